@@ -1,0 +1,60 @@
+#include "host_options.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace app {
+
+void HostOptions::addTo(CLI::App& command, std::string_view which)
+{
+    if (which.find('w') != std::string_view::npos)
+        command.add_option("--work", work, "Working directory (:WORK:), default the current one");
+    if (which.find('p') != std::string_view::npos)
+        command.add_option("--priv", priv, "Private directory (:PRIV:)");
+    if (which.find('a') != std::string_view::npos)
+        command.add_option("--app", app, "Module directory (:VELTA:)");
+}
+
+std::filesystem::path defaultModuleDirectory()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::filesystem::current_path() / "lib" / "velta";
+    return (exe.parent_path().parent_path() / "lib" / "velta").lexically_normal();
+}
+
+namespace {
+
+std::filesystem::path defaultPrivateDirectory()
+{
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return std::filesystem::path(state) / "velta" / "priv";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "state" / "velta" / "priv";
+    return std::filesystem::temp_directory_path() / ("velta-priv-" + std::to_string(getuid()));
+}
+
+std::filesystem::path absoluteOr(const std::string& given, const std::filesystem::path& fallback)
+{
+    std::error_code ec;
+    auto path = given.empty() ? fallback : std::filesystem::path(given);
+    auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal();
+}
+
+} // namespace
+
+host::data::Aliases HostOptions::aliases() const
+{
+    host::data::Aliases aliases;
+    aliases.work = absoluteOr(work, std::filesystem::current_path());
+    aliases.priv = absoluteOr(priv, defaultPrivateDirectory());
+    aliases.velta = absoluteOr(app, defaultModuleDirectory());
+    std::error_code ec;
+    std::filesystem::create_directories(aliases.priv, ec);
+    return aliases;
+}
+
+} // namespace app

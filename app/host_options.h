@@ -1,0 +1,37 @@
+// The alias options every subcommand shares (--work, --priv, --app) and their defaults.
+#pragma once
+
+#include "host/data/session.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+struct HostOptions {
+    std::string work; // :WORK:, default the current directory
+    std::string priv; // :PRIV:, default $XDG_STATE_HOME/velta/priv
+    std::string app;  // :VELTA:, default the installed module directory
+
+    /// Adds the options named in `which` ("wpa": work, priv, app) to `command`.
+    void addTo(CLI::App& command, std::string_view which = "wpa");
+    /// The aliases with defaults filled in; creates :PRIV: when it is missing.
+    host::data::Aliases aliases() const;
+};
+
+/// The directory of the installed modules: lib/velta beside the executable's bin/.
+std::filesystem::path defaultModuleDirectory();
+
+struct CommandContext {
+    int exitCode = 0;
+};
+
+// Each group of subcommands lives in its own file.
+void addDataCommands(CLI::App& app, CommandContext& context);  // import, sample
+void addQbeCommand(CLI::App& app, CommandContext& context);    // qbe
+void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
+/// Runs the host: the desktop, or with `headless` the script driver on `script`.
+int runHost(const HostOptions& options, bool headless, const std::string& script);
+
+} // namespace app

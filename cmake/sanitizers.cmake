@@ -1,0 +1,6 @@
+# AddressSanitizer with UndefinedBehaviorSanitizer for the whole build.
+if(VELTA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

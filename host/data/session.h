@@ -1,0 +1,75 @@
+// The aliases of one running host (:WORK:, :PRIV:, :VELTA:) and the one shared
+// connection per table file that every cursor and frame of this process uses.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::data {
+
+struct Aliases {
+    std::filesystem::path work;  // :WORK:, also where a bare name lives
+    std::filesystem::path priv;  // :PRIV:
+    std::filesystem::path velta; // :VELTA:
+};
+
+class TableHandle; // shared connection, schema and row order of one table file
+
+/// A table path split into its directory and file name, as the path resolved.
+struct ResolvedPath {
+    std::filesystem::path directory;
+    std::string fileName;  // the file that exists (its case as on disk), else as written
+    bool exists = false;   // a file (table or not) is there
+    std::filesystem::path full() const { return directory / fileName; }
+};
+
+class Session {
+public:
+    explicit Session(Aliases aliases);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Aliases& aliases() const { return m_aliases; }
+    /// The working directory, as an absolute path.
+    std::string workingDir() const;
+
+    /// Resolves ":ALIAS:NAME" or a bare NAME (in :WORK:). A name without extension means
+    /// NAME.DB, or NAME + `defaultExtension` when one is given. Case does not matter; when
+    /// two files differ only in case, the exact spelling wins. Names with '/', '\', "..",
+    /// an absolute path, an empty name or an unknown alias are refused (nullopt).
+    std::optional<ResolvedPath> resolve(std::string_view path,
+        std::string_view defaultExtension = ".DB") const;
+
+    /// Lists the names (with extension) of the files in `directory` that match `spec`
+    /// without regard to case: '*' any run, '?' one character or none at the end of the
+    /// name or before a dot ("*.db?" lists NAME.DB and NAME.DBF). Sorted without case.
+    /// `directory` is a directory path or an alias (":WORK:"). False when it can't be read.
+    bool enumDataBaseTables(std::vector<std::string>& names, std::string_view directory,
+        std::string_view spec) const;
+
+    /// How long an operation waits on a table that another process has locked.
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+
+    /// The shared handle of a table file, opened on first use (null when the file is not
+    /// one of our tables). Internal to the table engine and the QBE engine.
+    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
+    /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
+    void forget(const std::filesystem::path& file);
+
+private:
+    Aliases m_aliases;
+    int m_busyTimeoutMs = 2000;
+    struct Handles;
+    std::unique_ptr<Handles> m_handles;
+};
+
+/// True when `name` matches the wildcard `spec` as enumDataBaseTables matches it.
+bool matchesWildcard(std::string_view name, std::string_view spec);
+
+} // namespace host::data

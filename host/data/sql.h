@@ -1,0 +1,75 @@
+// A thin RAII layer over SQLite for the engines that run SQL of their own (the QBE
+// engine). Only host/data includes sqlite3.h.
+#pragma once
+
+#include "host/data/value.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::data::sql {
+
+class Statement;
+
+enum class OpenMode { ReadOnly, ReadWrite, Create };
+
+class Connection {
+public:
+    /// Null on failure, with the reason in `error`.
+    static std::unique_ptr<Connection> open(const std::filesystem::path& file, OpenMode mode,
+        std::string& error);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Runs one or more statements without results.
+    [[nodiscard]] bool exec(std::string_view sql);
+    /// Null on failure (see lastError()).
+    std::unique_ptr<Statement> prepare(std::string_view sql);
+    using Function = std::function<Value(const std::vector<Value>& args)>;
+    /// Registers a scalar SQL function.
+    bool createFunction(const std::string& name, int argumentCount, Function function);
+    void setBusyTimeout(int ms);
+    int64_t lastInsertRowId() const;
+    const std::string& lastError() const { return m_error; }
+    /// Makes a running statement stop with an error (safe from another thread).
+    void interrupt();
+
+private:
+    friend class Statement;
+    Connection() = default;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_error;
+};
+
+class Statement {
+public:
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    /// 1-based parameter index.
+    bool bind(int index, const Value& value);
+    enum class Step { Row, Done, Error };
+    Step step();
+    int columnCount() const;
+    std::string columnName(int index) const; // 0-based
+    Value column(int index) const;           // 0-based
+    bool reset();
+
+private:
+    friend class Connection;
+    Statement() = default;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+/// "name" with inner quotes doubled: always safe as an SQL identifier.
+std::string quoteIdentifier(std::string_view name);
+
+} // namespace host::data::sql
