@@ -1,0 +1,164 @@
+#include "binding.h"
+
+namespace host::ui {
+
+using host::data::TCursor;
+using host::data::Value;
+
+Binding::Binding(host::data::Session& session, std::string tablePath)
+    : m_session(session)
+    , m_tablePath(std::move(tablePath))
+    , m_cursor(session)
+{
+}
+
+bool Binding::open()
+{
+    if (m_cursor.isOpen())
+        return true;
+    m_rangeSet = false;
+    return m_cursor.open(m_tablePath);
+}
+
+void Binding::close()
+{
+    if (m_cursor.isOpen() && m_cursor.isEdit() && !m_cursor.endEdit())
+        m_cursor.cancelEdit();
+    m_cursor.close();
+}
+
+bool Binding::edit() { return m_cursor.isOpen() && (m_cursor.isEdit() || m_cursor.edit()); }
+
+bool Binding::endEdit() { return m_cursor.isOpen() && m_cursor.endEdit(); }
+
+int64_t Binding::rowCount()
+{
+    if (!m_cursor.isOpen())
+        return 0;
+    syncWithMaster();
+    return m_cursor.nRecords();
+}
+
+int64_t Binding::currentRow()
+{
+    if (!m_cursor.isOpen())
+        return 0;
+    syncWithMaster();
+    if (m_cursor.nRecords() == 0 && !m_cursor.isPending())
+        return 0;
+    return m_cursor.recNo();
+}
+
+bool Binding::moveToRow(int64_t row)
+{
+    if (!m_cursor.isOpen())
+        return false;
+    syncWithMaster();
+    return m_cursor.moveToRecord(row);
+}
+
+bool Binding::nextRow() { return m_cursor.isOpen() && m_cursor.nextRecord(); }
+
+bool Binding::priorRow() { return m_cursor.isOpen() && m_cursor.priorRecord(); }
+
+bool Binding::resync(TCursor& other)
+{
+    if (!m_cursor.isOpen() || !other.isOpen() || other.file() != m_cursor.file())
+        return false;
+    if (!m_master)
+        return m_cursor.moveToRecord(other.recNo());
+    std::vector<Value> row;
+    if (!other.copyToArray(row))
+        return false;
+    std::vector<host::data::Criterion> criteria;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        criteria.push_back({ static_cast<int>(i + 1), row[i] });
+    return m_cursor.locate(criteria);
+}
+
+Value Binding::value(const std::string& column)
+{
+    if (!m_cursor.isOpen())
+        return {};
+    syncWithMaster();
+    if (m_cursor.nRecords() == 0 && !m_cursor.isPending())
+        return {};
+    return m_cursor.value(column);
+}
+
+bool Binding::setValue(const std::string& column, const Value& value)
+{
+    if (!isEdit())
+        return false;
+    if (m_cursor.nRecords() == 0 && !m_cursor.isPending() && !m_cursor.insertRecord())
+        return false;
+    return m_cursor.setValue(column, value);
+}
+
+bool Binding::post() { return m_cursor.isOpen() && (!m_cursor.isPending() || m_cursor.postRecord()); }
+
+bool Binding::insertRecord() { return isEdit() && m_cursor.insertRecord(); }
+
+bool Binding::deleteRecord() { return isEdit() && m_cursor.nRecords() > 0 && m_cursor.deleteRecord(); }
+
+void Binding::cancelRecord()
+{
+    if (m_cursor.isOpen())
+        m_cursor.cancelEdit();
+}
+
+std::vector<std::vector<Value>> Binding::rows(int64_t first, int64_t count)
+{
+    std::vector<std::vector<Value>> out;
+    if (!m_cursor.isOpen() || count <= 0)
+        return out;
+    syncWithMaster();
+    TCursor view(m_session);
+    if (!view.open(m_tablePath))
+        return out;
+    if (m_master && !view.setRange({ m_rangeValue }))
+        return out;
+    const int64_t current = m_cursor.isPending() ? m_cursor.recNo() : -1;
+    if (!view.moveToRecord(first))
+        return out;
+    for (int64_t row = first; row < first + count; ++row) {
+        std::vector<Value> values;
+        if (row == current)
+            m_cursor.copyToArray(values);
+        else
+            view.copyToArray(values);
+        out.push_back(std::move(values));
+        if (!view.nextRecord())
+            break;
+    }
+    return out;
+}
+
+std::vector<std::string> Binding::fieldNames() const
+{
+    std::vector<std::string> names;
+    m_cursor.enumFieldNames(names);
+    return names;
+}
+
+void Binding::follow(Binding& master, std::string masterField)
+{
+    m_master = &master;
+    m_masterField = std::move(masterField);
+    m_rangeSet = false;
+}
+
+void Binding::syncWithMaster()
+{
+    if (!m_master || !m_cursor.isOpen() || !m_master->isOpen())
+        return;
+    Value key = m_master->value(m_masterField);
+    if (m_rangeSet && key == m_rangeValue)
+        return;
+    if (m_cursor.isEdit() && m_cursor.isPending() && !m_cursor.postRecord())
+        m_cursor.cancelEdit();
+    m_rangeValue = key;
+    m_rangeSet = m_cursor.setRange({ key });
+}
+
+} // namespace host::ui

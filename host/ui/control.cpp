@@ -1,0 +1,492 @@
+#include "control.h"
+
+#include "host/data/tcursor.h"
+#include "host/ui/form.h"
+#include "host/ui/runtime.h"
+
+namespace host::ui {
+
+using host::data::Value;
+
+const char* className(ObjectClass objectClass)
+{
+    switch (objectClass) {
+    case ObjectClass::Form: return "Form";
+    case ObjectClass::Page: return "Page";
+    case ObjectClass::Box: return "Box";
+    case ObjectClass::Button: return "Button";
+    case ObjectClass::Text: return "Text";
+    case ObjectClass::Field: return "Field";
+    case ObjectClass::List: return "List";
+    case ObjectClass::TableFrame: return "TableFrame";
+    case ObjectClass::Record: return "Record";
+    }
+    return "?";
+}
+
+Control::Control(ObjectClass objectClass, Form* form, Control* container, std::string name,
+    Rect rect)
+    : m_class(objectClass)
+    , m_form(form)
+    , m_container(container)
+    , m_name(std::move(name))
+    , m_rect(rect)
+{
+    if (m_name.empty())
+        m_name = form->nextAutoName(objectClass);
+}
+
+Control::~Control() = default;
+
+std::string Control::containerName() const { return m_container ? m_container->name() : ""; }
+
+std::string Control::path() const
+{
+    if (!m_container || m_class == ObjectClass::Page)
+        return m_name;
+    return m_container->path() + "." + m_name;
+}
+
+void Control::setRect(Rect rect)
+{
+    m_rect = rect;
+    changed();
+}
+
+Rect Control::pageRect() const
+{
+    Rect r = m_rect;
+    for (Control* c = m_container; c && c->m_class != ObjectClass::Page; c = c->m_container) {
+        r.x += c->m_rect.x;
+        r.y += c->m_rect.y;
+    }
+    return r;
+}
+
+void Control::setColor(Color color)
+{
+    m_color = color;
+    changed();
+}
+
+void Control::setText(std::string text)
+{
+    m_text = std::move(text);
+    changed();
+}
+
+void Control::setVisible(bool visible)
+{
+    m_visible = visible;
+    changed();
+}
+
+void Control::on(EventKind kind, Handler handler) { m_handlers[kind] = std::move(handler); }
+
+void Control::onKey(std::function<void(KeyEvent&)> handler)
+{
+    on(EventKind::KeyPhysical,
+        [handler = std::move(handler)](Event& e) { handler(static_cast<KeyEvent&>(e)); });
+}
+
+void Control::onMenu(std::function<void(MenuEvent&)> handler)
+{
+    on(EventKind::MenuAction,
+        [handler = std::move(handler)](Event& e) { handler(static_cast<MenuEvent&>(e)); });
+}
+
+void Control::onAction(std::function<void(ActionEvent&)> handler)
+{
+    on(EventKind::Action,
+        [handler = std::move(handler)](Event& e) { handler(static_cast<ActionEvent&>(e)); });
+}
+
+bool Control::hasHandler(EventKind kind) const { return m_handlers.count(kind) != 0; }
+
+void Control::runHandler(Event& event)
+{
+    auto it = m_handlers.find(event.kind());
+    if (it == m_handlers.end())
+        return;
+    // A handler may replace handlers while it runs; keep this one alive meanwhile.
+    Handler handler = it->second;
+    handler(event);
+}
+
+bool Control::moveTo()
+{
+    if (!m_form->isOpen() || !canFocus())
+        return false;
+    m_form->setActive(this);
+    return true;
+}
+
+bool Control::pushButton()
+{
+    if (m_class != ObjectClass::Button || !m_form->isOpen())
+        return false;
+    Event event(EventKind::PushButton, this);
+    m_form->dispatch(event);
+    return true;
+}
+
+bool Control::action(ActionId id)
+{
+    if (!m_form->isOpen())
+        return false;
+    ActionEvent event(this, id);
+    Form* form = m_form;
+    event.setDefaultAction([form, this, id] { form->runtime().defaultAction(*form, this, id); });
+    m_form->dispatch(event);
+    return true;
+}
+
+bool Control::resync(host::data::TCursor& cursor)
+{
+    Binding* own = binding();
+    if (!own)
+        return false;
+    bool ok = own->resync(cursor);
+    changed();
+    return ok;
+}
+
+Binding* Control::binding() const
+{
+    for (const Control* c = this; c; c = c->m_container) {
+        if (c->m_binding)
+            return c->m_binding.get();
+        if (c->m_class == ObjectClass::Form && c->m_form->page() && c->m_form->page()->m_binding)
+            return c->m_form->page()->m_binding.get();
+    }
+    return nullptr;
+}
+
+Binding& Control::bindTable(std::string tablePath)
+{
+    m_binding = std::make_unique<Binding>(m_form->session(), std::move(tablePath));
+    return *m_binding;
+}
+
+Box& Control::addBox(std::string name, Rect rect, bool framed)
+{
+    return adopt<Box>(m_form, this, std::move(name), rect, framed);
+}
+
+Button& Control::addButton(std::string name, Rect rect, std::string caption, Picture picture)
+{
+    return adopt<Button>(m_form, this, std::move(name), rect, std::move(caption), picture);
+}
+
+Text& Control::addText(std::string name, Rect rect, std::string text)
+{
+    return adopt<Text>(m_form, this, std::move(name), rect, std::move(text));
+}
+
+Field& Control::addField(std::string name, Rect rect)
+{
+    return adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::Plain);
+}
+
+Field& Control::addListField(std::string name, Rect rect, std::string listName)
+{
+    Field& field = adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::ListBox);
+    field.setList(&field.adopt<List>(m_form, &field, std::move(listName),
+        Rect { 0, 0, rect.width, rect.height }));
+    return field;
+}
+
+Field& Control::addDropDownField(std::string name, Rect rect, std::string listName)
+{
+    Field& field = adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::DropDown);
+    field.setList(&field.adopt<List>(m_form, &field, std::move(listName),
+        Rect { 0, 0, rect.width, rect.height }));
+    return field;
+}
+
+TableFrame& Control::addTableFrame(std::string name, Rect rect, std::string tablePath)
+{
+    return adopt<TableFrame>(m_form, this, std::move(name), rect, std::move(tablePath));
+}
+
+void Control::changed()
+{
+    if (m_form)
+        m_form->runtime().changed();
+}
+
+Page::Page(Form* form, std::string name, Rect rect)
+    : Control(ObjectClass::Page, form, form, std::move(name), rect)
+{
+}
+
+namespace {
+void collectNames(const Control& control, std::vector<std::string>& names)
+{
+    for (const auto& child : control.children()) {
+        names.push_back(child->path());
+        collectNames(*child, names);
+    }
+}
+} // namespace
+
+void Page::enumObjectNames(std::vector<std::string>& names) const
+{
+    names.clear();
+    collectNames(*this, names);
+}
+
+Box::Box(Form* form, Control* container, std::string name, Rect rect, bool framed)
+    : Control(ObjectClass::Box, form, container, std::move(name), rect)
+{
+    setFramed(framed);
+}
+
+Button::Button(Form* form, Control* container, std::string name, Rect rect, std::string caption,
+    Picture picture)
+    : Control(ObjectClass::Button, form, container, std::move(name), rect)
+    , m_picture(picture)
+{
+    setText(std::move(caption));
+}
+
+Text::Text(Form* form, Control* container, std::string name, Rect rect, std::string text)
+    : Control(ObjectClass::Text, form, container, std::move(name), rect)
+{
+    setText(std::move(text));
+}
+
+Field::Field(Form* form, Control* container, std::string name, Rect rect, FieldDisplay display)
+    : Control(ObjectClass::Field, form, container, std::move(name), rect)
+    , m_display(display)
+{
+}
+
+Value Field::value() const
+{
+    if (m_calculation)
+        return m_calculation();
+    if (isBound()) {
+        Binding* own = binding();
+        return own ? own->value(m_column) : Value();
+    }
+    return m_value;
+}
+
+bool Field::setValue(const Value& value)
+{
+    if (isCalculated())
+        return false;
+    if (isBound()) {
+        Binding* own = binding();
+        if (!own || !own->setValue(m_column, value))
+            return false;
+    } else {
+        m_value = value;
+    }
+    changed();
+    Event event(EventKind::NewValue, this);
+    form().dispatch(event);
+    return true;
+}
+
+void Field::setCalculation(std::function<Value()> calculation)
+{
+    m_calculation = std::move(calculation);
+}
+
+void Field::setCaption(std::string caption, Rect captionRect, Rect valueRect)
+{
+    m_caption = std::move(caption);
+    m_captionRect = captionRect;
+    m_valueRect = valueRect;
+}
+
+List::List(Form* form, Control* container, std::string name, Rect rect)
+    : Control(ObjectClass::List, form, container, std::move(name), rect)
+{
+}
+
+void List::setCount(int count)
+{
+    if (count <= 0)
+        m_items.clear();
+    else
+        m_items.resize(static_cast<std::size_t>(count));
+    if (m_selection > this->count())
+        m_selection = this->count();
+    changed();
+}
+
+bool List::setSelection(int selection)
+{
+    if (selection < 0 || selection > count() + 1)
+        return false;
+    m_selection = selection;
+    changed();
+    return true;
+}
+
+std::string List::value() const { return item(m_selection); }
+
+bool List::setValue(std::string value)
+{
+    if (m_selection < 1)
+        return false;
+    if (m_selection == count() + 1)
+        m_items.push_back(std::move(value));
+    else
+        m_items[static_cast<std::size_t>(m_selection - 1)] = std::move(value);
+    changed();
+    return true;
+}
+
+std::string List::item(int position) const
+{
+    if (position < 1 || position > count())
+        return {};
+    return m_items[static_cast<std::size_t>(position - 1)];
+}
+
+bool List::removeItem(int position)
+{
+    if (position < 1 || position > count())
+        return false;
+    m_items.erase(m_items.begin() + (position - 1));
+    if (m_selection > count())
+        m_selection = count();
+    changed();
+    return true;
+}
+
+bool List::setDataSource(std::string source)
+{
+    m_dataSource = std::move(source);
+    m_items.clear();
+    std::string_view spec = m_dataSource;
+    if (spec.size() >= 2 && spec.front() == '[' && spec.back() == ']')
+        spec = spec.substr(1, spec.size() - 2);
+    const auto dot = spec.rfind('.');
+    bool ok = false;
+    if (dot != std::string_view::npos && dot > 0) {
+        const std::string column(spec.substr(dot + 1));
+        host::data::TCursor cursor(form().session());
+        if (cursor.open(spec.substr(0, dot)) && cursor.schema().indexOf(column)) {
+            ok = true;
+            for (bool more = cursor.nRecords() > 0; more; more = cursor.nextRecord())
+                m_items.push_back(cursor.value(column).display());
+        }
+    }
+    if (m_selection > count())
+        m_selection = count();
+    changed();
+    return ok;
+}
+
+Field* List::field() const { return dynamic_cast<Field*>(container()); }
+
+Record::Record(Form* form, Control* container, std::string name, Rect rect)
+    : Control(ObjectClass::Record, form, container, std::move(name), rect)
+{
+}
+
+TableFrame::TableFrame(Form* form, Control* container, std::string name, Rect rect,
+    std::string tablePath)
+    : Control(ObjectClass::TableFrame, form, container, std::move(name), rect)
+{
+    bindTable(std::move(tablePath));
+    m_record = &adopt<Record>(form, this, "", Rect { 0, m_headerHeight, rect.width, m_rowHeight });
+}
+
+Field& TableFrame::addColumn(std::string name, std::string column, int width, std::string header)
+{
+    int x = 0;
+    for (Field* existing : columns())
+        x = std::max(x, existing->rect().x + existing->rect().width);
+    Field& field = m_record->addField(std::move(name), Rect { x, 0, width, m_rowHeight });
+    if (!column.empty())
+        field.bindColumn(std::move(column));
+    field.setHeader(std::move(header));
+    return field;
+}
+
+std::vector<Field*> TableFrame::columns() const
+{
+    std::vector<Field*> out;
+    for (const auto& child : m_record->children()) {
+        if (auto* field = dynamic_cast<Field*>(child.get()))
+            out.push_back(field);
+    }
+    return out;
+}
+
+void TableFrame::setRows(int rowsInView, int rowHeight, int headerHeight)
+{
+    m_rowsInView = rowsInView;
+    m_rowHeight = rowHeight;
+    m_headerHeight = headerHeight;
+    m_record->setRect(Rect { 0, headerHeight, rect().width, rowHeight });
+}
+
+int64_t TableFrame::topRow()
+{
+    const int64_t current = currentRow();
+    if (current < 1)
+        return m_topRow = 1;
+    if (current < m_topRow)
+        m_topRow = current;
+    if (current >= m_topRow + m_rowsInView)
+        m_topRow = current - m_rowsInView + 1;
+    const int64_t rows = rowCount();
+    if (m_topRow > 1 && m_topRow + m_rowsInView - 1 > rows)
+        m_topRow = std::max<int64_t>(1, std::min(current, rows - m_rowsInView + 1));
+    return m_topRow;
+}
+
+bool TableFrame::isEdit() const { return ownBinding()->isEdit(); }
+
+bool TableFrame::edit()
+{
+    bool ok = ownBinding()->edit();
+    changed();
+    return ok;
+}
+
+bool TableFrame::endEdit()
+{
+    bool ok = ownBinding()->endEdit();
+    changed();
+    return ok;
+}
+
+int64_t TableFrame::currentRow() { return ownBinding()->currentRow(); }
+
+int64_t TableFrame::rowCount() { return ownBinding()->rowCount(); }
+
+bool TableFrame::moveToRow(int64_t row)
+{
+    if (row == currentRow())
+        return row > 0;
+    Control* active = form().active();
+    bool focusHere = false;
+    for (Control* c = active; c; c = c->container())
+        focusHere = focusHere || c == m_record;
+    if (focusHere) {
+        Event depart(EventKind::Depart, m_record);
+        form().dispatch(depart);
+    }
+    bool ok = ownBinding()->moveToRow(row);
+    if (focusHere) {
+        Event arrive(EventKind::Arrive, m_record);
+        form().dispatch(arrive);
+    }
+    changed();
+    return ok;
+}
+
+void TableFrame::follow(TableFrame& master, std::string masterField)
+{
+    ownBinding()->follow(*master.ownBinding(), std::move(masterField));
+}
+
+} // namespace host::ui

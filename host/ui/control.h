@@ -1,0 +1,317 @@
+// The objects of a form: each has a name, a class, a container, children in design
+// order, a place in twips, a colour, and handlers per event. Forms build their tree
+// in design order with the add* builders and attach handlers with on().
+#pragma once
+
+#include "host/data/value.h"
+#include "host/ui/binding.h"
+#include "host/ui/event.h"
+#include "host/ui/geometry.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::ui {
+
+class Form;
+class Box;
+class Button;
+class Text;
+class Field;
+class List;
+class TableFrame;
+class Record;
+
+enum class ObjectClass { Form, Page, Box, Button, Text, Field, List, TableFrame, Record };
+/// "Form", "Page", "Box", "Button", "Text", "Field", "List", "TableFrame", "Record".
+const char* className(ObjectClass objectClass);
+
+/// The pictures buttons can carry.
+enum class Picture {
+    None,
+    DoubleArrowRight,
+    ArrowRight,
+    ArrowLeft,
+    DoubleArrowLeft,
+    TriangleUp,
+    TriangleDown,
+    RedCross,
+    Lightning,
+    QuestionMark,
+};
+
+class Control {
+public:
+    Control(ObjectClass objectClass, Form* form, Control* container, std::string name, Rect rect);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    /// The object's own name (unnamed objects get "#Box3"-style names).
+    const std::string& name() const { return m_name; }
+    ObjectClass objectClass() const { return m_class; }
+    std::string className() const { return host::ui::className(m_class); }
+    Control* container() const { return m_container; }
+    /// The container's name; empty for the form.
+    std::string containerName() const;
+    /// Dotted path from the page ("#Page1.SourceBox.AS_SourceListBox"), usable with attach.
+    std::string path() const;
+    const std::vector<std::unique_ptr<Control>>& children() const { return m_children; }
+    Form& form() const { return *m_form; }
+
+    const Rect& rect() const { return m_rect; }
+    void setRect(Rect rect);
+    /// Position relative to the page.
+    Rect pageRect() const;
+    std::optional<Color> color() const { return m_color; }
+    void setColor(Color color);
+    /// The caption of a label or a button.
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool isFramed() const { return m_framed; }
+    void setFramed(bool framed) { m_framed = framed; }
+
+    /// Attaches the handler of one event (replacing any earlier one).
+    void on(EventKind kind, Handler handler);
+    void onKey(std::function<void(KeyEvent&)> handler);
+    void onMenu(std::function<void(MenuEvent&)> handler);
+    void onAction(std::function<void(ActionEvent&)> handler);
+    bool hasHandler(EventKind kind) const;
+    /// Runs this object's own handler of the event, if it has one.
+    void runHandler(Event& event);
+
+    /// Moves the focus to this object (depart and arrive run). False on a closed form or
+    /// an object that cannot take the focus.
+    bool moveTo();
+    /// Runs the button's pushButton handler to its end. False for other objects.
+    bool pushButton();
+    /// Sends a record or edit action to this object (it bubbles to its containers).
+    bool action(ActionId id);
+    /// The form or frame stands on the cursor's row (for a field: its table's row).
+    bool resync(host::data::TCursor& cursor);
+
+    /// The table binding that serves this object: its own, or its nearest container's.
+    Binding* binding() const;
+    /// Binds a table to this object (a table frame, or a page for a single-record form).
+    Binding& bindTable(std::string tablePath);
+    Binding* ownBinding() const { return m_binding.get(); }
+
+    /// True when the focus can rest on this object (fields, lists, frames' fields).
+    virtual bool canFocus() const { return false; }
+
+    // Builders, in design order.
+    Box& addBox(std::string name, Rect rect, bool framed = false);
+    Button& addButton(std::string name, Rect rect, std::string caption,
+        Picture picture = Picture::None);
+    Text& addText(std::string name, Rect rect, std::string text);
+    Field& addField(std::string name, Rect rect);
+    /// A field that shows its list as a list box; `listName` names the list inside.
+    Field& addListField(std::string name, Rect rect, std::string listName);
+    /// A field with a drop-down list; `listName` names the list inside.
+    Field& addDropDownField(std::string name, Rect rect, std::string listName);
+    TableFrame& addTableFrame(std::string name, Rect rect, std::string tablePath);
+
+protected:
+    template <class T, class... Args> T& adopt(Args&&... args)
+    {
+        auto child = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *child;
+        m_children.push_back(std::move(child));
+        return ref;
+    }
+    void changed();
+
+private:
+    friend class Form;
+    ObjectClass m_class;
+    Form* m_form;
+    Control* m_container;
+    std::string m_name;
+    Rect m_rect;
+    std::optional<Color> m_color;
+    std::string m_text;
+    bool m_visible = true;
+    bool m_framed = false;
+    std::vector<std::unique_ptr<Control>> m_children;
+    std::map<EventKind, Handler> m_handlers;
+    std::unique_ptr<Binding> m_binding;
+};
+
+class Page : public Control {
+public:
+    Page(Form* form, std::string name, Rect rect);
+    /// The names, usable with Form::attach, of every object on the page at any depth:
+    /// each container before its contents, siblings in design order.
+    void enumObjectNames(std::vector<std::string>& names) const;
+};
+
+class Box : public Control {
+public:
+    Box(Form* form, Control* container, std::string name, Rect rect, bool framed);
+};
+
+class Button : public Control {
+public:
+    Button(Form* form, Control* container, std::string name, Rect rect, std::string caption,
+        Picture picture);
+    Picture picture() const { return m_picture; }
+
+private:
+    Picture m_picture;
+};
+
+class Text : public Control {
+public:
+    Text(Form* form, Control* container, std::string name, Rect rect, std::string text);
+};
+
+enum class FieldDisplay { Plain, ListBox, DropDown, Memo };
+
+class Field : public Control {
+public:
+    Field(Form* form, Control* container, std::string name, Rect rect, FieldDisplay display);
+
+    FieldDisplay display() const { return m_display; }
+    void setDisplay(FieldDisplay display) { m_display = display; }
+    /// The list inside a list-box or drop-down field; null for other fields.
+    List* list() const { return m_list; }
+
+    /// The value shown: a bound field's column in its table's current row (with the
+    /// pending edit), a calculated field's expression, else the value assigned.
+    host::data::Value value() const;
+    std::string text() const { return value().display(); }
+    /// Assigns the value: the field shows it and newValue runs. A bound field needs its
+    /// table in edit mode (false otherwise).
+    bool setValue(const host::data::Value& value);
+
+    /// Binds the field to a column of its container's table (frame record or page).
+    void bindColumn(std::string column) { m_column = std::move(column); }
+    const std::string& column() const { return m_column; }
+    bool isBound() const { return !m_column.empty(); }
+
+    /// A calculated field: read-only, showing the expression's value.
+    void setCalculation(std::function<host::data::Value()> calculation);
+    bool isCalculated() const { return static_cast<bool>(m_calculation); }
+    bool isReadOnly() const { return m_readOnly || isCalculated(); }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    /// A caption drawn inside the field, left of its value ("Form Name:").
+    const std::string& caption() const { return m_caption; }
+    void setCaption(std::string caption, Rect captionRect = {}, Rect valueRect = {});
+    Rect captionRect() const { return m_captionRect; }
+    Rect valueRect() const { return m_valueRect; }
+    /// Header label of a frame column.
+    const std::string& header() const { return m_header; }
+    void setHeader(std::string header) { m_header = std::move(header); }
+    bool isFieldView() const { return m_fieldView; }
+    void setFieldView(bool on) { m_fieldView = on; }
+
+    bool canFocus() const override { return isVisible(); }
+
+    // The list a field holds is created by the builder.
+    void setList(List* list) { m_list = list; }
+
+private:
+    FieldDisplay m_display;
+    List* m_list = nullptr;
+    host::data::Value m_value;
+    std::string m_column;
+    std::function<host::data::Value()> m_calculation;
+    bool m_readOnly = false;
+    bool m_fieldView = false;
+    std::string m_caption;
+    Rect m_captionRect;
+    Rect m_valueRect;
+    std::string m_header;
+};
+
+/// The items of a list box or drop-down; positions are 1-based, 0 is no selection.
+class List : public Control {
+public:
+    List(Form* form, Control* container, std::string name, Rect rect);
+
+    int count() const { return static_cast<int>(m_items.size()); }
+    /// 0 empties the list; count()+1 adds an empty item; less cuts it.
+    void setCount(int count);
+    int selection() const { return m_selection; }
+    /// 0..count()+1; count()+1 is the place where the next value() assignment appends.
+    bool setSelection(int selection);
+    /// The item at the selection; empty with no selection.
+    std::string value() const;
+    /// Sets the item at the selection (appending at count()+1).
+    bool setValue(std::string value);
+    const std::vector<std::string>& items() const { return m_items; }
+    std::string item(int position) const;
+    /// Removes the item at `position`; later items move up one place.
+    bool removeItem(int position);
+
+    /// Fills the list from one column of a table in table order: "[:work:vlttbls.TblDesc]".
+    /// False (and an empty list) when the table or column cannot be read.
+    bool setDataSource(std::string source);
+    const std::string& dataSource() const { return m_dataSource; }
+
+    bool canFocus() const override { return isVisible(); }
+    /// The field that holds this list.
+    Field* field() const;
+
+private:
+    std::vector<std::string> m_items;
+    int m_selection = 0;
+    std::string m_dataSource;
+};
+
+/// The row of a table frame: holds the column fields; its colour is the current row's.
+class Record : public Control {
+public:
+    Record(Form* form, Control* container, std::string name, Rect rect);
+    /// The colour of the rows that are not current.
+    std::optional<Color> otherRowsColor() const { return m_otherRows; }
+    void setOtherRowsColor(Color color) { m_otherRows = color; }
+
+private:
+    std::optional<Color> m_otherRows;
+};
+
+class TableFrame : public Control {
+public:
+    TableFrame(Form* form, Control* container, std::string name, Rect rect, std::string tablePath);
+
+    Record& record() const { return *m_record; }
+    /// Adds a column: a field named `name` in the record, bound to `column` (empty: an
+    /// unbound cell), `width` twips wide, with its header label.
+    Field& addColumn(std::string name, std::string column, int width, std::string header);
+    std::vector<Field*> columns() const;
+
+    int rowsInView() const { return m_rowsInView; }
+    void setRows(int rowsInView, int rowHeight, int headerHeight);
+    int rowHeight() const { return m_rowHeight; }
+    int headerHeight() const { return m_headerHeight; }
+    /// The first row shown (1-based); the frame scrolls so its current row is in view.
+    int64_t topRow();
+
+    bool isEdit() const;
+    bool edit();
+    bool endEdit();
+    int64_t currentRow();
+    int64_t rowCount();
+    /// Moves to row n (posting the record being edited); depart and arrive run on the
+    /// record when the focus is in the frame.
+    bool moveToRow(int64_t row);
+    /// Follows the master frame's current row through the master's field.
+    void follow(TableFrame& master, std::string masterField);
+
+private:
+    Record* m_record = nullptr;
+    int m_rowsInView = 1;
+    int m_rowHeight = 240;
+    int m_headerHeight = 240;
+    int64_t m_topRow = 1;
+};
+
+} // namespace host::ui

@@ -1,0 +1,49 @@
+// What a driver (the Qt desktop or the headless script runner) does for the runtime:
+// show boxes and prompts, the status line, the forms, the menu bar and reports, and
+// run the nested loop of a modal wait.
+#pragma once
+
+#include "host/ui/form.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace host::report {
+class Report;
+}
+
+namespace host::ui {
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+
+    virtual void stopBox(std::string_view title, std::string_view text) = 0;
+    virtual void infoBox(std::string_view title, std::string_view text) = 0;
+    /// A modal prompt; returns the text the user confirmed (or left).
+    virtual std::string prompt(std::string_view title, const std::string& initial, bool masked)
+        = 0;
+    virtual void statusChanged(const std::string& text) = 0;
+
+    /// A form module was loaded (still hidden), shown, or closed.
+    virtual void formOpened(Form& form) = 0;
+    virtual void formShown(Form& form) = 0;
+    virtual void formClosed(Form& form) = 0;
+    /// Runs the user's input (the desktop's events, the script's commands) until `done()`.
+    virtual void runModal(const std::function<bool()>& done) = 0;
+
+    virtual void menuBarChanged() = 0;
+    /// Alt with a menu's mnemonic, when no handler took the key.
+    virtual void openMenu(const std::string& label) = 0;
+    /// Something in the model changed; redraw when convenient.
+    virtual void modelChanged() = 0;
+    virtual void setScreenUpdates(bool enabled) = 0;
+    virtual void setMouseShape(MouseShape shape) = 0;
+    virtual void maximize() = 0;
+    virtual bool isMaximized() const = 0;
+    virtual void setClipboard(const std::string& text) = 0;
+    virtual void showReport(const host::report::Report& report) = 0;
+};
+
+} // namespace host::ui

@@ -1,0 +1,69 @@
+// The headless driver: runs a script of user actions against the runtime and prints
+// what the user would see as a transcript (boxes, prompts, the status line, forms
+// opening and closing, reports, and the answers to show and state).
+#pragma once
+
+#include "host/ui/driver.h"
+#include "host/ui/script.h"
+
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace host::ui {
+
+class Runtime;
+
+class HeadlessDriver : public Driver {
+public:
+    HeadlessDriver(std::ostream& transcript, std::ostream& errors);
+
+    /// Runs the script to its end and then closes every open form, as the application's
+    /// exit would. Returns the exit status: 0, or 1 after an error (printed as
+    /// "error line N: ..." on the error stream).
+    int run(Runtime& runtime, std::istream& script);
+
+    void stopBox(std::string_view title, std::string_view text) override;
+    void infoBox(std::string_view title, std::string_view text) override;
+    std::string prompt(std::string_view title, const std::string& initial, bool masked) override;
+    void statusChanged(const std::string& text) override;
+    void formOpened(Form& form) override;
+    void formShown(Form&) override { }
+    void formClosed(Form& form) override;
+    void runModal(const std::function<bool()>& done) override;
+    void menuBarChanged() override { }
+    void openMenu(const std::string& label) override;
+    void modelChanged() override { }
+    void setScreenUpdates(bool) override { }
+    void setMouseShape(MouseShape) override { }
+    void maximize() override { m_maximized = true; }
+    bool isMaximized() const override { return m_maximized; }
+    void setClipboard(const std::string& text) override { m_clipboard = text; }
+    void showReport(const host::report::Report& report) override;
+
+private:
+    /// Runs the next command; false at the end of the script.
+    bool step();
+    void execute(const ScriptLine& line);
+    [[noreturn]] void fail(int line, const std::string& message);
+    Control& control(const ScriptLine& line, std::size_t word);
+    Form& activeForm(const ScriptLine& line);
+    void printTable(const std::string& path);
+    void printState(Control& control);
+    void printMenuBar();
+    void printRows(const std::vector<std::string>& header,
+        const std::vector<std::vector<std::string>>& rows);
+
+    std::ostream& m_out;
+    std::ostream& m_err;
+    Runtime* m_runtime = nullptr;
+    std::vector<ScriptLine> m_lines;
+    std::size_t m_next = 0;
+    int m_lastLine = 0;
+    std::deque<std::string> m_answers;
+    bool m_maximized = false;
+    std::string m_clipboard;
+};
+
+} // namespace host::ui

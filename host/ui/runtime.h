@@ -1,0 +1,104 @@
+// The form runtime of one host process: the table session, the driver, the open forms
+// in window order, the loaded modules and libraries, the status line and the menu bar.
+// Both drivers feed user input through the entry points below, so the desktop and a
+// script follow the same rules.
+#pragma once
+
+#include "host/ui/driver.h"
+#include "host/ui/form.h"
+#include "host/ui/library.h"
+#include "host/ui/menu.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::data {
+class Session;
+}
+
+namespace host::ui {
+
+class Runtime {
+public:
+    Runtime(host::data::Session& session, Driver& driver);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    host::data::Session& session() const { return m_session; }
+    Driver& driver() const { return m_driver; }
+
+    /// Loads a form module by name from :VELTA: and runs its open handlers. Null, with the
+    /// reason in `error`, when the module is missing, not a form or not one of ours.
+    std::shared_ptr<Form> openForm(std::string_view path, WinStyle style, std::string& error);
+    std::shared_ptr<LibraryInstance> openLibrary(std::string_view path, std::string& error);
+    /// The open forms, bottom to top.
+    std::vector<Form*> forms() const;
+    /// The form on top that is shown: the one that takes input.
+    Form* activeForm() const;
+    /// A form that has been closed leaves the window order; the handle keeps it alive.
+    void formClosed(Form& form);
+    void formShown(Form& form);
+
+    // Dialogs and the status line.
+    void msgStop(std::string_view title, std::string_view text);
+    void msgInfo(std::string_view title, std::string_view text);
+    void message(std::string_view text);
+    std::string view(std::string_view title, const std::string& initial, bool masked);
+    const std::string& status() const { return m_status; }
+
+    void showMenuBar(const Menu& menu);
+    /// The bar shown; null before any form showed one.
+    const Menu* menuBar() const { return m_menuBar ? &*m_menuBar : nullptr; }
+    void delayScreenUpdates(bool hold);
+    void changed() { m_driver.modelChanged(); }
+
+    // User input, as the drivers deliver it. Each returns false when the object is not
+    // on the active form or cannot take that input.
+    bool clickButton(Control& button);
+    bool pressKey(const KeyPress& key);
+    bool focus(Control& control);
+    /// Clicks item n of a list (given as the list or the field that holds it).
+    bool selectItem(Control& listOrField, int item);
+    /// Double-clicks the control (item n of a list when n > 0).
+    bool doubleClick(Control& control, int item);
+    /// Chooses the item with this text in a drop-down field.
+    bool chooseItem(Field& field, std::string_view text);
+    /// Replaces the field's text (a frame column: in the current row).
+    bool typeText(Field& field, std::string_view text);
+    bool moveToRow(TableFrame& frame, int64_t row);
+    bool hover(Control& control);
+    /// Chooses the menu item with this identifier from the bar; false when greyed or absent.
+    bool chooseMenu(int id);
+    /// Finds an item of the bar by its menu's and its own label.
+    std::optional<MenuItem> findMenuItem(std::string_view menuLabel, std::string_view itemLabel)
+        const;
+    bool closeBox(Form& form);
+    /// Closes every form, the top one first (the application window's close).
+    void closeAll();
+
+    /// The object the default handling of a key acts on, and that handling.
+    void defaultKey(Form& form, Control* target, const KeyPress& key);
+    /// The host's default handling of an action.
+    void defaultAction(Form& form, Control* target, ActionId id);
+
+private:
+    struct Module;
+    std::shared_ptr<Module> loadModule(std::string_view path, std::string& error);
+    bool acceptsInput(const Control& control) const;
+
+    host::data::Session& m_session;
+    Driver& m_driver;
+    std::vector<std::shared_ptr<Form>> m_forms;
+    std::map<std::string, std::weak_ptr<Module>> m_modules;
+    std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
+    std::string m_status;
+    std::optional<Menu> m_menuBar;
+    int m_screenHolds = 0;
+};
+
+} // namespace host::ui
