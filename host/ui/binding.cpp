@@ -27,9 +27,15 @@ void Binding::close()
     m_cursor.close();
 }
 
-bool Binding::edit() { return m_cursor.isOpen() && (m_cursor.isEdit() || m_cursor.edit()); }
+bool Binding::edit()
+{
+    return m_cursor.isOpen() && (m_cursor.isEdit() || m_cursor.edit());
+}
 
-bool Binding::endEdit() { return m_cursor.isOpen() && m_cursor.endEdit(); }
+bool Binding::endEdit()
+{
+    return m_cursor.isOpen() && m_cursor.endEdit();
+}
 
 int64_t Binding::rowCount()
 {
@@ -57,9 +63,15 @@ bool Binding::moveToRow(int64_t row)
     return m_cursor.moveToRecord(row);
 }
 
-bool Binding::nextRow() { return m_cursor.isOpen() && m_cursor.nextRecord(); }
+bool Binding::nextRow()
+{
+    return m_cursor.isOpen() && m_cursor.nextRecord();
+}
 
-bool Binding::priorRow() { return m_cursor.isOpen() && m_cursor.priorRecord(); }
+bool Binding::priorRow()
+{
+    return m_cursor.isOpen() && m_cursor.priorRecord();
+}
 
 bool Binding::resync(TCursor& other)
 {
@@ -72,7 +84,7 @@ bool Binding::resync(TCursor& other)
         return false;
     std::vector<host::data::Criterion> criteria;
     for (std::size_t i = 0; i < row.size(); ++i)
-        criteria.push_back({ static_cast<int>(i + 1), row[i] });
+        criteria.push_back({static_cast<int>(i + 1), row[i]});
     return m_cursor.locate(criteria);
 }
 
@@ -95,11 +107,20 @@ bool Binding::setValue(const std::string& column, const Value& value)
     return m_cursor.setValue(column, value);
 }
 
-bool Binding::post() { return m_cursor.isOpen() && (!m_cursor.isPending() || m_cursor.postRecord()); }
+bool Binding::post()
+{
+    return m_cursor.isOpen() && (!m_cursor.isPending() || m_cursor.postRecord());
+}
 
-bool Binding::insertRecord() { return isEdit() && m_cursor.insertRecord(); }
+bool Binding::insertRecord()
+{
+    return isEdit() && m_cursor.insertRecord();
+}
 
-bool Binding::deleteRecord() { return isEdit() && m_cursor.nRecords() > 0 && m_cursor.deleteRecord(); }
+bool Binding::deleteRecord()
+{
+    return isEdit() && m_cursor.nRecords() > 0 && m_cursor.deleteRecord();
+}
 
 void Binding::cancelRecord()
 {
@@ -116,7 +137,7 @@ std::vector<std::vector<Value>> Binding::rows(int64_t first, int64_t count)
     TCursor view(m_session);
     if (!view.open(m_tablePath))
         return out;
-    if (m_master && !view.setRange({ m_rangeValue }))
+    if (m_master && !view.setRange({m_rangeValue}))
         return out;
     const int64_t current = m_cursor.isPending() ? m_cursor.recNo() : -1;
     if (!view.moveToRecord(first))
@@ -158,7 +179,7 @@ void Binding::syncWithMaster()
     if (m_cursor.isEdit() && m_cursor.isPending() && !m_cursor.postRecord())
         m_cursor.cancelEdit();
     m_rangeValue = key;
-    m_rangeSet = m_cursor.setRange({ key });
+    m_rangeSet = m_cursor.setRange({key});
 }
 
 } // namespace host::ui

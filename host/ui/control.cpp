@@ -11,21 +11,30 @@ using host::data::Value;
 const char* className(ObjectClass objectClass)
 {
     switch (objectClass) {
-    case ObjectClass::Form: return "Form";
-    case ObjectClass::Page: return "Page";
-    case ObjectClass::Box: return "Box";
-    case ObjectClass::Button: return "Button";
-    case ObjectClass::Text: return "Text";
-    case ObjectClass::Field: return "Field";
-    case ObjectClass::List: return "List";
-    case ObjectClass::TableFrame: return "TableFrame";
-    case ObjectClass::Record: return "Record";
+    case ObjectClass::Form:
+        return "Form";
+    case ObjectClass::Page:
+        return "Page";
+    case ObjectClass::Box:
+        return "Box";
+    case ObjectClass::Button:
+        return "Button";
+    case ObjectClass::Text:
+        return "Text";
+    case ObjectClass::Field:
+        return "Field";
+    case ObjectClass::List:
+        return "List";
+    case ObjectClass::TableFrame:
+        return "TableFrame";
+    case ObjectClass::Record:
+        return "Record";
     }
     return "?";
 }
 
-Control::Control(ObjectClass objectClass, Form* form, Control* container, std::string name,
-    Rect rect)
+Control::Control(
+    ObjectClass objectClass, Form* form, Control* container, std::string name, Rect rect)
     : m_class(objectClass)
     , m_form(form)
     , m_container(container)
@@ -38,7 +47,10 @@ Control::Control(ObjectClass objectClass, Form* form, Control* container, std::s
 
 Control::~Control() = default;
 
-std::string Control::containerName() const { return m_container ? m_container->name() : ""; }
+std::string Control::containerName() const
+{
+    return m_container ? m_container->name() : "";
+}
 
 std::string Control::path() const
 {
@@ -81,7 +93,10 @@ void Control::setVisible(bool visible)
     changed();
 }
 
-void Control::on(EventKind kind, Handler handler) { m_handlers[kind] = std::move(handler); }
+void Control::on(EventKind kind, Handler handler)
+{
+    m_handlers[kind] = std::move(handler);
+}
 
 void Control::onKey(std::function<void(KeyEvent&)> handler)
 {
@@ -101,7 +116,10 @@ void Control::onAction(std::function<void(ActionEvent&)> handler)
         [handler = std::move(handler)](Event& e) { handler(static_cast<ActionEvent&>(e)); });
 }
 
-bool Control::hasHandler(EventKind kind) const { return m_handlers.count(kind) != 0; }
+bool Control::hasHandler(EventKind kind) const
+{
+    return m_handlers.count(kind) != 0;
+}
 
 void Control::runHandler(Event& event)
 {
@@ -191,16 +209,16 @@ Field& Control::addField(std::string name, Rect rect)
 Field& Control::addListField(std::string name, Rect rect, std::string listName)
 {
     Field& field = adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::ListBox);
-    field.setList(&field.adopt<List>(m_form, &field, std::move(listName),
-        Rect { 0, 0, rect.width, rect.height }));
+    field.setList(&field.adopt<List>(
+        m_form, &field, std::move(listName), Rect {0, 0, rect.width, rect.height}));
     return field;
 }
 
 Field& Control::addDropDownField(std::string name, Rect rect, std::string listName)
 {
     Field& field = adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::DropDown);
-    field.setList(&field.adopt<List>(m_form, &field, std::move(listName),
-        Rect { 0, 0, rect.width, rect.height }));
+    field.setList(&field.adopt<List>(
+        m_form, &field, std::move(listName), Rect {0, 0, rect.width, rect.height}));
     return field;
 }
 
@@ -327,7 +345,10 @@ bool List::setSelection(int selection)
     return true;
 }
 
-std::string List::value() const { return item(m_selection); }
+std::string List::value() const
+{
+    return item(m_selection);
+}
 
 bool List::setValue(std::string value)
 {
@@ -383,19 +404,22 @@ bool List::setDataSource(std::string source)
     return ok;
 }
 
-Field* List::field() const { return dynamic_cast<Field*>(container()); }
+Field* List::field() const
+{
+    return dynamic_cast<Field*>(container());
+}
 
 Record::Record(Form* form, Control* container, std::string name, Rect rect)
     : Control(ObjectClass::Record, form, container, std::move(name), rect)
 {
 }
 
-TableFrame::TableFrame(Form* form, Control* container, std::string name, Rect rect,
-    std::string tablePath)
+TableFrame::TableFrame(
+    Form* form, Control* container, std::string name, Rect rect, std::string tablePath)
     : Control(ObjectClass::TableFrame, form, container, std::move(name), rect)
 {
     bindTable(std::move(tablePath));
-    m_record = &adopt<Record>(form, this, "", Rect { 0, m_headerHeight, rect.width, m_rowHeight });
+    m_record = &adopt<Record>(form, this, "", Rect {0, m_headerHeight, rect.width, m_rowHeight});
 }
 
 Field& TableFrame::addColumn(std::string name, std::string column, int width, std::string header)
@@ -403,7 +427,7 @@ Field& TableFrame::addColumn(std::string name, std::string column, int width, st
     int x = 0;
     for (Field* existing : columns())
         x = std::max(x, existing->rect().x + existing->rect().width);
-    Field& field = m_record->addField(std::move(name), Rect { x, 0, width, m_rowHeight });
+    Field& field = m_record->addField(std::move(name), Rect {x, 0, width, m_rowHeight});
     if (!column.empty())
         field.bindColumn(std::move(column));
     field.setHeader(std::move(header));
@@ -425,7 +449,7 @@ void TableFrame::setRows(int rowsInView, int rowHeight, int headerHeight)
     m_rowsInView = rowsInView;
     m_rowHeight = rowHeight;
     m_headerHeight = headerHeight;
-    m_record->setRect(Rect { 0, headerHeight, rect().width, rowHeight });
+    m_record->setRect(Rect {0, headerHeight, rect().width, rowHeight});
 }
 
 int64_t TableFrame::topRow()
@@ -443,7 +467,10 @@ int64_t TableFrame::topRow()
     return m_topRow;
 }
 
-bool TableFrame::isEdit() const { return ownBinding()->isEdit(); }
+bool TableFrame::isEdit() const
+{
+    return ownBinding()->isEdit();
+}
 
 bool TableFrame::edit()
 {
@@ -459,9 +486,15 @@ bool TableFrame::endEdit()
     return ok;
 }
 
-int64_t TableFrame::currentRow() { return ownBinding()->currentRow(); }
+int64_t TableFrame::currentRow()
+{
+    return ownBinding()->currentRow();
+}
 
-int64_t TableFrame::rowCount() { return ownBinding()->rowCount(); }
+int64_t TableFrame::rowCount()
+{
+    return ownBinding()->rowCount();
+}
 
 bool TableFrame::moveToRow(int64_t row)
 {

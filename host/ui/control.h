@@ -108,8 +108,8 @@ public:
 
     // Builders, in design order.
     Box& addBox(std::string name, Rect rect, bool framed = false);
-    Button& addButton(std::string name, Rect rect, std::string caption,
-        Picture picture = Picture::None);
+    Button& addButton(
+        std::string name, Rect rect, std::string caption, Picture picture = Picture::None);
     Text& addText(std::string name, Rect rect, std::string text);
     Field& addField(std::string name, Rect rect);
     /// A field that shows its list as a list box; `listName` names the list inside.

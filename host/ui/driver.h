@@ -22,8 +22,7 @@ public:
     virtual void stopBox(std::string_view title, std::string_view text) = 0;
     virtual void infoBox(std::string_view title, std::string_view text) = 0;
     /// A modal prompt; returns the text the user confirmed (or left).
-    virtual std::string prompt(std::string_view title, const std::string& initial, bool masked)
-        = 0;
+    virtual std::string prompt(std::string_view title, const std::string& initial, bool masked) = 0;
     virtual void statusChanged(const std::string& text) = 0;
 
     /// A form module was loaded (still hidden), shown, or closed.

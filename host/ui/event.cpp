@@ -5,14 +5,22 @@ namespace host::ui {
 const char* actionName(ActionId id)
 {
     switch (id) {
-    case ActionId::DataPostRecord: return "DataPostRecord";
-    case ActionId::DataNextRecord: return "DataNextRecord";
-    case ActionId::DataPriorRecord: return "DataPriorRecord";
-    case ActionId::DataInsertRecord: return "dataInsertRecord";
-    case ActionId::DataDeleteRecord: return "dataDeleteRecord";
-    case ActionId::DataCancelRecord: return "DataCancelRecord";
-    case ActionId::EditCopySelection: return "EditCopySelection";
-    case ActionId::EditToggleFieldView: return "EditToggleFieldView";
+    case ActionId::DataPostRecord:
+        return "DataPostRecord";
+    case ActionId::DataNextRecord:
+        return "DataNextRecord";
+    case ActionId::DataPriorRecord:
+        return "DataPriorRecord";
+    case ActionId::DataInsertRecord:
+        return "dataInsertRecord";
+    case ActionId::DataDeleteRecord:
+        return "dataDeleteRecord";
+    case ActionId::DataCancelRecord:
+        return "DataCancelRecord";
+    case ActionId::EditCopySelection:
+        return "EditCopySelection";
+    case ActionId::EditToggleFieldView:
+        return "EditToggleFieldView";
     }
     return "?";
 }

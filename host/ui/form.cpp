@@ -59,16 +59,19 @@ void collectBindings(Control& control, std::vector<Binding*>& out)
 } // namespace
 
 Form::Form(Runtime& runtime, std::string moduleName, std::string title, int width, int height)
-    : Control(ObjectClass::Form, this, nullptr, std::move(moduleName), Rect { 0, 0, width, height })
+    : Control(ObjectClass::Form, this, nullptr, std::move(moduleName), Rect {0, 0, width, height})
     , m_runtime(runtime)
     , m_title(std::move(title))
-    , m_position { 0, 0, width, height }
+    , m_position {0, 0, width, height}
 {
 }
 
 Form::~Form() = default;
 
-host::data::Session& Form::session() const { return m_runtime.session(); }
+host::data::Session& Form::session() const
+{
+    return m_runtime.session();
+}
 
 void Form::setTitle(std::string title)
 {
@@ -78,7 +81,7 @@ void Form::setTitle(std::string title)
 
 Page& Form::addPage(std::string name)
 {
-    m_page = &adopt<Page>(this, std::move(name), Rect { 0, 0, rect().width, rect().height });
+    m_page = &adopt<Page>(this, std::move(name), Rect {0, 0, rect().width, rect().height});
     return *m_page;
 }
 
@@ -91,7 +94,8 @@ Control* Form::attach(std::string_view nameOrPath) const
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         auto dot = nameOrPath.find('.', start);
-        parts.push_back(nameOrPath.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        parts.push_back(
+            nameOrPath.substr(start, dot == std::string_view::npos ? dot : dot - start));
         if (dot == std::string_view::npos)
             break;
         start = dot + 1;
@@ -99,7 +103,8 @@ Control* Form::attach(std::string_view nameOrPath) const
     std::size_t first = parts[0] == name() ? 1 : 0;
     if (first == parts.size())
         return const_cast<Form*>(this);
-    Control* current = m_page && parts[first] == m_page->name() ? m_page : findByName(*this, parts[first]);
+    Control* current
+        = m_page && parts[first] == m_page->name() ? m_page : findByName(*this, parts[first]);
     for (std::size_t i = first + 1; current && i < parts.size(); ++i)
         current = findByName(*current, parts[i]);
     return current;
@@ -121,7 +126,8 @@ Control* Form::active() const
 
 std::string Form::nextAutoName(ObjectClass objectClass)
 {
-    return std::string("#") + host::ui::className(objectClass) + std::to_string(++m_autoNames[objectClass]);
+    return std::string("#") + host::ui::className(objectClass)
+        + std::to_string(++m_autoNames[objectClass]);
 }
 
 std::vector<Control*> Form::tabOrder() const
@@ -176,7 +182,8 @@ void Form::dispatch(Event& event)
     }
     if (!isBubbling(event.kind())) {
         target->runHandler(event);
-    } else if (event.kind() == EventKind::KeyPhysical && target->objectClass() == ObjectClass::List) {
+    } else if (event.kind() == EventKind::KeyPhysical
+        && target->objectClass() == ObjectClass::List) {
         // A list keeps its keys: they never bubble to the form's own stage.
         target->runHandler(event);
     } else {
@@ -217,9 +224,15 @@ void Form::setActive(Control* control)
     changed();
 }
 
-bool Form::close() { return closeWith(WaitResult::Closed); }
+bool Form::close()
+{
+    return closeWith(WaitResult::Closed);
+}
 
-bool Form::close(bool result) { return closeWith(result ? WaitResult::ClosedTrue : WaitResult::Closed); }
+bool Form::close(bool result)
+{
+    return closeWith(result ? WaitResult::ClosedTrue : WaitResult::Closed);
+}
 
 bool Form::closeWith(WaitResult result)
 {
@@ -274,12 +287,15 @@ bool Form::setPosition(int x, int y, int width, int height)
 {
     if (!m_open)
         return false;
-    m_position = Rect { x, y, width, height };
+    m_position = Rect {x, y, width, height};
     changed();
     return true;
 }
 
-bool Form::action(ActionId id) { return active()->action(id); }
+bool Form::action(ActionId id)
+{
+    return active()->action(id);
+}
 
 void Form::msgStop(std::string_view title, std::string_view text) const
 {
@@ -291,20 +307,35 @@ void Form::msgInfo(std::string_view title, std::string_view text) const
     m_runtime.msgInfo(title, text);
 }
 
-void Form::message(std::string_view text) const { m_runtime.message(text); }
+void Form::message(std::string_view text) const
+{
+    m_runtime.message(text);
+}
 
 std::string Form::view(std::string_view title, std::string initial, bool masked) const
 {
     return m_runtime.view(title, initial, masked);
 }
 
-void Form::delayScreenUpdates(bool hold) const { m_runtime.delayScreenUpdates(hold); }
+void Form::delayScreenUpdates(bool hold) const
+{
+    m_runtime.delayScreenUpdates(hold);
+}
 
-void Form::setMouseShape(MouseShape shape) const { m_runtime.driver().setMouseShape(shape); }
+void Form::setMouseShape(MouseShape shape) const
+{
+    m_runtime.driver().setMouseShape(shape);
+}
 
-void Form::maximize() const { m_runtime.driver().maximize(); }
+void Form::maximize() const
+{
+    m_runtime.driver().maximize();
+}
 
-bool Form::isMaximized() const { return m_runtime.driver().isMaximized(); }
+bool Form::isMaximized() const
+{
+    return m_runtime.driver().isMaximized();
+}
 
 void Form::beginWait()
 {
@@ -331,7 +362,10 @@ bool FormRef::open(std::string_view path, WinStyle style)
     return static_cast<bool>(m_form);
 }
 
-bool FormRef::bringToTop() { return m_form && m_form->bringToTop(); }
+bool FormRef::bringToTop()
+{
+    return m_form && m_form->bringToTop();
+}
 
 void FormRef::getPosition(int& x, int& y, int& width, int& height) const
 {
@@ -357,6 +391,9 @@ WaitResult FormRef::wait()
     return result;
 }
 
-bool FormRef::close() { return m_form && m_form->close(); }
+bool FormRef::close()
+{
+    return m_form && m_form->close();
+}
 
 } // namespace host::ui

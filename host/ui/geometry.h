@@ -23,12 +23,12 @@ struct Color {
     std::string name() const;
 };
 
-inline constexpr Color White { 255, 255, 255 };
-inline constexpr Color Gray { 192, 192, 192 };
-inline constexpr Color DarkGray { 128, 128, 128 };
-inline constexpr Color Black { 0, 0, 0 };
-inline constexpr Color Red { 255, 0, 0 };
-inline constexpr Color Yellow { 255, 255, 0 };
-inline constexpr Color Blue { 0, 0, 255 };
+inline constexpr Color White {255, 255, 255};
+inline constexpr Color Gray {192, 192, 192};
+inline constexpr Color DarkGray {128, 128, 128};
+inline constexpr Color Black {0, 0, 0};
+inline constexpr Color Red {255, 0, 0};
+inline constexpr Color Yellow {255, 255, 0};
+inline constexpr Color Blue {0, 0, 255};
 
 } // namespace host::ui

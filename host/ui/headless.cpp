@@ -55,7 +55,7 @@ int HeadlessDriver::run(Runtime& runtime, std::istream& script)
         if (!words)
             fail(number, error);
         if (!words->empty())
-            m_lines.push_back(ScriptLine { number, std::move(*words) });
+            m_lines.push_back(ScriptLine {number, std::move(*words)});
     }
     m_lastLine = number;
     while (step()) { }
@@ -189,7 +189,8 @@ void HeadlessDriver::execute(const ScriptLine& line)
         need(3, "menu LABEL LABEL");
         auto item = m_runtime->findMenuItem(words[1], words[2]);
         if (!item)
-            fail(line.number, "the menu bar has no item " + quote(words[1]) + " " + quote(words[2]));
+            fail(
+                line.number, "the menu bar has no item " + quote(words[1]) + " " + quote(words[2]));
         m_runtime->chooseMenu(item->id);
     } else if (command == "closebox") {
         m_runtime->closeBox(activeForm(line));
@@ -233,14 +234,23 @@ void HeadlessDriver::statusChanged(const std::string& text)
     m_out << "status " << quote(text) << '\n';
 }
 
-void HeadlessDriver::formOpened(Form& form) { m_out << "open " << moduleName(form.name()) << '\n'; }
+void HeadlessDriver::formOpened(Form& form)
+{
+    m_out << "open " << moduleName(form.name()) << '\n';
+}
 
-void HeadlessDriver::formClosed(Form& form) { m_out << "close " << moduleName(form.name()) << '\n'; }
+void HeadlessDriver::formClosed(Form& form)
+{
+    m_out << "close " << moduleName(form.name()) << '\n';
+}
 
-void HeadlessDriver::openMenu(const std::string& label) { m_out << "menu " << quote(label) << '\n'; }
+void HeadlessDriver::openMenu(const std::string& label)
+{
+    m_out << "menu " << quote(label) << '\n';
+}
 
-void HeadlessDriver::printRows(const std::vector<std::string>& header,
-    const std::vector<std::vector<std::string>>& rows)
+void HeadlessDriver::printRows(
+    const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows)
 {
     m_out << "header";
     for (const auto& name : header)
@@ -348,6 +358,8 @@ void HeadlessDriver::printMenuBar()
     }
 }
 
-void HeadlessDriver::showReport(const host::report::Report&) { }
+void HeadlessDriver::showReport(const host::report::Report&)
+{
+}
 
 } // namespace host::ui

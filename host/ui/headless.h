@@ -52,8 +52,8 @@ private:
     void printTable(const std::string& path);
     void printState(Control& control);
     void printMenuBar();
-    void printRows(const std::vector<std::string>& header,
-        const std::vector<std::vector<std::string>>& rows);
+    void printRows(
+        const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
 
     std::ostream& m_out;
     std::ostream& m_err;

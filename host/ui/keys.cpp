@@ -16,25 +16,31 @@ struct NamedKey {
 };
 
 constexpr std::array namedKeys {
-    NamedKey { "Backspace", "VK_BACK", vk::Back },
-    NamedKey { "Tab", "VK_TAB", vk::Tab },
-    NamedKey { "Enter", "VK_RETURN", vk::Return },
-    NamedKey { "Escape", "VK_ESCAPE", vk::Escape },
-    NamedKey { "Space", "VK_SPACE", vk::Space },
-    NamedKey { "PgUp", "VK_PRIOR", vk::Prior },
-    NamedKey { "PgDn", "VK_NEXT", vk::Next },
-    NamedKey { "End", "VK_END", vk::End },
-    NamedKey { "Home", "VK_HOME", vk::Home },
-    NamedKey { "Left", "VK_LEFT", vk::Left },
-    NamedKey { "Up", "VK_UP", vk::Up },
-    NamedKey { "Right", "VK_RIGHT", vk::Right },
-    NamedKey { "Down", "VK_DOWN", vk::Down },
-    NamedKey { "Ins", "VK_INSERT", vk::Insert },
-    NamedKey { "Del", "VK_DELETE", vk::Delete },
+    NamedKey {"Backspace", "VK_BACK", vk::Back},
+    NamedKey {"Tab", "VK_TAB", vk::Tab},
+    NamedKey {"Enter", "VK_RETURN", vk::Return},
+    NamedKey {"Escape", "VK_ESCAPE", vk::Escape},
+    NamedKey {"Space", "VK_SPACE", vk::Space},
+    NamedKey {"PgUp", "VK_PRIOR", vk::Prior},
+    NamedKey {"PgDn", "VK_NEXT", vk::Next},
+    NamedKey {"End", "VK_END", vk::End},
+    NamedKey {"Home", "VK_HOME", vk::Home},
+    NamedKey {"Left", "VK_LEFT", vk::Left},
+    NamedKey {"Up", "VK_UP", vk::Up},
+    NamedKey {"Right", "VK_RIGHT", vk::Right},
+    NamedKey {"Down", "VK_DOWN", vk::Down},
+    NamedKey {"Ins", "VK_INSERT", vk::Insert},
+    NamedKey {"Del", "VK_DELETE", vk::Delete},
 };
 
-bool isLetter(int code) { return code >= 'A' && code <= 'Z'; }
-bool isDigit(int code) { return code >= '0' && code <= '9'; }
+bool isLetter(int code)
+{
+    return code >= 'A' && code <= 'Z';
+}
+bool isDigit(int code)
+{
+    return code >= '0' && code <= '9';
+}
 
 } // namespace
 

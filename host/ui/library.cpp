@@ -4,8 +4,8 @@
 
 namespace host::ui {
 
-std::optional<host::data::Value> LibraryInstance::call(std::string_view method,
-    const std::vector<host::data::Value>& arguments)
+std::optional<host::data::Value> LibraryInstance::call(
+    std::string_view method, const std::vector<host::data::Value>& arguments)
 {
     auto it = m_methods.find(method);
     if (it == m_methods.end() || it->second.argumentCount != arguments.size())
@@ -15,7 +15,7 @@ std::optional<host::data::Value> LibraryInstance::call(std::string_view method,
 
 void LibraryInstance::define(std::string name, std::size_t argumentCount, Method method)
 {
-    m_methods[std::move(name)] = Entry { argumentCount, std::move(method) };
+    m_methods[std::move(name)] = Entry {argumentCount, std::move(method)};
 }
 
 Library::Library(Runtime& runtime)
@@ -30,8 +30,8 @@ bool Library::open(std::string_view path)
     return static_cast<bool>(m_instance);
 }
 
-std::optional<host::data::Value> Library::call(std::string_view method,
-    const std::vector<host::data::Value>& arguments)
+std::optional<host::data::Value> Library::call(
+    std::string_view method, const std::vector<host::data::Value>& arguments)
 {
     if (!m_instance)
         return std::nullopt;

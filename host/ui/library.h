@@ -22,8 +22,8 @@ public:
     using Method = std::function<host::data::Value(const std::vector<host::data::Value>&)>;
     /// Calls a method; nullopt when the library has no such method or the argument count
     /// differs.
-    std::optional<host::data::Value> call(std::string_view method,
-        const std::vector<host::data::Value>& arguments);
+    std::optional<host::data::Value> call(
+        std::string_view method, const std::vector<host::data::Value>& arguments);
 
 protected:
     void define(std::string name, std::size_t argumentCount, Method method);
@@ -45,8 +45,8 @@ public:
     bool open(std::string_view path);
     bool isOpen() const { return static_cast<bool>(m_instance); }
     void close() { m_instance.reset(); }
-    std::optional<host::data::Value> call(std::string_view method,
-        const std::vector<host::data::Value>& arguments = {});
+    std::optional<host::data::Value> call(
+        std::string_view method, const std::vector<host::data::Value>& arguments = {});
     const std::shared_ptr<LibraryInstance>& instance() const { return m_instance; }
 
 private:

@@ -7,17 +7,23 @@ namespace host::ui {
 
 void PopUpMenu::addText(std::string label, int state, int id)
 {
-    m_items.push_back(MenuItem { std::move(label), state, id, false });
+    m_items.push_back(MenuItem {std::move(label), state, id, false});
 }
 
-void PopUpMenu::addSeparator() { m_items.push_back(MenuItem { {}, MenuEnabled, 0, true }); }
+void PopUpMenu::addSeparator()
+{
+    m_items.push_back(MenuItem {{}, MenuEnabled, 0, true});
+}
 
 void Menu::addPopUp(std::string label, PopUpMenu popUp)
 {
     m_popUps.emplace_back(std::move(label), std::move(popUp));
 }
 
-void Menu::show(Runtime& runtime) const { runtime.showMenuBar(*this); }
+void Menu::show(Runtime& runtime) const
+{
+    runtime.showMenuBar(*this);
+}
 
 std::string mnemonic(const std::string& label)
 {

@@ -31,28 +31,28 @@ struct VeltaModuleInfo {
 inline constexpr const char* VeltaModuleEntry = "velta_module";
 }
 
-#define VELTA_MODULE_ENTRY(NAME, KIND, CREATE, DESTROY)                                          \
-    extern "C" __attribute__((visibility("default"))) const VeltaModuleInfo* velta_module()     \
-    {                                                                                          \
-        static const VeltaModuleInfo info { VeltaModuleMagic, VeltaModuleAbi, KIND, NAME,       \
-            CREATE, DESTROY };                                                                 \
-        return &info;                                                                          \
+#define VELTA_MODULE_ENTRY(NAME, KIND, CREATE, DESTROY)                                            \
+    extern "C" __attribute__((visibility("default"))) const VeltaModuleInfo* velta_module()        \
+    {                                                                                              \
+        static const VeltaModuleInfo info {                                                        \
+            VeltaModuleMagic, VeltaModuleAbi, KIND, NAME, CREATE, DESTROY};                        \
+        return &info;                                                                              \
     }
 
 /// Defines the entry point of a form module; FormClass(host::ui::Runtime&) builds the form.
-#define VELTA_FORM_MODULE(NAME, FormClass)                                                     \
-    VELTA_MODULE_ENTRY(                                                                        \
-        NAME, VeltaFormModule,                                                                 \
-        [](host::ui::Runtime* runtime) -> void* {                                              \
-            return static_cast<host::ui::Form*>(new FormClass(*runtime));                      \
-        },                                                                                     \
+#define VELTA_FORM_MODULE(NAME, FormClass)                                                         \
+    VELTA_MODULE_ENTRY(                                                                            \
+        NAME, VeltaFormModule,                                                                     \
+        [](host::ui::Runtime* runtime) -> void* {                                                  \
+            return static_cast<host::ui::Form*>(new FormClass(*runtime));                          \
+        },                                                                                         \
         [](void* object) { delete static_cast<host::ui::Form*>(object); })
 
 /// Defines the entry point of a library module; LibraryClass() makes the instance.
-#define VELTA_LIBRARY_MODULE(NAME, LibraryClass)                                               \
-    VELTA_MODULE_ENTRY(                                                                        \
-        NAME, VeltaLibraryModule,                                                              \
-        [](host::ui::Runtime*) -> void* {                                                      \
-            return static_cast<host::ui::LibraryInstance*>(new LibraryClass());                \
-        },                                                                                     \
+#define VELTA_LIBRARY_MODULE(NAME, LibraryClass)                                                   \
+    VELTA_MODULE_ENTRY(                                                                            \
+        NAME, VeltaLibraryModule,                                                                  \
+        [](host::ui::Runtime*) -> void* {                                                          \
+            return static_cast<host::ui::LibraryInstance*>(new LibraryClass());                    \
+        },                                                                                         \
         [](void* object) { delete static_cast<host::ui::LibraryInstance*>(object); })

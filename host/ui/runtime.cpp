@@ -64,8 +64,18 @@ std::shared_ptr<Runtime::Module> Runtime::loadModule(std::string_view path, std:
     return module;
 }
 
+void Runtime::registerForm(std::string name, FormFactory factory)
+{
+    m_factories[toUpper(name)] = std::move(factory);
+}
+
 std::shared_ptr<Form> Runtime::openForm(std::string_view path, WinStyle style, std::string& error)
 {
+    std::string bare(path.substr(path.rfind(':') == std::string_view::npos ? 0 : path.rfind(':') + 1));
+    if (auto it = m_factories.find(toUpper(bare)); it != m_factories.end()) {
+        std::shared_ptr<Form> form = it->second(*this);
+        return form ? showOpened(std::move(form), style) : nullptr;
+    }
     auto module = loadModule(path, error);
     if (!module)
         return nullptr;
@@ -81,6 +91,11 @@ std::shared_ptr<Form> Runtime::openForm(std::string_view path, WinStyle style, s
     const VeltaModuleInfo* info = module->info;
     // The module must outlive its form's code: the deleter holds it.
     std::shared_ptr<Form> form(raw, [info, module](Form* f) { info->destroy(f); });
+    return showOpened(std::move(form), style);
+}
+
+std::shared_ptr<Form> Runtime::showOpened(std::shared_ptr<Form> form, WinStyle style)
+{
     m_forms.push_back(form);
     m_driver.formOpened(*form);
     form->runOpen();
@@ -153,9 +168,15 @@ void Runtime::formShown(Form& form)
     m_driver.formShown(form);
 }
 
-void Runtime::msgStop(std::string_view title, std::string_view text) { m_driver.stopBox(title, text); }
+void Runtime::msgStop(std::string_view title, std::string_view text)
+{
+    m_driver.stopBox(title, text);
+}
 
-void Runtime::msgInfo(std::string_view title, std::string_view text) { m_driver.infoBox(title, text); }
+void Runtime::msgInfo(std::string_view title, std::string_view text)
+{
+    m_driver.infoBox(title, text);
+}
 
 void Runtime::message(std::string_view text)
 {
@@ -305,7 +326,8 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
         return frame.moveToRow(row);
     bool moved = frame.moveToRow(row);
     auto columns = frame.columns();
-    auto first = std::find_if(columns.begin(), columns.end(), [](Field* f) { return f->canFocus(); });
+    auto first
+        = std::find_if(columns.begin(), columns.end(), [](Field* f) { return f->canFocus(); });
     if (first != columns.end())
         (*first)->moveTo();
     return moved;
@@ -320,8 +342,8 @@ bool Runtime::hover(Control& control)
     return true;
 }
 
-std::optional<MenuItem> Runtime::findMenuItem(std::string_view menuLabel,
-    std::string_view itemLabel) const
+std::optional<MenuItem> Runtime::findMenuItem(
+    std::string_view menuLabel, std::string_view itemLabel) const
 {
     if (!m_menuBar)
         return std::nullopt;
@@ -480,7 +502,7 @@ void Runtime::defaultAction(Form& form, Control* target, ActionId id)
         if (binding) {
             binding->post();
         } else {
-            std::vector<Control*> pending { &form };
+            std::vector<Control*> pending {&form};
             while (!pending.empty()) {
                 Control* c = pending.back();
                 pending.pop_back();

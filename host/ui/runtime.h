@@ -9,6 +9,7 @@
 #include "host/ui/library.h"
 #include "host/ui/menu.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ public:
     /// reason in `error`, when the module is missing, not a form or not one of ours.
     std::shared_ptr<Form> openForm(std::string_view path, WinStyle style, std::string& error);
     std::shared_ptr<LibraryInstance> openLibrary(std::string_view path, std::string& error);
+    /// Makes `name` open a form built by `factory` instead of loading a module (tests,
+    /// and hosts that link their forms in).
+    using FormFactory = std::function<std::unique_ptr<Form>(Runtime&)>;
+    void registerForm(std::string name, FormFactory factory);
     /// The open forms, bottom to top.
     std::vector<Form*> forms() const;
     /// The form on top that is shown: the one that takes input.
@@ -75,8 +80,8 @@ public:
     /// Chooses the menu item with this identifier from the bar; false when greyed or absent.
     bool chooseMenu(int id);
     /// Finds an item of the bar by its menu's and its own label.
-    std::optional<MenuItem> findMenuItem(std::string_view menuLabel, std::string_view itemLabel)
-        const;
+    std::optional<MenuItem> findMenuItem(
+        std::string_view menuLabel, std::string_view itemLabel) const;
     bool closeBox(Form& form);
     /// Closes every form, the top one first (the application window's close).
     void closeAll();
@@ -89,12 +94,14 @@ public:
 private:
     struct Module;
     std::shared_ptr<Module> loadModule(std::string_view path, std::string& error);
+    std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
 
     host::data::Session& m_session;
     Driver& m_driver;
     std::vector<std::shared_ptr<Form>> m_forms;
     std::map<std::string, std::weak_ptr<Module>> m_modules;
+    std::map<std::string, FormFactory> m_factories;
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
     std::string m_status;
     std::optional<Menu> m_menuBar;

@@ -36,11 +36,21 @@ std::optional<std::vector<std::string>> splitScriptLine(std::string_view line, s
             if (i == line.size())
                 break;
             switch (char e = line[i++]) {
-            case '"': word += '"'; break;
-            case '\\': word += '\\'; break;
-            case 't': word += '\t'; break;
-            case 'n': word += '\n'; break;
-            case 'r': word += '\r'; break;
+            case '"':
+                word += '"';
+                break;
+            case '\\':
+                word += '\\';
+                break;
+            case 't':
+                word += '\t';
+                break;
+            case 'n':
+                word += '\n';
+                break;
+            case 'r':
+                word += '\r';
+                break;
             default:
                 error = std::string("unknown escape \\") + e;
                 return std::nullopt;
@@ -60,12 +70,23 @@ std::string quote(std::string_view text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";

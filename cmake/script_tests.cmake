@@ -1,0 +1,18 @@
+# velta_script_tests(DIR [APP dir]): one CTest test per DIR/*.vsc scripted session,
+# compared with its .expected transcript (see tools/script-test.sh).
+function(velta_script_tests dir)
+    cmake_parse_arguments(ARG "" "APP" "" ${ARGN})
+    if(NOT ARG_APP)
+        set(ARG_APP ${VELTA_MODULE_DIR})
+    endif()
+    get_filename_component(dir ${dir} ABSOLUTE)
+    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "." prefix ${prefix})
+    file(GLOB scripts CONFIGURE_DEPENDS ${dir}/*.vsc)
+    foreach(script ${scripts})
+        get_filename_component(name ${script} NAME_WE)
+        add_test(NAME script.${prefix}.${name}
+            COMMAND ${PROJECT_SOURCE_DIR}/tools/script-test.sh $<TARGET_FILE:velta> ${ARG_APP}
+                    ${script})
+    endforeach()
+endfunction()

@@ -1,0 +1,250 @@
+// The form runtime's rules: event order at open, key routing, default handling, modal
+// waits, closing, lists bound to a column and frames that follow a master.
+#include "host/data/table.h"
+#include "host/data/tcursor.h"
+#include "host/ui/form.h"
+#include "host/ui/runtime.h"
+#include "test_driver.h"
+#include "tests/support/temp_workspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace host::ui;
+using host::data::Value;
+
+namespace {
+
+struct TestForm : Form {
+    TestForm(Runtime& runtime, const std::string& name)
+        : Form(runtime, name, name, 6000, 4000)
+    {
+        addPage("Page");
+    }
+};
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    testing_support::TempWorkspace workspace;
+    host::data::Session session { workspace.aliases() };
+    TestDriver driver;
+    Runtime runtime { session, driver };
+    std::vector<std::string> log;
+
+    /// Registers a form whose design `build` makes.
+    void define(const std::string& name, std::function<void(Form&)> build)
+    {
+        runtime.registerForm(name, [name, build](Runtime& rt) {
+            auto form = std::make_unique<TestForm>(rt, name);
+            build(*form);
+            return form;
+        });
+    }
+    std::shared_ptr<Form> open(const std::string& name)
+    {
+        std::string error;
+        return runtime.openForm(name, WinStyle::Default, error);
+    }
+    /// A handler that logs the event as "[pre:]WHO:TARGET".
+    Handler logger(const std::string& who)
+    {
+        return [this, who](Event& e) {
+            log.push_back(std::string(e.isPreFilter() ? "pre:" : "") + who + ":"
+                + e.getTarget()->name());
+        };
+    }
+    void makeTable(const std::string& path,
+        const std::vector<std::pair<std::string, std::string>>& fields,
+        const std::vector<std::vector<Value>>& rows, const std::vector<std::string>& key = {})
+    {
+        host::data::Table table(session);
+        ASSERT_TRUE(table.attach(path));
+        ASSERT_TRUE(table.create(fields, key));
+        host::data::TCursor cursor(session);
+        ASSERT_TRUE(cursor.open(path));
+        ASSERT_TRUE(cursor.edit());
+        for (const auto& row : rows) {
+            ASSERT_TRUE(cursor.insertRecord() || cursor.end());
+            ASSERT_TRUE(cursor.copyFromArray(row));
+            ASSERT_TRUE(cursor.postRecord());
+        }
+        ASSERT_TRUE(cursor.endEdit());
+    }
+};
+
+TEST_F(RuntimeTest, OpenRunsFormPageThenControlsContainersFirst)
+{
+    define("A", [this](Form& form) {
+        form.on(EventKind::Open, logger("form"));
+        form.page()->on(EventKind::Open, logger("page"));
+        Box& box = form.page()->addBox("Outer", { 0, 0, 1000, 1000 });
+        box.on(EventKind::Open, logger("box"));
+        box.addField("Inner", { 10, 10, 100, 100 }).on(EventKind::Open, logger("inner"));
+        form.page()->addButton("Last", { 0, 2000, 100, 100 }, "Go")
+            .on(EventKind::Open, logger("last"));
+    });
+    ASSERT_TRUE(open("A"));
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "form:A", "pre:form:Page", "page:Page", "pre:form:Outer",
+            "box:Outer", "pre:form:Inner", "inner:Inner", "pre:form:Last", "last:Last" }));
+}
+
+TEST_F(RuntimeTest, KeysGoToTheFormThenTheControlThenTheFormUnlessAList)
+{
+    define("A", [this](Form& form) {
+        form.on(EventKind::KeyPhysical, logger("form"));
+        form.page()->addField("Plain", { 0, 0, 100, 100 });
+        form.page()->addField("Own", { 0, 200, 100, 100 }).on(EventKind::KeyPhysical, logger("own"));
+        Field& listField = form.page()->addListField("ListBox", { 0, 400, 100, 100 }, "TheList");
+        listField.list()->on(EventKind::KeyPhysical, logger("list"));
+        form.page()->addListField("Silent", { 0, 600, 100, 100 }, "SilentList");
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    struct Case {
+        const char* focus;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { "Plain", { "pre:form:Plain", "form:Plain" } },
+        { "Own", { "pre:form:Own", "own:Own" } },
+        { "ListBox", { "pre:form:TheList", "list:TheList" } },
+        { "Silent", { "pre:form:SilentList" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        ASSERT_TRUE(runtime.focus(*form->attach(c.focus)));
+        log.clear();
+        runtime.pressKey(*parseKey("Shift+F1"));
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+TEST_F(RuntimeTest, DisableDefaultInThePrefilterKeepsTheKeyFromTheField)
+{
+    bool block = true;
+    define("A", [&block](Form& form) {
+        form.onKey([&block](KeyEvent& e) {
+            if (e.isPreFilter() && block)
+                e.disableDefault();
+        });
+        form.page()->addField("Name", { 0, 0, 100, 100 });
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& field = form->get<Field>("Name");
+    runtime.pressKey(*parseKey("x"));
+    EXPECT_EQ(field.text(), "");
+    block = false;
+    runtime.pressKey(*parseKey("x"));
+    runtime.pressKey(*parseKey("Y"));
+    EXPECT_EQ(field.text(), "xY");
+}
+
+TEST_F(RuntimeTest, NestedWaitsThreeDeepEndEachWay)
+{
+    // A waits on B, B waits on C. C returns; B closes C (succeeds), then B is closed
+    // with True; A's close of B then fails because B closed itself.
+    std::vector<std::string> results;
+    auto name = [](WaitResult r) {
+        return r == WaitResult::Returned ? "returned" : r == WaitResult::ClosedTrue ? "true" : "closed";
+    };
+    auto opener = [&](const std::string& self, const std::string& child) {
+        return [&, self, child](Form& form) {
+            form.page()->addButton("Go", { 0, 0, 100, 100 }, "Go").on(EventKind::PushButton,
+                [&, self, child](Event&) {
+                    FormRef sub(form.runtime());
+                    ASSERT_TRUE(sub.open(child, WinStyle::Hidden));
+                    sub.bringToTop();
+                    results.push_back(self + " waited: " + name(sub.wait()));
+                    results.push_back(self + " closed it: " + (sub.close() ? "yes" : "no"));
+                });
+        };
+    };
+    define("A", opener("A", "B"));
+    define("B", opener("B", "C"));
+    define("C", [](Form&) { });
+    auto a = open("A");
+    ASSERT_TRUE(a);
+    driver.steps.push_back([&] { runtime.clickButton(runtime.activeForm()->get<Button>("Go")); });
+    driver.steps.push_back([&] { runtime.activeForm()->formReturn(); });
+    driver.steps.push_back([&] { runtime.activeForm()->close(true); });
+    runtime.clickButton(a->get<Button>("Go"));
+    EXPECT_EQ(results,
+        (std::vector<std::string> { "B waited: returned", "B closed it: yes", "A waited: true",
+            "A closed it: no" }));
+    EXPECT_EQ(runtime.activeForm(), a.get());
+
+    // The window's close box ends a wait with no value.
+    results.clear();
+    define("B", [](Form&) { });
+    driver.steps.push_back([&] { runtime.closeBox(*runtime.activeForm()); });
+    runtime.clickButton(a->get<Button>("Go"));
+    EXPECT_EQ(results, (std::vector<std::string> { "A waited: closed", "A closed it: no" }));
+}
+
+TEST_F(RuntimeTest, ClosingAClosedFormFails)
+{
+    define("A", [](Form&) { });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(driver.seen, (std::vector<std::string> { "open A", "close A" }));
+}
+
+TEST_F(RuntimeTest, ListBoundToAColumnFillsInTableOrder)
+{
+    makeTable(":WORK:TBLS.DB", { { "Name", "A12" }, { "Desc", "A20" } },
+        { { "B.DB", "Second" }, { "A.DB", "First" }, { "C.DB", "" } });
+    define("A", [](Form& form) { form.page()->addDropDownField("Pick", { 0, 0, 100, 100 }, "PickList"); });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    List& list = form->get<List>("PickList");
+    EXPECT_TRUE(list.setDataSource("[:work:tbls.Desc]"));
+    EXPECT_EQ(list.items(), (std::vector<std::string> { "Second", "First", "" }));
+    EXPECT_FALSE(list.setDataSource("[:work:tbls.Nothing]"));
+    EXPECT_EQ(list.count(), 0);
+
+    list.setCount(0);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(list.setSelection(i));
+        ASSERT_TRUE(list.setValue("item" + std::to_string(i)));
+    }
+    list.setCount(4);
+    EXPECT_EQ(list.items(), (std::vector<std::string> { "item1", "item2", "item3", "" }));
+    EXPECT_EQ(list.selection(), 3);
+}
+
+TEST_F(RuntimeTest, DetailFrameFollowsItsMasterAndSeesOtherCursorsChanges)
+{
+    makeTable(":WORK:LINKS.DB", { { "Name", "A12" }, { "Seq", "I" } }, { { "a", 1 }, { "b", 2 } },
+        { "Name" });
+    makeTable(":WORK:JOINS.DB", { { "Seq", "I" }, { "Fld", "A12" } },
+        { { 1, "x" }, { 2, "y" }, { 2, "z" } }, { "Seq", "Fld" });
+    define("A", [](Form& form) {
+        TableFrame& links = form.page()->addTableFrame("Links", { 0, 0, 3000, 1000 }, ":WORK:LINKS.DB");
+        links.addColumn("LinkName", "Name", 1000, "Name");
+        TableFrame& joins = form.page()->addTableFrame("Joins", { 0, 2000, 3000, 1000 }, ":WORK:JOINS.DB");
+        joins.addColumn("JoinFld", "Fld", 1000, "Field");
+        joins.follow(links, "Seq");
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& links = form->get<TableFrame>("Links");
+    auto& joins = form->get<TableFrame>("Joins");
+    EXPECT_EQ(joins.rowCount(), 1);
+    EXPECT_EQ(form->get<Field>("JoinFld").text(), "x");
+    ASSERT_TRUE(runtime.moveToRow(links, 2));
+    EXPECT_EQ(joins.rowCount(), 2);
+    EXPECT_EQ(form->get<Field>("JoinFld").text(), "y");
+
+    host::data::TCursor other(session);
+    ASSERT_TRUE(other.open(":WORK:JOINS.DB"));
+    ASSERT_TRUE(other.edit());
+    ASSERT_TRUE(other.insertRecord());
+    ASSERT_TRUE(other.setValue("Seq", 2));
+    ASSERT_TRUE(other.setValue("Fld", "a"));
+    ASSERT_TRUE(other.postRecord());
+    EXPECT_EQ(joins.rowCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one scripted session through `velta --headless` in fresh working and private
+# directories and compares its transcript with the expected one.
+#   script-test.sh VELTA APPDIR SCRIPT.vsc
+# Beside SCRIPT.vsc: SCRIPT.expected (the transcript), optionally SCRIPT.setup (bash,
+# run first with $VELTA, $WORK, $PRIV, $APP and $HERE set) and SCRIPT.stderr (expected
+# errors; the run must then fail).
+set -uo pipefail
+velta=$1 app=$2 script=$3
+base=${script%.vsc}
+here=$(cd "$(dirname "$script")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/work" "$tmp/priv"
+export VELTA=$velta WORK=$tmp/work PRIV=$tmp/priv APP=$app HERE=$here
+
+for setup in "$here/setup.sh" "$base.setup"; do
+    if [ -f "$setup" ]; then
+        (cd "$tmp" && bash -e "$setup") || { echo "setup failed: $setup"; exit 1; }
+    fi
+done
+
+cd "$tmp"
+"$velta" --headless --script "$script" --work "$WORK" --priv "$PRIV" --app "$app" \
+    >"$tmp/out" 2>"$tmp/err"
+status=$?
+
+failed=0
+if ! diff -u "$base.expected" "$tmp/out"; then
+    failed=1
+fi
+if [ -f "$base.stderr" ]; then
+    diff -u "$base.stderr" "$tmp/err" || failed=1
+    [ $status -ne 0 ] || { echo "expected a failing exit status"; failed=1; }
+elif [ $status -ne 0 ] || [ -s "$tmp/err" ]; then
+    echo "velta exited with $status:"; cat "$tmp/err"; failed=1
+fi
+exit $failed
