@@ -23,8 +23,8 @@ public:
     [[nodiscard]] bool isTable() const;
     /// Makes an empty table at the attached path. Fails, writing nothing, when a file is
     /// already there, a field type is invalid, a name repeats or a key field is unknown.
-    [[nodiscard]] bool create(const std::vector<FieldDef>& fields,
-        const std::vector<std::string>& key = {});
+    [[nodiscard]] bool create(
+        const std::vector<FieldDef>& fields, const std::vector<std::string>& key = {});
     /// Convenience: fields as (name, type spec) pairs, e.g. {{"TblName", "A12"}}.
     [[nodiscard]] bool create(const std::vector<std::pair<std::string, std::string>>& fields,
         const std::vector<std::string>& key = {});

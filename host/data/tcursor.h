@@ -21,10 +21,22 @@ namespace host::data {
 /// A field by name (exact, else without regard to case) or by 1-based position.
 class FieldRef {
 public:
-    FieldRef(const char* name) : m_ref(std::string(name)) { }
-    FieldRef(std::string name) : m_ref(std::move(name)) { }
-    FieldRef(std::string_view name) : m_ref(std::string(name)) { }
-    FieldRef(int position) : m_ref(position) { }
+    FieldRef(const char* name)
+        : m_ref(std::string(name))
+    {
+    }
+    FieldRef(std::string name)
+        : m_ref(std::move(name))
+    {
+    }
+    FieldRef(std::string_view name)
+        : m_ref(std::string(name))
+    {
+    }
+    FieldRef(int position)
+        : m_ref(position)
+    {
+    }
     const std::variant<std::string, int>& ref() const { return m_ref; }
 
 private:
