@@ -250,7 +250,7 @@ TEST(Composer, ElementsPastTheAlphabetContinueThroughAscii)
 
 TEST(Composer, AFailedOpenShowsItsBoxAndStops)
 {
-    struct Case {
+    struct Missing {
         bool included, links, joins;
         const char* box;
     } cases[] = {
