@@ -24,8 +24,8 @@ void VeltaForm::runQuery()
         return;
     }
     if (!query.executeQBE(AnswerTable)) {
-        msgStop("Query Execution Error",
-            "Velta Query failed, Answer table could be opened or is busy");
+        msgStop(
+            "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
         return;
     }
 }
