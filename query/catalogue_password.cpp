@@ -66,10 +66,10 @@ PasswordCheck checkCataloguePassword(
         return PasswordCheck::NotSet;
     if (sodium_init() < 0)
         return PasswordCheck::Refused;
-    const std::string upper = host::toUpper(entry);
-    return crypto_pwhash_str_verify(hash->c_str(), upper.data(), upper.size()) == 0
-        ? PasswordCheck::Accepted
-        : PasswordCheck::Refused;
+    std::string upper = host::toUpper(entry);
+    const bool accepted = crypto_pwhash_str_verify(hash->c_str(), upper.data(), upper.size()) == 0;
+    sodium_memzero(upper.data(), upper.size());
+    return accepted ? PasswordCheck::Accepted : PasswordCheck::Refused;
 }
 
 bool setCataloguePassword(
@@ -83,11 +83,13 @@ bool setCataloguePassword(
         error = "libsodium could not be initialised";
         return false;
     }
-    const std::string upper = host::toUpper(password);
+    std::string upper = host::toUpper(password);
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(hash, upper.data(), upper.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
-        != 0) {
+    const int hashed = crypto_pwhash_str_alg(hash, upper.data(), upper.size(),
+        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+        crypto_pwhash_ALG_ARGON2ID13);
+    sodium_memzero(upper.data(), upper.size());
+    if (hashed != 0) {
         error = "not enough memory to hash the password";
         return false;
     }
