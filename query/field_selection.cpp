@@ -4,6 +4,7 @@
 #include "host/ui/runtime.h"
 #include "query/names.h"
 #include "query/velta_form.h"
+#include "query/wait_pointer.h"
 #include "query/working_tables.h"
 
 #include <vector>
@@ -15,7 +16,6 @@ using host::data::Value;
 using host::ui::ActionId;
 using host::ui::Field;
 using host::ui::List;
-using host::ui::MouseShape;
 
 namespace {
 
@@ -93,7 +93,7 @@ void VeltaForm::includeSelectedField()
 void VeltaForm::includeAllFields()
 {
     postPendingFilter();
-    setMouseShape(MouseShape::Wait);
+    const WaitPointer busy(*this);
     delayScreenUpdates(true);
     List& list = sourceList();
     const int count = list.count();
@@ -148,7 +148,7 @@ void VeltaForm::returnCurrentRow()
 void VeltaForm::returnRowsOfCurrentTable()
 {
     postPendingFilter();
-    setMouseShape(MouseShape::Wait);
+    const WaitPointer busy(*this);
     delayScreenUpdates(true);
     TCursor cursor(session());
     if (!cursor.open(Path)) {

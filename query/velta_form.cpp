@@ -12,6 +12,7 @@
 #include "host/ui/runtime.h"
 #include "query/catalogue_password.h"
 #include "query/names.h"
+#include "query/wait_pointer.h"
 #include "query/working_tables.h"
 
 #include <utility>
@@ -125,7 +126,11 @@ void VeltaForm::attachHandlers()
 
     auto& page = *this->page();
     page.on(EventKind::Open, [this](Event&) { openPage(); });
-    page.on(EventKind::Arrive, [this](Event&) { common::showFormMenuBar(runtime()); });
+    // The opening shows the wait pointer from the page's open until the page is arrived at.
+    page.on(EventKind::Arrive, [this](Event&) {
+        setMouseShape(host::ui::MouseShape::Arrow);
+        common::showFormMenuBar(runtime());
+    });
     page.onMenu([this](host::ui::MenuEvent& e) { common::handleFormMenuAction(*this, e); });
 
     includedFrame().on(EventKind::Open, [this](Event&) {
@@ -261,7 +266,7 @@ void VeltaForm::listFieldsOf(const std::string& fileName)
 
 void VeltaForm::FillListBox(host::data::TCursor& structure)
 {
-    setMouseShape(host::ui::MouseShape::Wait);
+    const WaitPointer busy(*this);
     host::data::TCursor included(session());
     if (!included.open(IncludedSourceTable)) {
         msgStop("File ERROR", "Unable to open the Included Fields Table.");
