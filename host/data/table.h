@@ -38,7 +38,11 @@ public:
     const std::string& lastError() const { return m_error; }
 
 private:
+    /// The shared handle of the table the attached path names now; null when none.
+    std::shared_ptr<TableHandle> currentHandle() const;
+
     Session& m_session;
+    std::string m_path;
     ResolvedPath m_resolved;
     bool m_attached = false;
     mutable std::string m_error;

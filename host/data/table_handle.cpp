@@ -219,7 +219,7 @@ std::optional<uint32_t> TableHandle::changeCounter() const
     return bigEndian32(bytes);
 }
 
-bool TableHandle::refresh()
+bool TableHandle::refresh(bool force)
 {
     if (m_fd < 0)
         return true; // in memory: nobody else sees it
@@ -227,7 +227,7 @@ bool TableHandle::refresh()
     // still nobody has written. Read it before asking SQLite, so that a commit landing in
     // between is caught at the next call.
     const auto counter = changeCounter();
-    if (m_versionKnown && counter && *counter == m_counter)
+    if (!force && m_versionKnown && counter && *counter == m_counter)
         return true;
     m_busy = false;
     const auto step = m_dataVersion->step();
@@ -561,7 +561,7 @@ TableHandle::Write TableHandle::insertRow(
     sql::Transaction transaction(*m_connection);
     if (!transaction.active())
         return failWrite("begin");
-    if (!refresh() || !ensureOrder())
+    if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
 
     for (size_t i = 0; i < m_schema.fields.size(); ++i) {
@@ -637,7 +637,7 @@ TableHandle::Write TableHandle::updateRow(
     sql::Transaction transaction(*m_connection);
     if (!transaction.active())
         return failWrite("begin");
-    if (!refresh() || !ensureOrder())
+    if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
     SortKey oldKey;
     const Read read = readSortKey(rowid, oldKey);
@@ -707,7 +707,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     sql::Transaction transaction(*m_connection);
     if (!transaction.active())
         return failWrite("begin");
-    if (!refresh() || !ensureOrder())
+    if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
     SortKey key;
     const Read read = readSortKey(rowid, key);
@@ -745,7 +745,7 @@ TableHandle::Write TableHandle::deleteAll()
     sql::Transaction transaction(*m_connection);
     if (!transaction.active())
         return failWrite("begin");
-    if (!refresh())
+    if (!refresh(true))
         return m_busy ? Write::Busy : Write::Failed;
     if (!m_connection->exec("DELETE FROM " + sql::quoteIdentifier(format::DataTable)))
         return failWrite("empty");
@@ -758,6 +758,22 @@ TableHandle::Write TableHandle::deleteAll()
     m_positions.clear();
     m_orderValid = true;
     return Write::Ok;
+}
+
+ReadScope::ReadScope(TableHandle& handle)
+{
+    if (!handle.connection().inTransaction()) {
+        m_transaction.emplace(handle.connection(), sql::Transaction::Kind::Deferred);
+        if (!m_transaction->active())
+            return;
+    }
+    m_ok = handle.refresh(true);
+}
+
+ReadScope::~ReadScope()
+{
+    if (m_transaction && m_transaction->active())
+        (void)m_transaction->commit();
 }
 
 } // namespace host::data

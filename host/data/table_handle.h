@@ -48,12 +48,16 @@ public:
     bool lastFailureWasBusy() const { return m_busy; }
 
     /// Notices a change committed by another connection; false when the file can't be read.
-    [[nodiscard]] bool refresh();
+    /// Without `force` a header check that costs one read of the file stands in for
+    /// asking SQLite when nobody has committed; with it SQLite is asked (and, inside a
+    /// transaction, the state is pinned from then on).
+    [[nodiscard]] bool refresh(bool force = false);
     /// Grows with every change of the rows, ours or another connection's.
     uint64_t generation() const { return m_generation; }
 
     /// Builds the rows in table order when needed; false on failure.
     [[nodiscard]] bool ensureOrder();
+    bool orderValid() const { return m_orderValid; }
     int64_t size() const { return static_cast<int64_t>(m_rowids.size()); }
     int64_t rowidAt(int64_t index) const { return m_rowids[static_cast<size_t>(index)]; }
     /// The sort key of an unkeyed row, from memory.
@@ -144,6 +148,22 @@ private:
 
     std::string m_error;
     bool m_busy = false;
+};
+
+/// A read transaction on a handle, so that several reads see one state of the file
+/// (nothing when a transaction is already open); it starts with a forced refresh.
+class ReadScope {
+public:
+    explicit ReadScope(TableHandle& handle);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+    /// False when the file could not be read.
+    bool ok() const { return m_ok; }
+
+private:
+    std::optional<sql::Transaction> m_transaction;
+    bool m_ok = false;
 };
 
 } // namespace host::data

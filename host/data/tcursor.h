@@ -148,6 +148,8 @@ public:
 
 private:
     friend class Table;
+    /// Opens the cursor on a handle that no path names (an answer table in memory).
+    bool openHandle(std::shared_ptr<TableHandle> handle);
     struct State;
     Session* m_session;
     std::unique_ptr<State> m_state;
