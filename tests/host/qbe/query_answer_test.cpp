@@ -1,6 +1,7 @@
 // The answer table: replaced whole by a run that succeeds, left as it was by one
 // that fails, found by the path given or the text's ANSWER: line; and user text that
 // looks like SQL, which stays a plain value.
+#include "host/data/tcursor.h"
 #include "tests/host/qbe/query_fixture.h"
 
 namespace velta::testing {
@@ -43,6 +44,36 @@ TEST_F(QbeTest, ASecondRunReplacesTheAnswer)
     EXPECT_EQ(answerRows(queryText({"CUSTOMER.DB | CustNo | City |", " | check | Oslo |"})),
         (std::vector<std::string> {"7"}));
     EXPECT_EQ(readTable(answerFile()).names(), (std::vector<std::string> {"CustNo"}));
+}
+
+TEST_F(QbeTest, CursorsReadTheAnswerAndSeeItReplaced)
+{
+    answerRows(queryText({"CUSTOMER.DB | Name | Joined | Balance | Active |",
+        " | check Sm.. | check | check | check |"}));
+    host::data::TCursor cursor(session());
+    ASSERT_TRUE(cursor.open(":PRIV:ANSWER.DB")) << cursor.lastError();
+    ASSERT_EQ(cursor.nRecords(), 3);
+    std::vector<std::string> rows;
+    do {
+        std::vector<host::data::Value> values;
+        ASSERT_TRUE(cursor.copyToArray(values));
+        std::string row;
+        for (const auto& value : values)
+            row += (row.empty() ? "" : "|") + value.display();
+        rows.push_back(row);
+    } while (cursor.nextRecord());
+    EXPECT_EQ(rows,
+        (std::vector<std::string> {
+            "Smith|2019-12-31|50|True", "Smyth|2022-02-28||False", "smith||75|True"}));
+    EXPECT_EQ(cursor.value("Active").kind(), host::data::Value::Kind::Logical);
+
+    // The cursor open on the old answer keeps it; a cursor opened later sees the new one.
+    answerRows(queryText({"ITEMS.DB | Product |", " | check |"}));
+    host::data::TCursor fresh(session());
+    ASSERT_TRUE(fresh.open(":PRIV:ANSWER.DB"));
+    EXPECT_EQ(fresh.nRecords(), 3);
+    EXPECT_EQ(fresh.value("Product").display(), "Drums");
+    EXPECT_EQ(cursor.value("Name").display(), "smith");
 }
 
 TEST_F(QbeTest, TheAnswerGoesWhereTheCallerOrTheTextSays)
