@@ -515,7 +515,8 @@ bool analyseQuery(
 void makeNamesDistinct(std::vector<AnswerColumn>& columns)
 {
     auto taken = [&](const std::string& name, std::size_t before) {
-        if (equalsIgnoreCase(name, data::format::PositionColumn))
+        if (equalsIgnoreCase(name, data::format::PositionColumn)
+            || equalsIgnoreCase(name, "_rowid_"))
             return true;
         for (std::size_t i = 0; i < before; ++i) {
             if (equalsIgnoreCase(columns[i].def.name, name))

@@ -57,6 +57,14 @@ TEST_F(QbeTest, LongNamesStayWithinFortyCharactersWhenMadeDistinct)
         (std::vector<std::string> {name, name.substr(0, 38) + "_1", name.substr(0, 38) + "_2"}));
 }
 
+TEST_F(QbeTest, NamesTheTableEngineReservesAreMadeDistinct)
+{
+    answerRows(
+        queryText({"ITEMS.DB | OrderNo | Qty |", " | check as _velta_pos | check as _ROWID_ |"}));
+    EXPECT_EQ(
+        readTable(answerFile()).names(), (std::vector<std::string> {"_velta_pos_1", "_ROWID__1"}));
+}
+
 TEST_F(QbeTest, CheckUnderTheTableNameTakesEveryField)
 {
     EXPECT_EQ(answerRows(queryText({"ITEMS.DB | Product |", "Check | Strings |"})),
