@@ -102,10 +102,10 @@ public:
         if (!staged)
             fail();
         const bool detached = m_connection.exec("DETACH DATABASE " + quoteIdentifier(schema));
-        if (!staged || !detached)
-            return detached ? false : fail();
+        if (!detached)
+            fail();
         table = "\"temp\"." + quoteIdentifier(name);
-        return true;
+        return staged && detached;
     }
 
     bool fail()
@@ -192,6 +192,9 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
         removeFile(temporary);
         return false;
     }
+    // A journal left by a crash while the old answer was written would be played back
+    // into the new file by the next connection.
+    std::filesystem::remove(answerFile.string() + "-journal", ec);
     std::filesystem::rename(temporary, answerFile, ec);
     if (ec) {
         error = writeError(ec.message());
