@@ -1,3 +1,5 @@
+// Binding a parsed text to its tables: blocks grouped into images, fields looked up,
+// answer columns and their order, alternatives, and the checks on example elements.
 #include "images.h"
 
 #include "host/base/text.h"

@@ -1,3 +1,4 @@
+// Fixture tables made and read through Table and TCursor.
 #include "fixture_tables.h"
 
 #include "host/data/table.h"

@@ -1,3 +1,4 @@
+// The customer, order and item tables of the QBE tests, and the run helpers.
 #include "query_fixture.h"
 
 namespace velta::testing {
