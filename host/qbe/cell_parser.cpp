@@ -1,3 +1,5 @@
+// Cell parsing: items split at commas outside quotes, check marks, elements, and the
+// alternatives of a condition split at the word "or".
 #include "cell_parser.h"
 
 #include "host/base/text.h"
@@ -140,6 +142,11 @@ private:
         if (m_cell.asName.empty() || scan::isBlank(m_cell.asName))
             return fail(ErrorCode::ExpressionSyntax, span.offset,
                 "Expected the answer field's name after \"as\".");
+        for (char c : m_cell.asName) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                return fail(ErrorCode::ExpressionSyntax, span.offset,
+                    "A field name can't hold control characters.");
+        }
         if (utf8Length(m_cell.asName) > MaxFieldNameLength)
             return fail(ErrorCode::ExpressionSyntax, span.offset,
                 "A field name has at most 40 characters.");

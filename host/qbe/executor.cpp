@@ -1,3 +1,5 @@
+// Writing an answer: attach the tables (copying those past the tenth into temporary
+// tables), run the planned INSERT into a new file, flush it, rename it over the answer.
 #include "executor.h"
 
 #include "host/data/sql.h"
@@ -75,10 +77,12 @@ public:
         return step == sql::Statement::Step::Done || fail();
     }
 
+    /// Attaches a table file, memory-mapped: a join reads its pages many times over.
     bool attach(const std::filesystem::path& file, const std::string& schema)
     {
-        return execute(
-            {data::Value(file.string())}, "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
+        const std::string name = quoteIdentifier(schema);
+        return execute({data::Value(file.string())}, "ATTACH DATABASE ?1 AS " + name)
+            && (m_connection.exec("PRAGMA " + name + ".mmap_size = 1073741824") || fail());
     }
 
     /// Copies what the query needs of image `index` into a temporary table.
@@ -102,10 +106,10 @@ public:
         if (!staged)
             fail();
         const bool detached = m_connection.exec("DETACH DATABASE " + quoteIdentifier(schema));
-        if (!staged || !detached)
-            return detached ? false : fail();
+        if (!detached)
+            fail();
         table = "\"temp\"." + quoteIdentifier(name);
-        return true;
+        return staged && detached;
     }
 
     bool fail()
@@ -192,6 +196,9 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
         removeFile(temporary);
         return false;
     }
+    // A journal left by a crash while the old answer was written would be played back
+    // into the new file by the next connection.
+    std::filesystem::remove(answerFile.string() + "-journal", ec);
     std::filesystem::rename(temporary, answerFile, ec);
     if (ec) {
         error = writeError(ec.message());

@@ -1,3 +1,5 @@
+// Binding a parsed text to its tables: blocks grouped into images, fields looked up,
+// answer columns and their order, alternatives, and the checks on example elements.
 #include "images.h"
 
 #include "host/base/text.h"
@@ -515,7 +517,8 @@ bool analyseQuery(
 void makeNamesDistinct(std::vector<AnswerColumn>& columns)
 {
     auto taken = [&](const std::string& name, std::size_t before) {
-        if (equalsIgnoreCase(name, data::format::PositionColumn))
+        if (equalsIgnoreCase(name, data::format::PositionColumn)
+            || equalsIgnoreCase(name, "_rowid_"))
             return true;
         for (std::size_t i = 0; i < before; ++i) {
             if (equalsIgnoreCase(columns[i].def.name, name))

@@ -1,3 +1,4 @@
+// Places in a line, trimming and keywords at word boundaries.
 #include "text_scan.h"
 
 #include "host/base/text.h"

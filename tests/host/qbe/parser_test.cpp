@@ -178,6 +178,7 @@ TEST(QbeParser, RefusesBadCellsWithTheirPlace)
         {"a,", ErrorCode::ExpressionSyntax, 6},
         {"like today", ErrorCode::TypeMismatch, 9},
         {"not", ErrorCode::ExpressionSyntax, 7},
+        {"check as a\tb", ErrorCode::ExpressionSyntax, 13},
         {"check as an answer field name that is far too long to keep", ErrorCode::ExpressionSyntax,
             13},
     };
