@@ -41,8 +41,8 @@ public:
         close.on(EventKind::MouseEnter,
             [this](host::ui::Event&) { message("Close this form and return"); });
 
-        page.on(
-            EventKind::Arrive, [this](host::ui::Event&) { common::showFormMenuBar(runtime()); });
+        page.on(EventKind::Arrive,
+            [this](host::ui::Event&) { common::showFormMenuBar(Form::runtime()); });
         page.onMenu(
             [this](host::ui::MenuEvent& event) { common::handleFormMenuAction(*this, event); });
 

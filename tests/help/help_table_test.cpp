@@ -129,8 +129,9 @@ TEST_F(DeliveredHelpTable, TextsAreTheWholeFormattedSectionsOfTheSources)
         EXPECT_EQ(row.text, parsed[i].text);
         EXPECT_EQ(row.text.rfind("# ", 0), 0u) << "each text opens with its heading";
         EXPECT_NE(row.text.find("**"), std::string::npos) << "each text marks its key words";
-        if (row.objectName == "HELPBUTTON")
+        if (row.objectName == "HELPBUTTON") {
             EXPECT_NE(row.text.find("\n- "), std::string::npos) << "a general entry has a list";
+        }
     }
 }
 
