@@ -130,4 +130,22 @@ TEST_F(ViewerTest, ACallersResyncPutsTheWholeViewerOnItsRowAndCloseReturns)
     EXPECT_TRUE(viewer.close());
 }
 
+TEST_F(ViewerTest, NextAndPrevStopAtTheEndsOfTheHelpTable)
+{
+    auto viewer = open("VELTAHLP");
+    ASSERT_TRUE(viewer);
+    auto& name = viewer->get<Field>("AN_ObjName");
+    ASSERT_TRUE(runtime.pressKey(*parseKey("Alt+N")));
+    std::vector<std::string> seen;
+    for (int id : {common::RecordPrev, common::RecordNext, common::RecordNext, common::RecordNext,
+             common::RecordPrev}) {
+        ASSERT_TRUE(runtime.chooseMenu(UserMenu + id));
+        seen.push_back(viewer->get<Field>("FmName").text() + " " + name.text());
+    }
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {"VELTA.FSL HELPBUTTON", "VELTA.FSL AQ_QUERYBUTTON",
+            "VELTATBS.FSL HELPBUTTON", "VELTATBS.FSL HELPBUTTON", "VELTA.FSL AQ_QUERYBUTTON"}));
+    EXPECT_EQ(viewer->active(), &name);
+}
+
 } // namespace
