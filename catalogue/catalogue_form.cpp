@@ -12,6 +12,7 @@
 #include "host/ui/module.h"
 
 #include <utility>
+#include <vector>
 
 namespace catalogue {
 
