@@ -9,26 +9,27 @@
 TEST(Modules, MissingOrForeignModulesAreRefused)
 {
     testing_support::TempWorkspace workspace;
-    for (const char* module : { "UITESTA.so", "UITESTB.so", "SLOTLIB.so", "NOTOURS.so" })
-        std::filesystem::copy_file(std::filesystem::path(UITEST_APP_DIR) / module,
-            workspace.velta() / module);
+    for (const char* module : {"UITESTA.so", "UITESTB.so", "SLOTLIB.so", "NOTOURS.so"})
+        std::filesystem::copy_file(
+            std::filesystem::path(UITEST_APP_DIR) / module, workspace.velta() / module);
     host::data::Session session(workspace.aliases());
     TestDriver driver;
     host::ui::Runtime runtime(session, driver);
     {
         std::ofstream garbage(workspace.velta() / "GARBAGE.so", std::ios::binary);
-        garbage << "\x7f" "ELF but not really a shared object";
+        garbage << "\x7f"
+                   "ELF but not really a shared object";
     }
     struct Case {
         const char* path;
         bool form;
     } cases[] = {
-        { ":VELTA:NOSUCH", true },
-        { ":VELTA:NOTOURS", true },
-        { ":VELTA:GARBAGE", true },
-        { ":VELTA:SLOTLIB", true }, // a library is no form
-        { ":VELTA:UITESTA", false }, // and a form no library
-        { ":VELTA:../velta/UITESTA", true },
+        {":VELTA:NOSUCH", true},
+        {":VELTA:NOTOURS", true},
+        {":VELTA:GARBAGE", true},
+        {":VELTA:SLOTLIB", true}, // a library is no form
+        {":VELTA:UITESTA", false}, // and a form no library
+        {":VELTA:../velta/UITESTA", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -41,14 +41,14 @@ public:
                 close();
         });
 
-        Field& name = page.addField("AN_Name", { 100, 100, 2000, 300 });
+        Field& name = page.addField("AN_Name", {100, 100, 2000, 300});
         name.on(EventKind::NewValue, [&name, this](Event&) { message("name is " + name.text()); });
 
-        Field& items = page.addListField("Items", { 100, 500, 2000, 900 }, "ItemList");
+        Field& items = page.addListField("Items", {100, 500, 2000, 900}, "ItemList");
         items.list()->on(EventKind::Open, [&items](Event&) {
             List& list = *items.list();
             list.setCount(0);
-            for (const char* text : { "one", "two", "three" }) {
+            for (const char* text : {"one", "two", "three"}) {
                 list.setSelection(list.count() + 1);
                 list.setValue(text);
             }
@@ -57,16 +57,17 @@ public:
         items.list()->on(EventKind::MouseDouble,
             [&items, this](Event&) { msgInfo("Picked", items.list()->value()); });
 
-        Field& colour = page.addDropDownField("Colour", { 100, 1500, 2000, 300 }, "ColourList");
+        Field& colour = page.addDropDownField("Colour", {100, 1500, 2000, 300}, "ColourList");
         colour.list()->on(EventKind::Open, [&colour](Event&) {
             colour.list()->setSelection(1);
             colour.list()->setValue("red");
             colour.list()->setSelection(2);
             colour.list()->setValue("green");
         });
-        colour.on(EventKind::NewValue, [&colour, this](Event&) { message("colour " + colour.text()); });
+        colour.on(
+            EventKind::NewValue, [&colour, this](Event&) { message("colour " + colour.text()); });
 
-        TableFrame& rows = page.addTableFrame("Rows", { 2300, 100, 3000, 1500 }, RowsTable);
+        TableFrame& rows = page.addTableFrame("Rows", {2300, 100, 3000, 1500}, RowsTable);
         rows.setRows(4, 255, 300);
         rows.addColumn("RowName", "Name", 2000, "Name");
         rows.record().setOtherRowsColor(Gray);
@@ -77,29 +78,26 @@ public:
         rows.record().on(EventKind::Arrive, [&rows](Event&) { rows.record().setColor(White); });
         rows.record().on(EventKind::Depart, [&rows](Event&) { rows.record().setColor(Gray); });
 
-        Button& greet = page.addButton("AG_Greet", { 100, 2000, 1000, 400 }, "Greet");
-        greet.on(EventKind::PushButton, [&name, this](Event&) {
-            msgInfo("Greeting", "Hello " + name.text());
-        });
+        Button& greet = page.addButton("AG_Greet", {100, 2000, 1000, 400}, "Greet");
+        greet.on(EventKind::PushButton,
+            [&name, this](Event&) { msgInfo("Greeting", "Hello " + name.text()); });
         greet.on(EventKind::MouseEnter, [this](Event&) { message("Say hello"); });
 
-        page.addButton("Warn", { 1200, 2000, 1000, 400 }, "Warn")
-            .on(EventKind::PushButton, [this](Event&) {
-                msgStop("Warning", "Careful:" + std::string(RowsTable));
-            });
-        page.addButton("Ask", { 2300, 2000, 1000, 400 }, "Ask")
-            .on(EventKind::PushButton, [this](Event&) {
-                message("answer " + view("Question", "initial"));
-            });
-        page.addButton("Secret", { 3400, 2000, 1000, 400 }, "Secret")
+        page.addButton("Warn", {1200, 2000, 1000, 400}, "Warn")
+            .on(EventKind::PushButton,
+                [this](Event&) { msgStop("Warning", "Careful:" + std::string(RowsTable)); });
+        page.addButton("Ask", {2300, 2000, 1000, 400}, "Ask")
+            .on(EventKind::PushButton,
+                [this](Event&) { message("answer " + view("Question", "initial")); });
+        page.addButton("Secret", {3400, 2000, 1000, 400}, "Secret")
             .on(EventKind::PushButton, [this](Event&) {
                 std::string secret = view("Password", "", true);
                 message("secret of " + std::to_string(secret.size()) + " characters");
             });
-        page.addButton("AS_Sub", { 4500, 2000, 1000, 400 }, "Sub")
+        page.addButton("AS_Sub", {4500, 2000, 1000, 400}, "Sub")
             .on(EventKind::PushButton, [this](Event&) { runSubForm(); });
-        Box& box = page.addBox("Frame", { 100, 2600, 5000, 1000 }, true);
-        box.addField("AD_Deep", { 100, 100, 2000, 300 });
+        Box& box = page.addBox("Frame", {100, 2600, 5000, 1000}, true);
+        box.addField("AD_Deep", {100, 100, 2000, 300});
     }
 
 private:
@@ -108,12 +106,12 @@ private:
         host::data::Table table(session());
         if (!table.attach(RowsTable) || table.isTable())
             return;
-        if (!table.create({ { "Name", "A20" } }))
+        if (!table.create({{"Name", "A20"}}))
             return;
         host::data::TCursor cursor(session());
         if (!cursor.open(RowsTable) || !cursor.edit())
             return;
-        for (const char* name : { "alpha", "beta", "gamma" }) {
+        for (const char* name : {"alpha", "beta", "gamma"}) {
             cursor.end();
             cursor.insertAfterRecord();
             cursor.setValue("Name", name);
@@ -140,7 +138,7 @@ private:
             msgStop("Library Error", "Unable to open:SLOTLIB");
             return;
         }
-        slots.call("SetVar1", { get<Field>("AN_Name").text() });
+        slots.call("SetVar1", {get<Field>("AN_Name").text()});
         FormRef sub(runtime());
         if (!sub.open(":VELTA:UITESTB", WinStyle::Hidden)) {
             msgStop("Form Error", "Unable to open:UITESTB");

@@ -18,13 +18,15 @@ public:
         common::installFormKeyHandler(*this);
         Page& page = addPage("Page");
         page.on(EventKind::Open, [this](Event&) { m_slots.open(":VELTA:SLOTLIB"); });
-        Field& got = page.addField("Got", { 100, 100, 2000, 300 });
-        got.on(EventKind::Open, [this, &got](Event&) { got.setValue(m_slots.call("GetVar1")->display()); });
-        page.addButton("AO_Ok", { 100, 600, 900, 400 }, "Ok").on(EventKind::PushButton, [this](Event&) {
-            m_slots.call("SetVar2", { "chosen " + get<Field>("Got").text() });
-            close(true);
-        });
-        page.addButton("VE_Back", { 1100, 600, 900, 400 }, "Back")
+        Field& got = page.addField("Got", {100, 100, 2000, 300});
+        got.on(EventKind::Open,
+            [this, &got](Event&) { got.setValue(m_slots.call("GetVar1")->display()); });
+        page.addButton("AO_Ok", {100, 600, 900, 400}, "Ok")
+            .on(EventKind::PushButton, [this](Event&) {
+                m_slots.call("SetVar2", {"chosen " + get<Field>("Got").text()});
+                close(true);
+            });
+        page.addButton("VE_Back", {1100, 600, 900, 400}, "Back")
             .on(EventKind::PushButton, [this](Event&) { formReturn(); });
     }
 
