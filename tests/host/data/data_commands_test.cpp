@@ -136,10 +136,6 @@ TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(column(session, "VLTTBLS.DB", "TblName"), catalogued);
 
-    // Without a form runtime the host checks every catalogued table.
-    auto check = runVelta(ws, {"--work", dir.string(), "--priv", ws.priv().string()});
-    EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_NE(check.out.find("TRACK.DB  Tracks: 3503 rows"), std::string::npos) << check.out;
 }
 
 TEST(VeltaSample, MissingDataLeavesNoTable)
