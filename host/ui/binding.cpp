@@ -171,8 +171,9 @@ void Binding::follow(Binding& master, std::string masterField)
 
 void Binding::syncWithMaster()
 {
-    if (!m_master || !m_cursor.isOpen() || !m_master->isOpen())
+    if (!m_master || !m_cursor.isOpen())
         return;
+    // A master that did not open has no current row, as an empty one: a blank key.
     Value key = m_master->value(m_masterField);
     if (m_rangeSet && key == m_rangeValue)
         return;

@@ -255,4 +255,25 @@ TEST_F(RuntimeTest, DetailFrameFollowsItsMasterAndSeesOtherCursorsChanges)
     EXPECT_EQ(joins.rowCount(), 3);
 }
 
+TEST_F(RuntimeTest, DetailFrameOfAMasterThatDidNotOpenShowsNoRows)
+{
+    makeTable(
+        ":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}}, {"Seq", "Fld"});
+    define("A", [](Form& form) {
+        TableFrame& links
+            = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:NOLINKS.DB");
+        links.addColumn("LinkSeq", "Seq", 1000, "Seq");
+        TableFrame& joins
+            = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
+        joins.addColumn("JoinFld", "Fld", 1000, "Field");
+        joins.follow(links, "Seq");
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& joins = form->get<TableFrame>("Joins");
+    EXPECT_EQ(joins.rowCount(), 0);
+    EXPECT_EQ(joins.currentRow(), 0);
+    EXPECT_EQ(form->get<Field>("JoinFld").text(), "");
+}
+
 } // namespace
