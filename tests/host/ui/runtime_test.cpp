@@ -291,6 +291,33 @@ TEST_F(RuntimeTest, DetailFrameWritesAndMovesWithinTheMastersCurrentRow)
     EXPECT_EQ(rows, (std::vector<std::string> {"1x", "2w", "2z"}));
 }
 
+TEST_F(RuntimeTest, TypingIntoAFrameWithoutRowsInsertsThroughTheInsertAction)
+{
+    makeTable(":WORK:ROWS.DB", {{"Name", "A12"}}, {});
+    bool refuse = true;
+    define("A", [&refuse](Form& form) {
+        TableFrame& frame
+            = form.page()->addTableFrame("Frame", {0, 0, 3000, 1000}, ":WORK:ROWS.DB");
+        frame.addColumn("NameFld", "Name", 1000, "Name");
+        form.page()->onAction([&refuse](ActionEvent& event) {
+            if (refuse && event.id() == ActionId::DataInsertRecord)
+                event.disableDefault();
+        });
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& frame = form->get<TableFrame>("Frame");
+    ASSERT_TRUE(frame.edit());
+    auto& name = form->get<Field>("NameFld");
+    EXPECT_FALSE(runtime.typeText(name, "refused"));
+    EXPECT_EQ(name.text(), "");
+    refuse = false;
+    EXPECT_TRUE(runtime.typeText(name, "taken"));
+    EXPECT_TRUE(frame.endEdit());
+    EXPECT_EQ(frame.rowCount(), 1);
+    EXPECT_EQ(name.text(), "taken");
+}
+
 TEST_F(RuntimeTest, DetailFrameOfAMasterThatDidNotOpenShowsNoRows)
 {
     makeTable(
