@@ -1,4 +1,5 @@
 // Runs the host: the desktop, or the headless script driver.
+#include "engine_check.h"
 #include "host_options.h"
 
 #include "host/data/session.h"
@@ -33,8 +34,9 @@ int runHost(const HostOptions& options, bool headless, const std::string& script
 {
     if (headless)
         return runHeadless(options, script);
-    std::cerr << "velta: the desktop is not built yet; use --headless --script FILE\n";
-    return 1;
+    // Until the desktop exists, the host checks the engine on the working directory.
+    std::cout << "velta: the desktop is not built yet; checking the tables instead\n";
+    return checkWorkingDirectory(options, std::cout, std::cerr);
 }
 
 } // namespace app

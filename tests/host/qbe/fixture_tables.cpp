@@ -80,8 +80,13 @@ TableContent readTable(const std::filesystem::path& file)
         return content;
     while (statement->step() == sql::Statement::Step::Row) {
         std::vector<std::string> row;
-        for (int i = 0; i < statement->columnCount(); ++i)
-            row.push_back(statement->column(i).display());
+        for (int i = 0; i < statement->columnCount(); ++i) {
+            const Value value = statement->column(i);
+            const bool logical = schema->fields[static_cast<std::size_t>(i)].type
+                == host::data::FieldType::Logical;
+            row.push_back(logical && !value.isBlank() ? Value::logical(value.integer()).display()
+                                                      : value.display());
+        }
         content.rows.push_back(std::move(row));
     }
     return content;
