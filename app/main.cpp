@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv)
 {
-    CLI::App velta { "Velta: query by example over the tables of a working directory" };
+    CLI::App velta {"Velta: query by example over the tables of a working directory"};
     velta.require_subcommand(0, 1);
     app::CommandContext context;
     app::HostOptions host;
