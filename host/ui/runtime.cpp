@@ -90,7 +90,8 @@ void Runtime::registerForm(std::string name, FormFactory factory)
 
 std::shared_ptr<Form> Runtime::openForm(std::string_view path, WinStyle style, std::string& error)
 {
-    std::string bare(path.substr(path.rfind(':') == std::string_view::npos ? 0 : path.rfind(':') + 1));
+    std::string bare(
+        path.substr(path.rfind(':') == std::string_view::npos ? 0 : path.rfind(':') + 1));
     if (auto it = m_factories.find(toUpper(bare)); it != m_factories.end()) {
         std::shared_ptr<Form> form = it->second(*this);
         return form ? showOpened(std::move(form), style) : nullptr;
