@@ -1,7 +1,7 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
 #include "process.h"
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -9,6 +9,7 @@
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 namespace {
 
@@ -135,7 +136,6 @@ TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)
     auto again = runVelta(ws, {"sample", dir.string()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(column(session, "VLTTBLS.DB", "TblName"), catalogued);
-
 }
 
 TEST(VeltaSample, MissingDataLeavesNoTable)
