@@ -14,6 +14,16 @@
 
 namespace host::qbe {
 
+QueryError makeError(ErrorCode code, Pos pos, std::string detail)
+{
+    QueryError error;
+    error.code = code;
+    error.line = pos.line;
+    error.column = pos.column;
+    error.detail = std::move(detail);
+    return error;
+}
+
 TypeClass typeClass(data::FieldType type)
 {
     using data::FieldType;
@@ -61,16 +71,6 @@ std::optional<data::TableSchema> readTableSchema(
 }
 
 namespace {
-
-QueryError makeError(ErrorCode code, Pos pos, std::string detail)
-{
-    QueryError error;
-    error.code = code;
-    error.line = pos.line;
-    error.column = pos.column;
-    error.detail = std::move(detail);
-    return error;
-}
 
 std::string typeName(TypeClass type)
 {

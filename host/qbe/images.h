@@ -14,6 +14,9 @@
 
 namespace host::qbe {
 
+/// An error found at a place in the text.
+QueryError makeError(ErrorCode code, Pos pos, std::string detail);
+
 /// What a field's values are, for conditions and example elements.
 enum class TypeClass { Text, Number, Date, Time, Timestamp, Logical, Binary };
 TypeClass typeClass(data::FieldType type);

@@ -18,16 +18,6 @@ using data::sql::quoteIdentifier;
 
 namespace {
 
-QueryError makeError(ErrorCode code, Pos pos, std::string detail)
-{
-    QueryError error;
-    error.code = code;
-    error.line = pos.line;
-    error.column = pos.column;
-    error.detail = std::move(detail);
-    return error;
-}
-
 /// The parameters of one statement; a condition met in several alternatives binds
 /// its value once.
 class Parameters {
