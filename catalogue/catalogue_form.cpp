@@ -235,12 +235,7 @@ void CatalogueForm::defineLinks()
     rebuildLinks();
     host::ui::FormRef links(runtime());
     links.open(":VELTA:VELTALK1", host::ui::WinStyle::Hidden);
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    links.getPosition(x, y, width, height);
-    links.setPosition(900, 900, width, height);
+    links.setPosition(900, 900);
     links.bringToTop();
     links.wait();
     if (!links.close())

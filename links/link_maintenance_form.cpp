@@ -134,12 +134,7 @@ void LinkMaintenanceForm::link()
 
     host::ui::FormRef picker(runtime());
     picker.open(PickerModule, host::ui::WinStyle::Hidden);
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    picker.getPosition(x, y, width, height);
-    picker.setPosition(1200, 1200, width, height);
+    picker.setPosition(1200, 1200);
     picker.bringToTop();
     if (picker.wait() == host::ui::WaitResult::ClosedTrue) {
         const std::string field1 = m_varLib.GetVar1();

@@ -178,9 +178,7 @@ void VeltaForm::openPage()
     projectViewerClose();
     if (!isMaximized())
         maximize();
-    int x = 0, y = 0, width = 0, height = 0;
-    getPosition(x, y, width, height);
-    setPosition(100, 100, width, height);
+    setPosition(100, 100);
 }
 
 void VeltaForm::showHelp(KeyEvent& event, std::string_view formKey, bool upperCaseName)
@@ -305,9 +303,7 @@ void VeltaForm::maintainTables()
 
     host::ui::FormRef catalogue(runtime());
     catalogue.open(CatalogueForm, host::ui::WinStyle::Hidden);
-    int x = 0, y = 0, width = 0, height = 0;
-    catalogue.getPosition(x, y, width, height);
-    catalogue.setPosition(500, 500, width, height);
+    catalogue.setPosition(500, 500);
     catalogue.bringToTop();
     catalogue.wait();
     if (!catalogue.close())

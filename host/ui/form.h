@@ -71,6 +71,11 @@ public:
     bool bringToTop();
     void getPosition(int& x, int& y, int& width, int& height) const;
     bool setPosition(int x, int y, int width, int height);
+    /// Moves the form to x, y, keeping its width and height.
+    bool setPosition(int x, int y)
+    {
+        return setPosition(x, y, m_position.width, m_position.height);
+    }
     Rect position() const { return m_position; }
     /// Sends the action to the object that has the focus.
     bool action(ActionId id);
@@ -137,6 +142,8 @@ public:
     bool bringToTop();
     void getPosition(int& x, int& y, int& width, int& height) const;
     bool setPosition(int x, int y, int width, int height);
+    /// Moves the form to x, y, keeping its width and height.
+    bool setPosition(int x, int y) { return m_form && m_form->setPosition(x, y); }
     /// Suspends the caller until the form returns or closes.
     WaitResult wait();
     /// False when the form is closed already (or was never opened).

@@ -144,9 +144,7 @@ private:
             msgStop("Form Error", "Unable to open:UITESTB");
             return;
         }
-        int x, y, w, h;
-        sub.getPosition(x, y, w, h);
-        sub.setPosition(500, 500, w, h);
+        sub.setPosition(500, 500);
         sub.bringToTop();
         switch (sub.wait()) {
         case WaitResult::ClosedTrue:
