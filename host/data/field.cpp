@@ -26,19 +26,44 @@ std::optional<FieldDef> FieldDef::make(std::string name, std::string_view typeSp
     if (!rest.empty())
         return std::nullopt;
     switch (letter) {
-    case 'N': def.type = FieldType::Number; break;
-    case '$': def.type = FieldType::Money; break;
-    case 'S': def.type = FieldType::Short; break;
-    case 'I': def.type = FieldType::Long; break;
-    case '+': def.type = FieldType::AutoIncrement; break;
-    case 'D': def.type = FieldType::Date; break;
-    case 'T': def.type = FieldType::Time; break;
-    case '@': def.type = FieldType::Timestamp; break;
-    case 'L': def.type = FieldType::Logical; break;
-    case 'M': def.type = FieldType::Memo; break;
-    case 'F': def.type = FieldType::FormattedMemo; break;
-    case 'B': def.type = FieldType::Binary; break;
-    default: return std::nullopt;
+    case 'N':
+        def.type = FieldType::Number;
+        break;
+    case '$':
+        def.type = FieldType::Money;
+        break;
+    case 'S':
+        def.type = FieldType::Short;
+        break;
+    case 'I':
+        def.type = FieldType::Long;
+        break;
+    case '+':
+        def.type = FieldType::AutoIncrement;
+        break;
+    case 'D':
+        def.type = FieldType::Date;
+        break;
+    case 'T':
+        def.type = FieldType::Time;
+        break;
+    case '@':
+        def.type = FieldType::Timestamp;
+        break;
+    case 'L':
+        def.type = FieldType::Logical;
+        break;
+    case 'M':
+        def.type = FieldType::Memo;
+        break;
+    case 'F':
+        def.type = FieldType::FormattedMemo;
+        break;
+    case 'B':
+        def.type = FieldType::Binary;
+        break;
+    default:
+        return std::nullopt;
     }
     return def;
 }
@@ -46,19 +71,32 @@ std::optional<FieldDef> FieldDef::make(std::string name, std::string_view typeSp
 std::string FieldDef::typeSpec() const
 {
     switch (type) {
-    case FieldType::Alpha: return "A" + std::to_string(width);
-    case FieldType::Number: return "N";
-    case FieldType::Money: return "$";
-    case FieldType::Short: return "S";
-    case FieldType::Long: return "I";
-    case FieldType::AutoIncrement: return "+";
-    case FieldType::Date: return "D";
-    case FieldType::Time: return "T";
-    case FieldType::Timestamp: return "@";
-    case FieldType::Logical: return "L";
-    case FieldType::Memo: return "M";
-    case FieldType::FormattedMemo: return "F";
-    case FieldType::Binary: return "B";
+    case FieldType::Alpha:
+        return "A" + std::to_string(width);
+    case FieldType::Number:
+        return "N";
+    case FieldType::Money:
+        return "$";
+    case FieldType::Short:
+        return "S";
+    case FieldType::Long:
+        return "I";
+    case FieldType::AutoIncrement:
+        return "+";
+    case FieldType::Date:
+        return "D";
+    case FieldType::Time:
+        return "T";
+    case FieldType::Timestamp:
+        return "@";
+    case FieldType::Logical:
+        return "L";
+    case FieldType::Memo:
+        return "M";
+    case FieldType::FormattedMemo:
+        return "F";
+    case FieldType::Binary:
+        return "B";
     }
     return "?";
 }

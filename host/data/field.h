@@ -10,19 +10,19 @@
 namespace host::data {
 
 enum class FieldType {
-    Alpha,         // A n: text of at most n characters (1..255)
-    Number,        // N: decimal number
-    Money,         // $: decimal number shown as money
-    Short,         // S: 16-bit integer
-    Long,          // I: 32-bit integer
+    Alpha, // A n: text of at most n characters (1..255)
+    Number, // N: decimal number
+    Money, // $: decimal number shown as money
+    Short, // S: 16-bit integer
+    Long, // I: 32-bit integer
     AutoIncrement, // +: long integer set on insert, never given out twice in a table's life
-    Date,          // D: yyyy-mm-dd
-    Time,          // T: hh:mm:ss
-    Timestamp,     // @: yyyy-mm-dd hh:mm:ss
-    Logical,       // L: True/False
-    Memo,          // M: text of any length
+    Date, // D: yyyy-mm-dd
+    Time, // T: hh:mm:ss
+    Timestamp, // @: yyyy-mm-dd hh:mm:ss
+    Logical, // L: True/False
+    Memo, // M: text of any length
     FormattedMemo, // F: styled text of any length
-    Binary,        // B: bytes
+    Binary, // B: bytes
 };
 
 struct FieldDef {

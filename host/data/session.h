@@ -12,8 +12,8 @@
 namespace host::data {
 
 struct Aliases {
-    std::filesystem::path work;  // :WORK:, also where a bare name lives
-    std::filesystem::path priv;  // :PRIV:
+    std::filesystem::path work; // :WORK:, also where a bare name lives
+    std::filesystem::path priv; // :PRIV:
     std::filesystem::path velta; // :VELTA:
 };
 
@@ -22,8 +22,8 @@ class TableHandle; // shared connection, schema and row order of one table file
 /// A table path split into its directory and file name, as the path resolved.
 struct ResolvedPath {
     std::filesystem::path directory;
-    std::string fileName;  // the file that exists (its case as on disk), else as written
-    bool exists = false;   // a file (table or not) is there
+    std::string fileName; // the file that exists (its case as on disk), else as written
+    bool exists = false; // a file (table or not) is there
     std::filesystem::path full() const { return directory / fileName; }
 };
 
@@ -42,15 +42,15 @@ public:
     /// NAME.DB, or NAME + `defaultExtension` when one is given. Case does not matter; when
     /// two files differ only in case, the exact spelling wins. Names with '/', '\', "..",
     /// an absolute path, an empty name or an unknown alias are refused (nullopt).
-    std::optional<ResolvedPath> resolve(std::string_view path,
-        std::string_view defaultExtension = ".DB") const;
+    std::optional<ResolvedPath> resolve(
+        std::string_view path, std::string_view defaultExtension = ".DB") const;
 
     /// Lists the names (with extension) of the files in `directory` that match `spec`
     /// without regard to case: '*' any run, '?' one character or none at the end of the
     /// name or before a dot ("*.db?" lists NAME.DB and NAME.DBF). Sorted without case.
     /// `directory` is a directory path or an alias (":WORK:"). False when it can't be read.
-    bool enumDataBaseTables(std::vector<std::string>& names, std::string_view directory,
-        std::string_view spec) const;
+    bool enumDataBaseTables(
+        std::vector<std::string>& names, std::string_view directory, std::string_view spec) const;
 
     /// How long an operation waits on a table that another process has locked.
     int busyTimeoutMs() const { return m_busyTimeoutMs; }

@@ -20,8 +20,8 @@ enum class OpenMode { ReadOnly, ReadWrite, Create };
 class Connection {
 public:
     /// Null on failure, with the reason in `error`.
-    static std::unique_ptr<Connection> open(const std::filesystem::path& file, OpenMode mode,
-        std::string& error);
+    static std::unique_ptr<Connection> open(
+        const std::filesystem::path& file, OpenMode mode, std::string& error);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -35,16 +35,26 @@ public:
     bool createFunction(const std::string& name, int argumentCount, Function function);
     void setBusyTimeout(int ms);
     int64_t lastInsertRowId() const;
+    /// Rows changed by the last INSERT, UPDATE or DELETE.
+    int64_t changes() const;
+    /// True while a transaction is open on this connection.
+    bool inTransaction() const;
     const std::string& lastError() const { return m_error; }
+    /// True when the last failure was a busy or locked database (another connection holds
+    /// the lock past the busy timeout).
+    bool lastFailureWasBusy() const { return m_busy; }
     /// Makes a running statement stop with an error (safe from another thread).
     void interrupt();
 
 private:
     friend class Statement;
-    Connection() = default;
+    friend class Transaction;
+    Connection();
+    void recordError(int code);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::string m_error;
+    bool m_busy = false;
 };
 
 class Statement {
@@ -59,17 +69,40 @@ public:
     Step step();
     int columnCount() const;
     std::string columnName(int index) const; // 0-based
-    Value column(int index) const;           // 0-based
+    Value column(int index) const; // 0-based
     bool reset();
+    /// The SQL text the statement was prepared from.
+    std::string sql() const;
 
 private:
     friend class Connection;
-    Statement() = default;
+    Statement();
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
+/// One transaction on a connection: rolled back when it goes out of scope uncommitted.
+class Transaction {
+public:
+    enum class Kind { Deferred, Immediate };
+    explicit Transaction(Connection& connection, Kind kind = Kind::Immediate);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    /// False when BEGIN failed (for example the database stayed locked).
+    bool active() const { return m_active; }
+    [[nodiscard]] bool commit();
+    void rollback();
+
+private:
+    Connection& m_connection;
+    bool m_active = false;
+};
+
 /// "name" with inner quotes doubled: always safe as an SQL identifier.
 std::string quoteIdentifier(std::string_view name);
+/// 'text' with inner quotes doubled: an SQL string literal.
+std::string quoteString(std::string_view text);
 
 } // namespace host::data::sql

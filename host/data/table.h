@@ -23,8 +23,8 @@ public:
     [[nodiscard]] bool isTable() const;
     /// Makes an empty table at the attached path. Fails, writing nothing, when a file is
     /// already there, a field type is invalid, a name repeats or a key field is unknown.
-    [[nodiscard]] bool create(const std::vector<FieldDef>& fields,
-        const std::vector<std::string>& key = {});
+    [[nodiscard]] bool create(
+        const std::vector<FieldDef>& fields, const std::vector<std::string>& key = {});
     /// Convenience: fields as (name, type spec) pairs, e.g. {{"TblName", "A12"}}.
     [[nodiscard]] bool create(const std::vector<std::pair<std::string, std::string>>& fields,
         const std::vector<std::string>& key = {});
@@ -38,7 +38,11 @@ public:
     const std::string& lastError() const { return m_error; }
 
 private:
+    /// The shared handle of the table the attached path names now; null when none.
+    std::shared_ptr<TableHandle> currentHandle() const;
+
     Session& m_session;
+    std::string m_path;
     ResolvedPath m_resolved;
     bool m_attached = false;
     mutable std::string m_error;

@@ -30,11 +30,20 @@ inline constexpr std::string_view CountersTable = "_velta_counters";
 /// Gap between the positions of rows appended to an unkeyed table.
 inline constexpr int64_t PositionStep = 1024;
 
-/// Creates the tables of `schema` in the attached database `schemaName` ("main").
+/// Current version of this layout, kept as "format" in the meta table.
+inline constexpr int64_t FormatVersion = 1;
+
+/// False, with the reason, when `schema` can't make a table: no fields, a bad type or
+/// width, a name that is empty, holds a control character, repeats (without regard to
+/// case) or is reserved, or a key field that is unknown, repeats or is a memo or binary.
+bool validateSchema(const TableSchema& schema, std::string& error);
+
+/// Creates the tables of `schema` in the attached database `schemaName` ("main"),
+/// all or nothing.
 bool writeSchema(sql::Connection& connection, std::string_view schemaName,
     const TableSchema& schema, std::string& error);
 /// Reads the schema; nullopt when the database is not one of our tables.
-std::optional<TableSchema> readSchema(sql::Connection& connection, std::string_view schemaName,
-    std::string& error);
+std::optional<TableSchema> readSchema(
+    sql::Connection& connection, std::string_view schemaName, std::string& error);
 
 } // namespace host::data::format

@@ -21,10 +21,22 @@ namespace host::data {
 /// A field by name (exact, else without regard to case) or by 1-based position.
 class FieldRef {
 public:
-    FieldRef(const char* name) : m_ref(std::string(name)) { }
-    FieldRef(std::string name) : m_ref(std::move(name)) { }
-    FieldRef(std::string_view name) : m_ref(std::string(name)) { }
-    FieldRef(int position) : m_ref(position) { }
+    FieldRef(const char* name)
+        : m_ref(std::string(name))
+    {
+    }
+    FieldRef(std::string name)
+        : m_ref(std::move(name))
+    {
+    }
+    FieldRef(std::string_view name)
+        : m_ref(std::string(name))
+    {
+    }
+    FieldRef(int position)
+        : m_ref(position)
+    {
+    }
     const std::variant<std::string, int>& ref() const { return m_ref; }
 
 private:
@@ -136,6 +148,8 @@ public:
 
 private:
     friend class Table;
+    /// Opens the cursor on a handle that no path names (an answer table in memory).
+    bool openHandle(std::shared_ptr<TableHandle> handle);
     struct State;
     Session* m_session;
     std::unique_ptr<State> m_state;

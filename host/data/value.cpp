@@ -84,7 +84,10 @@ double Value::number() const
     }
 }
 
-bool Value::logical() const { return integer() != 0; }
+bool Value::logical() const
+{
+    return integer() != 0;
+}
 
 std::string Value::display() const
 {

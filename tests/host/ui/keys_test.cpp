@@ -15,20 +15,20 @@ TEST(Keys, ParseScriptKeys)
         const char* vChar;
         const char* character;
     } cases[] = {
-        { "Alt+S", 'S', true, false, false, "S", "" },
-        { "Enter", vk::Return, false, false, false, "VK_RETURN", "" },
-        { "Escape", vk::Escape, false, false, false, "VK_ESCAPE", "" },
-        { "Shift+F1", vk::F1, false, false, true, "VK_F1", "" },
-        { "Ctrl+Ins", vk::Insert, false, true, false, "VK_INSERT", "" },
-        { "Alt+F4", vk::F1 + 3, true, false, false, "VK_F4", "" },
-        { "F2", vk::F1 + 1, false, false, false, "VK_F2", "" },
-        { "Tab", vk::Tab, false, false, false, "VK_TAB", "" },
-        { "Down", vk::Down, false, false, false, "VK_DOWN", "" },
-        { "Del", vk::Delete, false, false, false, "VK_DELETE", "" },
-        { "a", 'A', false, false, false, "A", "a" },
-        { "A", 'A', false, false, false, "A", "A" },
-        { "Ctrl+Alt+s", 'S', true, true, false, "S", "" },
-        { "7", '7', false, false, false, "7", "7" },
+        {"Alt+S", 'S', true, false, false, "S", ""},
+        {"Enter", vk::Return, false, false, false, "VK_RETURN", ""},
+        {"Escape", vk::Escape, false, false, false, "VK_ESCAPE", ""},
+        {"Shift+F1", vk::F1, false, false, true, "VK_F1", ""},
+        {"Ctrl+Ins", vk::Insert, false, true, false, "VK_INSERT", ""},
+        {"Alt+F4", vk::F1 + 3, true, false, false, "VK_F4", ""},
+        {"F2", vk::F1 + 1, false, false, false, "VK_F2", ""},
+        {"Tab", vk::Tab, false, false, false, "VK_TAB", ""},
+        {"Down", vk::Down, false, false, false, "VK_DOWN", ""},
+        {"Del", vk::Delete, false, false, false, "VK_DELETE", ""},
+        {"a", 'A', false, false, false, "A", "a"},
+        {"A", 'A', false, false, false, "A", "A"},
+        {"Ctrl+Alt+s", 'S', true, true, false, "S", ""},
+        {"7", '7', false, false, false, "7", "7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -41,6 +41,6 @@ TEST(Keys, ParseScriptKeys)
         EXPECT_EQ(key->vChar(), c.vChar);
         EXPECT_EQ(key->character, c.character);
     }
-    for (const char* bad : { "", "Hyper+S", "F13", "Alt+", "Ctrl+Nothing", "$" })
+    for (const char* bad : {"", "Hyper+S", "F13", "Alt+", "Ctrl+Nothing", "$"})
         EXPECT_FALSE(parseKey(bad)) << bad;
 }

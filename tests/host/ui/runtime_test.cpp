@@ -25,9 +25,9 @@ struct TestForm : Form {
 class RuntimeTest : public ::testing::Test {
 protected:
     testing_support::TempWorkspace workspace;
-    host::data::Session session { workspace.aliases() };
+    host::data::Session session {workspace.aliases()};
     TestDriver driver;
-    Runtime runtime { session, driver };
+    Runtime runtime {session, driver};
     std::vector<std::string> log;
 
     /// Registers a form whose design `build` makes.
@@ -48,8 +48,8 @@ protected:
     Handler logger(const std::string& who)
     {
         return [this, who](Event& e) {
-            log.push_back(std::string(e.isPreFilter() ? "pre:" : "") + who + ":"
-                + e.getTarget()->name());
+            log.push_back(
+                std::string(e.isPreFilter() ? "pre:" : "") + who + ":" + e.getTarget()->name());
         };
     }
     void makeTable(const std::string& path,
@@ -63,7 +63,8 @@ protected:
         ASSERT_TRUE(cursor.open(path));
         ASSERT_TRUE(cursor.edit());
         for (const auto& row : rows) {
-            ASSERT_TRUE(cursor.insertRecord() || cursor.end());
+            cursor.end();
+            ASSERT_TRUE(cursor.insertAfterRecord());
             ASSERT_TRUE(cursor.copyFromArray(row));
             ASSERT_TRUE(cursor.postRecord());
         }
@@ -76,27 +77,28 @@ TEST_F(RuntimeTest, OpenRunsFormPageThenControlsContainersFirst)
     define("A", [this](Form& form) {
         form.on(EventKind::Open, logger("form"));
         form.page()->on(EventKind::Open, logger("page"));
-        Box& box = form.page()->addBox("Outer", { 0, 0, 1000, 1000 });
+        Box& box = form.page()->addBox("Outer", {0, 0, 1000, 1000});
         box.on(EventKind::Open, logger("box"));
-        box.addField("Inner", { 10, 10, 100, 100 }).on(EventKind::Open, logger("inner"));
-        form.page()->addButton("Last", { 0, 2000, 100, 100 }, "Go")
+        box.addField("Inner", {10, 10, 100, 100}).on(EventKind::Open, logger("inner"));
+        form.page()
+            ->addButton("Last", {0, 2000, 100, 100}, "Go")
             .on(EventKind::Open, logger("last"));
     });
     ASSERT_TRUE(open("A"));
     EXPECT_EQ(log,
-        (std::vector<std::string> { "form:A", "pre:form:Page", "page:Page", "pre:form:Outer",
-            "box:Outer", "pre:form:Inner", "inner:Inner", "pre:form:Last", "last:Last" }));
+        (std::vector<std::string> {"form:A", "pre:form:Page", "page:Page", "pre:form:Outer",
+            "box:Outer", "pre:form:Inner", "inner:Inner", "pre:form:Last", "last:Last"}));
 }
 
 TEST_F(RuntimeTest, KeysGoToTheFormThenTheControlThenTheFormUnlessAList)
 {
     define("A", [this](Form& form) {
         form.on(EventKind::KeyPhysical, logger("form"));
-        form.page()->addField("Plain", { 0, 0, 100, 100 });
-        form.page()->addField("Own", { 0, 200, 100, 100 }).on(EventKind::KeyPhysical, logger("own"));
-        Field& listField = form.page()->addListField("ListBox", { 0, 400, 100, 100 }, "TheList");
+        form.page()->addField("Plain", {0, 0, 100, 100});
+        form.page()->addField("Own", {0, 200, 100, 100}).on(EventKind::KeyPhysical, logger("own"));
+        Field& listField = form.page()->addListField("ListBox", {0, 400, 100, 100}, "TheList");
         listField.list()->on(EventKind::KeyPhysical, logger("list"));
-        form.page()->addListField("Silent", { 0, 600, 100, 100 }, "SilentList");
+        form.page()->addListField("Silent", {0, 600, 100, 100}, "SilentList");
     });
     auto form = open("A");
     ASSERT_TRUE(form);
@@ -104,10 +106,10 @@ TEST_F(RuntimeTest, KeysGoToTheFormThenTheControlThenTheFormUnlessAList)
         const char* focus;
         std::vector<std::string> expected;
     } cases[] = {
-        { "Plain", { "pre:form:Plain", "form:Plain" } },
-        { "Own", { "pre:form:Own", "own:Own" } },
-        { "ListBox", { "pre:form:TheList", "list:TheList" } },
-        { "Silent", { "pre:form:SilentList" } },
+        {"Plain", {"pre:form:Plain", "form:Plain"}},
+        {"Own", {"pre:form:Own", "own:Own"}},
+        {"ListBox", {"pre:form:TheList", "list:TheList"}},
+        {"Silent", {"pre:form:SilentList"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.focus);
@@ -126,7 +128,7 @@ TEST_F(RuntimeTest, DisableDefaultInThePrefilterKeepsTheKeyFromTheField)
             if (e.isPreFilter() && block)
                 e.disableDefault();
         });
-        form.page()->addField("Name", { 0, 0, 100, 100 });
+        form.page()->addField("Name", {0, 0, 100, 100});
     });
     auto form = open("A");
     ASSERT_TRUE(form);
@@ -145,12 +147,15 @@ TEST_F(RuntimeTest, NestedWaitsThreeDeepEndEachWay)
     // with True; A's close of B then fails because B closed itself.
     std::vector<std::string> results;
     auto name = [](WaitResult r) {
-        return r == WaitResult::Returned ? "returned" : r == WaitResult::ClosedTrue ? "true" : "closed";
+        return r == WaitResult::Returned  ? "returned"
+            : r == WaitResult::ClosedTrue ? "true"
+                                          : "closed";
     };
     auto opener = [&](const std::string& self, const std::string& child) {
         return [&, self, child](Form& form) {
-            form.page()->addButton("Go", { 0, 0, 100, 100 }, "Go").on(EventKind::PushButton,
-                [&, self, child](Event&) {
+            form.page()
+                ->addButton("Go", {0, 0, 100, 100}, "Go")
+                .on(EventKind::PushButton, [&, self, child](Event&) {
                     FormRef sub(form.runtime());
                     ASSERT_TRUE(sub.open(child, WinStyle::Hidden));
                     sub.bringToTop();
@@ -161,7 +166,7 @@ TEST_F(RuntimeTest, NestedWaitsThreeDeepEndEachWay)
     };
     define("A", opener("A", "B"));
     define("B", opener("B", "C"));
-    define("C", [](Form&) { });
+    define("C", [](Form&) {});
     auto a = open("A");
     ASSERT_TRUE(a);
     driver.steps.push_back([&] { runtime.clickButton(runtime.activeForm()->get<Button>("Go")); });
@@ -169,38 +174,40 @@ TEST_F(RuntimeTest, NestedWaitsThreeDeepEndEachWay)
     driver.steps.push_back([&] { runtime.activeForm()->close(true); });
     runtime.clickButton(a->get<Button>("Go"));
     EXPECT_EQ(results,
-        (std::vector<std::string> { "B waited: returned", "B closed it: yes", "A waited: true",
-            "A closed it: no" }));
+        (std::vector<std::string> {
+            "B waited: returned", "B closed it: yes", "A waited: true", "A closed it: no"}));
     EXPECT_EQ(runtime.activeForm(), a.get());
 
     // The window's close box ends a wait with no value.
     results.clear();
-    define("B", [](Form&) { });
+    define("B", [](Form&) {});
     driver.steps.push_back([&] { runtime.closeBox(*runtime.activeForm()); });
     runtime.clickButton(a->get<Button>("Go"));
-    EXPECT_EQ(results, (std::vector<std::string> { "A waited: closed", "A closed it: no" }));
+    EXPECT_EQ(results, (std::vector<std::string> {"A waited: closed", "A closed it: no"}));
 }
 
 TEST_F(RuntimeTest, ClosingAClosedFormFails)
 {
-    define("A", [](Form&) { });
+    define("A", [](Form&) {});
     auto form = open("A");
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->close());
-    EXPECT_EQ(driver.seen, (std::vector<std::string> { "open A", "close A" }));
+    EXPECT_EQ(driver.seen, (std::vector<std::string> {"open A", "close A"}));
 }
 
 TEST_F(RuntimeTest, ListBoundToAColumnFillsInTableOrder)
 {
-    makeTable(":WORK:TBLS.DB", { { "Name", "A12" }, { "Desc", "A20" } },
-        { { "B.DB", "Second" }, { "A.DB", "First" }, { "C.DB", "" } });
-    define("A", [](Form& form) { form.page()->addDropDownField("Pick", { 0, 0, 100, 100 }, "PickList"); });
+    makeTable(":WORK:TBLS.DB", {{"Name", "A12"}, {"Desc", "A20"}},
+        {{"B.DB", "Second"}, {"A.DB", "First"}, {"C.DB", ""}});
+    define("A", [](Form& form) {
+        form.page()->addDropDownField("Pick", {0, 0, 100, 100}, "PickList");
+    });
     auto form = open("A");
     ASSERT_TRUE(form);
     List& list = form->get<List>("PickList");
     EXPECT_TRUE(list.setDataSource("[:work:tbls.Desc]"));
-    EXPECT_EQ(list.items(), (std::vector<std::string> { "Second", "First", "" }));
+    EXPECT_EQ(list.items(), (std::vector<std::string> {"Second", "First", ""}));
     EXPECT_FALSE(list.setDataSource("[:work:tbls.Nothing]"));
     EXPECT_EQ(list.count(), 0);
 
@@ -210,20 +217,21 @@ TEST_F(RuntimeTest, ListBoundToAColumnFillsInTableOrder)
         ASSERT_TRUE(list.setValue("item" + std::to_string(i)));
     }
     list.setCount(4);
-    EXPECT_EQ(list.items(), (std::vector<std::string> { "item1", "item2", "item3", "" }));
+    EXPECT_EQ(list.items(), (std::vector<std::string> {"item1", "item2", "item3", ""}));
     EXPECT_EQ(list.selection(), 3);
 }
 
 TEST_F(RuntimeTest, DetailFrameFollowsItsMasterAndSeesOtherCursorsChanges)
 {
-    makeTable(":WORK:LINKS.DB", { { "Name", "A12" }, { "Seq", "I" } }, { { "a", 1 }, { "b", 2 } },
-        { "Name" });
-    makeTable(":WORK:JOINS.DB", { { "Seq", "I" }, { "Fld", "A12" } },
-        { { 1, "x" }, { 2, "y" }, { 2, "z" } }, { "Seq", "Fld" });
+    makeTable(":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}}, {"Name"});
+    makeTable(":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}, {2, "z"}},
+        {"Seq", "Fld"});
     define("A", [](Form& form) {
-        TableFrame& links = form.page()->addTableFrame("Links", { 0, 0, 3000, 1000 }, ":WORK:LINKS.DB");
+        TableFrame& links
+            = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:LINKS.DB");
         links.addColumn("LinkName", "Name", 1000, "Name");
-        TableFrame& joins = form.page()->addTableFrame("Joins", { 0, 2000, 3000, 1000 }, ":WORK:JOINS.DB");
+        TableFrame& joins
+            = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
         joins.addColumn("JoinFld", "Fld", 1000, "Field");
         joins.follow(links, "Seq");
     });

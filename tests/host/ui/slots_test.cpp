@@ -20,18 +20,18 @@ TEST(SlotLibrary, OneInstanceSharedByEveryOpener)
     ASSERT_TRUE(maintenance.open(":VELTA:SLOTLIB"));
     const std::string table = "INVLINE12.DB";
     const std::string field(40, 'F');
-    maintenance.call("SetVar1", { table });
-    maintenance.call("SetVar2", { field });
+    maintenance.call("SetVar1", {table});
+    maintenance.call("SetVar2", {field});
 
     Library picker(runtime);
     ASSERT_TRUE(picker.open("slotlib"));
     EXPECT_EQ(picker.call("GetVar1")->text(), table);
     EXPECT_EQ(picker.call("GetVar2")->text(), field);
 
-    picker.call("SetVar1", { "" });
+    picker.call("SetVar1", {""});
     EXPECT_TRUE(maintenance.call("GetVar1")->isBlank());
     EXPECT_EQ(maintenance.call("GetVar2")->text(), field);
-    picker.call("SetVar2", { "Other" });
+    picker.call("SetVar2", {"Other"});
     EXPECT_TRUE(maintenance.call("GetVar1")->isBlank());
     picker.close();
     EXPECT_EQ(maintenance.call("GetVar2")->text(), "Other");

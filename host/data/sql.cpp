@@ -1,0 +1,374 @@
+// The RAII layer over sqlite3: connections, prepared statements, scalar functions
+// and transactions, with values converted to and from Value.
+#include "sql.h"
+
+#include <sqlite3.h>
+
+namespace host::data::sql {
+
+struct Connection::Impl {
+    sqlite3* db = nullptr;
+    ~Impl()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
+struct Statement::Impl {
+    sqlite3_stmt* stmt = nullptr;
+    Connection* connection = nullptr;
+    ~Impl()
+    {
+        if (stmt)
+            sqlite3_finalize(stmt);
+    }
+};
+
+namespace {
+
+bool isBusyCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+Value valueOf(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<int64_t>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return Value(
+            std::string(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return Value::bytes(
+            std::string(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(value))));
+    }
+    default:
+        return {};
+    }
+}
+
+void setResult(sqlite3_context* context, const Value& value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Blank:
+        sqlite3_result_null(context);
+        return;
+    case Value::Kind::Text:
+        if (value.isBlank())
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_text(context, value.text().data(), static_cast<int>(value.text().size()),
+                SQLITE_TRANSIENT);
+        return;
+    case Value::Kind::Bytes:
+        sqlite3_result_blob(
+            context, value.text().data(), static_cast<int>(value.text().size()), SQLITE_TRANSIENT);
+        return;
+    case Value::Kind::Integer:
+    case Value::Kind::Logical:
+        sqlite3_result_int64(context, value.integer());
+        return;
+    case Value::Kind::Number:
+        sqlite3_result_double(context, value.number());
+        return;
+    }
+}
+
+void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* function = static_cast<Connection::Function*>(sqlite3_user_data(context));
+    std::vector<Value> args;
+    args.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(valueOf(argv[i]));
+    try {
+        setResult(context, (*function)(args));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "function failed", -1);
+    }
+}
+
+void destroyFunction(void* function)
+{
+    delete static_cast<Connection::Function*>(function);
+}
+
+} // namespace
+
+Connection::Connection()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+Connection::~Connection() = default;
+
+std::unique_ptr<Connection> Connection::open(
+    const std::filesystem::path& file, OpenMode mode, std::string& error)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    std::unique_ptr<Connection> connection(new Connection());
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    connection->m_impl->db = db;
+    if (rc != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // A table file may come from anywhere: its schema must not run our functions, nor be
+    // edited behind SQLite's back.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    return connection;
+}
+
+void Connection::recordError(int code)
+{
+    m_busy = isBusyCode(code);
+    m_error = sqlite3_errmsg(m_impl->db);
+}
+
+bool Connection::exec(std::string_view sqlText)
+{
+    const std::string text(sqlText);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_impl->db, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        m_busy = isBusyCode(rc);
+        m_error = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        return false;
+    }
+    m_busy = false;
+    return true;
+}
+
+std::unique_ptr<Statement> Connection::prepare(std::string_view sqlText)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(
+        m_impl->db, sqlText.data(), static_cast<int>(sqlText.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK) {
+            m_busy = false;
+            m_error = "empty statement";
+        } else {
+            recordError(rc);
+        }
+        return nullptr;
+    }
+    std::unique_ptr<Statement> statement(new Statement());
+    statement->m_impl->stmt = stmt;
+    statement->m_impl->connection = this;
+    return statement;
+}
+
+bool Connection::createFunction(const std::string& name, int argumentCount, Function function)
+{
+    auto* holder = new Function(std::move(function));
+    // On failure SQLite calls destroyFunction itself.
+    const int rc = sqlite3_create_function_v2(m_impl->db, name.c_str(), argumentCount, SQLITE_UTF8,
+        holder, callFunction, nullptr, nullptr, destroyFunction);
+    if (rc != SQLITE_OK) {
+        recordError(rc);
+        return false;
+    }
+    return true;
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_impl->db, ms);
+}
+
+int64_t Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_impl->db);
+}
+
+int64_t Connection::changes() const
+{
+    return sqlite3_changes64(m_impl->db);
+}
+
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_impl->db) == 0;
+}
+
+void Connection::interrupt()
+{
+    sqlite3_interrupt(m_impl->db);
+}
+
+Statement::Statement()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+Statement::~Statement() = default;
+
+bool Statement::bind(int index, const Value& value)
+{
+    sqlite3_stmt* stmt = m_impl->stmt;
+    int rc = SQLITE_OK;
+    switch (value.kind()) {
+    case Value::Kind::Blank:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case Value::Kind::Text:
+        if (value.isBlank())
+            rc = sqlite3_bind_null(stmt, index);
+        else
+            rc = sqlite3_bind_text64(stmt, index, value.text().data(), value.text().size(),
+                SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case Value::Kind::Bytes:
+        rc = sqlite3_bind_blob64(
+            stmt, index, value.text().data(), value.text().size(), SQLITE_TRANSIENT);
+        break;
+    case Value::Kind::Integer:
+    case Value::Kind::Logical:
+        rc = sqlite3_bind_int64(stmt, index, value.integer());
+        break;
+    case Value::Kind::Number:
+        rc = sqlite3_bind_double(stmt, index, value.number());
+        break;
+    }
+    if (rc != SQLITE_OK) {
+        m_impl->connection->recordError(rc);
+        return false;
+    }
+    return true;
+}
+
+Statement::Step Statement::step()
+{
+    const int rc = sqlite3_step(m_impl->stmt);
+    if (rc == SQLITE_ROW)
+        return Step::Row;
+    if (rc == SQLITE_DONE)
+        return Step::Done;
+    m_impl->connection->recordError(rc);
+    // Leave the statement ready to run again.
+    sqlite3_reset(m_impl->stmt);
+    return Step::Error;
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_impl->stmt);
+}
+
+std::string Statement::columnName(int index) const
+{
+    const char* name = sqlite3_column_name(m_impl->stmt, index);
+    return name ? name : "";
+}
+
+Value Statement::column(int index) const
+{
+    return valueOf(sqlite3_column_value(m_impl->stmt, index));
+}
+
+bool Statement::reset()
+{
+    const int rc = sqlite3_reset(m_impl->stmt);
+    sqlite3_clear_bindings(m_impl->stmt);
+    if (rc != SQLITE_OK) {
+        m_impl->connection->recordError(rc);
+        return false;
+    }
+    return true;
+}
+
+std::string Statement::sql() const
+{
+    const char* text = sqlite3_sql(m_impl->stmt);
+    return text ? text : "";
+}
+
+Transaction::Transaction(Connection& connection, Kind kind)
+    : m_connection(connection)
+{
+    m_active = m_connection.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_connection.exec("COMMIT"))
+        return false; // still active: the destructor rolls it back
+    m_active = false;
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_connection.inTransaction()) {
+        const std::string error = m_connection.lastError();
+        const bool busy = m_connection.lastFailureWasBusy();
+        (void)m_connection.exec("ROLLBACK");
+        // Keep the reason the transaction failed, not the rollback's.
+        m_connection.m_error = error;
+        m_connection.m_busy = busy;
+    }
+}
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string quoteString(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+} // namespace host::data::sql

@@ -1,0 +1,178 @@
+// Table: attaching to a path, testing it, creating a table file atomically, and its
+// field structure.
+#include "table.h"
+
+#include "host/data/table_format.h"
+#include "host/data/table_handle.h"
+#include "host/data/tcursor.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace host::data {
+
+namespace {
+
+/// Renames `from` to `to` unless `to` exists; false (and `from` left) when it does.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE: a hard link also refuses an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+void syncDirectory(const std::filesystem::path& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& file)
+{
+    static std::atomic<unsigned> counter {0};
+    return file.parent_path()
+        / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-"
+            + std::to_string(counter++));
+}
+
+} // namespace
+
+Table::Table(Session& session)
+    : m_session(session)
+{
+}
+
+bool Table::attach(std::string_view path)
+{
+    m_path = std::string(path);
+    auto resolved = m_session.resolve(path);
+    m_attached = resolved.has_value();
+    if (!m_attached) {
+        m_error = "refused table name: " + m_path;
+        m_resolved = {};
+        return false;
+    }
+    m_resolved = *resolved;
+    m_error.clear();
+    return true;
+}
+
+std::shared_ptr<TableHandle> Table::currentHandle() const
+{
+    if (!m_attached)
+        return nullptr;
+    // The file may have come or gone since attach.
+    auto resolved = m_session.resolve(m_path);
+    if (!resolved || !resolved->exists) {
+        m_error = "no such table: " + m_path;
+        return nullptr;
+    }
+    return m_session.handle(resolved->full(), m_error);
+}
+
+bool Table::isTable() const
+{
+    return currentHandle() != nullptr;
+}
+
+TableSchema Table::schema() const
+{
+    auto handle = currentHandle();
+    return handle ? handle->schema() : TableSchema {};
+}
+
+bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::string>& key)
+{
+    if (!m_attached) {
+        m_error = "not attached";
+        return false;
+    }
+    auto resolved = m_session.resolve(m_path);
+    if (!resolved)
+        return false;
+    if (resolved->exists) {
+        m_error = "a file is already there: " + resolved->full().string();
+        return false;
+    }
+    TableSchema schema {fields, key};
+    if (!format::validateSchema(schema, m_error))
+        return false;
+
+    // Built aside and renamed into place, so that no half-made table is ever seen.
+    const auto target = resolved->full();
+    const auto temporary = temporaryBeside(target);
+    {
+        auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, m_error);
+        if (!connection)
+            return false;
+        const bool written = connection->exec("PRAGMA journal_mode=DELETE")
+            && format::writeSchema(*connection, "main", schema, m_error);
+        if (!written) {
+            if (m_error.empty())
+                m_error = connection->lastError();
+            connection.reset();
+            std::error_code ec;
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    if (!renameNoReplace(temporary, target)) {
+        m_error = "a file is already there: " + target.string();
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    syncDirectory(target.parent_path());
+    m_resolved = *resolved;
+    m_resolved.exists = true;
+    return true;
+}
+
+bool Table::create(const std::vector<std::pair<std::string, std::string>>& fields,
+    const std::vector<std::string>& key)
+{
+    std::vector<FieldDef> defs;
+    for (const auto& [name, type] : fields) {
+        auto def = FieldDef::make(name, type);
+        if (!def) {
+            m_error = "invalid field type \"" + type + "\" for \"" + name + "\"";
+            return false;
+        }
+        defs.push_back(std::move(*def));
+    }
+    return create(defs, key);
+}
+
+bool Table::enumFieldStruct(TCursor& cursor) const
+{
+    auto handle = currentHandle();
+    if (!handle)
+        return false;
+    TableSchema structure;
+    structure.fields = {*FieldDef::make("Field Name", "A255"), *FieldDef::make("Type", "A4")};
+    auto answer = TableHandle::openInMemory(structure, m_error);
+    if (!answer)
+        return false;
+    for (const auto& field : handle->schema().fields) {
+        std::vector<Value> row {Value(field.name), Value(field.typeSpec())};
+        int64_t rowid = 0, index = 0;
+        if (answer->insertRow(row, {}, rowid, index) != TableHandle::Write::Ok) {
+            m_error = answer->lastError();
+            return false;
+        }
+    }
+    return cursor.openHandle(std::move(answer));
+}
+
+} // namespace host::data

@@ -1,0 +1,169 @@
+// The shared state of one table file in this process: its connection, schema and the
+// rows in table order (rowids), which every cursor on the file reads and which this
+// process's own writes keep up to date. Internal to the table engine and the QBE engine.
+#pragma once
+
+#include "host/data/field.h"
+#include "host/data/sql.h"
+#include "host/data/value.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host::data {
+
+/// Where a row sorts: its position (unkeyed table) or its key values (keyed table).
+struct SortKey {
+    int64_t position = 0;
+    std::vector<Value> key;
+};
+
+class TableHandle {
+public:
+    /// Opens the table file; null (with the reason) when it is missing, not one of our
+    /// tables, damaged, or locked past the busy timeout. Writes nothing to a foreign file.
+    static std::shared_ptr<TableHandle> open(
+        const std::filesystem::path& file, int busyTimeoutMs, std::string& error);
+    /// A table that lives in memory only (an answer to enumFieldStruct).
+    static std::shared_ptr<TableHandle> openInMemory(const TableSchema& schema, std::string& error);
+    ~TableHandle();
+    TableHandle(const TableHandle&) = delete;
+    TableHandle& operator=(const TableHandle&) = delete;
+
+    const std::filesystem::path& file() const { return m_file; }
+    const TableSchema& schema() const { return m_schema; }
+    bool keyed() const { return !m_keyFields.empty(); }
+    /// Field indexes of the key fields, in key order.
+    const std::vector<size_t>& keyFields() const { return m_keyFields; }
+    /// True while the path still names the file that was opened (not replaced on disk).
+    bool isSameFile() const;
+    sql::Connection& connection() { return *m_connection; }
+    const std::string& lastError() const { return m_error; }
+    bool lastFailureWasBusy() const { return m_busy; }
+
+    /// Notices a change committed by another connection; false when the file can't be read.
+    /// Without `force` a header check that costs one read of the file stands in for
+    /// asking SQLite when nobody has committed; with it SQLite is asked (and, inside a
+    /// transaction, the state is pinned from then on).
+    [[nodiscard]] bool refresh(bool force = false);
+    /// Grows with every change of the rows, ours or another connection's.
+    uint64_t generation() const { return m_generation; }
+
+    /// Builds the rows in table order when needed; false on failure.
+    [[nodiscard]] bool ensureOrder();
+    bool orderValid() const { return m_orderValid; }
+    int64_t size() const { return static_cast<int64_t>(m_rowids.size()); }
+    int64_t rowidAt(int64_t index) const { return m_rowids[static_cast<size_t>(index)]; }
+    /// The sort key of an unkeyed row, from memory.
+    int64_t positionAt(int64_t index) const { return m_positions[static_cast<size_t>(index)]; }
+
+    enum class Read { Found, Gone, Failed };
+    /// The row's values in field order, as the fields read them.
+    Read readRow(int64_t rowid, std::vector<Value>& values);
+    Read readSortKey(int64_t rowid, SortKey& key);
+    /// The sort key of a row given its values in field order.
+    SortKey sortKeyOf(const std::vector<Value>& values, int64_t position) const;
+    /// The key of a row this process deleted, when it is still remembered.
+    std::optional<SortKey> deletedKey(int64_t rowid) const;
+    /// Table order of two sort keys; with `prefix`, only the first `prefix` key fields.
+    int compare(const SortKey& a, const SortKey& b, size_t prefix = SIZE_MAX) const;
+    /// First index whose row sorts at or after `key` (after it, with `upper`), comparing
+    /// the first `prefix` key fields. Needs ensureOrder(); nullopt when a row can't be read.
+    std::optional<int64_t> lowerBound(
+        const SortKey& key, size_t prefix = SIZE_MAX, bool upper = false);
+    /// Index of `rowid`, whose sort key is `key`; nullopt when it is not in the order.
+    std::optional<int64_t> indexOf(int64_t rowid, const SortKey& key);
+
+    enum class Write { Ok, KeyViolation, TooLong, Busy, Gone, Failed };
+    /// Where a new row of an unkeyed table goes: before or after the anchor row (rowid 0:
+    /// at the end). A vanished anchor is replaced by the row that followed it.
+    struct Place {
+        int64_t anchorRowid = 0;
+        SortKey anchorKey;
+        bool after = false;
+    };
+    /// Inserts a row (values in field order, as the fields read them); fills the
+    /// autoincrement fields of `values`. On Ok, `rowid` and `index` tell where the row now is.
+    Write insertRow(std::vector<Value>& values, const Place& place, int64_t& rowid, int64_t& index);
+    /// Replaces the values of a row (autoincrement fields keep theirs); `index` is its place.
+    Write updateRow(int64_t rowid, const std::vector<Value>& values, int64_t& index);
+    /// Deletes a row; `index` is the place it had.
+    Write deleteRow(int64_t rowid, int64_t& index);
+    Write deleteAll();
+
+    /// "ORDER BY ..." of the table order.
+    const std::string& orderClause() const { return m_orderClause; }
+    /// The sort key columns, for a SELECT.
+    const std::string& sortKeyColumns() const { return m_sortKeyColumns; }
+    /// The field columns in field order, for a SELECT.
+    const std::string& fieldColumns() const { return m_fieldColumns; }
+    size_t sortKeyWidth() const { return keyed() ? m_keyFields.size() : 1; }
+    /// Reads a sort key from `width` columns of a statement row starting at `first`.
+    SortKey sortKeyFromColumns(const sql::Statement& statement, int first) const;
+    /// An SQL condition true for the rows after `key` in table order; its values are
+    /// appended to `binds`.
+    std::string afterCondition(const SortKey& key, std::vector<Value>& binds) const;
+
+private:
+    TableHandle() = default;
+    bool prepareStatements();
+    void invalidate();
+    void fail(const std::string& what);
+    Write failWrite(const std::string& what);
+    Write storedRow(const std::vector<Value>& values, std::vector<Value>& stored);
+    std::optional<int64_t> keyConflict(const std::vector<Value>& values, int64_t ignoreRowid);
+    std::optional<int64_t> placeIndex(const Place& place);
+    bool makeRoom(
+        int64_t index, int64_t& position, std::vector<std::pair<int64_t, int64_t>>& moves);
+    void rememberDeleted(int64_t rowid, SortKey key);
+    std::optional<uint32_t> changeCounter() const;
+
+    std::filesystem::path m_file;
+    TableSchema m_schema;
+    std::vector<size_t> m_keyFields;
+    std::unique_ptr<sql::Connection> m_connection;
+    int m_fd = -1; // read-only descriptor for the change counter in the file header
+    uint64_t m_device = 0, m_inode = 0;
+
+    std::unique_ptr<sql::Statement> m_dataVersion, m_selectRow, m_selectSortKey;
+    std::unique_ptr<sql::Statement> m_readCounter, m_bumpCounter;
+    std::string m_orderClause, m_sortKeyColumns, m_fieldColumns;
+
+    bool m_versionKnown = false;
+    int64_t m_version = 0;
+    uint32_t m_counter = 0;
+    uint64_t m_generation = 1;
+    bool m_orderValid = false;
+    std::vector<int64_t> m_rowids;
+    std::vector<int64_t> m_positions; // unkeyed tables: the position of each row, ascending
+
+    std::map<int64_t, SortKey> m_deleted; // keys of rows deleted here, so cursors follow
+    std::deque<int64_t> m_deletedOrder;
+
+    std::string m_error;
+    bool m_busy = false;
+};
+
+/// A read transaction on a handle, so that several reads see one state of the file
+/// (nothing when a transaction is already open); it starts with a forced refresh.
+class ReadScope {
+public:
+    explicit ReadScope(TableHandle& handle);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+    /// False when the file could not be read.
+    bool ok() const { return m_ok; }
+
+private:
+    std::optional<sql::Transaction> m_transaction;
+    bool m_ok = false;
+};
+
+} // namespace host::data

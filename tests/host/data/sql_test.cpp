@@ -1,0 +1,123 @@
+// The SQLite wrapper: values through bind and column, functions, transactions, locks.
+#include "host/data/sql.h"
+#include "temp_workspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace host::data;
+using velta::testing::TempWorkspace;
+
+namespace {
+
+std::unique_ptr<sql::Connection> openDb(const std::filesystem::path& file)
+{
+    std::string error;
+    auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+    EXPECT_TRUE(db) << error;
+    return db;
+}
+
+Value selectOne(sql::Connection& db, const std::string& text, const Value& bound = {})
+{
+    auto statement = db.prepare(text);
+    EXPECT_TRUE(statement) << db.lastError();
+    if (!statement)
+        return {};
+    if (text.find('?') != std::string::npos) {
+        EXPECT_TRUE(statement->bind(1, bound));
+    }
+    EXPECT_EQ(statement->step(), sql::Statement::Step::Row) << db.lastError();
+    return statement->column(0);
+}
+
+} // namespace
+
+TEST(SqlValues, RoundTripThroughBindAndColumn)
+{
+    TempWorkspace ws;
+    auto db = openDb(ws.work() / "values.sqlite");
+    struct Case {
+        const char* name;
+        Value in;
+        Value::Kind kind;
+        const char* typeofResult;
+    };
+    const Case cases[] = {
+        {"text", Value("00123"), Value::Kind::Text, "text"},
+        {"utf8 text", Value("São José"), Value::Kind::Text, "text"},
+        {"integer", Value(int64_t(1) << 40), Value::Kind::Integer, "integer"},
+        {"number", Value(0.99), Value::Kind::Number, "real"},
+        {"logical", Value::logical(true), Value::Kind::Integer, "integer"},
+        {"bytes", Value::bytes(std::string("a\0b", 3)), Value::Kind::Bytes, "blob"},
+        {"blank", Value(), Value::Kind::Blank, "null"},
+        {"empty text is blank", Value(""), Value::Kind::Blank, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value out = selectOne(*db, "SELECT ?", c.in);
+        EXPECT_EQ(out.kind(), c.kind);
+        if (c.kind != Value::Kind::Blank && c.in.kind() != Value::Kind::Logical) {
+            EXPECT_EQ(out, c.in);
+        }
+        EXPECT_EQ(selectOne(*db, "SELECT typeof(?)", c.in).text(), c.typeofResult);
+    }
+}
+
+TEST(SqlFunctions, RunFromSqlAndReportExceptionsAsErrors)
+{
+    TempWorkspace ws;
+    auto db = openDb(ws.work() / "functions.sqlite");
+    ASSERT_TRUE(db->createFunction(
+        "twice", 1, [](const std::vector<Value>& args) { return Value(args[0].integer() * 2); }));
+    ASSERT_TRUE(db->createFunction("explode", 0,
+        [](const std::vector<Value>&) -> Value { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(selectOne(*db, "SELECT twice(21)").integer(), 42);
+
+    auto statement = db->prepare("SELECT explode()");
+    ASSERT_TRUE(statement);
+    EXPECT_EQ(statement->step(), sql::Statement::Step::Error);
+    EXPECT_NE(db->lastError().find("boom"), std::string::npos);
+}
+
+TEST(SqlTransaction, RollsBackUnlessCommitted)
+{
+    TempWorkspace ws;
+    auto db = openDb(ws.work() / "tx.sqlite");
+    ASSERT_TRUE(db->exec("CREATE TABLE t(x)"));
+    {
+        sql::Transaction tx(*db);
+        ASSERT_TRUE(tx.active());
+        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)"));
+    }
+    EXPECT_EQ(selectOne(*db, "SELECT count(*) FROM t").integer(), 0);
+    {
+        sql::Transaction tx(*db);
+        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)"));
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(selectOne(*db, "SELECT count(*) FROM t").integer(), 1);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST(SqlTransaction, LockedDatabaseFailsAfterBoundedWait)
+{
+    TempWorkspace ws;
+    auto holder = openDb(ws.work() / "lock.sqlite");
+    auto waiter = openDb(ws.work() / "lock.sqlite");
+    ASSERT_TRUE(holder->exec("CREATE TABLE t(x); BEGIN EXCLUSIVE; INSERT INTO t VALUES(1)"));
+    waiter->setBusyTimeout(50);
+    sql::Transaction tx(*waiter);
+    EXPECT_FALSE(tx.active());
+    EXPECT_TRUE(waiter->lastFailureWasBusy());
+    ASSERT_TRUE(holder->exec("COMMIT"));
+}
+
+TEST(SqlQuoting, IdentifiersAndStringsWithQuotes)
+{
+    TempWorkspace ws;
+    auto db = openDb(ws.work() / "quote.sqlite");
+    const std::string column = sql::quoteIdentifier("odd \"name\"");
+    ASSERT_TRUE(db->exec("CREATE TABLE t(" + column + ")"));
+    ASSERT_TRUE(db->exec("INSERT INTO t VALUES(" + sql::quoteString("it's") + ")"));
+    EXPECT_EQ(selectOne(*db, "SELECT " + column + " FROM t").text(), "it's");
+}
