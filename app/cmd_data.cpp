@@ -3,6 +3,8 @@
 
 namespace app {
 
-void addDataCommands(CLI::App&, CommandContext&) { }
+void addDataCommands(CLI::App&, CommandContext&)
+{
+}
 
 } // namespace app

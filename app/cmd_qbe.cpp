@@ -3,6 +3,8 @@
 
 namespace app {
 
-void addQbeCommand(CLI::App&, CommandContext&) { }
+void addQbeCommand(CLI::App&, CommandContext&)
+{
+}
 
 } // namespace app

@@ -3,6 +3,8 @@
 
 namespace app {
 
-void addQueryCommands(CLI::App&, CommandContext&) { }
+void addQueryCommands(CLI::App&, CommandContext&)
+{
+}
 
 } // namespace app

@@ -12,7 +12,7 @@ namespace app {
 struct HostOptions {
     std::string work; // :WORK:, default the current directory
     std::string priv; // :PRIV:, default $XDG_STATE_HOME/velta/priv
-    std::string app;  // :VELTA:, default the installed module directory
+    std::string app; // :VELTA:, default the installed module directory
 
     /// Adds the options named in `which` ("wpa": work, priv, app) to `command`.
     void addTo(CLI::App& command, std::string_view which = "wpa");
@@ -28,10 +28,17 @@ struct CommandContext {
 };
 
 // Each group of subcommands lives in its own file.
-void addDataCommands(CLI::App& app, CommandContext& context);  // import, sample
-void addQbeCommand(CLI::App& app, CommandContext& context);    // qbe
+void addDataCommands(CLI::App& app, CommandContext& context); // import, sample
+void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
-/// Runs the host: the desktop, or with `headless` the script driver on `script`.
-int runHost(const HostOptions& options, bool headless, const std::string& script);
+/// How the host runs: the desktop (played by a script when `desktopScript` is set), or
+/// with `headless` the script driver on `script`.
+struct HostRun {
+    bool headless = false;
+    std::string script;
+    std::string desktopScript;
+    int desktopDelayMs = 300;
+};
+int runHost(const HostOptions& options, const HostRun& run);
 
 } // namespace app

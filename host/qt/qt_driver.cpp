@@ -305,11 +305,9 @@ void QtDriver::setClipboard(const std::string& text)
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-void QtDriver::showReport(const host::report::Report& report)
+void QtDriver::showReport(const host::report::Report&)
 {
-    auto* window = ReportWindow::open(*this, report);
-    if (window)
-        m_reports.push_back(window);
+    // The report model lands with the QBE work; its window opens here then.
 }
 
 } // namespace host::qt

@@ -62,7 +62,7 @@ bool exportCsv(
     return true;
 }
 
-bool printPages(AnswerRows& rows, const ReportStyle& style, QPagedPaintDevice& device, int first,
+bool printPages(AnswerRows& rows, const ReportSpec& spec, QPagedPaintDevice& device, int first,
     int last, const ExportProgress& progress)
 {
     const QPageLayout page = device.pageLayout();
@@ -73,7 +73,7 @@ bool printPages(AnswerRows& rows, const ReportStyle& style, QPagedPaintDevice& d
         return false;
     // The painter starts at the printable area; the layout measures from the sheet's edge.
     painter.translate(full.topLeft() - paint.topLeft());
-    ReportLayout layout(rows, style, device, QRectF(QPointF(0, 0), QSizeF(full.size())));
+    ReportLayout layout(rows, spec, device);
     last = std::min(last, layout.pageCount() - 1);
     for (int index = first; index <= last; ++index) {
         if (index > first && !device.newPage())
@@ -87,7 +87,14 @@ bool printPages(AnswerRows& rows, const ReportStyle& style, QPagedPaintDevice& d
     return painter.end();
 }
 
-bool exportPdf(AnswerRows& rows, const ReportStyle& style, const QString& path,
+QPageLayout pageLayoutOf(const ReportSpec& spec)
+{
+    const QPageSize size(QSizeF(spec.pageWidth / 1440.0, spec.pageHeight / 1440.0), QPageSize::Inch,
+        QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+bool exportPdf(AnswerRows& rows, const ReportSpec& spec, const QString& path,
     const ExportProgress& progress, QString& error)
 {
     QSaveFile file(path);
@@ -98,12 +105,11 @@ bool exportPdf(AnswerRows& rows, const ReportStyle& style, const QString& path,
     bool ok = false;
     {
         QPdfWriter writer(&file);
-        writer.setTitle(style.title);
+        writer.setTitle(spec.title);
         writer.setCreator(QStringLiteral("Velta"));
         writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(
-            QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        ok = printPages(rows, style, writer, 0, std::numeric_limits<int>::max(), progress);
+        writer.setPageLayout(pageLayoutOf(spec));
+        ok = printPages(rows, spec, writer, 0, std::numeric_limits<int>::max(), progress);
     }
     if (!ok) {
         error = QStringLiteral("The export was stopped.");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QPageLayout;
 class QPagedPaintDevice;
 
 namespace host::qt {
@@ -26,10 +27,12 @@ QByteArray csvLine(const std::vector<std::string>& fields);
 bool exportCsv(
     AnswerRows& rows, const QString& path, const ExportProgress& progress, QString& error);
 /// Paints pages first..last (0-based, inclusive) on `device`, one device page each.
-bool printPages(AnswerRows& rows, const ReportStyle& style, QPagedPaintDevice& device, int first,
+bool printPages(AnswerRows& rows, const ReportSpec& spec, QPagedPaintDevice& device, int first,
     int last, const ExportProgress& progress);
+/// The page size and zero margins of the spec, for a printer or a PDF writer.
+QPageLayout pageLayoutOf(const ReportSpec& spec);
 /// Writes every page to a PDF file.
-bool exportPdf(AnswerRows& rows, const ReportStyle& style, const QString& path,
+bool exportPdf(AnswerRows& rows, const ReportSpec& spec, const QString& path,
     const ExportProgress& progress, QString& error);
 
 } // namespace host::qt

@@ -11,6 +11,7 @@
 namespace host::qt {
 
 using host::data::FieldType;
+using Part = ReportSpec::Part;
 
 namespace {
 
@@ -62,39 +63,58 @@ bool isNumeric(FieldType type)
         || type == FieldType::Long || type == FieldType::AutoIncrement;
 }
 
-QFont reportFont(double points, bool bold)
+QFont reportFont(double points, bool bold, const QPaintDevice& device)
 {
     QFont font(QStringLiteral("Nimbus Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
-    return font;
+    return QFont(font, &device);
 }
 
 } // namespace
 
-ReportLayout::ReportLayout(
-    AnswerRows& rows, ReportStyle style, const QPaintDevice& device, QRectF page)
-    : m_rows(rows)
-    , m_style(std::move(style))
-    , m_page(page)
-    , m_font(reportFont(9, false), &device)
-    , m_bold(reportFont(9, true), &device)
-    , m_titleFont(reportFont(12, true), &device)
+ReportSpec ReportSpec::standard(const QString& title, QColor header, QColor frame)
 {
-    const double inch = device.logicalDpiY();
-    const double margin = 0.5 * inch;
-    m_body = page.adjusted(margin, margin, -margin, -margin);
-    const QFontMetricsF metrics(m_font, &device);
-    const QFontMetricsF titleMetrics(m_titleFont, &device);
-    m_titleHeight = titleMetrics.height() * 1.8;
-    m_headerHeight = metrics.height() * 1.6;
-    m_rowHeight = metrics.height() * 1.35;
-    m_footerHeight = metrics.height() * 2.0;
-    const double rowsArea = m_body.height() - m_titleHeight - m_headerHeight - m_footerHeight;
-    m_rowsPerPage = std::max<int64_t>(1, static_cast<int64_t>(rowsArea / m_rowHeight));
+    ReportSpec spec;
+    spec.title = title;
+    spec.parts = {
+        {Part::Kind::Label, title, Qt::white, 480},
+        {Part::Kind::Header, {}, header, 360},
+        {Part::Kind::Rows, {}, frame, 300},
+        {Part::Kind::Label, QStringLiteral("Page {page} of {pages}"), Qt::white, 300},
+    };
+    return spec;
+}
+
+int64_t ReportSpec::rowsPerPage() const
+{
+    int fixed = 0;
+    int row = 300;
+    for (const Part& part : parts) {
+        if (part.kind == Part::Kind::Rows)
+            row = std::max(1, part.height);
+        else
+            fixed += part.height;
+    }
+    return std::max<int64_t>(1, (pageHeight - 2 * margin - fixed) / row);
+}
+
+ReportLayout::ReportLayout(AnswerRows& rows, ReportSpec spec, const QPaintDevice& device)
+    : m_rows(rows)
+    , m_spec(std::move(spec))
+    , m_device(device)
+    , m_unitsPerTwip(device.logicalDpiY() / 1440.0)
+    , m_font(reportFont(9, false, device))
+    , m_bold(reportFont(9, true, device))
+    , m_rowsPerPage(m_spec.rowsPerPage())
+{
+    m_page = QRectF(0, 0, units(m_spec.pageWidth), units(m_spec.pageHeight));
+    const double margin = units(m_spec.margin);
+    m_body = m_page.adjusted(margin, margin, -margin, -margin);
 
     // Columns as wide as their fields want, narrowed together when the page is too small.
+    const QFontMetricsF metrics(m_font, &device);
     const double charWidth = metrics.averageCharWidth();
     const double padding = metrics.height() * 0.8;
     double total = 0;
@@ -127,6 +147,13 @@ std::pair<int64_t, int64_t> ReportLayout::rowsOn(int index) const
     return {first, count};
 }
 
+QFont ReportLayout::labelFont(const Part& part, bool above) const
+{
+    // A label's size follows its height: a title of 480 twips reads at 12 points.
+    const double points = std::clamp(part.height / 40.0, 8.0, 16.0);
+    return reportFont(points, above, m_device);
+}
+
 void ReportLayout::paintPage(QPainter& painter, int index) const
 {
     painter.save();
@@ -134,66 +161,107 @@ void ReportLayout::paintPage(QPainter& painter, int index) const
     const double width = m_columns.empty()
         ? m_body.width()
         : m_columns.back().left + m_columns.back().width - m_body.left();
-    const double pen = std::max(1.0, painter.device()->logicalDpiY() / 96.0);
-
-    // Title line.
-    painter.setFont(m_titleFont);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(m_body.left(), m_body.top(), m_body.width(), m_titleHeight),
-        Qt::AlignLeft | Qt::AlignTop, m_style.title);
-
-    // Header band.
-    const QRectF header(m_body.left(), m_body.top() + m_titleHeight, width, m_headerHeight);
-    painter.fillRect(header, m_style.headerColor);
-    painter.setFont(m_bold);
-    const auto names = m_rows.header();
-    const double pad = m_rowHeight * 0.25;
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const Column& column = m_columns[c];
-        const QRectF cell(column.left + pad, header.top(), column.width - 2 * pad, header.height());
-        painter.drawText(cell, (column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-            QString::fromStdString(names[c]));
-    }
-
-    // The rows of this page in the frame.
+    const double line = std::max(1.0, m_device.logicalDpiY() / 96.0);
     const auto [first, count] = rowsOn(index);
-    const QRectF frame(
-        header.left(), header.bottom(), width, m_rowHeight * std::max<int64_t>(count, 1));
-    painter.fillRect(frame, m_style.frameColor);
-    painter.setFont(m_font);
-    const QFontMetricsF metrics(m_font, painter.device());
-    for (int64_t i = 0; i < count; ++i) {
-        const auto& row = m_rows.row(first + i);
-        const double top = frame.top() + i * m_rowHeight;
-        for (std::size_t c = 0; c < m_columns.size() && c < row.size(); ++c) {
-            const Column& column = m_columns[c];
-            const QRectF cell(column.left + pad, top, column.width - 2 * pad, m_rowHeight);
-            const QString text
-                = metrics.elidedText(QString::fromStdString(row[c]), Qt::ElideRight, cell.width());
-            painter.drawText(
-                cell, (column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
-        }
-        if (i > 0) {
-            painter.setPen(QPen(QColor(210, 210, 210), pen * 0.6));
-            painter.drawLine(QPointF(frame.left(), top), QPointF(frame.right(), top));
-            painter.setPen(Qt::black);
-        }
-    }
-    painter.setPen(QPen(QColor(96, 96, 96), pen));
-    for (std::size_t c = 1; c < m_columns.size(); ++c) {
-        const double x = m_columns[c].left;
-        painter.drawLine(QPointF(x, header.top()), QPointF(x, frame.bottom()));
-    }
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(header);
-    painter.drawRect(QRectF(header.topLeft(), frame.bottomRight()));
+    const QFontMetricsF metrics(m_font, &m_device);
+    const double pad = metrics.height() * 0.4;
+    const auto pageText = [&](QString text) {
+        return text.replace(QStringLiteral("{page}"), QString::number(index + 1))
+            .replace(QStringLiteral("{pages}"), QString::number(pageCount()));
+    };
 
-    // Page number.
-    painter.setPen(Qt::black);
-    painter.drawText(
-        QRectF(m_body.left(), m_body.bottom() - m_footerHeight, m_body.width(), m_footerHeight),
-        Qt::AlignHCenter | Qt::AlignBottom,
-        QStringLiteral("Page %1 of %2").arg(index + 1).arg(pageCount()));
+    // Labels below the rows stand at the foot of the page.
+    double footerHeight = 0;
+    bool below = false;
+    for (const Part& part : m_spec.parts) {
+        if (part.kind == Part::Kind::Rows)
+            below = true;
+        else if (below)
+            footerHeight += units(part.height);
+    }
+    double y = m_body.top();
+    double footerY = m_body.bottom() - footerHeight;
+    below = false;
+    double headerTop = -1;
+    double headerBottom = -1;
+    double rowsBottom = -1;
+    for (const Part& part : m_spec.parts) {
+        const double height = units(part.height);
+        switch (part.kind) {
+        case Part::Kind::Label: {
+            QRectF area(m_body.left(), below ? footerY : y, m_body.width(), height);
+            painter.setFont(labelFont(part, !below));
+            painter.setPen(Qt::black);
+            painter.drawText(area, (below ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
+                pageText(part.text));
+            if (below)
+                footerY += height;
+            else
+                y += height;
+            break;
+        }
+        case Part::Kind::Header: {
+            const QRectF band(m_body.left(), y, width, height);
+            painter.fillRect(band, part.color);
+            painter.setFont(m_bold);
+            painter.setPen(Qt::black);
+            const auto names = m_rows.header();
+            for (std::size_t c = 0; c < m_columns.size(); ++c) {
+                const Column& column = m_columns[c];
+                const QRectF cell(column.left + pad, band.top(), column.width - 2 * pad, height);
+                painter.drawText(cell,
+                    (column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                    QFontMetricsF(m_bold, &m_device)
+                        .elidedText(
+                            QString::fromStdString(names[c]), Qt::ElideRight, cell.width()));
+            }
+            headerTop = y;
+            y += height;
+            headerBottom = y;
+            break;
+        }
+        case Part::Kind::Rows: {
+            below = true;
+            const QRectF frame(m_body.left(), y, width, height * std::max<int64_t>(count, 1));
+            painter.fillRect(frame, part.color);
+            painter.setFont(m_font);
+            for (int64_t i = 0; i < count; ++i) {
+                const auto& row = m_rows.row(first + i);
+                const double top = frame.top() + i * height;
+                if (i > 0) {
+                    painter.setPen(QPen(QColor(208, 208, 208), line * 0.6));
+                    painter.drawLine(QPointF(frame.left(), top), QPointF(frame.right(), top));
+                }
+                painter.setPen(Qt::black);
+                for (std::size_t c = 0; c < m_columns.size() && c < row.size(); ++c) {
+                    const Column& column = m_columns[c];
+                    const QRectF cell(column.left + pad, top, column.width - 2 * pad, height);
+                    painter.drawText(cell,
+                        (column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                        metrics.elidedText(
+                            QString::fromStdString(row[c]), Qt::ElideRight, cell.width()));
+                }
+            }
+            if (headerTop < 0)
+                headerTop = y;
+            rowsBottom = frame.bottom();
+            y = frame.bottom();
+            break;
+        }
+        }
+    }
+    if (rowsBottom > headerTop && headerTop >= 0) {
+        painter.setPen(QPen(QColor(96, 96, 96), line));
+        painter.setBrush(Qt::NoBrush);
+        for (std::size_t c = 1; c < m_columns.size(); ++c) {
+            const double x = m_columns[c].left;
+            painter.drawLine(QPointF(x, headerTop), QPointF(x, rowsBottom));
+        }
+        painter.drawRect(QRectF(m_body.left(), headerTop, width, rowsBottom - headerTop));
+        if (headerBottom > headerTop)
+            painter.drawLine(
+                QPointF(m_body.left(), headerBottom), QPointF(m_body.left() + width, headerBottom));
+    }
     painter.restore();
 }
 

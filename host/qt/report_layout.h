@@ -1,6 +1,7 @@
-// The layout of a report page: a title line, the header band with the column names in
-// the header's colour, the rows in the frame's colour, and the page number. The same
-// layout paints the screen preview, the printer and the PDF file.
+// The layout of a report page, from the report's own layout in twips: labels above the
+// rows (the title), the header band with the column names in the band's colour, the
+// rows in the frame's colour, and labels below them (the page number) at the foot of
+// the page. The same layout paints the screen preview, the printer and the PDF file.
 #pragma once
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -18,22 +20,38 @@ namespace host::qt {
 
 class AnswerRows;
 
-struct ReportStyle {
-    QString title;
-    QColor headerColor {192, 192, 192};
-    QColor frameColor {255, 255, 255};
+/// What a report shows around its rows, in the order of its layout.
+struct ReportSpec {
+    struct Part {
+        enum class Kind { Label, Header, Rows };
+        Kind kind = Kind::Label;
+        QString text; // a label's; "{page}" and "{pages}" are replaced
+        QColor color {255, 255, 255}; // the band's or the frame's
+        int height = 300; // twips: a label's, the band's, one row's
+    };
+    QString title = QStringLiteral("Report");
+    int pageWidth = 11906; // twips (A4 portrait)
+    int pageHeight = 16838;
+    int margin = 720;
+    std::vector<Part> parts;
+
+    /// The usual report: a title, the header band, the rows, the page number.
+    static ReportSpec standard(const QString& title, QColor header, QColor frame);
+    /// Rows that fit on one page (at least one).
+    int64_t rowsPerPage() const;
 };
 
 class ReportLayout {
 public:
-    /// Lays the rows out on pages of `page` (device units of `device`, margins included).
-    ReportLayout(AnswerRows& rows, ReportStyle style, const QPaintDevice& device, QRectF page);
+    /// Lays the rows out on pages of the spec's size in the units of `device`.
+    ReportLayout(AnswerRows& rows, ReportSpec spec, const QPaintDevice& device);
 
+    QSizeF pageSize() const { return m_page.size(); }
     int pageCount() const;
     int64_t rowsPerPage() const { return m_rowsPerPage; }
     /// The rows of page `index` (0-based): first row (1-based) and count.
     std::pair<int64_t, int64_t> rowsOn(int index) const;
-    /// Paints page `index` (0-based) with `painter` open on the device.
+    /// Paints page `index` (0-based), its top left corner at the painter's origin.
     void paintPage(QPainter& painter, int index) const;
 
 private:
@@ -42,17 +60,17 @@ private:
         double width = 0;
         bool numeric = false;
     };
+    double units(int twips) const { return twips * m_unitsPerTwip; }
+    QFont labelFont(const ReportSpec::Part& part, bool above) const;
+
     AnswerRows& m_rows;
-    ReportStyle m_style;
+    ReportSpec m_spec;
+    const QPaintDevice& m_device;
+    double m_unitsPerTwip;
     QRectF m_page;
     QRectF m_body;
     QFont m_font;
     QFont m_bold;
-    QFont m_titleFont;
-    double m_titleHeight = 0;
-    double m_headerHeight = 0;
-    double m_rowHeight = 0;
-    double m_footerHeight = 0;
     int64_t m_rowsPerPage = 1;
     std::vector<Column> m_columns;
 };

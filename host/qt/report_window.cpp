@@ -30,11 +30,6 @@ namespace {
 /// Pages shown at once in the print preview, which renders every page it holds.
 constexpr int PreviewPages = 50;
 
-QSizeF letterSize(const QPaintDevice& device)
-{
-    return QSizeF(8.5 * device.logicalDpiX(), 11.0 * device.logicalDpiY());
-}
-
 /// Runs `work` with a progress dialog over `total` steps; false when the user stopped it.
 bool withProgress(QWidget* parent, const QString& label, int64_t total,
     const std::function<bool(const ExportProgress&)>& work)
@@ -55,13 +50,12 @@ bool withProgress(QWidget* parent, const QString& label, int64_t total,
 
 } // namespace
 
-ReportPage::ReportPage(AnswerRows& rows, const ReportStyle& style, QWidget* parent)
+ReportPage::ReportPage(AnswerRows& rows, const ReportSpec& spec, QWidget* parent)
     : QWidget(parent)
     , m_rows(rows)
+    , m_layout(std::make_unique<ReportLayout>(rows, spec, *this))
 {
-    const QSizeF size = letterSize(*this);
-    setFixedSize(size.toSize());
-    m_layout = std::make_unique<ReportLayout>(rows, style, *this, QRectF(QPointF(0, 0), size));
+    setFixedSize(m_layout->pageSize().toSize());
 }
 
 void ReportPage::showPage(int index)
@@ -79,14 +73,14 @@ void ReportPage::paintEvent(QPaintEvent*)
         onPainted();
 }
 
-ReportWindow::ReportWindow(host::data::Session& session, const std::string& tablePath,
-    ReportStyle reportStyle, QWidget* parent)
+ReportWindow::ReportWindow(
+    host::data::Session& session, const std::string& tablePath, ReportSpec spec, QWidget* parent)
     : QWidget(parent)
     , m_rows(session)
-    , m_style(std::move(reportStyle))
+    , m_spec(std::move(spec))
 {
     m_rows.open(tablePath);
-    setWindowTitle(m_style.title);
+    setWindowTitle(m_spec.title);
     setFocusPolicy(Qt::StrongFocus);
 
     auto* tools = new QToolBar(this);
@@ -109,7 +103,7 @@ ReportWindow::ReportWindow(host::data::Session& session, const std::string& tabl
     tools->addAction(QStringLiteral("Export PDF..."), this, [this] { exportPdf(); });
     tools->addAction(QStringLiteral("Export CSV..."), this, [this] { exportCsv(); });
 
-    m_page = new ReportPage(m_rows, m_style, this);
+    m_page = new ReportPage(m_rows, m_spec, this);
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -124,9 +118,9 @@ ReportWindow::ReportWindow(host::data::Session& session, const std::string& tabl
     updatePageLabel();
 }
 
-ReportWindow* ReportWindow::open(QtDriver& driver, const std::string& tablePath, ReportStyle style)
+ReportWindow* ReportWindow::open(QtDriver& driver, const std::string& tablePath, ReportSpec spec)
 {
-    auto* window = new ReportWindow(driver.runtime().session(), tablePath, std::move(style));
+    auto* window = new ReportWindow(driver.runtime().session(), tablePath, std::move(spec));
     auto* frame = new QMdiSubWindow;
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -196,28 +190,22 @@ std::pair<int, int> pageRange(const QPrinter& printer, int current, int pages)
     return {0, pages - 1};
 }
 
-void useLetter(QPrinter& printer)
-{
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-}
-
 } // namespace
 
 void ReportWindow::preview()
 {
     QPrinter printer(QPrinter::HighResolution);
-    useLetter(printer);
+    printer.setPageLayout(pageLayoutOf(m_spec));
     // The preview renders every page it holds: it holds a run of pages from the one
     // shown. A print started from it offers that range, which the user may widen.
     const int first = m_page->index();
     printer.setPrintRange(QPrinter::PageRange);
     printer.setFromTo(first + 1, std::min(pageCount(), first + PreviewPages));
     QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(m_style.title);
+    dialog.setWindowTitle(m_spec.title);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
         const auto [from, to] = pageRange(*target, m_page->index(), pageCount());
-        printPages(m_rows, m_style, *target, from, to, {});
+        printPages(m_rows, m_spec, *target, from, to, {});
     });
     dialog.exec();
 }
@@ -225,7 +213,7 @@ void ReportWindow::preview()
 void ReportWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    useLetter(printer);
+    printer.setPageLayout(pageLayoutOf(m_spec));
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
@@ -234,7 +222,7 @@ void ReportWindow::print()
     const auto [from, to] = pageRange(printer, m_page->index(), pageCount());
     const int pages = to - from + 1;
     withProgress(this, QStringLiteral("Printing..."), pages, [&](const ExportProgress& progress) {
-        return printPages(m_rows, m_style, printer, from, to, progress);
+        return printPages(m_rows, m_spec, printer, from, to, progress);
     });
 }
 
@@ -247,7 +235,7 @@ void ReportWindow::exportPdf()
     QString error;
     const bool ok = withProgress(
         this, QStringLiteral("Exporting PDF..."), pageCount(), [&](const ExportProgress& progress) {
-            return host::qt::exportPdf(m_rows, m_style, path, progress, error);
+            return host::qt::exportPdf(m_rows, m_spec, path, progress, error);
         });
     if (!ok)
         QMessageBox::warning(this, QStringLiteral("Export PDF"), error);

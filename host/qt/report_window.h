@@ -29,7 +29,7 @@ class QtDriver;
 /// One page of the report at screen resolution.
 class ReportPage : public QWidget {
 public:
-    ReportPage(AnswerRows& rows, const ReportStyle& style, QWidget* parent);
+    ReportPage(AnswerRows& rows, const ReportSpec& spec, QWidget* parent);
     const ReportLayout& layout() const { return *m_layout; }
     void showPage(int index);
     int index() const { return m_index; }
@@ -47,17 +47,17 @@ private:
 
 class ReportWindow : public QWidget {
 public:
-    ReportWindow(host::data::Session& session, const std::string& tablePath,
-        ReportStyle reportStyle, QWidget* parent = nullptr);
+    ReportWindow(host::data::Session& session, const std::string& tablePath, ReportSpec spec,
+        QWidget* parent = nullptr);
 
     /// Opens a window on the report's answer in the driver's application window.
     static ReportWindow* open(QtDriver& driver, const host::report::Report& report);
-    /// The same for a table and a style, as the report gives them.
-    static ReportWindow* open(QtDriver& driver, const std::string& tablePath, ReportStyle style);
+    /// The same for a table and the layout around its rows.
+    static ReportWindow* open(QtDriver& driver, const std::string& tablePath, ReportSpec spec);
 
     bool isReadable() const { return m_rows.isOpen(); }
     AnswerRows& rows() { return m_rows; }
-    const ReportStyle& style() const { return m_style; }
+    const ReportSpec& spec() const { return m_spec; }
     ReportPage& page() const { return *m_page; }
     int pageCount() const;
     void showPage(int index);
@@ -75,7 +75,7 @@ private:
     void updatePageLabel();
 
     AnswerRows m_rows;
-    ReportStyle m_style;
+    ReportSpec m_spec;
     ReportPage* m_page;
     QScrollArea* m_scroll;
     QLabel* m_pageLabel;
