@@ -47,7 +47,7 @@ bool exportCsv(
         if (file.write(csvLine(row)) < 0)
             return false;
         ++done;
-        return done % 4096 != 0 || !progress || progress(done);
+        return (done != 1 && done % 4096 != 0) || !progress || progress(done);
     });
     if (!walked || !ok) {
         error = file.error() != QFileDevice::NoError ? file.errorString()
