@@ -16,6 +16,8 @@ namespace host::data {
 namespace {
 
 constexpr size_t DeletedKeysKept = 1024;
+constexpr int64_t BlockRows = 64;
+constexpr size_t StatementsKept = 128;
 
 uint32_t bigEndian32(const unsigned char* bytes)
 {
@@ -67,6 +69,8 @@ bool stepOk(sql::Statement& statement)
 TableHandle::~TableHandle()
 {
     // Statements go before their connection.
+    m_statements.clear();
+    m_selectBlock.reset();
     m_dataVersion.reset();
     m_selectRow.reset();
     m_selectSortKey.reset();
@@ -173,7 +177,13 @@ bool TableHandle::prepareStatements()
     m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");
     m_bumpCounter = db.prepare("INSERT INTO " + counters
         + "(field, next) VALUES(?, ?) ON CONFLICT(field) DO UPDATE SET next = excluded.next");
-    if (!m_dataVersion || !m_selectRow || !m_selectSortKey || !m_readCounter || !m_bumpCounter) {
+    std::string marks;
+    for (int64_t i = 0; i < BlockRows; ++i)
+        marks += i ? ", ?" : "?";
+    m_selectBlock = db.prepare("SELECT _rowid_, " + m_fieldColumns + " FROM " + data
+        + " WHERE _rowid_ IN (" + marks + ")");
+    if (!m_dataVersion || !m_selectRow || !m_selectSortKey || !m_readCounter || !m_bumpCounter
+        || !m_selectBlock) {
         fail("prepare");
         return false;
     }
@@ -296,6 +306,73 @@ TableHandle::Read TableHandle::readRow(int64_t rowid, std::vector<Value>& values
         values[i] = fromStored(m_schema.fields[i], m_selectRow->column(static_cast<int>(i)));
     m_selectRow->reset();
     return Read::Found;
+}
+
+TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values)
+{
+    const int64_t rowid = rowidAt(index);
+    const auto inBlock = [&]() {
+        const int64_t offset = index - m_blockStart;
+        return m_blockGeneration == m_generation && offset >= 0
+            && offset < static_cast<int64_t>(m_blockRowids.size())
+            && m_blockRowids[static_cast<size_t>(offset)] == rowid;
+    };
+    if (!inBlock()) {
+        // Walking backwards reads the block that ends here, else the one that starts here.
+        int64_t start = index;
+        if (m_blockGeneration == m_generation && index + 1 == m_blockStart)
+            start = std::max<int64_t>(0, index - BlockRows + 1);
+        const int64_t end = std::min(size(), start + BlockRows);
+        std::map<int64_t, size_t> slot;
+        for (int64_t i = start; i < end; ++i) {
+            slot[rowidAt(i)] = static_cast<size_t>(i - start);
+            m_selectBlock->bind(static_cast<int>(i - start + 1), Value(rowidAt(i)));
+        }
+        m_blockGeneration = 0;
+        m_blockRowids.assign(static_cast<size_t>(end - start), 0);
+        m_blockValues.assign(static_cast<size_t>(end - start), {});
+        const size_t fieldCount = m_schema.fields.size();
+        while (true) {
+            const auto step = m_selectBlock->step();
+            if (step == sql::Statement::Step::Error) {
+                fail("read row");
+                m_selectBlock->reset();
+                return Read::Failed;
+            }
+            if (step == sql::Statement::Step::Done)
+                break;
+            const size_t at = slot[m_selectBlock->column(0).integer()];
+            m_blockRowids[at] = m_selectBlock->column(0).integer();
+            auto& row = m_blockValues[at];
+            row.resize(fieldCount);
+            for (size_t i = 0; i < fieldCount; ++i)
+                row[i] = fromStored(
+                    m_schema.fields[i], m_selectBlock->column(static_cast<int>(i + 1)));
+        }
+        m_selectBlock->reset();
+        m_blockStart = start;
+        m_blockGeneration = m_generation;
+        if (!inBlock())
+            return Read::Gone;
+    }
+    values = m_blockValues[static_cast<size_t>(index - m_blockStart)];
+    return Read::Found;
+}
+
+TableHandle::StatementUse TableHandle::statement(const std::string& text)
+{
+    auto it = m_statements.find(text);
+    if (it == m_statements.end()) {
+        auto prepared = m_connection->prepare(text);
+        if (!prepared) {
+            fail("prepare");
+            return StatementUse(nullptr);
+        }
+        if (m_statements.size() >= StatementsKept)
+            m_statements.clear();
+        it = m_statements.emplace(text, std::move(prepared)).first;
+    }
+    return StatementUse(it->second.get());
 }
 
 TableHandle::Read TableHandle::readSortKey(int64_t rowid, SortKey& key)
@@ -456,7 +533,7 @@ std::optional<int64_t> TableHandle::keyConflict(
         text += (i ? " AND " : "") + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name)
             + " IS ?";
     text += " AND _rowid_ <> ? LIMIT 1";
-    auto select = m_connection->prepare(text);
+    auto select = statement(text);
     if (!select)
         return std::nullopt;
     int n = 1;
@@ -537,8 +614,8 @@ bool TableHandle::makeRoom(
             next += gap;
             moves.emplace_back(i, next);
         }
-        auto update = m_connection->prepare("UPDATE " + sql::quoteIdentifier(format::DataTable)
-            + " SET " + sql::quoteIdentifier(format::PositionColumn) + " = ? WHERE _rowid_ = ?");
+        auto update = statement("UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET "
+            + sql::quoteIdentifier(format::PositionColumn) + " = ? WHERE _rowid_ = ?");
         if (!update)
             return false;
         for (const auto& [movedIndex, newPosition] : moves) {
@@ -604,7 +681,7 @@ TableHandle::Write TableHandle::insertRow(
     for (size_t i = 0; i <= m_schema.fields.size(); ++i)
         text += i ? ", ?" : "?";
     text += ")";
-    auto insert = m_connection->prepare(text);
+    auto insert = statement(text);
     if (!insert)
         return failWrite("insert");
     for (size_t i = 0; i < stored.size(); ++i)
@@ -678,7 +755,7 @@ TableHandle::Write TableHandle::updateRow(
         return Write::Ok;
     }
     text += " WHERE _rowid_ = ?";
-    auto update = m_connection->prepare(text);
+    auto update = statement(text);
     if (!update)
         return failWrite("update");
     for (size_t i = 0; i < binds.size(); ++i)
@@ -720,7 +797,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     auto at = indexOf(rowid, key);
     if (!at)
         return failWrite("delete");
-    auto remove = m_connection->prepare(
+    auto remove = statement(
         "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");

@@ -66,6 +66,33 @@ public:
     enum class Read { Found, Gone, Failed };
     /// The row's values in field order, as the fields read them.
     Read readRow(int64_t rowid, std::vector<Value>& values);
+    /// The values of the row at `index` of the order; rows are read in blocks, so that a
+    /// walk costs one statement per block. Needs ensureOrder().
+    Read readRowAt(int64_t index, std::vector<Value>& values);
+
+    /// A statement kept prepared for reuse; reset when the use goes out of scope, so that
+    /// it never holds a read lock. Valid until the next call of statement().
+    class StatementUse {
+    public:
+        explicit StatementUse(sql::Statement* statement)
+            : m_statement(statement)
+        {
+        }
+        ~StatementUse()
+        {
+            if (m_statement)
+                m_statement->reset();
+        }
+        StatementUse(const StatementUse&) = delete;
+        StatementUse& operator=(const StatementUse&) = delete;
+        explicit operator bool() const { return m_statement != nullptr; }
+        sql::Statement* operator->() const { return m_statement; }
+        sql::Statement& operator*() const { return *m_statement; }
+
+    private:
+        sql::Statement* m_statement;
+    };
+    StatementUse statement(const std::string& text);
     Read readSortKey(int64_t rowid, SortKey& key);
     /// The sort key of a row given its values in field order.
     SortKey sortKeyOf(const std::vector<Value>& values, int64_t position) const;
@@ -142,6 +169,15 @@ private:
     bool m_orderValid = false;
     std::vector<int64_t> m_rowids;
     std::vector<int64_t> m_positions; // unkeyed tables: the position of each row, ascending
+
+    std::map<std::string, std::unique_ptr<sql::Statement>> m_statements;
+
+    // The block of rows readRowAt read last, valid for one generation.
+    uint64_t m_blockGeneration = 0;
+    int64_t m_blockStart = 0;
+    std::vector<int64_t> m_blockRowids;
+    std::vector<std::vector<Value>> m_blockValues;
+    std::unique_ptr<sql::Statement> m_selectBlock;
 
     std::map<int64_t, SortKey> m_deleted; // keys of rows deleted here, so cursors follow
     std::deque<int64_t> m_deletedOrder;

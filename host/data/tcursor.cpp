@@ -201,7 +201,9 @@ struct TCursor::State {
         if (rowid == 0)
             return nullptr;
         if (!rowCached) {
-            const auto read = handle->readRow(rowid, row);
+            const bool placed
+                = handle->orderValid() && index < handle->size() && handle->rowidAt(index) == rowid;
+            const auto read = placed ? handle->readRowAt(index, row) : handle->readRow(rowid, row);
             if (read != TableHandle::Read::Found) {
                 fail(read == TableHandle::Read::Gone ? "the row no longer exists"
                                                      : handle->lastError());
@@ -356,11 +358,11 @@ struct TCursor::State {
                 return false;
             where += " AND " + handle->afterCondition(*key, binds);
         }
-        auto select = handle->connection().prepare("SELECT _rowid_, " + handle->sortKeyColumns()
-            + " FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE " + where + " "
+        auto select = handle->statement("SELECT _rowid_, " + handle->sortKeyColumns() + " FROM "
+            + sql::quoteIdentifier(format::DataTable) + " WHERE " + where + " "
             + handle->orderClause() + " LIMIT 1");
         if (!select)
-            return fail(handle->connection().lastError());
+            return failFromHandle();
         for (size_t i = 0; i < binds.size(); ++i)
             select->bind(static_cast<int>(i + 1), binds[i]);
         const auto step = select->step();

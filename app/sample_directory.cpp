@@ -1,0 +1,129 @@
+// The sample working directory: which CSV file becomes which table, the catalogue
+// descriptions and the join fields of the Chinook data.
+#include "sample_directory.h"
+
+#include "host/data/csv_import.h"
+#include "sample_config.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+struct SampleTable {
+    const char* csv;
+    const char* table;
+    const char* description;
+};
+
+// In catalogue order.
+const SampleTable SampleTables[] = {
+    {"Album.csv", "ALBUM.DB", "Albums"},
+    {"Artist.csv", "ARTIST.DB", "Artists"},
+    {"Customer.csv", "CUSTOMER.DB", "Customers"},
+    {"Employee.csv", "EMPLOYEE.DB", "Employees"},
+    {"Genre.csv", "GENRE.DB", "Genres"},
+    {"Invoice.csv", "INVOICE.DB", "Invoices"},
+    {"InvoiceLine.csv", "INVLINE.DB", "Invoice Lines"},
+    {"MediaType.csv", "MEDIATYP.DB", "Media Types"},
+    {"Playlist.csv", "PLAYLIST.DB", "Playlists"},
+    {"PlaylistTrack.csv", "PLAYTRK.DB", "Playlist Tracks"},
+    {"Track.csv", "TRACK.DB", "Tracks"},
+};
+
+// The foreign keys of the data (the self-reference Employee.ReportsTo is left out).
+const JoinEntry SampleJoins[] = {
+    {"ALBUM.DB", "ArtistId", "ARTIST.DB", "ArtistId"},
+    {"TRACK.DB", "AlbumId", "ALBUM.DB", "AlbumId"},
+    {"TRACK.DB", "MediaTypeId", "MEDIATYP.DB", "MediaTypeId"},
+    {"TRACK.DB", "GenreId", "GENRE.DB", "GenreId"},
+    {"INVLINE.DB", "InvoiceId", "INVOICE.DB", "InvoiceId"},
+    {"INVLINE.DB", "TrackId", "TRACK.DB", "TrackId"},
+    {"INVOICE.DB", "CustomerId", "CUSTOMER.DB", "CustomerId"},
+    {"CUSTOMER.DB", "SupportRepId", "EMPLOYEE.DB", "EmployeeId"},
+    {"PLAYTRK.DB", "PlaylistId", "PLAYLIST.DB", "PlaylistId"},
+    {"PLAYTRK.DB", "TrackId", "TRACK.DB", "TrackId"},
+};
+
+const char* const ConfigurationTables[] = {"VLTTBLS.DB", "VLTLINKS.DB", "VLTJOINS.DB"};
+
+/// A fresh directory inside `directory`, removed with everything in it unless kept.
+class Staging {
+public:
+    explicit Staging(const std::filesystem::path& directory)
+    {
+        std::string pattern = (directory / ".velta-sample-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~Staging()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace
+
+std::filesystem::path defaultSampleData()
+{
+    return std::filesystem::path(VELTA_SOURCE_DIR) / "data" / "chinook";
+}
+
+bool buildSampleDirectory(const std::filesystem::path& directory, const std::filesystem::path& data,
+    std::string& report, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) {
+        error = "can't make " + directory.string() + ": " + ec.message();
+        return false;
+    }
+    Staging staging(directory);
+    if (staging.path().empty()) {
+        error = "can't write in " + directory.string();
+        return false;
+    }
+    host::data::Session session({staging.path(), staging.path(), staging.path()});
+    std::vector<CatalogueEntry> catalogue;
+    for (const auto& sample : SampleTables) {
+        host::data::CsvImport imported;
+        if (!host::data::importCsv(
+                session, data / sample.csv, sample.table, false, imported, error))
+            return false;
+        report += std::string(sample.table) + ": " + std::to_string(imported.rows) + " rows\n";
+        catalogue.push_back({sample.table, sample.description});
+    }
+    std::vector<JoinEntry> joins(std::begin(SampleJoins), std::end(SampleJoins));
+    if (!writeSampleConfiguration(session, catalogue, joins, error))
+        return false;
+
+    // Everything is built: move it in.
+    for (const auto& sample : SampleTables) {
+        std::filesystem::rename(staging.path() / sample.table, directory / sample.table, ec);
+        if (ec)
+            break;
+    }
+    for (const char* table : ConfigurationTables) {
+        if (!ec)
+            std::filesystem::rename(staging.path() / table, directory / table, ec);
+    }
+    if (ec) {
+        error = "can't move the tables into " + directory.string() + ": " + ec.message();
+        return false;
+    }
+    report += "VLTTBLS.DB, VLTLINKS.DB, VLTJOINS.DB: the catalogue of "
+        + std::to_string(catalogue.size()) + " tables, their links and joins\n";
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,19 @@
+// Builds the sample working directory from the Chinook data.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+/// The Chinook CSV files that come with the source tree.
+std::filesystem::path defaultSampleData();
+
+/// Makes the sample tables and the configuration in `directory` (created when missing),
+/// from the CSV files in `data`. Everything is built aside first, then moved in,
+/// replacing tables of the same names; on failure `directory` is left as it was.
+/// `report` gets one line per table.
+bool buildSampleDirectory(const std::filesystem::path& directory, const std::filesystem::path& data,
+    std::string& report, std::string& error);
+
+} // namespace app

@@ -1,0 +1,152 @@
+// The velta binary's data commands: `velta import` and `velta sample`, run for real.
+#include "process.h"
+#include "table_helpers.h"
+#include "temp_workspace.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace host::data;
+using namespace velta::testing;
+
+namespace {
+
+ProcessResult runVelta(const TempWorkspace& ws, std::vector<std::string> args)
+{
+    return runProcess(VELTA_BINARY, std::move(args), ws.root());
+}
+
+} // namespace
+
+TEST(VeltaImport, MakesTablesAndReportsBadRows)
+{
+    TempWorkspace ws;
+    ws.writeFile(ws.root() / "Orders.csv", "Id,Customer,Total\n1,\"Smith, J\",9.5\n2,Lee,10\n");
+    ws.writeFile(ws.root() / "Bad.csv", "Id:I,Name\n1,a\nx,b\n");
+    const std::string work = ws.work().string();
+
+    auto ok = runVelta(ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_NE(ok.out.find("Orders.DB: 2 rows"), std::string::npos) << ok.out;
+    EXPECT_EQ(column(ws.session(), "ORDERS.DB", "Customer"), (Names {"Smith, J", "Lee"}));
+
+    auto named = runVelta(
+        ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work, "--name", "INVLINE"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(std::filesystem::exists(ws.work() / "INVLINE.DB"));
+
+    auto again = runVelta(ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("already there"), std::string::npos) << again.err;
+
+    auto bad = runVelta(ws, {"import", (ws.root() / "Bad.csv").string(), "--work", work});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err,
+        "velta import: " + (ws.root() / "Bad.csv").string()
+            + ":3: column 1 (Id): \"x\" is not a valid I\n");
+    EXPECT_FALSE(std::filesystem::exists(ws.work() / "Bad.DB"));
+
+    auto refused = runVelta(
+        ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work, "--name", "../x.db"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ws.work()), {}), 2);
+}
+
+TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)
+{
+    TempWorkspace ws;
+    const auto dir = ws.root() / "sample";
+    auto built = runVelta(ws, {"sample", dir.string()});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    Session session({dir, ws.priv(), ws.velta()});
+
+    const std::vector<std::pair<std::string, int64_t>> tables {{"ALBUM.DB", 347},
+        {"ARTIST.DB", 275}, {"CUSTOMER.DB", 59}, {"EMPLOYEE.DB", 8}, {"GENRE.DB", 25},
+        {"INVOICE.DB", 412}, {"INVLINE.DB", 2240}, {"MEDIATYP.DB", 5}, {"PLAYLIST.DB", 18},
+        {"PLAYTRK.DB", 8715}, {"TRACK.DB", 3503}};
+    Names catalogued;
+    for (const auto& [name, count] : tables) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), 12u);
+        TCursor cursor(session);
+        ASSERT_TRUE(cursor.open(name));
+        EXPECT_EQ(cursor.nRecords(), count);
+        catalogued.push_back(name);
+    }
+    std::vector<std::string> listed;
+    ASSERT_TRUE(session.enumDataBaseTables(listed, ":WORK:", "*.db?"));
+    EXPECT_EQ(listed.size(), tables.size() + 3) << "no stray files in the directory";
+
+    // The catalogue: one row per table, in order, with a short description.
+    EXPECT_EQ(column(session, "VLTTBLS.DB", "TblName"), catalogued);
+    Table catalogue(session);
+    ASSERT_TRUE(catalogue.attach(":WORK:VLTTBLS.DB"));
+    EXPECT_EQ(catalogue.schema().key, Names {});
+    for (const auto& description : column(session, "VLTTBLS.DB", "TblDesc")) {
+        EXPECT_FALSE(description.empty());
+        EXPECT_LE(description.size(), 20u);
+    }
+    EXPECT_EQ(column(session, "VLTTBLS.DB", "TblDesc")[6], "Invoice Lines");
+
+    // Links: every pair once, the lower name first, numbered in the rebuild's order.
+    std::vector<std::pair<std::string, std::string>> expectedPairs;
+    for (const auto& x : catalogued) {
+        for (const auto& y : catalogued) {
+            if (x < y)
+                expectedPairs.emplace_back(x, y);
+        }
+    }
+    TCursor links(session);
+    ASSERT_TRUE(links.open(":work:vltlinks.db"));
+    EXPECT_EQ(links.nRecords(), static_cast<int64_t>(expectedPairs.size()));
+    std::map<int64_t, std::pair<std::string, std::string>> bySeq;
+    do {
+        bySeq[links.value("Seq").integer()]
+            = {links.value("TblName1").display(), links.value("TblName2").display()};
+    } while (links.nextRecord());
+    int64_t seq = 1;
+    for (const auto& pair : expectedPairs) {
+        SCOPED_TRACE(pair.first + "+" + pair.second);
+        EXPECT_EQ(bySeq[seq++], pair);
+    }
+
+    // Joins: FldLink1 is a field of TblName1's table, FldLink2 of TblName2's.
+    TCursor joins(session);
+    ASSERT_TRUE(joins.open(":work:vltjoins.db"));
+    EXPECT_EQ(joins.nRecords(), 10);
+    std::set<std::string> seen;
+    do {
+        const auto& [first, second] = bySeq[joins.value("Seq").integer()];
+        const std::string link1 = joins.value("FldLink1").display();
+        const std::string link2 = joins.value("FldLink2").display();
+        SCOPED_TRACE(first + "." + link1 + " = " + second + "." + link2);
+        Table one(session), two(session);
+        ASSERT_TRUE(one.attach(first) && two.attach(second));
+        EXPECT_TRUE(one.schema().indexOf(link1));
+        EXPECT_TRUE(two.schema().indexOf(link2));
+        seen.insert(first + "." + link1 + "=" + second + "." + link2);
+    } while (joins.nextRecord());
+    EXPECT_TRUE(seen.count("CUSTOMER.DB.SupportRepId=EMPLOYEE.DB.EmployeeId"));
+    EXPECT_TRUE(seen.count("INVLINE.DB.InvoiceId=INVOICE.DB.InvoiceId"));
+    EXPECT_TRUE(seen.count("MEDIATYP.DB.MediaTypeId=TRACK.DB.MediaTypeId"));
+
+    // A second run replaces the sample as it was.
+    auto again = runVelta(ws, {"sample", dir.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(column(session, "VLTTBLS.DB", "TblName"), catalogued);
+
+    // Without a form runtime the host checks every catalogued table.
+    auto check = runVelta(ws, {"--work", dir.string(), "--priv", ws.priv().string()});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("TRACK.DB  Tracks: 3503 rows"), std::string::npos) << check.out;
+}
+
+TEST(VeltaSample, MissingDataLeavesNoTable)
+{
+    TempWorkspace ws;
+    auto failed = runVelta(ws, {"sample", ws.work().string(), "--data", ws.velta().string()});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("Album.csv"), std::string::npos) << failed.err;
+    EXPECT_TRUE(std::filesystem::is_empty(ws.work()));
+}

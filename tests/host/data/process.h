@@ -1,0 +1,59 @@
+// Runs a program to its end and hands back its exit status and output, for tests that
+// drive the velta binary.
+#pragma once
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace velta::testing {
+
+struct ProcessResult {
+    int exitCode = -1; // -1 when it did not exit normally
+    std::string out, err;
+};
+
+/// Runs `program` with `args`; its output goes through files in `scratch`.
+inline ProcessResult runProcess(
+    const std::string& program, std::vector<std::string> args, const std::filesystem::path& scratch)
+{
+    const auto outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ProcessResult result;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    auto slurp = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    result.out = slurp(outFile);
+    result.err = slurp(errFile);
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return result;
+}
+
+} // namespace velta::testing
