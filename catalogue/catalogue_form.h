@@ -1,0 +1,70 @@
+// The catalogue form VELTATBS: which working-directory tables the query builder offers,
+// in which order and under which description, and the links table kept in step.
+#pragma once
+
+#include "host/ui/form.h"
+
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+// Form constants.
+inline constexpr std::string_view LinksTable = ":WORK:VLTLINKS.DB";
+inline constexpr std::string_view ThisFormName = "VELTATBS.FSL";
+// Page constant.
+inline constexpr std::string_view VeltaSelectedTables = ":WORK:VLTTBLS.DB";
+
+/// The longest table name the catalogue's TblName column holds, in characters.
+inline constexpr std::size_t MaxTableNameLength = 12;
+
+/// The description a table gets when it is catalogued: its name up to the first ".".
+std::string defaultDescription(std::string_view tableName);
+/// True when the name fits the catalogue's TblName column.
+bool fitsCatalogue(std::string_view tableName);
+
+class CatalogueForm final : public host::ui::Form {
+public:
+    explicit CatalogueForm(host::ui::Runtime& runtime);
+
+private:
+    void buildDesign();
+    void attachHandlers();
+
+    // Page methods.
+    /// Re-binds TableList and DescList to the catalogue, which refills both in table order.
+    void updateLists();
+    /// Sets the list's selection to `row` and shows that item in its field; an empty list
+    /// or a row past its end selects nothing.
+    void selectRow(host::ui::List& list, int row);
+    /// Appends the name to the end of the source list and selects it there.
+    void appendToSourceList(const std::string& name);
+    /// Tells the user a catalogue cursor could not be opened.
+    void reportCatalogueNotOpened() const;
+    void rebuildLinks();
+
+    // Opening.
+    void openTableList();
+    void openSourceList();
+
+    // The buttons (catalogue_membership.cpp, catalogue_order.cpp).
+    void addOne();
+    void addAll();
+    void removeOne();
+    void removeAll();
+    void moveUp();
+    void moveDown();
+    void modifyDescription();
+    void defineLinks();
+
+    void refuseLongName(const std::string& name) const;
+
+    host::ui::Field* m_sourceField = nullptr;
+    host::ui::Field* m_tableField = nullptr;
+    host::ui::Field* m_descField = nullptr;
+    host::ui::List* m_sourceList = nullptr;
+    host::ui::List* m_tableList = nullptr;
+    host::ui::List* m_descList = nullptr;
+};
+
+} // namespace catalogue

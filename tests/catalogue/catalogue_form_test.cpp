@@ -1,0 +1,163 @@
+// The catalogue form VELTATBS loaded by name from a module directory of its own: what its
+// help entry points pass to the help routine, the menu commands it handles without a bar
+// of its own, its working-directory field and the order of its accelerator names.
+#include "common/form_menu.h"
+#include "host/base/text.h"
+#include "host/data/table.h"
+#include "host/data/tcursor.h"
+#include "host/ui/form.h"
+#include "host/ui/runtime.h"
+#include "tests/host/ui/test_driver.h"
+#include "tests/support/temp_workspace.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace host::ui;
+using host::data::Value;
+
+namespace {
+
+class CatalogueFormTest : public ::testing::Test {
+protected:
+    testing_support::TempWorkspace workspace;
+    host::data::Session session {workspace.aliases()};
+    TestDriver driver;
+    Runtime runtime {session, driver};
+    std::shared_ptr<Form> form;
+
+    void SetUp() override
+    {
+        std::filesystem::create_symlink(std::filesystem::path(VELTA_MODULE_DIR) / "VELTATBS.so",
+            workspace.velta() / "VELTATBS.so");
+        makeTable(":WORK:VLTTBLS.DB", {{"TblName", "A12"}, {"TblDesc", "A20"}},
+            {{"ARTISTS.DB", "Artists"}, {"GENRES.DB", "Genres"}});
+        makeTable(":WORK:VLTLINKS.DB", {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, {},
+            {"TblName1", "TblName2"});
+        // A help table without a row of this form's: every lookup misses.
+        makeTable(
+            ":VELTA:VELTAHLP.DB", {{"FmName", "A12"}, {"ObjName", "A30"}, {"HelpText", "F"}}, {});
+        std::string error;
+        form = runtime.openForm(":VELTA:VELTATBS", WinStyle::Default, error);
+        ASSERT_TRUE(form) << error;
+        driver.seen.clear();
+    }
+
+    void makeTable(const std::string& path,
+        const std::vector<std::pair<std::string, std::string>>& fields,
+        const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& key = {})
+    {
+        host::data::Table table(session);
+        ASSERT_TRUE(table.attach(path));
+        ASSERT_TRUE(table.create(fields, key));
+        host::data::TCursor cursor(session);
+        ASSERT_TRUE(cursor.open(path));
+        ASSERT_TRUE(cursor.edit());
+        for (const auto& row : rows) {
+            ASSERT_TRUE(cursor.nRecords() == 0 ? cursor.insertRecord()
+                                               : cursor.end() && cursor.insertAfterRecord());
+            for (std::size_t i = 0; i < row.size(); ++i)
+                ASSERT_TRUE(cursor.setValue(fields[i].first, Value(row[i])));
+            ASSERT_TRUE(cursor.postRecord());
+        }
+        ASSERT_TRUE(cursor.endEdit());
+    }
+
+    std::vector<std::vector<std::string>> rowsOf(const std::string& path)
+    {
+        std::vector<std::vector<std::string>> rows;
+        host::data::TCursor cursor(session);
+        if (!cursor.open(path))
+            return rows;
+        for (bool more = cursor.nRecords() > 0; more; more = cursor.nextRecord()) {
+            std::vector<Value> values;
+            cursor.copyToArray(values);
+            std::vector<std::string> row;
+            for (const auto& value : values)
+                row.push_back(value.display());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+TEST_F(CatalogueFormTest, HelpEntryPointsPassTheFormKeyAndTheirOwnNames)
+{
+    const std::string noHelp
+        = "stop No Help Available|Sorry, but there is no help available for the object:";
+    Control* workingDirectory = form->tabOrder().back();
+    ASSERT_TRUE(workingDirectory->objectClass() == ObjectClass::Field
+        && static_cast<Field*>(workingDirectory)->isCalculated());
+    struct Case {
+        Control* focus; // Shift+F1 with the focus here; null: push HelpButton
+        std::string name;
+    } cases[] = {
+        // The lists answer under their own names, as spelled.
+        {form->attach("AT_TableListbox"), "TableList"},
+        {form->attach("AD_DescListBox"), "DescList"},
+        {form->attach("AS_SourceListBox"), "SourceList"},
+        // Any other control reaches the form's own stage, which upper-cases the name.
+        {workingDirectory, host::toUpper(workingDirectory->name())},
+        {nullptr, "HelpButton"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.seen.clear();
+        if (c.focus) {
+            ASSERT_TRUE(runtime.focus(*c.focus));
+            ASSERT_TRUE(runtime.pressKey(*parseKey("Shift+F1")));
+        } else {
+            ASSERT_TRUE(runtime.clickButton(form->get<Button>("HelpButton")));
+        }
+        // The catalogue form's copy shows the box for the missed row and again for the
+        // missed general entry.
+        const std::string box = noHelp + "VELTATBS.FSL." + c.name;
+        EXPECT_EQ(driver.seen, (std::vector<std::string> {box, box}));
+    }
+    // F1 without Shift is no help key.
+    driver.seen.clear();
+    runtime.pressKey(*parseKey("F1"));
+    EXPECT_TRUE(driver.seen.empty());
+}
+
+TEST_F(CatalogueFormTest, MenuCommandsOfAnotherFormsBarActOnThisForm)
+{
+    common::showFormMenuBar(runtime);
+    ASSERT_TRUE(runtime.focus(form->get<Field>("AT_TableListbox")));
+    ASSERT_TRUE(runtime.chooseMenu(UserMenu + common::EditCopy));
+    EXPECT_EQ(driver.seen, (std::vector<std::string> {"clipboard ARTISTS.DB"}));
+
+    driver.seen.clear();
+    ASSERT_TRUE(runtime.chooseMenu(UserMenu + common::FileClose));
+    EXPECT_FALSE(form->isOpen());
+    EXPECT_EQ(driver.seen, (std::vector<std::string> {"close VELTATBS"}));
+    // The close rebuilt the links.
+    EXPECT_EQ(rowsOf(":WORK:VLTLINKS.DB"),
+        (std::vector<std::vector<std::string>> {{"ARTISTS.DB", "GENRES.DB", "1"}}));
+}
+
+TEST_F(CatalogueFormTest, WorkingDirectoryFieldShowsTheWorkingDirectory)
+{
+    auto* field = static_cast<Field*>(form->tabOrder().back());
+    EXPECT_EQ(field->caption(), "Working Directory:");
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->text(), session.workingDir());
+}
+
+TEST_F(CatalogueFormTest, AcceleratorNamesComeInDesignOrder)
+{
+    std::vector<std::string> paths;
+    form->page()->enumObjectNames(paths);
+    std::vector<std::string> accelerators;
+    for (const auto& path : paths) {
+        const std::string& name = form->attach(path)->name();
+        if (name.size() >= 3 && name[2] == '_')
+            accelerators.push_back(name);
+    }
+    EXPECT_EQ(accelerators,
+        (std::vector<std::string> {"AT_TableListbox", "AD_DescListBox", "AM_ModifyDescButton",
+            "AL_LinkTablesButton", "AS_SourceListBox", "VE_CloseButton"}));
+}
+
+} // namespace
