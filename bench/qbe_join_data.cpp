@@ -1,0 +1,114 @@
+// Writes the three tables of the join benchmark into a directory: CUST, ORDERS and
+// ITEMS, each with ROWS rows, keyed, with deterministic pseudo-random contents.
+//   qbe_join_data DIR ROWS
+#include "host/data/sql.h"
+#include "host/data/table_format.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace sql = host::data::sql;
+using host::data::Value;
+
+class Random {
+public:
+    explicit Random(uint64_t seed)
+        : m_state(seed)
+    {
+    }
+    int64_t below(int64_t bound)
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int64_t>((m_state >> 33) % static_cast<uint64_t>(bound));
+    }
+
+private:
+    uint64_t m_state;
+};
+
+using Generator = std::vector<Value> (*)(int64_t row, int64_t rows, Random& random);
+
+bool writeTable(const std::filesystem::path& file,
+    const std::vector<std::pair<std::string, std::string>>& fields, int64_t rows,
+    Generator generate)
+{
+    std::string error;
+    std::filesystem::remove(file);
+    auto connection = sql::Connection::open(file, sql::OpenMode::Create, error);
+    host::data::TableSchema schema;
+    for (const auto& [name, type] : fields)
+        schema.fields.push_back(*host::data::FieldDef::make(name, type));
+    schema.key = {fields.front().first};
+    if (!connection || !host::data::format::writeSchema(*connection, "main", schema, error)) {
+        std::cerr << file << ": " << error << "\n";
+        return false;
+    }
+    std::string insert = "INSERT INTO data VALUES(";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        insert += "?, ";
+    insert += "NULL)";
+    if (!connection->exec("PRAGMA synchronous = OFF; BEGIN"))
+        return false;
+    auto statement = connection->prepare(insert);
+    Random random(file.filename().string().size() * 7919 + 17);
+    for (int64_t row = 1; statement && row <= rows; ++row) {
+        const auto values = generate(row, rows, random);
+        statement->reset();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            statement->bind(static_cast<int>(i + 1), values[i]);
+        if (statement->step() != sql::Statement::Step::Done) {
+            std::cerr << file << ": " << connection->lastError() << "\n";
+            return false;
+        }
+    }
+    statement.reset();
+    return connection->exec("COMMIT");
+}
+
+std::string numbered(const char* prefix, int64_t n, int width)
+{
+    std::string digits = std::to_string(n);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return prefix + digits;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: qbe_join_data DIR ROWS\n";
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    const int64_t rows = std::atoll(argv[2]);
+    std::filesystem::create_directories(dir);
+    const bool written
+        = writeTable(dir / "CUST.DB",
+              {{"CustId", "I"}, {"Name", "A20"}, {"City", "A12"}, {"Score", "I"}}, rows,
+              [](int64_t row, int64_t, Random& random) {
+                  return std::vector<Value> {Value(row), Value(numbered("Name", row, 7)),
+                      Value(numbered("City", random.below(20), 2)), Value(random.below(1000))};
+              })
+        && writeTable(dir / "ORDERS.DB",
+            {{"OrderId", "I"}, {"CustId", "I"}, {"Amount", "I"}, {"Status", "A8"}}, rows,
+            [](int64_t row, int64_t count, Random& random) {
+                static const char* statuses[] = {"open", "closed", "held"};
+                return std::vector<Value> {Value(row), Value(random.below(count) + 1),
+                    Value(random.below(1000)), Value(statuses[random.below(3)])};
+            })
+        && writeTable(dir / "ITEMS.DB",
+            {{"ItemId", "I"}, {"OrderId", "I"}, {"Product", "A12"}, {"Qty", "I"}}, rows,
+            [](int64_t row, int64_t count, Random& random) {
+                return std::vector<Value> {Value(row), Value(random.below(count) + 1),
+                    Value("P" + std::to_string(random.below(500))), Value(random.below(10) + 1)};
+            });
+    return written ? 0 : 1;
+}

@@ -1,0 +1,23 @@
+// Runs a planned query into its answer table: the rows go into a new file beside the
+// answer, which then replaces the old answer in one rename, so that a run that fails
+// leaves the previous answer as it was.
+#pragma once
+
+#include "host/data/session.h"
+#include "host/qbe/images.h"
+#include "host/qbe/qbe_error.h"
+
+#include <filesystem>
+#include <string>
+
+namespace host::qbe {
+
+/// SQLite attaches at most this many files to one connection.
+inline constexpr std::size_t MaxAttached = 10;
+
+/// Writes the answer of `analysis` to `answerFile`. False, the old answer untouched,
+/// with `error` set, when the run fails. `sql` receives the statement run.
+bool writeAnswer(data::Session& session, const Analysis& analysis,
+    const std::filesystem::path& answerFile, QueryError& error, std::string& sql);
+
+} // namespace host::qbe

@@ -1,0 +1,82 @@
+// A parsed QBE text bound to its tables: every table is one image (all blocks that
+// name it, their rows matched by position), with the fields the blocks name, the
+// answer columns the check marks give, and the alternatives the rows give.
+#pragma once
+
+#include "host/data/field.h"
+#include "host/data/session.h"
+#include "host/qbe/qbe_error.h"
+#include "host/qbe/syntax.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host::qbe {
+
+/// What a field's values are, for conditions and example elements.
+enum class TypeClass { Text, Number, Date, Time, Timestamp, Logical, Binary };
+TypeClass typeClass(data::FieldType type);
+
+/// One cell of an image row: the field it stands under (an index into the table's
+/// schema) and its parsed content.
+struct ImageCell {
+    std::size_t field = 0;
+    const Cell* cell = nullptr;
+};
+
+struct ImageRow {
+    CheckKind check = CheckKind::None; // under the table name: every field
+    Pos pos;
+    std::vector<ImageCell> cells; // the cells that hold something, in text order
+
+    bool hasCheck() const;
+};
+
+struct Image {
+    std::string table; // as first written
+    Pos pos;
+    std::filesystem::path file;
+    data::TableSchema schema;
+    std::vector<ImageRow> rows;
+};
+
+struct AnswerColumn {
+    std::size_t image = 0;
+    std::size_t field = 0; // in the image's schema
+    CheckKind check = CheckKind::Check;
+    data::FieldDef def; // name and type in the answer table
+};
+
+/// One way to read the query: a row of every image (rows of one image are alternatives).
+using Choice = std::vector<std::size_t>;
+
+struct Analysis {
+    std::vector<Image> images;
+    std::vector<AnswerColumn> columns; // in answer order
+    std::vector<std::size_t> sortOrder; // indexes into columns, most significant first
+    bool distinct = true; // false when a field is checked with CheckPlus
+    std::vector<Choice> choices;
+};
+
+/// Limits that keep every accepted query within what one SQL statement can take.
+inline constexpr std::size_t MaxImages = 64;
+inline constexpr std::size_t MaxChoices = 256;
+inline constexpr std::size_t MaxAnswerColumns = 1000;
+
+/// Binds `query` to its tables: opens each table's schema through `session`, checks
+/// field names, element definitions and links, and works out the answer columns.
+/// `query` must outlive the analysis (cells point into it). False with `error` set on
+/// the first fault.
+bool analyseQuery(
+    const QueryText& query, data::Session& session, Analysis& analysis, QueryError& error);
+
+/// The schema of the table file, nullopt when it is no table (reason in `error`).
+std::optional<data::TableSchema> readTableSchema(
+    data::Session& session, const std::filesystem::path& file, std::string& error);
+
+/// Makes answer column names distinct (without case), shortening a name so that it
+/// and its suffix "_n" stay within 40 characters.
+void makeNamesDistinct(std::vector<AnswerColumn>& columns);
+
+} // namespace host::qbe

@@ -1,0 +1,45 @@
+// Turns an analysed query into one SQL statement with bound parameters: the images
+// joined on their example elements, the conditions of every alternative, distinct
+// sorted answer rows numbered in the answer table's position order.
+#pragma once
+
+#include "host/data/field.h"
+#include "host/data/value.h"
+#include "host/qbe/images.h"
+#include "host/qbe/qbe_error.h"
+
+#include <string>
+#include <vector>
+
+namespace host::qbe {
+
+struct Plan {
+    data::TableSchema answer;
+    /// SELECT of the answer rows, without order.
+    std::string select;
+    /// INSERT of those rows into the answer's data table, numbered in answer order.
+    std::string insert;
+    std::vector<data::Value> parameters; // ?1, ?2, ... of both statements
+};
+
+/// Plans the query over `tables`: the SQL name of each image's rows ("s1"."data").
+/// False with `error` set when a condition does not fit its field.
+bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
+    QueryError& error);
+
+/// What to copy of an image's table into a temporary one when the query has more tables
+/// than SQLite attaches: the fields it uses, and the rows that can meet its conditions.
+struct StagePlan {
+    std::string select;
+    std::vector<data::Value> parameters;
+    std::vector<std::string> fields; // names of the fields copied
+    std::vector<std::string> linkedFields; // the ones an example element stands in
+};
+
+bool planStage(const Analysis& analysis, std::size_t image, const std::string& source,
+    StagePlan& plan, QueryError& error);
+
+/// Most terms (conditions times alternatives) one statement gets.
+inline constexpr std::size_t MaxTerms = 20000;
+
+} // namespace host::qbe

@@ -1,0 +1,48 @@
+// The errors a QBE text can give, with their wording, and where in the text they
+// were found.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host::qbe {
+
+enum class ErrorCode {
+    None,
+    Syntax, // "QBE syntax error."
+    ExpectingTableName, // "Expecting table name."
+    ExpectingSeparator, // "Expecting a column separator in table header."
+    InconsistentColumns, // "Expecting consistent number of columns in all rows of table."
+    FieldNotFound, // "Field not found in table."
+    CannotOpenTable, // "Cannot open table."
+    NoCheckedFields, // "Query has no checked fields."
+    UnrelatedQuestions, // "Query appears to ask two unrelated questions."
+    UndefinedElement, // "Example element has no defining occurrence."
+    ExpressionSyntax, // "Syntax error in expression."
+    MissingQuote, // "Missing right quote."
+    TypeMismatch, // "Type mismatch in expression."
+    NoSuchDate, // "Date does not exist."
+    TooManyTables, // "Query has too many tables."
+    TooManyAlternatives, // "Query has too many alternative rows."
+    TooManyFields, // "Query has too many checked fields."
+    CannotWriteAnswer, // "Cannot write answer table."
+    NotRead, // "No query has been read."
+};
+
+/// The fixed wording of an error code ("QBE syntax error.").
+std::string_view errorWording(ErrorCode code);
+
+/// An error with its place in the text (1-based line and column, in characters; 0 when
+/// the error has no place, as for a failure to write the answer) and what was expected.
+struct QueryError {
+    ErrorCode code = ErrorCode::None;
+    int line = 0;
+    int column = 0;
+    std::string detail;
+
+    explicit operator bool() const { return code != ErrorCode::None; }
+    /// "line 3, column 14: Field not found in table. CUSTOMER.DB has no field \"Nmae\"."
+    std::string message() const;
+};
+
+} // namespace host::qbe

@@ -1,0 +1,88 @@
+#include "query.h"
+
+#include "host/qbe/executor.h"
+#include "host/qbe/images.h"
+#include "host/qbe/parser.h"
+#include "host/qbe/planner.h"
+
+namespace host::qbe {
+
+namespace {
+
+constexpr std::string_view DefaultAnswer = ":PRIV:ANSWER.DB";
+
+QueryError answerError(std::string detail)
+{
+    QueryError error;
+    error.code = ErrorCode::CannotWriteAnswer;
+    error.detail = std::move(detail);
+    return error;
+}
+
+/// Analyses and plans the query, which checks every condition against its field.
+bool check(const QueryText& text, data::Session& session, Analysis& analysis, QueryError& error)
+{
+    if (!analyseQuery(text, session, analysis, error))
+        return false;
+    std::vector<std::string> tables;
+    for (std::size_t i = 0; i < analysis.images.size(); ++i)
+        tables.push_back("\"t\"");
+    Plan plan;
+    return planQuery(analysis, tables, plan, error);
+}
+
+} // namespace
+
+Query::Query(data::Session& session)
+    : m_session(session)
+{
+}
+
+Query::~Query() = default;
+
+bool Query::readFromString(std::string_view text)
+{
+    m_text.reset();
+    auto parsed = std::make_unique<QueryText>();
+    if (!parseQueryText(text, *parsed, m_error))
+        return false;
+    Analysis analysis;
+    if (!check(*parsed, m_session, analysis, m_error))
+        return false;
+    m_text = std::move(parsed);
+    return true;
+}
+
+bool Query::executeQBE(std::string_view answerPath)
+{
+    if (!m_text) {
+        m_error = QueryError {};
+        m_error.code = ErrorCode::NotRead;
+        return false;
+    }
+    std::string_view path = answerPath;
+    if (path.empty())
+        path = m_text->answer.empty() ? DefaultAnswer : std::string_view(m_text->answer);
+    auto resolved = m_session.resolve(path);
+    if (!resolved) {
+        m_error = answerError(std::string(path) + " is no valid table path.");
+        return false;
+    }
+    if (resolved->exists) {
+        std::string reason;
+        if (!readTableSchema(m_session, resolved->full(), reason)) {
+            m_error = answerError(
+                std::string(path) + " is a file that is no table; it is left as it is.");
+            return false;
+        }
+    }
+    Analysis analysis;
+    if (!analyseQuery(*m_text, m_session, analysis, m_error))
+        return false;
+    if (!writeAnswer(m_session, analysis, resolved->full(), m_error, m_sql))
+        return false;
+    m_answerFile = resolved->full();
+    return true;
+}
+
+} // namespace host::qbe

@@ -1,0 +1,53 @@
+// A QBE query as the forms use it: read a query text, then execute it into an answer
+// table. Failures are results, with a message that gives the place in the text.
+#pragma once
+
+#include "host/data/session.h"
+#include "host/qbe/qbe_error.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host::qbe {
+
+struct QueryText;
+
+class Query {
+public:
+    explicit Query(data::Session& session);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    /// Reads a query text. False when it does not parse or does not fit its tables (a
+    /// missing table or field, a condition of the wrong type, an undefined example
+    /// element, unlinked tables); lastError() then says what and where.
+    [[nodiscard]] bool readFromString(std::string_view text);
+
+    /// Runs the query read last into the answer table `answerPath` (":PRIV:__VELTA.DB";
+    /// empty: the text's ANSWER: line, else ":PRIV:ANSWER.DB"). True only when the new
+    /// answer has replaced the old one; on false the old answer is as it was.
+    [[nodiscard]] bool executeQBE(std::string_view answerPath = {});
+
+    const QueryError& lastError() const { return m_error; }
+    /// "line 3, column 14: Field not found in table. ..."
+    std::string errorMessage() const { return m_error.message(); }
+    int errorLine() const { return m_error.line; }
+    int errorColumn() const { return m_error.column; }
+
+    /// The file of the last answer written.
+    const std::filesystem::path& answerFile() const { return m_answerFile; }
+    /// The SQL statement of the last run, for diagnostics.
+    const std::string& lastSql() const { return m_sql; }
+
+private:
+    data::Session& m_session;
+    std::unique_ptr<QueryText> m_text;
+    QueryError m_error;
+    std::filesystem::path m_answerFile;
+    std::string m_sql;
+};
+
+} // namespace host::qbe

@@ -1,0 +1,64 @@
+#include "text_scan.h"
+
+#include "host/base/text.h"
+
+namespace host::qbe::scan {
+
+Pos Line::at(std::size_t offset) const
+{
+    if (offset > text.size())
+        offset = text.size();
+    return Pos {number, static_cast<int>(utf8Length(text.substr(0, offset))) + 1};
+}
+
+Span trim(Span span)
+{
+    std::size_t begin = 0;
+    std::size_t end = span.text.size();
+    while (begin < end && isSpace(span.text[begin]))
+        ++begin;
+    while (end > begin && isSpace(span.text[end - 1]))
+        --end;
+    return Span {span.text.substr(begin, end - begin), span.offset + begin};
+}
+
+bool isBlank(std::string_view text)
+{
+    return trim(Span {text, 0}).text.empty();
+}
+
+namespace {
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+bool startsWithWord(std::string_view text, std::string_view word)
+{
+    if (text.size() < word.size() || !equalsIgnoreCase(text.substr(0, word.size()), word))
+        return false;
+    return text.size() == word.size() || !isWordChar(text[word.size()]);
+}
+
+CheckKind checkKeyword(std::string_view text, std::size_t& length)
+{
+    // Longest first: "CheckPlus" also starts with "Check", but not at a word boundary.
+    static constexpr struct {
+        std::string_view word;
+        CheckKind kind;
+    } keywords[] = {{"checkdescending", CheckKind::CheckDescending},
+        {"checkplus", CheckKind::CheckPlus}, {"check", CheckKind::Check}};
+    for (const auto& keyword : keywords) {
+        if (startsWithWord(text, keyword.word)) {
+            length = keyword.word.size();
+            return keyword.kind;
+        }
+    }
+    length = 0;
+    return CheckKind::None;
+}
+
+} // namespace host::qbe::scan

@@ -1,0 +1,60 @@
+#include "csv.h"
+
+#include <cstdint>
+
+namespace host::report {
+
+std::string csvField(std::string_view value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(value);
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void appendCsvLine(std::string& out, const std::vector<std::string>& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += csvField(fields[i]);
+    }
+    out += "\r\n";
+}
+
+bool writeCsv(data::TCursor& cursor, std::ostream& out)
+{
+    std::vector<std::string> names;
+    if (!cursor.enumFieldNames(names))
+        return false;
+    std::string text;
+    appendCsvLine(text, names);
+    const int64_t count = cursor.nRecords();
+    if (count > 0 && !cursor.home())
+        return false;
+    std::vector<data::Value> values;
+    std::vector<std::string> fields;
+    for (int64_t row = 0; row < count; ++row) {
+        if (row > 0 && !cursor.nextRecord())
+            return false;
+        if (!cursor.copyToArray(values))
+            return false;
+        fields.clear();
+        for (const auto& value : values)
+            fields.push_back(value.display());
+        appendCsvLine(text, fields);
+        if (text.size() > 1 << 16) {
+            out << text;
+            text.clear();
+        }
+    }
+    out << text;
+    return static_cast<bool>(out);
+}
+
+} // namespace host::report

@@ -1,0 +1,23 @@
+// Comma-separated values as RFC 4180 writes them: a field with a comma, a double
+// quote or a line break is quoted, its quotes doubled; lines end with CR LF.
+#pragma once
+
+#include "host/data/tcursor.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::report {
+
+/// The field as it stands in a CSV line.
+std::string csvField(std::string_view value);
+/// Appends one line of fields, with its CR LF.
+void appendCsvLine(std::string& out, const std::vector<std::string>& fields);
+
+/// Writes a header line of field names, then every row of the cursor's table in table
+/// order, values as the user reads them. False when a row can't be read.
+bool writeCsv(data::TCursor& cursor, std::ostream& out);
+
+} // namespace host::report

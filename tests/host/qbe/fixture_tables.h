@@ -1,0 +1,31 @@
+// Fixture tables for the QBE tests: real table files written through the table
+// engine's file layout, and answers read back in table order.
+#pragma once
+
+#include "host/data/field.h"
+#include "host/data/value.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velta::testing {
+
+using FieldList = std::vector<std::pair<std::string, std::string>>; // name, type spec
+using Rows = std::vector<std::vector<host::data::Value>>;
+
+/// Writes a table file with these fields and rows (values as the fields store them).
+void writeTable(const std::filesystem::path& file, const FieldList& fields, const Rows& rows,
+    const std::vector<std::string>& key = {});
+
+struct TableContent {
+    std::vector<host::data::FieldDef> fields;
+    std::vector<std::vector<std::string>> rows; // values as the user reads them
+    std::vector<std::string> names() const;
+};
+
+/// The fields and rows of a table file, in table order.
+TableContent readTable(const std::filesystem::path& file);
+
+} // namespace velta::testing
