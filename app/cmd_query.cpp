@@ -1,10 +1,132 @@
-// velta compose and velta passwd.
+// velta compose: prints the query text the main form's Query button would compose from
+// the tables as they stand. velta passwd: sets the catalogue password.
+#include "host/data/session.h"
+#include "host/ui/script.h"
 #include "host_options.h"
+#include "query/catalogue_password.h"
+#include "query/query_composer.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace app {
 
-void addQueryCommands(CLI::App&, CommandContext&)
+namespace {
+
+/// Turns the terminal's echo off while it lives.
+class EchoOff {
+public:
+    EchoOff()
+    {
+        if (tcgetattr(STDIN_FILENO, &m_saved) != 0)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff()
+    {
+        if (m_active)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    termios m_saved {};
+    bool m_active = false;
+};
+
+bool readLine(std::string& line)
 {
+    if (!std::getline(std::cin, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+bool askTwice(std::string& password)
+{
+    std::string again;
+    {
+        EchoOff quiet;
+        std::cerr << "Catalogue password: " << std::flush;
+        const bool first = readLine(password);
+        std::cerr << "\nAgain: " << std::flush;
+        const bool second = first && readLine(again);
+        std::cerr << '\n';
+        if (!second)
+            return false;
+    }
+    if (password != again) {
+        std::cerr << "velta passwd: the two entries differ; nothing was changed\n";
+        return false;
+    }
+    return true;
+}
+
+int compose(const HostOptions& options)
+{
+    host::data::Session session(options.aliases());
+    query::QueryComposer composer(session);
+    query::ComposerHooks hooks;
+    hooks.msgStop = [](std::string_view title, std::string_view text) {
+        std::cerr << "stop " << host::ui::quote(title) << ' ' << host::ui::quote(text) << '\n';
+    };
+    if (!composer.compose(hooks))
+        return 1;
+    std::cout << composer.text() << std::flush;
+    if (composer.includedRows() == 0)
+        std::cerr << "info \"Invalid Search List\" \"The included field list is empty.\"\n";
+    return 0;
+}
+
+int setPassword(const HostOptions& options)
+{
+    const std::filesystem::path directory = options.app.empty()
+        ? defaultModuleDirectory()
+        : std::filesystem::absolute(options.app).lexically_normal();
+    std::string password;
+    if (isatty(STDIN_FILENO)) {
+        if (!askTwice(password))
+            return 1;
+    } else if (!readLine(password)) {
+        std::cerr << "velta passwd: no password on standard input\n";
+        return 1;
+    }
+    std::string error;
+    if (!query::setCataloguePassword(directory, password, error)) {
+        std::cerr << "velta passwd: " << error << '\n';
+        return 1;
+    }
+    std::cerr << "The catalogue password is set (" << (directory / query::SettingsFileName).string()
+              << ").\n";
+    return 0;
+}
+
+} // namespace
+
+void addQueryCommands(CLI::App& app, CommandContext& context)
+{
+    auto composeOptions = std::make_shared<HostOptions>();
+    auto* composeCommand = app.add_subcommand("compose",
+        "Print the query text that Query would compose from the included fields, links and "
+        "joins as they stand (boxes go to standard error)");
+    composeOptions->addTo(*composeCommand, "wp");
+    composeCommand->callback(
+        [composeOptions, &context] { context.exitCode = compose(*composeOptions); });
+
+    auto passwdOptions = std::make_shared<HostOptions>();
+    auto* passwdCommand = app.add_subcommand("passwd",
+        "Set the catalogue password that guards Table Maintenance (asked twice on a terminal, "
+        "else read as one line from standard input)");
+    passwdOptions->addTo(*passwdCommand, "a");
+    passwdCommand->callback(
+        [passwdOptions, &context] { context.exitCode = setPassword(*passwdOptions); });
 }
 
 } // namespace app

@@ -4,7 +4,8 @@
 #   script-test.sh VELTA APPDIR SCRIPT.vsc
 # Beside SCRIPT.vsc: SCRIPT.expected (the transcript), optionally SCRIPT.setup (bash,
 # run first with $VELTA, $WORK, $PRIV, $APP and $HERE set) and SCRIPT.stderr (expected
-# errors; the run must then fail).
+# errors; the run must then fail). A setup that makes the directory app/ (beside work/
+# and priv/) runs the case with it as :VELTA: instead of APPDIR.
 set -uo pipefail
 velta=$1 app=$2 script=$3
 base=${script%.vsc}
@@ -21,6 +22,7 @@ for setup in "$here/setup.sh" "$base.setup"; do
 done
 
 cd "$tmp"
+[ -d "$tmp/app" ] && app=$tmp/app
 "$velta" --headless --script "$script" --work "$WORK" --priv "$PRIV" --app "$app" \
     >"$tmp/out" 2>"$tmp/err"
 status=$?

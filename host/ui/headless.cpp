@@ -3,6 +3,7 @@
 #include "host/base/text.h"
 #include "host/data/session.h"
 #include "host/data/tcursor.h"
+#include "host/report/report.h"
 #include "host/ui/runtime.h"
 
 #include <cstdio>
@@ -267,6 +268,11 @@ void HeadlessDriver::printRows(
 void HeadlessDriver::printTable(const std::string& path)
 {
     m_out << "table " << quote(path) << '\n';
+    printTableRows(path);
+}
+
+void HeadlessDriver::printTableRows(const std::string& path)
+{
     host::data::TCursor cursor(m_runtime->session());
     if (!cursor.open(path)) {
         m_out << "header\n";
@@ -358,8 +364,12 @@ void HeadlessDriver::printMenuBar()
     }
 }
 
-void HeadlessDriver::showReport(const host::report::Report&)
+void HeadlessDriver::showReport(const host::report::Report& report)
 {
+    const host::report::ReportObject* frame = report.frame();
+    const std::string path = frame ? frame->tableName() : std::string();
+    m_out << "report " << quote(path) << '\n';
+    printTableRows(path);
 }
 
 } // namespace host::ui

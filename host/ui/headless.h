@@ -50,6 +50,8 @@ private:
     Control& control(const ScriptLine& line, std::size_t word);
     Form& activeForm(const ScriptLine& line);
     void printTable(const std::string& path);
+    /// The header and the rows of a table, as `show` and a report print them.
+    void printTableRows(const std::string& path);
     void printState(Control& control);
     void printMenuBar();
     void printRows(

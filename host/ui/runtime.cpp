@@ -2,6 +2,7 @@
 
 #include "host/base/text.h"
 #include "host/data/session.h"
+#include "host/report/report.h"
 #include "host/ui/module.h"
 
 #include <algorithm>
@@ -19,9 +20,22 @@ struct Runtime::Module {
     }
 };
 
+class Runtime::DriverReportViewer final : public host::report::ReportViewer {
+public:
+    explicit DriverReportViewer(Driver& driver)
+        : m_driver(driver)
+    {
+    }
+    void showReport(const host::report::Report& report) override { m_driver.showReport(report); }
+
+private:
+    Driver& m_driver;
+};
+
 Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
+    , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
 {
 }
 
@@ -29,6 +43,11 @@ Runtime::~Runtime()
 {
     // Forms still open at the end go without their handlers: the host is going away.
     m_forms.clear();
+}
+
+host::report::ReportViewer& Runtime::reportViewer()
+{
+    return *m_reportViewer;
 }
 
 std::shared_ptr<Runtime::Module> Runtime::loadModule(std::string_view path, std::string& error)

@@ -20,6 +20,9 @@
 namespace host::data {
 class Session;
 }
+namespace host::report {
+class ReportViewer;
+}
 
 namespace host::ui {
 
@@ -32,6 +35,8 @@ public:
 
     host::data::Session& session() const { return m_session; }
     Driver& driver() const { return m_driver; }
+    /// Where reports run: it hands them to the driver, which shows them.
+    host::report::ReportViewer& reportViewer();
 
     /// Loads a form module by name from :VELTA: and runs its open handlers. Null, with the
     /// reason in `error`, when the module is missing, not a form or not one of ours.
@@ -93,6 +98,7 @@ public:
 
 private:
     struct Module;
+    class DriverReportViewer;
     std::shared_ptr<Module> loadModule(std::string_view path, std::string& error);
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
@@ -106,6 +112,7 @@ private:
     std::string m_status;
     std::optional<Menu> m_menuBar;
     int m_screenHolds = 0;
+    std::unique_ptr<DriverReportViewer> m_reportViewer;
 };
 
 } // namespace host::ui

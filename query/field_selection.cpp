@@ -1,0 +1,257 @@
+// The buttons that move fields between the source list and the included-fields table,
+// reorder the included rows and clear the selection.
+#include "host/data/tcursor.h"
+#include "host/ui/runtime.h"
+#include "query/names.h"
+#include "query/velta_form.h"
+#include "query/wait_pointer.h"
+#include "query/working_tables.h"
+
+#include <vector>
+
+namespace query {
+
+using host::data::TCursor;
+using host::data::Value;
+using host::ui::ActionId;
+using host::ui::Field;
+using host::ui::List;
+
+namespace {
+
+const std::string Path(IncludedSourceTable);
+
+/// Appends `name` to the list and selects it.
+void appendToList(List& list, const std::string& name)
+{
+    list.setSelection(list.count() + 1);
+    list.setValue(name);
+}
+
+} // namespace
+
+void VeltaForm::postPendingFilter()
+{
+    includedFrame().action(ActionId::DataPostRecord);
+}
+
+void VeltaForm::applyScrollRule(TCursor& cursor)
+{
+    const int64_t rows = cursor.nRecords();
+    cursor.moveToRecord(rows < MaxFieldToShow ? 1 : rows - (MaxFieldToShow - 1));
+}
+
+bool VeltaForm::appendIncludedRow(TCursor& cursor, const std::string& field)
+{
+    const bool placed = cursor.nRecords() == 0 ? cursor.insertRecord()
+                                               : cursor.end() && cursor.insertAfterRecord();
+    return placed && cursor.setValue("TblName", CurrentTableName)
+        && cursor.setValue("FldName", field) && cursor.postRecord();
+}
+
+void VeltaForm::focusIncludedFrame()
+{
+    auto& frame = includedFrame();
+    for (auto* c = active(); c; c = c->container()) {
+        if (c == &frame)
+            return;
+    }
+    auto columns = frame.columns();
+    if (!columns.empty())
+        columns.front()->moveTo();
+}
+
+void VeltaForm::includeSelectedField()
+{
+    postPendingFilter();
+    List& list = sourceList();
+    int selected = list.selection();
+    if (list.count() > 0 && selected == 0) {
+        selected = 1;
+        list.setSelection(1);
+    }
+    const std::string name = selected > 0 ? list.item(selected) : std::string();
+    delayScreenUpdates(true);
+    if (selected > 0)
+        list.removeItem(selected);
+
+    TCursor cursor(session());
+    if (!cursor.open(Path)) {
+        msgStop("File Error", "Unable to open table cursor for:" + Path);
+        delayScreenUpdates(false);
+        return;
+    }
+    if (!name.empty() && cursor.edit()) {
+        appendIncludedRow(cursor, name);
+        cursor.endEdit();
+        applyScrollRule(cursor);
+    }
+    UpdateLists(cursor);
+    delayScreenUpdates(false);
+}
+
+void VeltaForm::includeAllFields()
+{
+    postPendingFilter();
+    const WaitPointer busy(*this);
+    delayScreenUpdates(true);
+    List& list = sourceList();
+    const int count = list.count();
+    TCursor cursor(session());
+    if (!cursor.open(Path)) {
+        msgStop("File Error", "Unable to open the " + Path + " Table.");
+    } else {
+        if (cursor.edit()) {
+            for (int i = 1; i <= count; ++i) {
+                list.setSelection(i);
+                appendIncludedRow(cursor, list.value());
+            }
+            cursor.endEdit();
+        }
+        applyScrollRule(cursor);
+        UpdateLists(cursor);
+    }
+    list.setCount(0);
+    delayScreenUpdates(false);
+}
+
+void VeltaForm::returnCurrentRow()
+{
+    postPendingFilter();
+    const std::string field = currentRowText(FldNameColumn);
+    const std::string table = currentRowText(TblNameColumn);
+    delayScreenUpdates(true);
+    TCursor cursor(session());
+    if (!cursor.open(Path)) {
+        msgStop("File Error", "Unable to open the Included Fields Table:" + Path);
+    } else {
+        if (!field.empty()) {
+            if (!cursor.locate({{"TblName", table}, {"FldName", field}})) {
+                msgStop("Delete Error", "Unable to remove, " + field + ", from the list.");
+            } else if (cursor.edit()) {
+                cursor.deleteRecord();
+                cursor.endEdit();
+            }
+        }
+        UpdateLists(cursor);
+    }
+    if (!field.empty() && !table.empty()) {
+        if (table == CurrentTableName)
+            appendToList(sourceList(), field);
+        else
+            message(table + ":" + field + " was removed from the list.");
+    }
+    delayScreenUpdates(false);
+    focusIncludedFrame();
+}
+
+void VeltaForm::returnRowsOfCurrentTable()
+{
+    postPendingFilter();
+    const WaitPointer busy(*this);
+    delayScreenUpdates(true);
+    TCursor cursor(session());
+    if (!cursor.open(Path)) {
+        msgStop("File Error - Source Add All Button",
+            "Unable to open the Included Fields Table:" + Path);
+    } else {
+        List& list = sourceList();
+        const int64_t rows = cursor.nRecords();
+        if (cursor.edit()) {
+            for (int64_t i = 0; i < rows; ++i) {
+                const std::string table = cursor.value("TblName").display();
+                const std::string field = cursor.value("FldName").display();
+                if (table.empty() || field.empty() || table != CurrentTableName) {
+                    cursor.nextRecord();
+                    continue;
+                }
+                cursor.deleteRecord();
+                if (list.count() == 1 && list.item(1).empty()) {
+                    list.setSelection(1);
+                    list.setValue(field);
+                } else {
+                    appendToList(list, field);
+                }
+            }
+            cursor.endEdit();
+        }
+        UpdateLists(cursor);
+    }
+    delayScreenUpdates(false);
+}
+
+void VeltaForm::moveCurrentRowUp()
+{
+    postPendingFilter();
+    delayScreenUpdates(true);
+    const std::string table = currentRowText(TblNameColumn);
+    const std::string field = currentRowText(FldNameColumn);
+    TCursor cursor(session());
+    if (!cursor.open(Path)) {
+        msgStop("File Error - Up Button", "Unable to open the Included Fields Table:" + Path);
+    } else if (!field.empty()) {
+        if (!cursor.locate({{"TblName", table}, {"FldName", field}})) {
+            msgStop("Move Error", "Unable to move, " + field + ", up the list.");
+        } else {
+            if (cursor.recNo() > 1) {
+                std::vector<Value> above;
+                cursor.priorRecord();
+                cursor.copyToArray(above);
+                if (cursor.edit()) {
+                    cursor.deleteRecord();
+                    cursor.insertAfterRecord();
+                    cursor.copyFromArray(above);
+                    cursor.endEdit();
+                }
+                cursor.priorRecord();
+            }
+            UpdateLists(cursor);
+        }
+    }
+    get<Field>(FldFilterColumn).moveTo();
+    delayScreenUpdates(false);
+}
+
+void VeltaForm::moveCurrentRowDown()
+{
+    postPendingFilter();
+    delayScreenUpdates(true);
+    const std::string table = currentRowText(TblNameColumn);
+    const std::string field = currentRowText(FldNameColumn);
+    TCursor cursor(session());
+    if (!cursor.open(Path)) {
+        msgStop("File Error - Down Button", "Unable to open the Included Fields Table:" + Path);
+    } else if (!field.empty()) {
+        if (!cursor.locate({{"TblName", table}, {"FldName", field}})) {
+            msgStop("Move Error", "Unable to move, " + table + ", Down the list.");
+        } else {
+            if (cursor.recNo() < cursor.nRecords()) {
+                std::vector<Value> moved;
+                cursor.copyToArray(moved);
+                if (cursor.edit()) {
+                    cursor.deleteRecord();
+                    cursor.insertAfterRecord();
+                    cursor.copyFromArray(moved);
+                    cursor.endEdit();
+                }
+            }
+            UpdateLists(cursor);
+        }
+    }
+    get<Field>(FldFilterColumn).moveTo();
+    delayScreenUpdates(false);
+}
+
+void VeltaForm::clearSelection()
+{
+    postPendingFilter();
+    EmptySourceTable(*this);
+    TCursor cursor(session());
+    if (!cursor.open(Path))
+        msgStop("File Error - Clear Button", "Unable to open the Included Fields Table:" + Path);
+    else
+        UpdateLists(cursor);
+    NewCurrentTable(get<Field>(TableDescription).text());
+}
+
+} // namespace query

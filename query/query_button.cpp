@@ -1,0 +1,49 @@
+// The Query button: composes the query text from the selection, has the QBE engine
+// execute it into the private answer table, and shows the answer through the report.
+#include "host/qbe/query.h"
+#include "host/report/report.h"
+#include "host/ui/event.h"
+#include "host/ui/runtime.h"
+#include "query/names.h"
+#include "query/velta_form.h"
+
+namespace query {
+
+void VeltaForm::runQuery()
+{
+    ComposerHooks hooks;
+    hooks.msgStop = [this](std::string_view title, std::string_view text) { msgStop(title, text); };
+    hooks.postRecord = [this] { action(host::ui::ActionId::DataPostRecord); };
+    if (!m_composer.compose(hooks))
+        return;
+    if (m_composer.includedRows() == 0) {
+        msgInfo("Invalid Search List", "The included field list is empty.");
+        return;
+    }
+    host::qbe::Query query(session());
+    if (!query.readFromString(m_composer.text())) {
+        msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
+        return;
+    }
+    if (!query.executeQBE(AnswerTable)) {
+        msgStop(
+            "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
+        return;
+    }
+
+    host::report::Report report(session(), &runtime().reportViewer());
+    if (!report.load(ReportLayout)) {
+        msgStop("Report Error", "Unable to load the Velta Report");
+        return;
+    }
+    if (auto* frame = report.object("GTF")) {
+        frame->setColor(host::report::colors::White);
+        frame->setTableName(ReportTableName);
+    }
+    // The host's gray: RGB 192, 192, 192.
+    if (auto* header = report.object("GTFHeader"))
+        header->setColor(host::report::colors::LightGray);
+    (void)report.run();
+}
+
+} // namespace query

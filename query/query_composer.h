@@ -1,0 +1,79 @@
+// Composition of the query text from the included fields and the stored joins: the
+// tables of the selection, the join field pairs between them (link entries), their
+// example elements, and the field and link-end blocks of the text.
+#pragma once
+
+#include "host/data/session.h"
+#include "host/data/tcursor.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace query {
+
+/// One join field pair between two tables of the selection. The left end lies in the
+/// table of the pair that sorts first.
+struct LinkEntry {
+    std::string LeftTbl;
+    std::string RightTbl;
+    std::string LeftFld;
+    std::string RightFld;
+    bool LeftUsed = false;
+    bool RightUsed = false;
+    std::string LinkStr;
+};
+
+/// What the composition shows to the user and asks of the form it runs in.
+struct ComposerHooks {
+    std::function<void(std::string_view title, std::string_view text)> msgStop;
+    /// Runs before every lookup of a link end, so that a filter still being typed into
+    /// the included-fields frame is in the table before the text reads it.
+    std::function<void()> postRecord;
+};
+
+/// The run state of the Query button: emptied at the start of every composition; its
+/// three cursors stay open until the next one.
+class QueryComposer {
+public:
+    explicit QueryComposer(host::data::Session& session);
+
+    /// Composes the text. False when one of the three tables does not open; its stop box
+    /// has been shown then and the text is incomplete.
+    bool compose(const ComposerHooks& hooks);
+    const std::string& text() const { return m_text; }
+    /// The number of rows in the included-fields table now.
+    int64_t includedRows();
+    /// Closes the three cursors (the form closes).
+    void release();
+
+    const std::vector<std::string>& uniqueTables() const { return UniqueTables; }
+    const std::vector<LinkEntry>& linkEntries() const { return m_entries; }
+
+    /// The n-th fresh example element of a run: the character with code 64 + n, then n.
+    static std::string elementName(int n);
+
+private:
+    void BuildUniqueTableArray(host::data::TCursor& cursor);
+    void CreateLinksArray();
+    void addToARRAY(const std::string& LeftStr, const std::string& RightStr);
+    void CreateLinks();
+    std::string GetLinkString(const std::string& tbl, const std::string& fld);
+
+    void appendFieldBlock(const std::string& table, const std::string& field,
+        const std::string& filter, const std::string& element);
+    void appendLinkEndBlock(
+        const std::string& table, const std::string& field, const std::string& element);
+
+    host::data::TCursor SrcTc;
+    host::data::TCursor LinksTc;
+    host::data::TCursor JoinsTc;
+    std::vector<std::string> UniqueTables;
+    std::vector<LinkEntry> m_entries;
+    std::string m_text;
+    const ComposerHooks* m_hooks = nullptr;
+};
+
+} // namespace query

@@ -1,0 +1,65 @@
+// The main form VELTA: choosing a catalogued table, moving its fields into the
+// included-fields frame, typing filters, and running the query.
+#pragma once
+
+#include "host/ui/form.h"
+#include "query/query_composer.h"
+
+#include <string>
+
+namespace query {
+
+class VeltaForm final : public host::ui::Form {
+public:
+    explicit VeltaForm(host::ui::Runtime& runtime);
+
+    /// Chooses the table whose catalogue description is `NewTableDesc` and lists its
+    /// fields that are not yet included.
+    void NewCurrentTable(const std::string& NewTableDesc);
+    /// Brings the included-fields frame onto the cursor's row.
+    void UpdateLists(host::data::TCursor& cursor);
+
+    /// The catalogue name of the chosen table; blank when none could be found.
+    const std::string& currentTableName() const { return CurrentTableName; }
+
+private:
+    void buildDesign();
+    void attachHandlers();
+    void openPage();
+    /// Lists the fields of the table at `fileName` that are not yet included.
+    void listFieldsOf(const std::string& fileName);
+    void FillListBox(host::data::TCursor& structure);
+    /// Binds the description drop-down to the catalogue and chooses its first entry.
+    void chooseFirstDescription();
+    void maintainTables();
+    void showHelp(host::ui::KeyEvent& event, std::string_view formKey, bool upperCaseName);
+
+    // Field selection.
+    void includeSelectedField();
+    void includeAllFields();
+    void returnCurrentRow();
+    void returnRowsOfCurrentTable();
+    void moveCurrentRowUp();
+    void moveCurrentRowDown();
+    void clearSelection();
+    /// Posts a filter still being typed into the frame, so the buttons see it stored.
+    void postPendingFilter();
+    /// The cursor goes to row 1 while fewer than MaxFieldToShow rows are included, else
+    /// to the row that shows the last MaxFieldToShow rows.
+    void applyScrollRule(host::data::TCursor& cursor);
+    /// Appends an included row for the chosen table.
+    bool appendIncludedRow(host::data::TCursor& cursor, const std::string& field);
+    void focusIncludedFrame();
+
+    void runQuery();
+
+    host::ui::List& sourceList() const;
+    host::ui::TableFrame& includedFrame() const;
+    /// Table and field name of the frame's current row.
+    std::string currentRowText(std::string_view column) const;
+
+    std::string CurrentTableName;
+    QueryComposer m_composer;
+};
+
+} // namespace query
