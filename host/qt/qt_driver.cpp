@@ -5,6 +5,8 @@
 #include "host/qt/form_window.h"
 #include "host/qt/main_window.h"
 #include "host/qt/report_window.h"
+#include "host/qt/script_transcript.h"
+#include "host/report/report.h"
 #include "host/ui/runtime.h"
 #include "host/ui/script.h"
 
@@ -305,9 +307,17 @@ void QtDriver::setClipboard(const std::string& text)
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-void QtDriver::showReport(const host::report::Report&)
+void QtDriver::showReport(const host::report::Report& report)
 {
-    // The report model lands with the QBE work; its window opens here then.
+    if (m_transcript) {
+        const host::report::ReportObject* frame = report.frame();
+        const std::string path = frame ? frame->tableName() : std::string();
+        *m_transcript << "report " << quote(path) << '\n';
+        printTableRows(*m_transcript, *m_runtime, path);
+        m_transcript->flush();
+    }
+    if (ReportWindow* window = ReportWindow::open(*this, report))
+        m_reports.push_back(window);
 }
 
 } // namespace host::qt

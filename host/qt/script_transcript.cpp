@@ -35,6 +35,11 @@ void printRows(std::ostream& out, const std::vector<std::string>& header,
 void printTable(std::ostream& out, Runtime& runtime, const std::string& path)
 {
     out << "table " << quote(path) << '\n';
+    printTableRows(out, runtime, path);
+}
+
+void printTableRows(std::ostream& out, Runtime& runtime, const std::string& path)
+{
     host::data::TCursor cursor(runtime.session());
     if (!cursor.open(path)) {
         out << "header\n";

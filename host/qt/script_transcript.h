@@ -15,6 +15,8 @@ namespace host::qt {
 
 /// `table "PATH"`, then `header ...` and one `row ...` per row in table order.
 void printTable(std::ostream& out, host::ui::Runtime& runtime, const std::string& path);
+/// The `header ...` and `row ...` lines alone (after `report "PATH"`).
+void printTableRows(std::ostream& out, host::ui::Runtime& runtime, const std::string& path);
 /// A field's value, a list's items and selection, a frame's rows and current row, or an
 /// object's colour.
 void printState(std::ostream& out, host::ui::Control& object);
