@@ -65,11 +65,13 @@ bool Binding::moveToRow(int64_t row)
 
 bool Binding::nextRow()
 {
+    syncWithMaster();
     return m_cursor.isOpen() && m_cursor.nextRecord();
 }
 
 bool Binding::priorRow()
 {
+    syncWithMaster();
     return m_cursor.isOpen() && m_cursor.priorRecord();
 }
 
@@ -102,6 +104,8 @@ bool Binding::setValue(const std::string& column, const Value& value)
 {
     if (!isEdit())
         return false;
+    // The master may have moved since the detail was last looked at.
+    syncWithMaster();
     if (m_cursor.nRecords() == 0 && !m_cursor.isPending() && !m_cursor.insertRecord())
         return false;
     return m_cursor.setValue(column, value);
@@ -114,11 +118,13 @@ bool Binding::post()
 
 bool Binding::insertRecord()
 {
+    syncWithMaster();
     return isEdit() && m_cursor.insertRecord();
 }
 
 bool Binding::deleteRecord()
 {
+    syncWithMaster();
     return isEdit() && m_cursor.nRecords() > 0 && m_cursor.deleteRecord();
 }
 
@@ -171,8 +177,9 @@ void Binding::follow(Binding& master, std::string masterField)
 
 void Binding::syncWithMaster()
 {
-    if (!m_master || !m_cursor.isOpen() || !m_master->isOpen())
+    if (!m_master || !m_cursor.isOpen())
         return;
+    // A master that did not open has no current row, as an empty one: a blank key.
     Value key = m_master->value(m_masterField);
     if (m_rangeSet && key == m_rangeValue)
         return;

@@ -297,7 +297,16 @@ bool Field::setValue(const Value& value)
         return false;
     if (isBound()) {
         Binding* own = binding();
-        if (!own || !own->setValue(m_column, value))
+        if (!own)
+            return false;
+        // A value for a table without rows starts a new record as the Ins key does, so a
+        // form that refuses record inserts refuses this one too.
+        if (own->isEdit() && own->rowCount() == 0 && !own->isPending()) {
+            action(ActionId::DataInsertRecord);
+            if (!own->isPending())
+                return false;
+        }
+        if (!own->setValue(m_column, value))
             return false;
     } else {
         m_value = value;

@@ -205,6 +205,8 @@ void HeadlessDriver::execute(const ScriptLine& line)
         printState(control(line, 1));
     } else if (command == "menubar") {
         printMenuBar();
+    } else if (command == "active") {
+        m_out << "active " << quote(activeForm(line).active()->name()) << '\n';
     } else {
         fail(line.number, "unknown command " + command);
     }

@@ -255,4 +255,88 @@ TEST_F(RuntimeTest, DetailFrameFollowsItsMasterAndSeesOtherCursorsChanges)
     EXPECT_EQ(joins.rowCount(), 3);
 }
 
+TEST_F(RuntimeTest, DetailFrameWritesAndMovesWithinTheMastersCurrentRow)
+{
+    makeTable(":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}}, {"Name"});
+    makeTable(":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}, {2, "z"}},
+        {"Seq", "Fld"});
+    define("A", [](Form& form) {
+        TableFrame& links
+            = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:LINKS.DB");
+        links.addColumn("LinkName", "Name", 1000, "Name");
+        TableFrame& joins
+            = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
+        joins.addColumn("JoinFld", "Fld", 1000, "Field");
+        joins.follow(links, "Seq");
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& links = form->get<TableFrame>("Links");
+    auto& joins = form->get<TableFrame>("Joins");
+    ASSERT_TRUE(joins.edit());
+    // Nothing looks at the detail between the master's move and the typing.
+    ASSERT_TRUE(runtime.moveToRow(links, 2));
+    ASSERT_TRUE(runtime.typeText(form->get<Field>("JoinFld"), "w"));
+    ASSERT_TRUE(runtime.moveToRow(links, 1));
+    ASSERT_TRUE(runtime.moveToRow(links, 2));
+    ASSERT_TRUE(form->get<Field>("JoinFld").moveTo());
+    runtime.pressKey(*parseKey("Down"));
+    EXPECT_EQ(form->get<Field>("JoinFld").text(), "z");
+    EXPECT_TRUE(joins.endEdit());
+    host::data::TCursor check(session);
+    ASSERT_TRUE(check.open(":WORK:JOINS.DB"));
+    std::vector<std::string> rows;
+    for (bool more = check.nRecords() > 0; more; more = check.nextRecord())
+        rows.push_back(check.value("Seq").display() + check.value("Fld").display());
+    EXPECT_EQ(rows, (std::vector<std::string> {"1x", "2w", "2z"}));
+}
+
+TEST_F(RuntimeTest, TypingIntoAFrameWithoutRowsInsertsThroughTheInsertAction)
+{
+    makeTable(":WORK:ROWS.DB", {{"Name", "A12"}}, {});
+    bool refuse = true;
+    define("A", [&refuse](Form& form) {
+        TableFrame& frame
+            = form.page()->addTableFrame("Frame", {0, 0, 3000, 1000}, ":WORK:ROWS.DB");
+        frame.addColumn("NameFld", "Name", 1000, "Name");
+        form.page()->onAction([&refuse](ActionEvent& event) {
+            if (refuse && event.id() == ActionId::DataInsertRecord)
+                event.disableDefault();
+        });
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& frame = form->get<TableFrame>("Frame");
+    ASSERT_TRUE(frame.edit());
+    auto& name = form->get<Field>("NameFld");
+    EXPECT_FALSE(runtime.typeText(name, "refused"));
+    EXPECT_EQ(name.text(), "");
+    refuse = false;
+    EXPECT_TRUE(runtime.typeText(name, "taken"));
+    EXPECT_TRUE(frame.endEdit());
+    EXPECT_EQ(frame.rowCount(), 1);
+    EXPECT_EQ(name.text(), "taken");
+}
+
+TEST_F(RuntimeTest, DetailFrameOfAMasterThatDidNotOpenShowsNoRows)
+{
+    makeTable(
+        ":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}}, {"Seq", "Fld"});
+    define("A", [](Form& form) {
+        TableFrame& links
+            = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:NOLINKS.DB");
+        links.addColumn("LinkSeq", "Seq", 1000, "Seq");
+        TableFrame& joins
+            = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
+        joins.addColumn("JoinFld", "Fld", 1000, "Field");
+        joins.follow(links, "Seq");
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& joins = form->get<TableFrame>("Joins");
+    EXPECT_EQ(joins.rowCount(), 0);
+    EXPECT_EQ(joins.currentRow(), 0);
+    EXPECT_EQ(form->get<Field>("JoinFld").text(), "");
+}
+
 } // namespace

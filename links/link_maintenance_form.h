@@ -1,0 +1,51 @@
+// VELTALK1, the link maintenance form: the table pairs of the links table and, below
+// them, the join field pairs of the current pair. Link adds a field pair through the
+// link field picker; Un-Link removes every field pair of the current table pair.
+#pragma once
+
+#include "host/ui/form.h"
+#include "links/var_lib.h"
+
+#include <cstdint>
+#include <string>
+
+namespace links {
+
+/// The paths on which the handlers open their own cursors.
+inline constexpr const char* LinksTableName = ":work:vltlinks.db";
+inline constexpr const char* JoinsTableName = ":work:vltjoins.db";
+
+/// A table pair in the order the links table stores it: the name that sorts first
+/// (plain byte order, as everywhere pairs are oriented) in `first`.
+struct TablePair {
+    std::string first;
+    std::string second;
+};
+TablePair orderPair(const std::string& name1, const std::string& name2);
+
+class LinkMaintenanceForm final : public host::ui::Form {
+public:
+    explicit LinkMaintenanceForm(host::ui::Runtime& runtime);
+
+    /// The Seq of the links row keyed (t1, t2); 0, after a stop box, when the links
+    /// table does not open or holds no such row.
+    int64_t GetLinkSeqNo(const std::string& t1, const std::string& t2);
+    /// Makes sure the joins table holds the field pair (fld1 of tbl1, fld2 of tbl2) for
+    /// the table pair. True when that row is there afterwards, added now or found.
+    bool JoinTables(const std::string& tbl1, const std::string& tbl2, const std::string& fld1,
+        const std::string& fld2);
+
+private:
+    void buildDesign();
+    /// The current links row's two names, ordered.
+    TablePair currentPair() const;
+    void link();
+    void unLink();
+    void refuseRecordChanges(host::ui::ActionEvent& event);
+
+    VarLib m_varLib;
+    host::ui::TableFrame* m_links = nullptr;
+    host::ui::TableFrame* m_joins = nullptr;
+};
+
+} // namespace links
