@@ -73,10 +73,14 @@ private:
 class FieldWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
+    void sync() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QString m_text; // read at sync: painting never reads the tables
 };
 
 /// A field shown as a list box: its list's items, the selection highlighted.
@@ -108,6 +112,7 @@ private:
 class DropDownWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
+    void sync() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +120,7 @@ protected:
 
 private:
     void showList();
+    QString m_text;
 };
 
 /// A memo field: its text formatted from Markdown, scrolled within the field.
@@ -142,13 +148,15 @@ private:
 class FrameWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
+    /// Reads the rows in view; painting draws what was read here.
+    void sync() override;
     /// The row number (1-based) and column under `pos`; row 0 in the header or below
     /// the rows.
     struct Cell {
         int64_t row = 0;
         host::ui::Field* column = nullptr;
     };
-    Cell cellAt(const QPoint& pos);
+    Cell cellAt(const QPoint& pos) const;
     QRect cellRect(int rowInView, const host::ui::Field& column) const;
 
 protected:
@@ -159,6 +167,13 @@ protected:
 
 private:
     host::ui::TableFrame* frame() const;
+    struct Shown {
+        int64_t top = 1;
+        int64_t current = 0;
+        int64_t last = 0; // the last row there is (a new row being added counts)
+        std::vector<std::vector<QString>> cells; // rows in view, one text per column
+    };
+    Shown m_shown;
 };
 
 } // namespace host::qt

@@ -268,6 +268,8 @@ void DesktopScript::execute(const ScriptLine& line)
         printState(m_out, control(line, 1));
     } else if (command == "menubar") {
         printMenuBar(m_out, runtime);
+    } else if (command == "active") {
+        m_out << "active " << quote(activeForm(line).active()->name()) << '\n';
     } else if (command == "snap") {
         need(2, "snap FILE");
         snap(words[1]);

@@ -40,13 +40,20 @@ void paintValue(QPainter& painter, const QRect& inner, const QString& text, bool
 
 // Plain and calculated fields.
 
+void FieldWidget::sync()
+{
+    ControlWidget::sync();
+    if (auto* field = static_cast<Field*>(control()))
+        m_text = QString::fromStdString(field->text());
+}
+
 void FieldWidget::paintEvent(QPaintEvent*)
 {
     auto* field = static_cast<Field*>(control());
     if (!field)
         return;
     QPainter painter(this);
-    const QString value = QString::fromStdString(field->text());
+    const QString& value = m_text;
     const bool focused = hasModelFocus();
     if (field->caption().empty()) {
         const QRect inner = paintSunkenPanel(painter, rect(), colorOr(field->color(), FieldWhite));
@@ -232,6 +239,13 @@ void ListBoxWidget::wheelEvent(QWheelEvent* event)
 
 // Drop-downs.
 
+void DropDownWidget::sync()
+{
+    ControlWidget::sync();
+    if (auto* field = static_cast<Field*>(control()))
+        m_text = QString::fromStdString(field->text());
+}
+
 void DropDownWidget::paintEvent(QPaintEvent*)
 {
     auto* field = static_cast<Field*>(control());
@@ -252,7 +266,7 @@ void DropDownWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, false);
 
     QRect textArea = inner.adjusted(1, 1, -side - 1, -1);
-    const QString value = QString::fromStdString(field->text());
+    const QString& value = m_text;
     const bool focused = hasModelFocus();
     if (focused) {
         const int width = std::min(textArea.width(), fontMetrics().horizontalAdvance(value) + 4);

@@ -36,7 +36,40 @@ QRect FrameWidget::cellRect(int rowInView, const Field& column) const
     return QRect(left, top, right - left, scale.px(table->rowHeight()));
 }
 
-FrameWidget::Cell FrameWidget::cellAt(const QPoint& pos)
+void FrameWidget::sync()
+{
+    ControlWidget::sync();
+    TableFrame* table = frame();
+    if (!table)
+        return;
+    Shown shown;
+    Binding* binding = table->ownBinding();
+    shown.top = table->topRow();
+    shown.current = table->currentRow();
+    shown.last = std::max(table->rowCount(), shown.current);
+    const int inView = static_cast<int>(
+        std::max<int64_t>(0, std::min<int64_t>(table->rowsInView(), shown.last - shown.top + 1)));
+    const auto rows = binding ? binding->rows(shown.top, inView)
+                              : std::vector<std::vector<host::data::Value>> {};
+    const auto names = binding ? binding->fieldNames() : std::vector<std::string> {};
+    const auto columns = table->columns();
+    for (int i = 0; i < inView; ++i) {
+        std::vector<QString> cells;
+        for (Field* column : columns) {
+            QString text;
+            for (std::size_t f = 0; column->isBound() && f < names.size(); ++f) {
+                if (host::equalsIgnoreCase(names[f], column->column())
+                    && static_cast<std::size_t>(i) < rows.size() && f < rows[i].size())
+                    text = QString::fromStdString(rows[i][f].display());
+            }
+            cells.push_back(text);
+        }
+        shown.cells.push_back(std::move(cells));
+    }
+    m_shown = std::move(shown);
+}
+
+FrameWidget::Cell FrameWidget::cellAt(const QPoint& pos) const
 {
     Cell cell;
     TableFrame* table = frame();
@@ -55,9 +88,8 @@ FrameWidget::Cell FrameWidget::cellAt(const QPoint& pos)
     const int inView = (pos.y() - header) / rowHeight;
     if (inView >= table->rowsInView())
         return cell;
-    const int64_t row = table->topRow() + inView;
-    const int64_t last = std::max(table->rowCount(), table->currentRow());
-    if (row <= last)
+    const int64_t row = m_shown.top + inView;
+    if (row <= m_shown.last)
         cell.row = row;
     return cell;
 }
@@ -85,41 +117,20 @@ void FrameWidget::paintEvent(QPaintEvent*)
             QString::fromStdString(column->header()));
     }
 
-    // The rows in view, fetched as shown.
-    Binding* binding = table->ownBinding();
-    const int64_t top = table->topRow();
-    const int64_t current = table->currentRow();
-    const int64_t last = std::max(table->rowCount(), current);
-    const int inView = static_cast<int>(
-        std::max<int64_t>(0, std::min<int64_t>(table->rowsInView(), last - top + 1)));
-    const auto rows = binding ? binding->rows(top, inView) : decltype(binding->rows(0, 0)) {};
-    std::vector<int> index;
-    const auto names = binding ? binding->fieldNames() : std::vector<std::string> {};
-    for (Field* column : columns) {
-        int found = -1;
-        for (std::size_t i = 0; column->isBound() && i < names.size(); ++i) {
-            if (host::equalsIgnoreCase(names[i], column->column()))
-                found = static_cast<int>(i);
-        }
-        index.push_back(found);
-    }
+    // The rows in view, as read at the last sync.
     Control* active = table->form().active();
     const QColor currentColor = colorOr(record.color(), RowWhite);
     const QColor otherColor = colorOr(record.otherRowsColor(), RowWhite);
-    for (int i = 0; i < inView; ++i) {
-        const int64_t row = top + i;
-        const bool isCurrent = row == current;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const QRect cell = cellRect(i, *columns[c]);
+    for (std::size_t i = 0; i < m_shown.cells.size(); ++i) {
+        const int64_t row = m_shown.top + static_cast<int64_t>(i);
+        const bool isCurrent = row == m_shown.current;
+        for (std::size_t c = 0; c < columns.size() && c < m_shown.cells[i].size(); ++c) {
+            const QRect cell = cellRect(static_cast<int>(i), *columns[c]);
             painter.fillRect(cell, isCurrent ? currentColor : otherColor);
             painter.setPen(GridLine);
             painter.drawLine(cell.bottomLeft(), cell.bottomRight());
             painter.drawLine(cell.topRight(), cell.bottomRight());
-            QString text;
-            if (static_cast<std::size_t>(i) < rows.size() && index[c] >= 0
-                && static_cast<std::size_t>(index[c]) < rows[i].size())
-                text
-                    = QString::fromStdString(rows[i][static_cast<std::size_t>(index[c])].display());
+            const QString& text = m_shown.cells[i][c];
             painter.setPen(palette().color(QPalette::Text));
             const QRect textArea = cell.adjusted(3, 0, -3, 0);
             painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

@@ -42,6 +42,8 @@ QtDriver::QtDriver(std::ostream* transcript)
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(0);
     QObject::connect(m_refreshTimer, &QTimer::timeout, m_window.get(), [this] {
+        if (m_dialogs > 0)
+            return; // the box's end brings a redraw
         refreshAll();
         checkModals();
     });
@@ -74,7 +76,7 @@ void QtDriver::deliver(const std::function<void()>& action)
 
 void QtDriver::refreshAll()
 {
-    if (!m_runtime || !m_updatesEnabled)
+    if (!m_runtime || !m_updatesEnabled || m_dialogs > 0)
         return;
     m_refreshTimer->stop();
     for (auto& [form, window] : m_forms) {
@@ -109,6 +111,15 @@ void QtDriver::restoreCursor()
     QApplication::restoreOverrideCursor();
 }
 
+void QtDriver::execDialog(QDialog& dialog)
+{
+    // The handler that asks waits mid-way: the forms keep what they showed until it ends.
+    ++m_dialogs;
+    dialog.exec();
+    --m_dialogs;
+    m_refreshTimer->start();
+}
+
 void QtDriver::stopBox(std::string_view title, std::string_view text)
 {
     if (m_transcript)
@@ -116,7 +127,7 @@ void QtDriver::stopBox(std::string_view title, std::string_view text)
     restoreCursor();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(std::string(title)),
         QString::fromStdString(std::string(text)), QMessageBox::Ok, m_window.get());
-    box.exec();
+    execDialog(box);
 }
 
 void QtDriver::infoBox(std::string_view title, std::string_view text)
@@ -126,7 +137,7 @@ void QtDriver::infoBox(std::string_view title, std::string_view text)
     restoreCursor();
     QMessageBox box(QMessageBox::Information, QString::fromStdString(std::string(title)),
         QString::fromStdString(std::string(text)), QMessageBox::Ok, m_window.get());
-    box.exec();
+    execDialog(box);
 }
 
 std::string QtDriver::prompt(std::string_view title, const std::string& initial, bool masked)
@@ -139,7 +150,7 @@ std::string QtDriver::prompt(std::string_view title, const std::string& initial,
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(initial));
-    dialog.exec();
+    execDialog(dialog);
     // Confirm and cancel alike hand back the text as edited.
     return dialog.textValue().toStdString();
 }
@@ -168,7 +179,8 @@ void QtDriver::formShown(Form& form)
     FormWindow* window = windowFor(form);
     if (!window)
         return;
-    window->view().refresh();
+    // Shown by a handler that may still be at work: its contents come with the next
+    // redraw, once the model has brought its tables up to date.
     window->sync();
     window->show();
     window->raise();
@@ -262,8 +274,7 @@ void QtDriver::openMenu(const std::string& label)
 
 void QtDriver::modelChanged()
 {
-    if (m_updatesEnabled)
-        m_refreshTimer->start();
+    m_refreshTimer->start();
 }
 
 void QtDriver::setScreenUpdates(bool enabled)
@@ -273,7 +284,7 @@ void QtDriver::setScreenUpdates(bool enabled)
     m_updatesEnabled = enabled;
     m_window->setUpdatesEnabled(enabled);
     if (enabled)
-        refreshAll();
+        m_refreshTimer->start();
 }
 
 void QtDriver::setMouseShape(MouseShape shape)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QEventLoop;
 class QTimer;
 
@@ -76,6 +77,7 @@ private:
     void checkModals();
     void updateInputBlocks();
     void restoreCursor();
+    void execDialog(QDialog& dialog);
 
     std::ostream* m_transcript;
     host::ui::Runtime* m_runtime = nullptr;
@@ -85,6 +87,7 @@ private:
     std::vector<Modal*> m_modals;
     QTimer* m_refreshTimer;
     bool m_updatesEnabled = true;
+    int m_dialogs = 0; // boxes and prompts open: the model is mid-handler, no redraw
     bool m_waitCursor = false;
 };
 
