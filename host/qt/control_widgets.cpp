@@ -73,13 +73,47 @@ void BoxWidget::paintEvent(QPaintEvent*)
 
 void TextWidget::sync()
 {
-    ControlWidget::sync();
     Control* text = control();
-    if (!text || (text->rect().width > 0 && text->rect().height > 0))
+    if (!text)
         return;
-    // A label placed without a size takes the size of its text.
-    const QSize size = fontMetrics().size(0, QString::fromStdString(text->text())) + QSize(2, 0);
-    resize(size);
+    QRect place = m_view.scale().rect(text->rect());
+    const QString label = QString::fromStdString(text->text());
+    const bool oneLine = !label.contains('\n');
+    m_heading = oneLine && place.height() >= 2.2 * QFontMetrics(m_view.font()).height();
+    QFont face = m_view.font();
+    if (m_heading) {
+        face.setPixelSize(static_cast<int>(place.height() * 0.55));
+        face.setBold(true);
+    }
+    if (font() != face)
+        setFont(face);
+    if (oneLine)
+        place.setSize(place.size().expandedTo(
+            QFontMetrics(face).size(Qt::TextSingleLine, label) + QSize(2, 0)));
+    if (geometry() != place)
+        setGeometry(place);
+    if (isVisibleTo(parentWidget()) != text->isVisible())
+        setVisible(text->isVisible());
+    update();
+}
+
+bool TextWidget::isShadow() const
+{
+    // A later label of the same text that overlaps this one stands in front of it.
+    Control* text = control();
+    if (!text || !text->container())
+        return false;
+    bool later = false;
+    for (const auto& sibling : text->container()->children()) {
+        if (sibling.get() == text) {
+            later = true;
+            continue;
+        }
+        if (later && sibling->objectClass() == ObjectClass::Text && sibling->text() == text->text()
+            && m_view.scale().rect(sibling->rect()).intersects(geometry()))
+            return true;
+    }
+    return false;
 }
 
 void TextWidget::paintEvent(QPaintEvent*)
@@ -92,9 +126,11 @@ void TextWidget::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), toQColor(*text->color()));
     const QString label = QString::fromStdString(text->text());
     int flags = Qt::AlignLeft | Qt::AlignTop;
-    if (label.contains('\n') || height() >= 2 * fontMetrics().height())
+    if (m_heading)
+        flags = Qt::AlignHCenter | Qt::AlignVCenter;
+    else if (label.contains('\n'))
         flags |= Qt::TextWordWrap;
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(isShadow() ? QColor(128, 128, 128) : palette().color(QPalette::WindowText));
     painter.drawText(rect().adjusted(1, 0, 0, 0), flags, label);
 }
 

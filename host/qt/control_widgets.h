@@ -44,6 +44,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+/// A label. One line never clips: the label grows to hold it. A single line in a label
+/// much taller than the text reads as a heading, larger; a copy of a heading set just
+/// behind it is its shadow.
 class TextWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
@@ -51,6 +54,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool isShadow() const;
+    bool m_heading = false;
 };
 
 class ButtonWidget : public ControlWidget {

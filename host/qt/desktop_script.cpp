@@ -5,6 +5,7 @@
 #include "host/ui/runtime.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -70,6 +71,9 @@ int DesktopScript::run(std::istream& script)
             m_lines.push_back(ScriptLine {number, std::move(*words)});
     }
     m_lastLine = number;
+    // The pointer rests in a corner, away from the controls: only `hover` moves onto one.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen->geometry().bottomRight());
     QEventLoop loop;
     m_timer->start(m_delayMs);
     while (!m_finished)

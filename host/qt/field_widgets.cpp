@@ -253,14 +253,14 @@ void DropDownWidget::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const QRect inner = paintSunkenPanel(painter, rect(), colorOr(field->color(), FieldWhite));
-    const int side = std::min(inner.height(), 17);
+    const int side = std::min(inner.height() + 2, 18);
     const QRect button(inner.right() - side + 1, inner.top(), side, inner.height());
     const QRect arrowArea = paintButtonBevel(painter, button, palette(), false);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     const QPointF c = QRectF(arrowArea).center();
-    const double half = std::max(2.0, arrowArea.width() / 4.0);
+    const double half = std::max(2.5, arrowArea.width() / 3.2);
     painter.drawPolygon(QPolygonF({QPointF(c.x() - half, c.y() - half / 2),
         QPointF(c.x() + half, c.y() - half / 2), QPointF(c.x(), c.y() + half / 2)}));
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -34,6 +34,13 @@ FormView::FormView(QtDriver& driver, Form& form, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setFont(formFont());
+    // A form waiting on another takes no input but keeps its look: no greyed controls.
+    QPalette look = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto which = static_cast<QPalette::ColorRole>(role);
+        look.setColor(QPalette::Disabled, which, look.color(QPalette::Active, which));
+    }
+    setPalette(look);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     refresh();
 }
@@ -51,12 +58,30 @@ void FormView::deliver(const std::function<void()>& action)
         m_driver.deliver(action);
 }
 
+namespace {
+void growToHold(const Control& container, int& right, int& bottom)
+{
+    for (const auto& child : container.children()) {
+        if (!child->isVisible())
+            continue;
+        const Rect place = child->pageRect();
+        right = std::max(right, place.x + place.width);
+        bottom = std::max(bottom, place.y + place.height);
+        if (child->objectClass() == ObjectClass::Box)
+            growToHold(*child, right, bottom);
+    }
+}
+} // namespace
+
 QSize FormView::pageSize() const
 {
     if (!m_form || !m_form->page())
         return {};
     const Rect page = m_form->page()->rect();
-    return m_scale.size(page.width, page.height);
+    int right = page.width;
+    int bottom = page.height;
+    growToHold(*m_form->page(), right, bottom);
+    return m_scale.size(right, bottom);
 }
 
 void FormView::build(Control& container, QWidget* parent)

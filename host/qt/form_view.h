@@ -39,7 +39,7 @@ public:
     void detach();
     /// The widget drawing `control`; null when it has none.
     ControlWidget* widgetFor(const host::ui::Control& control) const;
-    /// The page's size in pixels.
+    /// The page's size in pixels, grown to hold every control that reaches past it.
     QSize pageSize() const;
 
 protected:

@@ -33,7 +33,8 @@ void FormWindow::sync()
         return;
     m_placed = place;
     const TwipScale& scale = m_view->scale();
-    const QSize client = scale.size(place.width, place.height);
+    // A control that reaches past the form's size still shows whole.
+    const QSize client = scale.size(place.width, place.height).expandedTo(m_view->pageSize());
     // The form's size is its client area: the frame and title bar come on top.
     ensurePolished();
     const QMargins frame = contentsMargins();

@@ -117,7 +117,11 @@ void FrameWidget::paintEvent(QPaintEvent*)
             QString::fromStdString(column->header()));
     }
 
-    // The rows in view, as read at the last sync.
+    // The rows in view, as read at the last sync; the rest of the view stays blank.
+    for (int i = 0; i < table->rowsInView(); ++i) {
+        for (Field* column : columns)
+            painter.fillRect(cellRect(i, *column), RowWhite);
+    }
     Control* active = table->form().active();
     const QColor currentColor = colorOr(record.color(), RowWhite);
     const QColor otherColor = colorOr(record.otherRowsColor(), RowWhite);

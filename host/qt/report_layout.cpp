@@ -125,6 +125,27 @@ ReportLayout::ReportLayout(AnswerRows& rows, ReportSpec spec, const QPaintDevice
         total += column.width;
         m_columns.push_back(column);
     }
+    // Room left on the page goes to the text columns that want more, up to their width.
+    if (total < m_body.width()) {
+        std::vector<double> more;
+        double wanted = 0;
+        for (const auto& field : m_rows.fields()) {
+            int chars = 0;
+            if (field.type == FieldType::Alpha)
+                chars = std::min(field.width, 80);
+            else if (field.type == FieldType::Memo || field.type == FieldType::FormattedMemo)
+                chars = 60;
+            const double extra
+                = std::max(0.0, chars * charWidth + padding - m_columns[more.size()].width);
+            more.push_back(extra);
+            wanted += extra;
+        }
+        const double share = wanted > 0 ? std::min(1.0, (m_body.width() - total) / wanted) : 0;
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            m_columns[c].width += more[c] * share;
+            total += more[c] * share;
+        }
+    }
     const double factor = total > m_body.width() ? m_body.width() / total : 1.0;
     double left = m_body.left();
     for (Column& column : m_columns) {
