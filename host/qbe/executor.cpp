@@ -1,3 +1,5 @@
+// Writing an answer: attach the tables (copying those past the tenth into temporary
+// tables), run the planned INSERT into a new file, flush it, rename it over the answer.
 #include "executor.h"
 
 #include "host/data/sql.h"
@@ -75,10 +77,12 @@ public:
         return step == sql::Statement::Step::Done || fail();
     }
 
+    /// Attaches a table file, memory-mapped: a join reads its pages many times over.
     bool attach(const std::filesystem::path& file, const std::string& schema)
     {
-        return execute(
-            {data::Value(file.string())}, "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
+        const std::string name = quoteIdentifier(schema);
+        return execute({data::Value(file.string())}, "ATTACH DATABASE ?1 AS " + name)
+            && (m_connection.exec("PRAGMA " + name + ".mmap_size = 1073741824") || fail());
     }
 
     /// Copies what the query needs of image `index` into a temporary table.

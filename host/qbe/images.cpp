@@ -1,3 +1,5 @@
+// Binding a parsed text to its tables: blocks grouped into images, fields looked up,
+// answer columns and their order, alternatives, and the checks on example elements.
 #include "images.h"
 
 #include "host/base/text.h"
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <set>
 #include <system_error>
 
 namespace host::qbe {
@@ -514,26 +517,21 @@ bool analyseQuery(
 
 void makeNamesDistinct(std::vector<AnswerColumn>& columns)
 {
-    auto taken = [&](const std::string& name, std::size_t before) {
-        if (equalsIgnoreCase(name, data::format::PositionColumn)
-            || equalsIgnoreCase(name, "_rowid_"))
-            return true;
-        for (std::size_t i = 0; i < before; ++i) {
-            if (equalsIgnoreCase(columns[i].def.name, name))
-                return true;
-        }
-        return false;
-    };
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string base = columns[i].def.name;
+    // Names compare without case; the table engine keeps two names for itself.
+    std::set<std::string> taken {toUpper(data::format::PositionColumn), "_ROWID_"};
+    std::map<std::string, int> nextSuffix;
+    for (AnswerColumn& column : columns) {
+        const std::string base = column.def.name;
         std::string name = base;
-        for (int n = 1; taken(name, i); ++n) {
-            const std::string suffix = "_" + std::to_string(n);
+        int& n = nextSuffix[toUpper(base)];
+        while (taken.count(toUpper(name))) {
+            const std::string suffix = "_" + std::to_string(++n);
             const std::size_t room
                 = MaxFieldNameLength > suffix.size() ? MaxFieldNameLength - suffix.size() : 0;
             name = utf8Prefix(base, room) + suffix;
         }
-        columns[i].def.name = name;
+        taken.insert(toUpper(name));
+        column.def.name = name;
     }
 }
 

@@ -1,3 +1,4 @@
+// Reading numbers, dates, times, timestamps and logicals as conditions write them.
 #include "literals.h"
 
 #include "host/base/text.h"

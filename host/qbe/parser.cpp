@@ -1,3 +1,4 @@
+// The line level of the QBE text: QUERY and ENDQUERY, keyword lines, headers and rows.
 #include "parser.h"
 
 #include "host/qbe/cell_parser.h"

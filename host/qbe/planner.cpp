@@ -1,3 +1,5 @@
+// SQL for an analysed query: each condition by its field's type, the alternatives
+// joined by OR, the answer's INSERT numbering rows in sort order.
 #include "planner.h"
 
 #include "host/base/text.h"

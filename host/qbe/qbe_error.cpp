@@ -1,3 +1,4 @@
+// The wording of the QBE errors and their message with line and column.
 #include "qbe_error.h"
 
 namespace host::qbe {

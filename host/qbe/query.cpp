@@ -1,3 +1,4 @@
+// The Query the forms use: read, check against the tables, execute into the answer.
 #include "query.h"
 
 #include "host/qbe/executor.h"

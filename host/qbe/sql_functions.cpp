@@ -1,3 +1,4 @@
+// velta_fold and velta_soundex, registered on the connection that runs a query.
 #include "sql_functions.h"
 
 #include "host/qbe/text_fold.h"

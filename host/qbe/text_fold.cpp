@@ -1,3 +1,4 @@
+// UTF-8 decoding, the case fold table and American Soundex.
 #include "text_fold.h"
 
 #include <cstdint>

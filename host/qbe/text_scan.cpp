@@ -1,3 +1,4 @@
+// Places in a line, trimming and keywords at word boundaries.
 #include "text_scan.h"
 
 #include "host/base/text.h"
@@ -8,7 +9,13 @@ Pos Line::at(std::size_t offset) const
 {
     if (offset > text.size())
         offset = text.size();
-    return Pos {number, static_cast<int>(utf8Length(text.substr(0, offset))) + 1};
+    if (offset < lastOffset) {
+        lastOffset = 0;
+        lastColumn = 1;
+    }
+    lastColumn += utf8Length(text.substr(lastOffset, offset - lastOffset));
+    lastOffset = offset;
+    return Pos {number, static_cast<int>(lastColumn)};
 }
 
 Span trim(Span span)

@@ -16,6 +16,11 @@ struct Line {
 
     /// The place of the byte at `offset` in this line.
     Pos at(std::size_t offset) const;
+
+    // Places are asked for mostly left to right: counting on from the last one keeps a
+    // long line linear.
+    mutable std::size_t lastOffset = 0;
+    mutable std::size_t lastColumn = 1;
 };
 
 /// A piece of a line: its text and where it starts in the line.

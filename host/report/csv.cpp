@@ -1,3 +1,4 @@
+// CSV fields, lines, and a table written through a cursor.
 #include "csv.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Loading a report layout by path, its objects by name, and handing it to the viewer.
 #include "report.h"
 
 #include "host/base/text.h"

@@ -69,7 +69,7 @@ public:
 
     /// Hands the report to the viewer. False when nothing is loaded, there is no viewer,
     /// or the table frame's table can't be opened.
-    [[nodiscard]] bool run();
+    bool run();
 
     data::Session& session() const { return m_session; }
     const std::filesystem::path& layoutFile() const { return m_file; }

@@ -1,3 +1,4 @@
+// Reading the report layout text: the version line, sections and their properties.
 #include "report_layout.h"
 
 #include "host/base/text.h"

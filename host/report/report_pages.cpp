@@ -1,3 +1,4 @@
+// Rows per page from the layout's heights, and the rows of one page through a cursor.
 #include "report_pages.h"
 
 #include "host/base/text.h"

@@ -1,52 +1,34 @@
+// Fixture tables made and read through Table and TCursor.
 #include "fixture_tables.h"
 
-#include "host/data/sql.h"
-#include "host/data/table_format.h"
+#include "host/data/table.h"
+#include "host/data/tcursor.h"
 
 #include <gtest/gtest.h>
 
 namespace velta::testing {
 
-namespace sql = host::data::sql;
-namespace format = host::data::format;
 using host::data::Value;
 
 void writeTable(const std::filesystem::path& file, const FieldList& fields, const Rows& rows,
     const std::vector<std::string>& key)
 {
-    std::string error;
-    auto connection = sql::Connection::open(file, sql::OpenMode::Create, error);
-    ASSERT_TRUE(connection) << error;
-    host::data::TableSchema schema;
-    for (const auto& [name, type] : fields) {
-        auto def = host::data::FieldDef::make(name, type);
-        ASSERT_TRUE(def) << name << " " << type;
-        schema.fields.push_back(*def);
-    }
-    schema.key = key;
-    ASSERT_TRUE(format::writeSchema(*connection, "main", schema, error)) << error;
-    std::string insert = "INSERT INTO data(";
-    std::string marks;
-    for (const auto& field : schema.fields) {
-        insert += sql::quoteIdentifier(field.name) + ", ";
-        marks += "?, ";
-    }
-    insert += "_velta_pos) VALUES(" + marks + "?)";
-    ASSERT_TRUE(connection->exec("BEGIN"));
-    auto statement = connection->prepare(insert);
-    ASSERT_TRUE(statement) << connection->lastError();
-    int64_t position = 0;
+    const auto directory = file.parent_path();
+    host::data::Session session(host::data::Aliases {directory, directory, directory});
+    const std::string name = file.filename().string();
+    host::data::Table table(session);
+    ASSERT_TRUE(table.attach(name));
+    ASSERT_TRUE(table.create(fields, key)) << table.lastError();
+    host::data::TCursor cursor(session);
+    ASSERT_TRUE(cursor.open(name)) << cursor.lastError();
+    ASSERT_TRUE(cursor.edit());
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), schema.fields.size());
-        ASSERT_TRUE(statement->reset());
-        for (std::size_t i = 0; i < row.size(); ++i)
-            ASSERT_TRUE(statement->bind(static_cast<int>(i + 1), row[i]));
-        position += format::PositionStep;
-        ASSERT_TRUE(statement->bind(static_cast<int>(row.size() + 1), Value(position)));
-        ASSERT_EQ(statement->step(), sql::Statement::Step::Done) << connection->lastError();
+        ASSERT_TRUE(cursor.end());
+        ASSERT_TRUE(cursor.insertAfterRecord());
+        ASSERT_TRUE(cursor.copyFromArray(row)) << cursor.lastError();
+        ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
     }
-    statement.reset();
-    ASSERT_TRUE(connection->exec("COMMIT"));
+    ASSERT_TRUE(cursor.endEdit());
 }
 
 std::vector<std::string> TableContent::names() const
@@ -60,34 +42,22 @@ std::vector<std::string> TableContent::names() const
 TableContent readTable(const std::filesystem::path& file)
 {
     TableContent content;
-    std::string error;
-    auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
-    EXPECT_TRUE(connection) << error;
-    if (!connection)
+    const auto directory = file.parent_path();
+    host::data::Session session(host::data::Aliases {directory, directory, directory});
+    host::data::TCursor cursor(session);
+    EXPECT_TRUE(cursor.open(file.filename().string())) << cursor.lastError();
+    if (!cursor.isOpen())
         return content;
-    auto schema = format::readSchema(*connection, "main", error);
-    EXPECT_TRUE(schema) << error;
-    if (!schema)
-        return content;
-    content.fields = schema->fields;
-    std::string select = "SELECT ";
-    for (std::size_t i = 0; i < schema->fields.size(); ++i)
-        select += (i ? ", " : "") + sql::quoteIdentifier(schema->fields[i].name);
-    select += " FROM data ORDER BY _velta_pos";
-    auto statement = connection->prepare(select);
-    EXPECT_TRUE(statement) << connection->lastError();
-    if (!statement)
-        return content;
-    while (statement->step() == sql::Statement::Step::Row) {
-        std::vector<std::string> row;
-        for (int i = 0; i < statement->columnCount(); ++i) {
-            const Value value = statement->column(i);
-            const bool logical = schema->fields[static_cast<std::size_t>(i)].type
-                == host::data::FieldType::Logical;
-            row.push_back(logical && !value.isBlank() ? Value::logical(value.integer()).display()
-                                                      : value.display());
-        }
-        content.rows.push_back(std::move(row));
+    content.fields = cursor.schema().fields;
+    const int64_t count = cursor.nRecords();
+    for (int64_t row = 1; row <= count; ++row) {
+        EXPECT_TRUE(cursor.moveToRecord(row));
+        std::vector<Value> values;
+        EXPECT_TRUE(cursor.copyToArray(values));
+        std::vector<std::string> shown;
+        for (const auto& value : values)
+            shown.push_back(value.display());
+        content.rows.push_back(std::move(shown));
     }
     return content;
 }

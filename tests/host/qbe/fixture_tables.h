@@ -1,5 +1,5 @@
-// Fixture tables for the QBE tests: real table files written through the table
-// engine's file layout, and answers read back in table order.
+// Fixture tables for the QBE tests: real table files written and read back in table
+// order through Table and TCursor, each on a session of its own.
 #pragma once
 
 #include "host/data/field.h"
@@ -15,7 +15,7 @@ namespace velta::testing {
 using FieldList = std::vector<std::pair<std::string, std::string>>; // name, type spec
 using Rows = std::vector<std::vector<host::data::Value>>;
 
-/// Writes a table file with these fields and rows (values as the fields store them).
+/// Makes a table file with these fields and rows (autoincrement values are given out).
 void writeTable(const std::filesystem::path& file, const FieldList& fields, const Rows& rows,
     const std::vector<std::string>& key = {});
 

@@ -36,7 +36,7 @@ TEST_F(QbeTest, AnswerColumnsFollowTheTextWithTheirTypesAndDistinctNames)
         " | check | _c, check | check as Total |", "", "customer.db | City |", " | check |"});
     EXPECT_EQ(answerRows(text),
         (std::vector<std::string> {
-            "Luís Gonçalves|1|101|1|300|São Paulo", "Luís Gonçalves|1|102|1|20|São Paulo"}));
+            "Luís Gonçalves|1|1|1|300|São Paulo", "Luís Gonçalves|1|2|1|20|São Paulo"}));
     const auto answer = readTable(answerFile());
     EXPECT_EQ(answer.names(),
         (std::vector<std::string> {"Name", "CustNo", "OrderNo", "CustNo_1", "Total", "City"}));
@@ -68,7 +68,7 @@ TEST_F(QbeTest, NamesTheTableEngineReservesAreMadeDistinct)
 TEST_F(QbeTest, CheckUnderTheTableNameTakesEveryField)
 {
     EXPECT_EQ(answerRows(queryText({"ITEMS.DB | Product |", "Check | Strings |"})),
-        (std::vector<std::string> {"101|Strings|3", "102|Strings|2"}));
+        (std::vector<std::string> {"1|Strings|3", "2|Strings|2"}));
     EXPECT_EQ(
         readTable(answerFile()).names(), (std::vector<std::string> {"OrderNo", "Product", "Qty"}));
 }

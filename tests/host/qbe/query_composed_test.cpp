@@ -31,7 +31,7 @@ protected:
         writeTable(workspace().work() / "T2.DB", {{"b", "A10"}, {"c", "A10"}},
             {{"a1", "c1"}, {"a2", "c2"}, {"a9", "c9"}});
         writeTable(workspace().work() / "T3.DB", {{"d", "A10"}, {"e", "A10"}},
-            {{"c1", "a1"}, {"c2", "a3"}});
+            {{"c1", "a1"}, {"c2", "a3"}, {"a2", "a9"}});
     }
 };
 
@@ -58,6 +58,16 @@ TEST_F(ComposedQueryTest, ThreeTablesWhereTwoEntriesShareAnElement)
                   fieldBlock("T2.DB", "c", "check  _B2"), fieldBlock("T3.DB", "d", "check  _B2"),
                   fieldBlock("T2.DB", "b", "_A1"), fieldBlock("T3.DB", "e", "_A1")})),
         (std::vector<std::string> {"a1|c1|c1"}));
+}
+
+TEST_F(ComposedQueryTest, AnElementWrittenOnceJoinsNothing)
+{
+    // Entries (T1.a, T2.b) A1, (T2.c, T3.d) B2 and (T2.b, T3.d) A1: the field block of
+    // T3.d carries A1, the element of the last entry at that end, and B2 stands alone.
+    EXPECT_EQ(answerRows(
+                  composed({fieldBlock("T3.DB", "d", "check  _A1"), fieldBlock("T1.DB", "a", "_A1"),
+                      fieldBlock("T2.DB", "b", "_A1"), fieldBlock("T2.DB", "c", "_B2")})),
+        (std::vector<std::string> {"a2"}));
 }
 
 TEST_F(ComposedQueryTest, AFieldIncludedTwiceIsOneColumnWithBothFilters)

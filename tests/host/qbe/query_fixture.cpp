@@ -1,3 +1,4 @@
+// The customer, order and item tables of the QBE tests, and the run helpers.
 #include "query_fixture.h"
 
 namespace velta::testing {
@@ -25,21 +26,21 @@ QbeTest::QbeTest()
     writeTable(m_workspace.work() / "ORDERS.DB",
         {{"OrderNo", "+"}, {"CustNo", "I"}, {"Amount", "N"}, {"Shipped", "D"}},
         {
-            {101, 1, 300.0, "2021-02-01"},
-            {102, 1, 20.0, "2021-03-01"},
-            {103, 3, 60.0, blank},
-            {104, 5, 5.0, "2022-03-01"},
-            {105, 9, 300.0, "2023-08-01"},
+            {blank, 1, 300.0, "2021-02-01"},
+            {blank, 1, 20.0, "2021-03-01"},
+            {blank, 3, 60.0, blank},
+            {blank, 5, 5.0, "2022-03-01"},
+            {blank, 9, 300.0, "2023-08-01"},
         },
         {"OrderNo"});
     writeTable(m_workspace.work() / "ITEMS.DB",
         {{"OrderNo", "I"}, {"Product", "A20"}, {"Qty", "S"}},
         {
-            {101, "Guitar", 1},
-            {101, "Strings", 3},
-            {102, "Strings", 2},
-            {103, "Drums", 1},
-            {105, "Guitar", 2},
+            {1, "Guitar", 1},
+            {1, "Strings", 3},
+            {2, "Strings", 2},
+            {3, "Drums", 1},
+            {5, "Guitar", 2},
         });
 }
 
