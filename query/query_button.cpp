@@ -20,8 +20,9 @@ void VeltaForm::runQuery()
         msgInfo("Invalid Search List", "The included field list is empty.");
         return;
     }
+    // A line break in a filter would add lines of its own to the text, not a condition.
     host::qbe::Query query(session());
-    if (!query.readFromString(m_composer.text())) {
+    if (m_composer.hasLineBreak() || !query.readFromString(m_composer.text())) {
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
         return;
     }

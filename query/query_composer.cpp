@@ -82,6 +82,7 @@ bool QueryComposer::compose(const ComposerHooks& hooks)
     m_text = "QUERY";
     m_text += CrLf;
     m_text += CrLf;
+    m_lineBreak = false;
     UniqueTables.clear();
     m_entries.clear();
 
@@ -214,6 +215,8 @@ std::string QueryComposer::GetLinkString(const std::string& tbl, const std::stri
 void QueryComposer::appendFieldBlock(const std::string& table, const std::string& field,
     const std::string& filter, const std::string& element)
 {
+    for (const std::string* value : {&table, &field, &filter})
+        m_lineBreak = m_lineBreak || value->find_first_of("\r\n") != std::string::npos;
     m_text += ":WORK:" + table + " | " + field + " | ";
     m_text += CrLf;
     if (element.empty())

@@ -44,6 +44,9 @@ public:
     /// has been shown then and the text is incomplete.
     bool compose(const ComposerHooks& hooks);
     const std::string& text() const { return m_text; }
+    /// True when a name or filter of the included rows holds a line break, which would
+    /// change the lines of the text rather than sit inside its block.
+    bool hasLineBreak() const { return m_lineBreak; }
     /// The number of rows in the included-fields table now.
     int64_t includedRows();
     /// Closes the three cursors (the form closes).
@@ -73,6 +76,7 @@ private:
     std::vector<std::string> UniqueTables;
     std::vector<LinkEntry> m_entries;
     std::string m_text;
+    bool m_lineBreak = false;
     const ComposerHooks* m_hooks = nullptr;
 };
 

@@ -19,9 +19,6 @@ public:
     /// Brings the included-fields frame onto the cursor's row.
     void UpdateLists(host::data::TCursor& cursor);
 
-    /// The catalogue name of the chosen table; blank when none could be found.
-    const std::string& currentTableName() const { return CurrentTableName; }
-
 private:
     void buildDesign();
     void attachHandlers();
@@ -55,9 +52,10 @@ private:
 
     host::ui::List& sourceList() const;
     host::ui::TableFrame& includedFrame() const;
-    /// Table and field name of the frame's current row.
+    /// The column's value in the frame's current row.
     std::string currentRowText(std::string_view column) const;
 
+    /// The catalogue name of the chosen table; blank when none could be found.
     std::string CurrentTableName;
     QueryComposer m_composer;
 };

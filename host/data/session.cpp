@@ -237,6 +237,15 @@ std::shared_ptr<TableHandle> Session::handle(const std::filesystem::path& file, 
     return opened;
 }
 
+void Session::setBusyTimeoutMs(int ms)
+{
+    m_busyTimeoutMs = ms;
+    for (auto& [file, weak] : m_handles->byFile) {
+        if (auto handle = weak.lock())
+            handle->connection().setBusyTimeout(ms);
+    }
+}
+
 void Session::forget(const std::filesystem::path& file)
 {
     m_handles->byFile.erase(file.lexically_normal().string());

@@ -54,7 +54,8 @@ public:
 
     /// How long an operation waits on a table that another process has locked.
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
-    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+    /// Applies to the tables already open too.
+    void setBusyTimeoutMs(int ms);
 
     /// The shared handle of a table file, opened on first use (null when the file is not
     /// one of our tables). Internal to the table engine and the QBE engine.

@@ -67,13 +67,17 @@ public:
     /// Deletes every row. False on failure (nothing is deleted then).
     [[nodiscard]] bool empty();
 
+    /// The rows of the table (of the range, when one is set); a pending new record counts.
     int64_t nRecords();
-    /// 1-based number of the current row; 0 on an empty table.
+    /// 1-based number of the current row (a pending new record has the number of the
+    /// place it stands in); 0 on an empty table.
     int64_t recNo();
     /// True after a move past the last row failed, and on an empty table.
     bool eot();
     /// True after a move before the first row failed, and on an empty table.
     bool bot();
+    /// To the first or the last row. False only when a pending record can't be posted;
+    /// on an empty table the cursor stays nowhere and eot() and bot() stay true.
     bool home();
     bool end();
     /// False (and eot() true) on the last row; the cursor stays on it.

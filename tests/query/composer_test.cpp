@@ -314,4 +314,21 @@ TEST(Composer, AComposeStartsFromEmptyLists)
     EXPECT_EQ(composer.linkEntries()[0].LinkStr, "A1");
 }
 
+TEST(Composer, ALineBreakInAFilterIsWrittenAsStoredAndFlagged)
+{
+    Tables tables;
+    tables.make({{"T1.DB", "a", "x\r\ny"}}, {}, {});
+    query::QueryComposer composer(tables.session);
+    ASSERT_TRUE(composer.compose(tables.hooks));
+    EXPECT_TRUE(composer.hasLineBreak());
+    EXPECT_EQ(composer.text(),
+        crlf({"QUERY", "", ":WORK:T1.DB | a | ", " | check x", "y | ", "", "", "ENDQUERY"}));
+
+    Tables plain;
+    plain.make({{"T1.DB", "a", "x y"}}, {}, {});
+    query::QueryComposer again(plain.session);
+    ASSERT_TRUE(again.compose(plain.hooks));
+    EXPECT_FALSE(again.hasLineBreak());
+}
+
 } // namespace

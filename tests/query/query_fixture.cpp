@@ -104,13 +104,14 @@ int main(int argc, char** argv)
                 return 1;
             pending = Pending {(*words)[1], {}, {}, {}};
             for (std::size_t i = 2; i < words->size(); ++i) {
-                const std::string& spec = (*words)[i];
-                const auto colon = spec.rfind(':');
+                const std::string& definition = (*words)[i];
+                const auto colon = definition.rfind(':');
                 auto field = colon == std::string::npos
                     ? std::nullopt
-                    : FieldDef::make(spec.substr(0, colon), spec.substr(colon + 1));
+                    : FieldDef::make(definition.substr(0, colon), definition.substr(colon + 1));
                 if (!field) {
-                    std::cerr << "query_fixture: line " << number << ": bad field " << spec << '\n';
+                    std::cerr << "query_fixture: line " << number << ": bad field " << definition
+                              << '\n';
                     return 1;
                 }
                 pending->fields.push_back(*field);

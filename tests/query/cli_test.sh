@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# velta compose and velta passwd from the command line.
+#   cli_test.sh VELTA FIXTURE CASES
+set -uo pipefail
+velta=$1 fixture=$2 cases=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/work" "$tmp/priv" "$tmp/app"
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+# compose: the text byte for byte, CR LF kept, nothing after ENDQUERY; boxes on stderr.
+"$fixture" "$tmp/work" "$tmp/priv" <"$cases/music.fixture"
+"$fixture" "$tmp/work" "$tmp/priv" <<'END'
+table :PRIV:__VLTSRC.DB TblName:A12 FldName:A40 FldFilter:A40
+row ALBUMS.DB Title ""
+row ARTISTS.DB Name AC/DC
+row GENRES.DB Name ""
+END
+"$velta" compose --work "$tmp/work" --priv "$tmp/priv" >"$tmp/out" 2>"$tmp/err" \
+    || fail "compose exited with $?"
+printf '%s\r\n' "QUERY" "" ":WORK:ALBUMS.DB | Title | " " | check  | " "" \
+    ":WORK:ARTISTS.DB | Name | " " | check AC/DC | " "" ":WORK:GENRES.DB | Name | " \
+    " | check  | " "" ":WORK:ALBUMS.DB | ArtistId | " " | _A1 | " "" \
+    ":WORK:ARTISTS.DB | ArtistId | " " | _A1 | " "" "" >"$tmp/expected"
+printf 'ENDQUERY' >>"$tmp/expected"
+cmp "$tmp/expected" "$tmp/out" || { fail "compose text"; diff <(od -c "$tmp/expected") <(od -c "$tmp/out"); }
+cat >"$tmp/expected-err" <<'END'
+stop "Q-Locate Error - Query PushButton:Add to Array" "Unable to Locate the link record for:ALBUMS.DB+GENRES.DB"
+stop "Q-Locate Error - Query PushButton:Add to Array" "Unable to Locate the link record for:ARTISTS.DB+GENRES.DB"
+END
+diff -u "$tmp/expected-err" "$tmp/err" || fail "compose boxes"
+
+# compose without an included-fields table: its box, nothing on stdout, a failing exit.
+rm "$tmp/priv/__VLTSRC.DB"
+if "$velta" compose --work "$tmp/work" --priv "$tmp/priv" >"$tmp/out" 2>"$tmp/err"; then
+    fail "compose without the included-fields table succeeded"
+fi
+[ -s "$tmp/out" ] && fail "compose printed a partial text"
+echo 'stop "File Error - Query PushButton" "Unable to open the included fields table::PRIV:__VLTSRC.DB"' |
+    diff -u - "$tmp/err" || fail "compose open box"
+
+# passwd: one line from standard input, stored as an Argon2id hash only.
+printf 'Secret\n' | "$velta" passwd --app "$tmp/app" 2>/dev/null || fail "passwd exited with $?"
+grep -q '^catalogue-password = \$argon2id\$' "$tmp/app/velta.settings" || fail "no Argon2id hash"
+grep -qi 'secret' "$tmp/app/velta.settings" && fail "the password is stored in the clear"
+if printf '\n' | "$velta" passwd --app "$tmp/app" 2>"$tmp/err"; then
+    fail "an empty password was taken"
+fi
+grep -q 'the password is empty' "$tmp/err" || fail "no reason for the refusal"
+if "$velta" passwd --app "$tmp/app" </dev/null 2>/dev/null; then
+    fail "passwd without input succeeded"
+fi
+exit $failed
