@@ -61,6 +61,10 @@ int runHost(const HostOptions& options, const HostRun& run)
     if (run.headless)
         return runScriptFile(options, run.script);
 #ifdef VELTA_WITH_QT
+    if (!host::qt::hasDisplay() && !run.desktopScript.empty()) {
+        std::cerr << "velta: --desktop-script needs a display (or QT_QPA_PLATFORM=offscreen)\n";
+        return 2;
+    }
     if (!host::qt::hasDisplay()) {
         std::cerr << "velta: no display (DISPLAY and WAYLAND_DISPLAY are not set) for the "
                      "desktop\n";
@@ -72,9 +76,8 @@ int runHost(const HostOptions& options, const HostRun& run)
     desktop.delayMs = run.desktopDelayMs;
     return host::qt::runDesktop(session, desktop);
 #else
-    std::cerr << "velta: the desktop is not built (configured with VELTA_QT=OFF); use "
-                 "--headless --script FILE\n";
-    return 1;
+    std::cerr << "velta: the desktop is not built (configured with VELTA_QT=OFF)\n";
+    return runBuiltInSession(options);
 #endif
 }
 
