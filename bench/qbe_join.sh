@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The three-table join with a filter and a check on each table, run on generated
 # tables through `velta qbe` and, in the same run, as the same query written by hand
-# for the sqlite3 shell over the same files. Prints the median times and their ratio.
+# for the sqlite3 shell over the same files, once as it is and once with the files
+# memory-mapped as the QBE engine maps them. Prints the median times and the ratios.
 # Usage: bench/qbe_join.sh [ROWS...]   (default: 100000 1000000; 5 timed runs each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +45,14 @@ WHERE cu.City = 'City03' AND ord.Amount >= 900 AND it.Product LIKE 'P1%'
 ORDER BY 1, 2, 3;
 SQL
 
-# Seconds taken by the command, to the millisecond.
+{
+    echo ".output /dev/null"
+    for schema in c o i; do echo "PRAGMA $schema.mmap_size = 1073741824;"; done
+    echo ".output stdout"
+} >"$tmp/mmap.sql"
+sed -e "/^SELECT/e cat $tmp/mmap.sql" "$tmp/join.sql" >"$tmp/join-mmap.sql"
+
+# Milliseconds taken by the command.
 elapsed() {
     local start end
     start=$(date +%s%N)
@@ -54,7 +62,9 @@ elapsed() {
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-10s %12s %12s %8s %8s\n' rows "velta qbe ms" "sqlite3 ms" ratio answer
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
+printf '%-10s %8s %8s %8s %13s %13s %8s\n' rows "velta ms" "sqlite3" "mmapped" "ratio sqlite3" \
+    "ratio mmapped" answer
 for n in "${sizes[@]}"; do
     data="$tmp/data-$n"
     mkdir -p "$data/priv"
@@ -62,21 +72,23 @@ for n in "${sizes[@]}"; do
     cd "$data"
     run_velta() { "$velta" qbe "$tmp/join.qbe" --work . --priv priv --answer :PRIV:ANSWER.DB >velta.csv; }
     run_sqlite() { sqlite3 :memory: <"$tmp/join.sql" >sqlite.csv; }
-    run_velta && run_sqlite # warm the page cache
-    if ! cmp -s velta.csv sqlite.csv; then
+    run_mapped() { sqlite3 :memory: <"$tmp/join-mmap.sql" >mapped.csv; }
+    run_velta && run_sqlite && run_mapped # warm the page cache
+    if ! cmp -s velta.csv sqlite.csv || ! cmp -s velta.csv mapped.csv; then
         echo "the two answers differ at $n rows" >&2
         diff velta.csv sqlite.csv | head >&2
         exit 1
     fi
-    v=() s=()
+    v=() s=() m=()
     for _ in $(seq "$runs"); do
         v+=("$(elapsed run_velta)")
         s+=("$(elapsed run_sqlite)")
+        m+=("$(elapsed run_mapped)")
     done
     vm=$(median "${v[@]}")
     sm=$(median "${s[@]}")
-    printf '%-10s %12s %12s %8s %8s\n' "$n" "$vm" "$sm" \
-        "$(awk -v a="$vm" -v b="$sm" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }')" \
-        "$(($(wc -l <velta.csv) - 1))"
+    mm=$(median "${m[@]}")
+    printf '%-10s %8s %8s %8s %13s %13s %8s\n' "$n" "$vm" "$sm" "$mm" "$(ratio "$vm" "$sm")" \
+        "$(ratio "$vm" "$mm")" "$(($(wc -l <velta.csv) - 1))"
     cd - >/dev/null
 done
