@@ -10,6 +10,12 @@ target_compile_options(velta_warnings INTERFACE
     -Wnull-dereference
     -Wimplicit-fallthrough
     -Wformat=2)
+# GCC 12 at -O2 reports impossible overlaps and null pointers inside inlined std::string
+# and std::vector code (its own known false positives); the Debug build keeps both checks.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(velta_warnings INTERFACE
+        $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict -Wno-null-dereference>)
+endif()
 if(VELTA_WERROR)
     target_compile_options(velta_warnings INTERFACE -Werror)
 endif()

@@ -813,6 +813,11 @@ bool TCursor::isPending() const
     return m_state->pending != State::Pending::None;
 }
 
+bool TCursor::isNewRecord() const
+{
+    return m_state->pending == State::Pending::New;
+}
+
 bool TCursor::copyToArray(std::vector<Value>& values)
 {
     auto& s = *m_state;

@@ -137,6 +137,8 @@ public:
     bool postRecord();
     /// True while the current record has changes that are not yet written.
     bool isPending() const;
+    /// True while the current record is a new one that is not yet written.
+    bool isNewRecord() const;
 
     /// The whole current row, in field order.
     bool copyToArray(std::vector<Value>& values);

@@ -1,5 +1,7 @@
 #include "binding.h"
 
+#include <algorithm>
+
 namespace host::ui {
 
 using host::data::TCursor;
@@ -60,34 +62,45 @@ bool Binding::moveToRow(int64_t row)
     if (!m_cursor.isOpen())
         return false;
     syncWithMaster();
-    return m_cursor.moveToRecord(row);
+    const bool ok = m_cursor.moveToRecord(row);
+    moved();
+    return ok;
 }
 
 bool Binding::nextRow()
 {
     syncWithMaster();
-    return m_cursor.isOpen() && m_cursor.nextRecord();
+    const bool ok = m_cursor.isOpen() && m_cursor.nextRecord();
+    moved();
+    return ok;
 }
 
 bool Binding::priorRow()
 {
     syncWithMaster();
-    return m_cursor.isOpen() && m_cursor.priorRecord();
+    const bool ok = m_cursor.isOpen() && m_cursor.priorRecord();
+    moved();
+    return ok;
 }
 
 bool Binding::resync(TCursor& other)
 {
     if (!m_cursor.isOpen() || !other.isOpen() || other.file() != m_cursor.file())
         return false;
-    if (!m_master)
-        return m_cursor.moveToRecord(other.recNo());
-    std::vector<Value> row;
-    if (!other.copyToArray(row))
-        return false;
-    std::vector<host::data::Criterion> criteria;
-    for (std::size_t i = 0; i < row.size(); ++i)
-        criteria.push_back({static_cast<int>(i + 1), row[i]});
-    return m_cursor.locate(criteria);
+    bool ok = false;
+    if (!m_master) {
+        ok = m_cursor.moveToRecord(other.recNo());
+    } else {
+        std::vector<Value> row;
+        if (!other.copyToArray(row))
+            return false;
+        std::vector<host::data::Criterion> criteria;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            criteria.push_back({static_cast<int>(i + 1), row[i]});
+        ok = m_cursor.locate(criteria);
+    }
+    moved();
+    return ok;
 }
 
 Value Binding::value(const std::string& column)
@@ -145,18 +158,22 @@ std::vector<std::vector<Value>> Binding::rows(int64_t first, int64_t count)
         return out;
     if (m_master && !view.setRange({m_rangeValue}))
         return out;
+    // The record being edited shows as edited; a new one stands in the place it was
+    // inserted at, the stored rows after it one further down.
     const int64_t current = m_cursor.isPending() ? m_cursor.recNo() : -1;
-    if (!view.moveToRecord(first))
-        return out;
-    for (int64_t row = first; row < first + count; ++row) {
+    const bool inserted = m_cursor.isNewRecord();
+    const int64_t last = std::min(first + count - 1, m_cursor.nRecords());
+    for (int64_t row = first; row <= last; ++row) {
         std::vector<Value> values;
-        if (row == current)
+        if (row == current) {
             m_cursor.copyToArray(values);
-        else
+        } else {
+            const int64_t stored = inserted && row > current ? row - 1 : row;
+            if (!view.moveToRecord(stored))
+                break;
             view.copyToArray(values);
+        }
         out.push_back(std::move(values));
-        if (!view.nextRecord())
-            break;
     }
     return out;
 }
@@ -168,9 +185,16 @@ std::vector<std::string> Binding::fieldNames() const
     return names;
 }
 
+void Binding::moved()
+{
+    for (Binding* detail : m_details)
+        detail->syncWithMaster();
+}
+
 void Binding::follow(Binding& master, std::string masterField)
 {
     m_master = &master;
+    master.m_details.push_back(this);
     m_masterField = std::move(masterField);
     m_rangeSet = false;
 }

@@ -60,7 +60,11 @@ private:
     host::data::Session& m_session;
     std::string m_tablePath;
     host::data::TCursor m_cursor;
+    /// Brings the detail tables in step after this table moved.
+    void moved();
+
     Binding* m_master = nullptr;
+    std::vector<Binding*> m_details;
     std::string m_masterField;
     host::data::Value m_rangeValue;
     bool m_rangeSet = false;

@@ -1,33 +1,40 @@
-// A fresh :WORK:, :PRIV: and :VELTA: under a unique temporary directory, removed again
-// when the test ends.
+// A throwaway set of :WORK:, :PRIV: and :VELTA: directories under the test temp dir, with
+// a session on them made on first use; everything is removed when the fixture goes.
 #pragma once
 
 #include "host/data/session.h"
 
+#include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace testing_support {
 
 class TempWorkspace {
 public:
-    /// `velta` is the :VELTA: directory to use; empty makes a fresh one.
+    /// `velta` is the :VELTA: directory to use (the build's modules); empty makes a fresh one.
     explicit TempWorkspace(std::filesystem::path velta = {})
     {
-        std::random_device device;
-        m_root = std::filesystem::temp_directory_path()
-            / ("velta-test-" + std::to_string(device()) + std::to_string(device()));
+        std::string pattern
+            = (std::filesystem::path(::testing::TempDir()) / "velta-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            ADD_FAILURE() << "mkdtemp failed";
+        m_root = pattern;
         std::filesystem::create_directories(m_root / "work");
         std::filesystem::create_directories(m_root / "priv");
         if (velta.empty()) {
             velta = m_root / "velta";
             std::filesystem::create_directories(velta);
         }
-        m_aliases = host::data::Aliases { m_root / "work", m_root / "priv", velta };
+        m_aliases = host::data::Aliases {m_root / "work", m_root / "priv", velta};
     }
     ~TempWorkspace()
     {
+        m_session.reset();
         std::error_code ec;
         std::filesystem::remove_all(m_root, ec);
     }
@@ -35,14 +42,34 @@ public:
     TempWorkspace& operator=(const TempWorkspace&) = delete;
 
     const host::data::Aliases& aliases() const { return m_aliases; }
+    /// A session on aliases(); tests may make sessions of their own on them beside it.
+    host::data::Session& session()
+    {
+        if (!m_session)
+            m_session = std::make_unique<host::data::Session>(m_aliases);
+        return *m_session;
+    }
     const std::filesystem::path& root() const { return m_root; }
     std::filesystem::path work() const { return m_aliases.work; }
     std::filesystem::path priv() const { return m_aliases.priv; }
     std::filesystem::path velta() const { return m_aliases.velta; }
 
+    /// Writes `bytes` to a file (a CSV input, a damaged table).
+    void writeFile(const std::filesystem::path& file, const std::string& bytes) const
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    static std::string readFile(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
 private:
     std::filesystem::path m_root;
     host::data::Aliases m_aliases;
+    std::unique_ptr<host::data::Session> m_session;
 };
 
 } // namespace testing_support

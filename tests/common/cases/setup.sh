@@ -7,8 +7,7 @@ for module in "$APP"/*.so "$APP"/VELTAHLP.DB; do
 done
 printf 'Secret\n' | "$VELTA" passwd --app app >/dev/null 2>&1
 
-fixture="$(dirname "$VELTA")/catalogue_fixture"
-"$fixture" "$WORK" <<'END'
+"$(dirname "$VELTA")/table_fixture" "$WORK" "$PRIV" <<'END'
 table VLTTBLS.DB TblName:A12 TblDesc:A20
 table VLTLINKS.DB TblName1:A12 TblName2:A12 Seq:+ key TblName1 TblName2
 table VLTJOINS.DB Seq:I FldLink1:A40 FldLink2:A40 key Seq FldLink1 FldLink2
@@ -19,7 +18,5 @@ row ALBUMS.DB Albums
 row ARTISTS.DB Artists
 into VLTLINKS.DB
 row ALBUMS.DB ARTISTS.DB
-END
-"$fixture" "$PRIV" <<'END'
-table __VLTSRC.DB TblName:A12 FldName:A40 FldFilter:A40
+table :PRIV:__VLTSRC.DB TblName:A12 FldName:A40 FldFilter:A40
 END

@@ -2,12 +2,13 @@
 // that name file, line and column and leave no table behind.
 #include "host/data/csv_import.h"
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 namespace {
 

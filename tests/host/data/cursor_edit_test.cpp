@@ -1,12 +1,13 @@
 // Edits through a cursor: edit mode, values by name and position, type and width
 // checks, unique keys, and autoincrement numbers that are never given out twice.
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 TEST(CursorEdit, WritesNeedEditMode)
 {

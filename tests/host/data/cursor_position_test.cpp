@@ -1,13 +1,14 @@
 // Where a cursor stands after each move, search and edit: one table of cases, each a
 // short script of cursor operations on a small table.
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 namespace {
 

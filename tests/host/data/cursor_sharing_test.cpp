@@ -2,7 +2,7 @@
 // another process that writes, holds a lock, or is killed in the middle of a write.
 #include "host/data/sql.h"
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ extern char** environ;
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
 #include "process.h"
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 namespace {
 

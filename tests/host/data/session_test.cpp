@@ -1,11 +1,11 @@
 // Paths and aliases, the wildcard rule and directory listings of a session.
 #include "host/data/session.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
-using velta::testing::TempWorkspace;
+using testing_support::TempWorkspace;
 
 TEST(SessionResolve, AliasesBareNamesAndDefaultExtension)
 {

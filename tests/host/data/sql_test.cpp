@@ -1,11 +1,11 @@
 // The SQLite wrapper: values through bind and column, functions, transactions, locks.
 #include "host/data/sql.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
-using velta::testing::TempWorkspace;
+using testing_support::TempWorkspace;
 
 namespace {
 

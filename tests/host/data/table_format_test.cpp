@@ -1,11 +1,11 @@
 // The layout of a table inside its SQLite file: writing and reading the schema.
 #include "host/data/table_format.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
-using velta::testing::TempWorkspace;
+using testing_support::TempWorkspace;
 
 namespace {
 

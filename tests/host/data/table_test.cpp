@@ -2,12 +2,13 @@
 // files that are not tables.
 #include "host/data/sql.h"
 #include "table_helpers.h"
-#include "temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
 using namespace velta::testing;
+using testing_support::TempWorkspace;
 
 TEST(Table, CreateMakesAnEmptyTableWithItsFieldsInOrder)
 {

@@ -3,14 +3,16 @@
 #pragma once
 
 #include "host/qbe/query.h"
-#include "tests/host/data/temp_workspace.h"
 #include "tests/host/qbe/fixture_tables.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace velta::testing {
+
+using testing_support::TempWorkspace;
 
 class QbeTest : public ::testing::Test {
 protected:

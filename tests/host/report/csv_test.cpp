@@ -1,7 +1,7 @@
 // CSV as RFC 4180 writes it, and a whole table written through a cursor.
 #include "host/report/csv.h"
 #include "tests/host/data/table_helpers.h"
-#include "tests/host/data/temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -35,7 +35,7 @@ TEST(Csv, QuotesFieldsThatNeedIt)
 
 TEST(Csv, WritesATableInTableOrder)
 {
-    TempWorkspace workspace;
+    testing_support::TempWorkspace workspace;
     makeTable(workspace.session(), "PEOPLE.DB",
         {{"Name", "A20"}, {"Born", "D"}, {"Paid", "N"}, {"Active", "L"}}, {},
         {{"Köhler, Leonie", "1990-02-03", 12.5, Value::logical(true)},

@@ -3,7 +3,7 @@
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
 #include "tests/host/data/table_helpers.h"
-#include "tests/host/data/temp_workspace.h"
+#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(VELTA_MODULE_DIR) / "VELTARP.VRL",
             workspace.velta() / "VELTARP.VRL");
     }
-    TempWorkspace workspace;
+    testing_support::TempWorkspace workspace;
     RecordingViewer viewer;
 };
 

@@ -70,6 +70,33 @@ protected:
         }
         ASSERT_TRUE(cursor.endEdit());
     }
+    /// A links frame (a:1, b:2) and a joins frame following it on Seq (1x, 2y, 2z).
+    void defineLinksAndJoins()
+    {
+        makeTable(
+            ":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}}, {"Name"});
+        makeTable(":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}, {2, "z"}},
+            {"Seq", "Fld"});
+        define("A", [](Form& form) {
+            TableFrame& links
+                = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:LINKS.DB");
+            links.addColumn("LinkName", "Name", 1000, "Name");
+            TableFrame& joins
+                = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
+            joins.addColumn("JoinFld", "Fld", 1000, "Field");
+            joins.follow(links, "Seq");
+        });
+    }
+    std::vector<std::string> joinRows()
+    {
+        host::data::TCursor check(session);
+        std::vector<std::string> rows;
+        if (!check.open(":WORK:JOINS.DB"))
+            return rows;
+        for (bool more = check.nRecords() > 0; more; more = check.nextRecord())
+            rows.push_back(check.value("Seq").display() + check.value("Fld").display());
+        return rows;
+    }
 };
 
 TEST_F(RuntimeTest, OpenRunsFormPageThenControlsContainersFirst)
@@ -223,18 +250,7 @@ TEST_F(RuntimeTest, ListBoundToAColumnFillsInTableOrder)
 
 TEST_F(RuntimeTest, DetailFrameFollowsItsMasterAndSeesOtherCursorsChanges)
 {
-    makeTable(":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}}, {"Name"});
-    makeTable(":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}, {2, "z"}},
-        {"Seq", "Fld"});
-    define("A", [](Form& form) {
-        TableFrame& links
-            = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:LINKS.DB");
-        links.addColumn("LinkName", "Name", 1000, "Name");
-        TableFrame& joins
-            = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
-        joins.addColumn("JoinFld", "Fld", 1000, "Field");
-        joins.follow(links, "Seq");
-    });
+    defineLinksAndJoins();
     auto form = open("A");
     ASSERT_TRUE(form);
     auto& links = form->get<TableFrame>("Links");
@@ -257,18 +273,7 @@ TEST_F(RuntimeTest, DetailFrameFollowsItsMasterAndSeesOtherCursorsChanges)
 
 TEST_F(RuntimeTest, DetailFrameWritesAndMovesWithinTheMastersCurrentRow)
 {
-    makeTable(":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}}, {"Name"});
-    makeTable(":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}, {2, "z"}},
-        {"Seq", "Fld"});
-    define("A", [](Form& form) {
-        TableFrame& links
-            = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:LINKS.DB");
-        links.addColumn("LinkName", "Name", 1000, "Name");
-        TableFrame& joins
-            = form.page()->addTableFrame("Joins", {0, 2000, 3000, 1000}, ":WORK:JOINS.DB");
-        joins.addColumn("JoinFld", "Fld", 1000, "Field");
-        joins.follow(links, "Seq");
-    });
+    defineLinksAndJoins();
     auto form = open("A");
     ASSERT_TRUE(form);
     auto& links = form->get<TableFrame>("Links");
@@ -278,17 +283,36 @@ TEST_F(RuntimeTest, DetailFrameWritesAndMovesWithinTheMastersCurrentRow)
     ASSERT_TRUE(runtime.moveToRow(links, 2));
     ASSERT_TRUE(runtime.typeText(form->get<Field>("JoinFld"), "w"));
     ASSERT_TRUE(runtime.moveToRow(links, 1));
+    // The master's move stores the detail's edit at once.
+    EXPECT_EQ(joinRows(), (std::vector<std::string> {"1x", "2w", "2z"}));
     ASSERT_TRUE(runtime.moveToRow(links, 2));
     ASSERT_TRUE(form->get<Field>("JoinFld").moveTo());
     runtime.pressKey(*parseKey("Down"));
     EXPECT_EQ(form->get<Field>("JoinFld").text(), "z");
     EXPECT_TRUE(joins.endEdit());
-    host::data::TCursor check(session);
-    ASSERT_TRUE(check.open(":WORK:JOINS.DB"));
-    std::vector<std::string> rows;
-    for (bool more = check.nRecords() > 0; more; more = check.nextRecord())
-        rows.push_back(check.value("Seq").display() + check.value("Fld").display());
-    EXPECT_EQ(rows, (std::vector<std::string> {"1x", "2w", "2z"}));
+    EXPECT_EQ(joinRows(), (std::vector<std::string> {"1x", "2w", "2z"}));
+}
+
+TEST_F(RuntimeTest, AFrameShowsANewRecordInThePlaceItWasInsertedAt)
+{
+    makeTable(":WORK:ROWS.DB", {{"Name", "A12"}}, {{"one"}, {"two"}, {"three"}});
+    define("A", [](Form& form) {
+        form.page()
+            ->addTableFrame("Frame", {0, 0, 3000, 1000}, ":WORK:ROWS.DB")
+            .addColumn("NameFld", "Name", 1000, "Name");
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    auto& frame = form->get<TableFrame>("Frame");
+    ASSERT_TRUE(frame.edit());
+    ASSERT_TRUE(runtime.moveToRow(frame, 2));
+    runtime.pressKey(*parseKey("Ins"));
+    ASSERT_TRUE(runtime.typeText(form->get<Field>("NameFld"), "new"));
+    std::vector<std::string> shown;
+    for (const auto& row : frame.ownBinding()->rows(1, 10))
+        shown.push_back(row.at(0).display());
+    EXPECT_EQ(shown, (std::vector<std::string> {"one", "new", "two", "three"}));
+    EXPECT_EQ(frame.currentRow(), 2);
 }
 
 TEST_F(RuntimeTest, TypingIntoAFrameWithoutRowsInsertsThroughTheInsertAction)
