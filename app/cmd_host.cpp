@@ -1,40 +1,84 @@
-// Runs the host: the desktop, or the headless script driver.
-#include "host_options.h"
-
+// Runs the host: the desktop, or the headless script driver. Where there is no display
+// the desktop gives way to a short scripted session, so the main job still shows.
+#include "builtin_session.h"
 #include "host/data/session.h"
 #include "host/ui/headless.h"
 #include "host/ui/runtime.h"
+#include "host_options.h"
+
+#ifdef VELTA_WITH_QT
+#include "host/qt/desktop.h"
+#endif
 
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace app {
 
 namespace {
 
-int runHeadless(const HostOptions& options, const std::string& script)
+int runHeadless(host::data::Session& session, std::istream& script)
 {
-    host::data::Session session(options.aliases());
     host::ui::HeadlessDriver driver(std::cout, std::cerr);
     host::ui::Runtime runtime(session, driver);
+    return driver.run(runtime, script);
+}
+
+int runScriptFile(const HostOptions& options, const std::string& script)
+{
+    host::data::Session session(options.aliases());
     if (script == "-")
-        return driver.run(runtime, std::cin);
+        return runHeadless(session, std::cin);
     std::ifstream in(script);
     if (!in) {
         std::cerr << "velta: cannot read the script " << script << '\n';
         return 2;
     }
-    return driver.run(runtime, in);
+    return runHeadless(session, in);
+}
+
+int runBuiltInSession(const HostOptions& options)
+{
+    host::data::Session session(options.aliases());
+    std::string why;
+    auto script = builtInSession(session, why);
+    if (!script) {
+        std::cerr << "velta: " << why << " in " << session.workingDir()
+                  << "; make the sample with `velta sample DIR` and run `velta --work DIR`\n";
+        return 1;
+    }
+    std::cerr << "velta: a query over joined tables of " << session.workingDir()
+              << ", run headless:\n";
+    std::istringstream in(*script);
+    return runHeadless(session, in);
 }
 
 } // namespace
 
-int runHost(const HostOptions& options, bool headless, const std::string& script)
+int runHost(const HostOptions& options, const HostRun& run)
 {
-    if (headless)
-        return runHeadless(options, script);
-    std::cerr << "velta: the desktop is not built yet; use --headless --script FILE\n";
-    return 1;
+    if (run.headless)
+        return runScriptFile(options, run.script);
+#ifdef VELTA_WITH_QT
+    if (!host::qt::hasDisplay() && !run.desktopScript.empty()) {
+        std::cerr << "velta: --desktop-script needs a display (or QT_QPA_PLATFORM=offscreen)\n";
+        return 2;
+    }
+    if (!host::qt::hasDisplay()) {
+        std::cerr << "velta: no display (DISPLAY and WAYLAND_DISPLAY are not set) for the "
+                     "desktop\n";
+        return runBuiltInSession(options);
+    }
+    host::data::Session session(options.aliases());
+    host::qt::DesktopOptions desktop;
+    desktop.script = run.desktopScript;
+    desktop.delayMs = run.desktopDelayMs;
+    return host::qt::runDesktop(session, desktop);
+#else
+    std::cerr << "velta: the desktop is not built (configured with VELTA_QT=OFF)\n";
+    return runBuiltInSession(options);
+#endif
 }
 
 } // namespace app

@@ -31,7 +31,14 @@ struct CommandContext {
 void addDataCommands(CLI::App& app, CommandContext& context); // import, sample
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
-/// Runs the host: the desktop, or with `headless` the script driver on `script`.
-int runHost(const HostOptions& options, bool headless, const std::string& script);
+/// How the host runs: the desktop (played by a script when `desktopScript` is set), or
+/// with `headless` the script driver on `script`.
+struct HostRun {
+    bool headless = false;
+    std::string script;
+    std::string desktopScript;
+    int desktopDelayMs = 300;
+};
+int runHost(const HostOptions& options, const HostRun& run);
 
 } // namespace app

@@ -12,10 +12,13 @@ int main(int argc, char** argv)
     app::CommandContext context;
     app::HostOptions host;
     host.addTo(velta);
-    bool headless = false;
-    std::string script;
-    velta.add_flag("--headless", headless, "Run without a display, driven by a script");
-    velta.add_option("--script", script, "The script to run headless (FILE, or - for stdin)");
+    app::HostRun run;
+    velta.add_flag("--headless", run.headless, "Run without a display, driven by a script");
+    velta.add_option("--script", run.script, "The script to run headless (FILE, or - for stdin)");
+    // Hidden: plays a script on the desktop through the same entry points as the user's
+    // input, for screenshots and for comparing the desktop with the headless driver.
+    velta.add_option("--desktop-script", run.desktopScript)->group("");
+    velta.add_option("--desktop-delay", run.desktopDelayMs)->group("");
 
     app::addDataCommands(velta, context);
     app::addQbeCommand(velta, context);
@@ -28,9 +31,9 @@ int main(int argc, char** argv)
     }
     if (!velta.get_subcommands().empty())
         return context.exitCode;
-    if (headless && script.empty()) {
+    if (run.headless && run.script.empty()) {
         std::cerr << "velta: --headless needs --script FILE (or - for standard input)\n";
         return 2;
     }
-    return app::runHost(host, headless, script);
+    return app::runHost(host, run);
 }

@@ -385,6 +385,7 @@ WaitResult FormRef::wait()
         return WaitResult::Closed;
     auto form = m_form;
     form->beginWait();
+    m_runtime.syncViews();
     m_runtime.driver().runModal([form] { return form->waitEnded(); });
     WaitResult result = form->waitResult();
     form->endWait();

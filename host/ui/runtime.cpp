@@ -121,6 +121,7 @@ std::shared_ptr<Form> Runtime::showOpened(std::shared_ptr<Form> form, WinStyle s
     form->runOpen();
     if (style == WinStyle::Default && form->isOpen())
         form->bringToTop();
+    syncViews();
     return form;
 }
 
@@ -221,6 +222,30 @@ void Runtime::delayScreenUpdates(bool hold)
     m_driver.setScreenUpdates(m_screenHolds == 0);
 }
 
+namespace {
+void collectBindings(Control& control, std::vector<Binding*>& out)
+{
+    if (control.ownBinding())
+        out.push_back(control.ownBinding());
+    for (const auto& child : control.children())
+        collectBindings(*child, out);
+}
+} // namespace
+
+void Runtime::syncViews()
+{
+    for (const auto& form : std::vector<std::shared_ptr<Form>>(m_forms)) {
+        if (!form->isOpen())
+            continue;
+        std::vector<Binding*> bindings;
+        collectBindings(*form, bindings);
+        for (Binding* binding : bindings) {
+            if (binding->isOpen())
+                binding->currentRow();
+        }
+    }
+}
+
 bool Runtime::acceptsInput(const Control& control) const
 {
     return &control.form() == activeForm() && control.isVisible();
@@ -228,6 +253,7 @@ bool Runtime::acceptsInput(const Control& control) const
 
 bool Runtime::clickButton(Control& button)
 {
+    InputScope input {*this};
     if (!acceptsInput(button) || button.objectClass() != ObjectClass::Button)
         return false;
     return button.pushButton();
@@ -264,6 +290,7 @@ TableFrame* frameOf(Control* control)
 
 bool Runtime::pressKey(const KeyPress& key)
 {
+    InputScope input {*this};
     Form* form = activeForm();
     if (!form)
         return false;
@@ -277,6 +304,7 @@ bool Runtime::pressKey(const KeyPress& key)
 
 bool Runtime::focus(Control& control)
 {
+    InputScope input {*this};
     if (!acceptsInput(control))
         return false;
     Control* target = &control;
@@ -287,6 +315,7 @@ bool Runtime::focus(Control& control)
 
 bool Runtime::selectItem(Control& listOrField, int item)
 {
+    InputScope input {*this};
     Field* field = fieldOf(listOrField);
     if (!field || !field->list() || !acceptsInput(*field))
         return false;
@@ -301,6 +330,7 @@ bool Runtime::selectItem(Control& listOrField, int item)
 
 bool Runtime::doubleClick(Control& control, int item)
 {
+    InputScope input {*this};
     if (!acceptsInput(control))
         return false;
     Control* target = &control;
@@ -318,6 +348,7 @@ bool Runtime::doubleClick(Control& control, int item)
 
 bool Runtime::chooseItem(Field& field, std::string_view text)
 {
+    InputScope input {*this};
     if (!field.list())
         return false;
     const auto& items = field.list()->items();
@@ -329,6 +360,7 @@ bool Runtime::chooseItem(Field& field, std::string_view text)
 
 bool Runtime::typeText(Field& field, std::string_view text)
 {
+    InputScope input {*this};
     if (!acceptsInput(field) || field.isReadOnly())
         return false;
     field.moveTo();
@@ -337,6 +369,7 @@ bool Runtime::typeText(Field& field, std::string_view text)
 
 bool Runtime::moveToRow(TableFrame& frame, int64_t row)
 {
+    InputScope input {*this};
     if (!acceptsInput(frame))
         return false;
     if (row < 1 || row > frame.rowCount())
@@ -355,6 +388,7 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
 
 bool Runtime::hover(Control& control)
 {
+    InputScope input {*this};
     if (!acceptsInput(control))
         return false;
     Event event(EventKind::MouseEnter, &control);
@@ -380,6 +414,7 @@ std::optional<MenuItem> Runtime::findMenuItem(
 
 bool Runtime::chooseMenu(int id)
 {
+    InputScope input {*this};
     Form* form = activeForm();
     if (!form || !m_menuBar)
         return false;
@@ -400,6 +435,7 @@ bool Runtime::chooseMenu(int id)
 
 bool Runtime::closeBox(Form& form)
 {
+    InputScope input {*this};
     if (&form != activeForm())
         return false;
     return form.close();

@@ -65,6 +65,10 @@ public:
     /// The bar shown; null before any form showed one.
     const Menu* menuBar() const { return m_menuBar ? &*m_menuBar : nullptr; }
     void delayScreenUpdates(bool hold);
+    /// Brings the tables of the open forms up to date, as a display showing them would:
+    /// after every user input, when a form opens and before a wait. What the forms show
+    /// then never depends on when a driver draws them.
+    void syncViews();
     void changed() { m_driver.modelChanged(); }
 
     // User input, as the drivers deliver it. Each returns false when the object is not
@@ -98,6 +102,11 @@ public:
 
 private:
     struct Module;
+    /// Lives for one user input; the views are brought up to date when it ends.
+    struct InputScope {
+        Runtime& runtime;
+        ~InputScope() { runtime.syncViews(); }
+    };
     class DriverReportViewer;
     std::shared_ptr<Module> loadModule(std::string_view path, std::string& error);
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);

@@ -3,6 +3,7 @@
 #include "table_helpers.h"
 #include "tests/support/temp_workspace.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -136,6 +137,16 @@ TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)
     auto again = runVelta(ws, {"sample", dir.string()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(column(session, "VLTTBLS.DB", "TblName"), catalogued);
+
+    // Without a display the host runs its short session on the sample: a query over two
+    // joined tables, and its report.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        unsetenv(name);
+    auto check = runVelta(ws, {"--work", dir.string(), "--priv", ws.priv().string()});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.err.find("no display"), std::string::npos) << check.err;
+    EXPECT_NE(check.out.find("report \":priv:__velta.db\"\nheader "), std::string::npos)
+        << check.out;
 }
 
 TEST(VeltaSample, MissingDataLeavesNoTable)

@@ -1,0 +1,73 @@
+#include "classic_paint.h"
+
+#include <QPainter>
+#include <QPalette>
+
+namespace host::qt {
+
+namespace {
+const QColor Shadow(128, 128, 128);
+const QColor DarkShadow(64, 64, 64);
+const QColor Light(255, 255, 255);
+const QColor Midlight(223, 223, 223);
+
+void bevel(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
+    p.setPen(topLeft);
+    p.drawLine(r.left(), r.bottom() - 1, r.left(), r.top());
+    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+    p.setPen(bottomRight);
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.bottom(), r.right(), r.top());
+}
+} // namespace
+
+QRect paintSunkenPanel(QPainter& painter, const QRect& rect, const QColor& fill)
+{
+    if (rect.width() < 4 || rect.height() < 4) {
+        painter.fillRect(rect, fill);
+        return rect;
+    }
+    painter.save();
+    painter.fillRect(rect.adjusted(2, 2, -2, -2), fill);
+    bevel(painter, rect, Shadow, Light);
+    bevel(painter, rect.adjusted(1, 1, -1, -1), DarkShadow, Midlight);
+    painter.restore();
+    return rect.adjusted(2, 2, -2, -2);
+}
+
+QRect paintButtonBevel(QPainter& painter, const QRect& rect, const QPalette& palette, bool pressed)
+{
+    painter.save();
+    painter.fillRect(rect, palette.color(QPalette::Button));
+    if (pressed) {
+        bevel(painter, rect, DarkShadow, Light);
+        bevel(painter, rect.adjusted(1, 1, -1, -1), Shadow, Midlight);
+    } else {
+        bevel(painter, rect, Light, DarkShadow);
+        bevel(painter, rect.adjusted(1, 1, -1, -1), Midlight, Shadow);
+    }
+    painter.restore();
+    return rect.adjusted(2, 2, -2, -2);
+}
+
+void paintEtchedFrame(QPainter& painter, const QRect& rect)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Shadow);
+    painter.drawRect(rect.adjusted(0, 0, -2, -2));
+    painter.setPen(Light);
+    painter.drawRect(rect.adjusted(1, 1, -1, -1));
+    painter.restore();
+}
+
+void paintCaret(QPainter& painter, int x, int top, int bottom)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(x, top, x, bottom);
+    painter.restore();
+}
+
+} // namespace host::qt

@@ -1,0 +1,25 @@
+// Starts the desktop: the application, the Qt driver and the runtime; then opens the
+// main form, waits on it and closes it, or plays a script of user actions instead.
+#pragma once
+
+#include <string>
+
+namespace host::data {
+class Session;
+}
+
+namespace host::qt {
+
+/// True when Qt can show windows here: an X11 or Wayland display, or a platform chosen
+/// through QT_QPA_PLATFORM (offscreen among them).
+bool hasDisplay();
+
+struct DesktopOptions {
+    std::string script; // a script to play instead of the user's input ("-": stdin)
+    int delayMs = 300; // between the script's commands
+};
+
+/// Runs the desktop until the main form's wait ends; returns the exit status.
+int runDesktop(host::data::Session& session, const DesktopOptions& options);
+
+} // namespace host::qt

@@ -1,0 +1,34 @@
+// The subwindow of one form: its title, its place and size from the form's position
+// in twips, and a close box that asks the runtime to close the form.
+#pragma once
+
+#include "host/ui/geometry.h"
+
+#include <QMdiSubWindow>
+
+namespace host::qt {
+
+class FormView;
+class QtDriver;
+
+class FormWindow : public QMdiSubWindow {
+public:
+    FormWindow(QtDriver& driver, FormView* view, QWidget* parent = nullptr);
+
+    FormView& view() const { return *m_view; }
+    /// Takes the title and, when the form was moved or resized, the place from the model.
+    void sync();
+    /// The form has closed: the window goes without asking the runtime again.
+    void detach();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QtDriver& m_driver;
+    FormView* m_view;
+    host::ui::Rect m_placed {-1, -1, -1, -1};
+    bool m_detached = false;
+};
+
+} // namespace host::qt

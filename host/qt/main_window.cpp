@@ -1,0 +1,88 @@
+#include "main_window.h"
+
+#include "host/qt/qt_driver.h"
+#include "host/ui/menu.h"
+#include "host/ui/runtime.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace host::qt {
+
+MainWindow::MainWindow(QtDriver& driver)
+    : m_driver(driver)
+    , m_area(new QMdiArea(this))
+    , m_status(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("Velta"));
+    m_area->setBackground(QColor(128, 128, 128));
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_area);
+    // A plain label rather than temporary messages: hovering a menu must not wipe the
+    // status line, which only the system writes.
+    m_status->setMinimumWidth(1);
+    m_status->setContentsMargins(4, 0, 4, 0);
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->setSizeGripEnabled(true);
+    menuBar()->hide();
+    resize(1024, 700);
+}
+
+void MainWindow::setStatusText(const QString& text)
+{
+    m_status->setText(text);
+}
+
+QString MainWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void MainWindow::showMenu(const host::ui::Menu& menu)
+{
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (const auto& [label, popUp] : menu.popUps()) {
+        QMenu* sub = bar->addMenu(QString::fromStdString(label));
+        for (const auto& item : popUp.items()) {
+            if (item.separator) {
+                sub->addSeparator();
+                continue;
+            }
+            // The text after the tab shows as the key hint; Qt registers no shortcut for
+            // it, so the key still goes to the form first.
+            QAction* action = sub->addAction(QString::fromStdString(item.label));
+            action->setEnabled(item.isEnabled());
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] {
+                m_driver.deliver([this, id] { m_driver.runtime().chooseMenu(id); });
+            });
+        }
+    }
+    bar->setVisible(!menu.popUps().empty());
+}
+
+void MainWindow::openMenu(const QString& label)
+{
+    for (QAction* action : menuBar()->actions()) {
+        if (action->text() == label && action->menu()) {
+            menuBar()->setActiveAction(action);
+            return;
+        }
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The application window's close box closes every form, the top one first.
+    m_driver.deliver([this] { m_driver.runtime().closeAll(); });
+    event->accept();
+}
+
+} // namespace host::qt

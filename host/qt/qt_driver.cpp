@@ -1,0 +1,334 @@
+#include "qt_driver.h"
+
+#include "host/base/text.h"
+#include "host/qt/form_view.h"
+#include "host/qt/form_window.h"
+#include "host/qt/main_window.h"
+#include "host/qt/report_window.h"
+#include "host/qt/script_transcript.h"
+#include "host/report/report.h"
+#include "host/ui/runtime.h"
+#include "host/ui/script.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <ostream>
+
+namespace host::qt {
+
+using namespace host::ui;
+
+struct QtDriver::Modal {
+    QEventLoop loop;
+    std::function<bool()> done;
+    std::vector<const Form*> waiting; // the forms that take no input meanwhile
+};
+
+QtDriver::QtDriver(std::ostream* transcript)
+    : m_transcript(transcript)
+    , m_window(std::make_unique<MainWindow>(*this))
+    , m_refreshTimer(new QTimer(m_window.get()))
+{
+    // Changes arrive in bursts (a list filled item by item): one redraw for all of them.
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(0);
+    QObject::connect(m_refreshTimer, &QTimer::timeout, m_window.get(), [this] {
+        if (m_dialogs > 0)
+            return; // the box's end brings a redraw
+        refreshAll();
+        checkModals();
+    });
+}
+
+QtDriver::~QtDriver()
+{
+    restoreCursor();
+    for (auto& [form, window] : m_forms) {
+        if (window) {
+            window->view().detach();
+            window->detach();
+        }
+    }
+}
+
+void QtDriver::attach(Runtime& runtime)
+{
+    m_runtime = &runtime;
+}
+
+void QtDriver::deliver(const std::function<void()>& action)
+{
+    if (!m_runtime)
+        return;
+    action();
+    refreshAll();
+    checkModals();
+}
+
+void QtDriver::refreshAll()
+{
+    if (!m_runtime || !m_updatesEnabled || m_dialogs > 0)
+        return;
+    m_refreshTimer->stop();
+    for (auto& [form, window] : m_forms) {
+        if (!window)
+            continue;
+        window->view().refresh();
+        window->sync();
+    }
+}
+
+FormWindow* QtDriver::windowFor(const Form& form) const
+{
+    auto it = m_forms.find(&form);
+    return it == m_forms.end() ? nullptr : it->second.data();
+}
+
+std::vector<ReportWindow*> QtDriver::reportWindows() const
+{
+    std::vector<ReportWindow*> out;
+    for (const auto& window : m_reports) {
+        if (window)
+            out.push_back(window.data());
+    }
+    return out;
+}
+
+void QtDriver::restoreCursor()
+{
+    if (!m_waitCursor)
+        return;
+    m_waitCursor = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void QtDriver::execDialog(QDialog& dialog)
+{
+    // The handler that asks waits mid-way: the forms keep what they showed until it ends.
+    ++m_dialogs;
+    dialog.exec();
+    --m_dialogs;
+    m_refreshTimer->start();
+}
+
+void QtDriver::stopBox(std::string_view title, std::string_view text)
+{
+    if (m_transcript)
+        *m_transcript << "stop " << quote(title) << ' ' << quote(text) << std::endl;
+    restoreCursor();
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(std::string(title)),
+        QString::fromStdString(std::string(text)), QMessageBox::Ok, m_window.get());
+    execDialog(box);
+}
+
+void QtDriver::infoBox(std::string_view title, std::string_view text)
+{
+    if (m_transcript)
+        *m_transcript << "info " << quote(title) << ' ' << quote(text) << std::endl;
+    restoreCursor();
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(std::string(title)),
+        QString::fromStdString(std::string(text)), QMessageBox::Ok, m_window.get());
+    execDialog(box);
+}
+
+std::string QtDriver::prompt(std::string_view title, const std::string& initial, bool masked)
+{
+    if (m_transcript)
+        *m_transcript << "prompt " << (masked ? "masked " : "") << quote(title) << std::endl;
+    restoreCursor();
+    QInputDialog dialog(m_window.get());
+    dialog.setWindowTitle(QString::fromStdString(std::string(title)));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(QString::fromStdString(initial));
+    execDialog(dialog);
+    // Confirm and cancel alike hand back the text as edited.
+    return dialog.textValue().toStdString();
+}
+
+void QtDriver::statusChanged(const std::string& text)
+{
+    if (m_transcript)
+        *m_transcript << "status " << quote(text) << std::endl;
+    m_window->setStatusText(QString::fromStdString(text));
+}
+
+void QtDriver::formOpened(Form& form)
+{
+    if (m_transcript)
+        *m_transcript << "open " << toUpper(form.moduleName()) << std::endl;
+    auto* view = new FormView(*this, form);
+    auto* window = new FormWindow(*this, view);
+    m_window->area().addSubWindow(window);
+    window->hide();
+    m_forms[&form] = window;
+    window->sync();
+}
+
+void QtDriver::formShown(Form& form)
+{
+    FormWindow* window = windowFor(form);
+    if (!window)
+        return;
+    // Shown by a handler that may still be at work: its contents come with the next
+    // redraw, once the model has brought its tables up to date.
+    window->sync();
+    window->show();
+    window->raise();
+    m_window->area().setActiveSubWindow(window);
+    window->view().setFocus(Qt::OtherFocusReason);
+}
+
+void QtDriver::formClosed(Form& form)
+{
+    if (m_transcript)
+        *m_transcript << "close " << toUpper(form.moduleName()) << std::endl;
+    auto it = m_forms.find(&form);
+    if (it != m_forms.end()) {
+        if (FormWindow* window = it->second) {
+            // The close may come from a handler run by this very window's input: the
+            // widgets go once control is back in the event loop.
+            window->view().detach();
+            window->detach();
+            window->hide();
+            m_window->area().removeSubWindow(window);
+            window->deleteLater();
+        }
+        m_forms.erase(it);
+    }
+    for (Modal* modal : m_modals)
+        modal->waiting.erase(
+            std::remove(modal->waiting.begin(), modal->waiting.end(), &form), modal->waiting.end());
+    if (Form* top = m_runtime ? m_runtime->activeForm() : nullptr) {
+        if (FormWindow* window = windowFor(*top)) {
+            m_window->area().setActiveSubWindow(window);
+            window->view().setFocus(Qt::OtherFocusReason);
+        }
+    }
+    checkModals();
+}
+
+void QtDriver::runModal(const std::function<bool()>& done)
+{
+    if (done())
+        return;
+    Modal modal;
+    modal.done = done;
+    Form* active = m_runtime->activeForm();
+    for (Form* form : m_runtime->forms()) {
+        if (form != active)
+            modal.waiting.push_back(form);
+    }
+    m_modals.push_back(&modal);
+    updateInputBlocks();
+    refreshAll();
+    while (!done())
+        modal.loop.exec();
+    m_modals.erase(std::find(m_modals.begin(), m_modals.end(), &modal));
+    updateInputBlocks();
+    checkModals();
+}
+
+void QtDriver::checkModals()
+{
+    if (!m_modals.empty() && m_modals.back()->done())
+        m_modals.back()->loop.exit();
+}
+
+void QtDriver::updateInputBlocks()
+{
+    for (auto& [form, window] : m_forms) {
+        if (!window)
+            continue;
+        bool waiting = false;
+        for (const Modal* modal : m_modals) {
+            waiting = waiting
+                || std::find(modal->waiting.begin(), modal->waiting.end(), form)
+                    != modal->waiting.end();
+        }
+        window->setEnabled(!waiting);
+    }
+}
+
+void QtDriver::menuBarChanged()
+{
+    if (const Menu* bar = m_runtime ? m_runtime->menuBar() : nullptr)
+        m_window->showMenu(*bar);
+}
+
+void QtDriver::openMenu(const std::string& label)
+{
+    if (m_transcript)
+        *m_transcript << "menu " << quote(label) << std::endl;
+    m_window->openMenu(QString::fromStdString(label));
+}
+
+void QtDriver::modelChanged()
+{
+    m_refreshTimer->start();
+}
+
+void QtDriver::setScreenUpdates(bool enabled)
+{
+    if (enabled == m_updatesEnabled)
+        return;
+    m_updatesEnabled = enabled;
+    m_window->setUpdatesEnabled(enabled);
+    if (enabled)
+        m_refreshTimer->start();
+}
+
+void QtDriver::setMouseShape(MouseShape shape)
+{
+    if (shape == MouseShape::Arrow) {
+        restoreCursor();
+        return;
+    }
+    if (m_waitCursor)
+        return;
+    m_waitCursor = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait pointer lasts while the handler works: it goes when the user is back.
+    QTimer::singleShot(0, m_window.get(), [this] { restoreCursor(); });
+}
+
+void QtDriver::maximize()
+{
+    if (const QScreen* screen = m_window->screen())
+        m_window->setGeometry(screen->availableGeometry());
+    m_window->showMaximized();
+}
+
+bool QtDriver::isMaximized() const
+{
+    return m_window->isMaximized();
+}
+
+void QtDriver::setClipboard(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void QtDriver::showReport(const host::report::Report& report)
+{
+    if (m_transcript) {
+        const host::report::ReportObject* frame = report.frame();
+        const std::string path = frame ? frame->tableName() : std::string();
+        *m_transcript << "report " << quote(path) << '\n';
+        printTableRows(*m_transcript, *m_runtime, path);
+        m_transcript->flush();
+    }
+    if (ReportWindow* window = ReportWindow::open(*this, report))
+        m_reports.push_back(window);
+}
+
+} // namespace host::qt

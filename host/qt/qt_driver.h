@@ -1,0 +1,94 @@
+// The desktop driver: shows the runtime's forms as subwindows of the application
+// window, its boxes and prompts as Qt dialogs, its status line in the status bar and
+// its menu bar in the window's, and runs a modal wait as a nested event loop.
+#pragma once
+
+#include "host/ui/driver.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QEventLoop;
+class QTimer;
+
+namespace host::ui {
+class Runtime;
+}
+
+namespace host::qt {
+
+class FormWindow;
+class MainWindow;
+class ReportWindow;
+
+class QtDriver : public host::ui::Driver {
+public:
+    /// Needs a QApplication. `transcript`, when given, receives the lines the headless
+    /// driver prints for the same events (boxes, prompts, status, forms, menus, reports).
+    explicit QtDriver(std::ostream* transcript = nullptr);
+    ~QtDriver() override;
+    QtDriver(const QtDriver&) = delete;
+    QtDriver& operator=(const QtDriver&) = delete;
+
+    /// The runtime this driver shows; set once, right after the runtime is made.
+    void attach(host::ui::Runtime& runtime);
+    host::ui::Runtime& runtime() const { return *m_runtime; }
+    MainWindow& mainWindow() const { return *m_window; }
+    std::ostream* transcript() const { return m_transcript; }
+
+    /// Runs an entry point of the runtime for a user action, then redraws from the model
+    /// and ends the modal waits that are over.
+    void deliver(const std::function<void()>& action);
+    /// Mirrors the model in every window now.
+    void refreshAll();
+    /// The subwindow of an open form; null for a closed or unknown one.
+    FormWindow* windowFor(const host::ui::Form& form) const;
+    /// The report windows open, oldest first.
+    std::vector<ReportWindow*> reportWindows() const;
+    /// Depth of the modal waits running.
+    int modalDepth() const { return static_cast<int>(m_modals.size()); }
+
+    void stopBox(std::string_view title, std::string_view text) override;
+    void infoBox(std::string_view title, std::string_view text) override;
+    std::string prompt(std::string_view title, const std::string& initial, bool masked) override;
+    void statusChanged(const std::string& text) override;
+    void formOpened(host::ui::Form& form) override;
+    void formShown(host::ui::Form& form) override;
+    void formClosed(host::ui::Form& form) override;
+    void runModal(const std::function<bool()>& done) override;
+    void menuBarChanged() override;
+    void openMenu(const std::string& label) override;
+    void modelChanged() override;
+    void setScreenUpdates(bool enabled) override;
+    void setMouseShape(host::ui::MouseShape shape) override;
+    void maximize() override;
+    bool isMaximized() const override;
+    void setClipboard(const std::string& text) override;
+    void showReport(const host::report::Report& report) override;
+
+private:
+    struct Modal;
+    void checkModals();
+    void updateInputBlocks();
+    void restoreCursor();
+    void execDialog(QDialog& dialog);
+
+    std::ostream* m_transcript;
+    host::ui::Runtime* m_runtime = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    std::map<const host::ui::Form*, QPointer<FormWindow>> m_forms;
+    std::vector<QPointer<ReportWindow>> m_reports;
+    std::vector<Modal*> m_modals;
+    QTimer* m_refreshTimer;
+    bool m_updatesEnabled = true;
+    int m_dialogs = 0; // boxes and prompts open: the model is mid-handler, no redraw
+    bool m_waitCursor = false;
+};
+
+} // namespace host::qt

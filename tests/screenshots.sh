@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the desktop under xvfb-run on a fresh sample working directory, plays a session
+# that shows every form and the report window of a query over two joined tables, and
+# saves a PNG of the screen at each step. The pictures are for people to look at; no
+# test compares them with anything.
+#   tests/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+out=$(mkdir -p "${2:-screenshots}" && cd "${2:-screenshots}" && pwd)
+velta=$build/bin/velta
+command -v xvfb-run >/dev/null || { echo "xvfb-run is missing: tools/install-deps.sh test" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$velta" sample "$tmp/work" >/dev/null
+# A :VELTA: of its own, so the catalogue password set here stays out of the build tree.
+mkdir "$tmp/app"
+ln -s "$build"/lib/velta/* "$tmp/app/"
+printf 'Secret\n' | "$velta" passwd --app "$tmp/app" >/dev/null 2>&1
+
+cat >"$tmp/session.vsc" <<SCRIPT
+open VELTA
+snap $out/1-velta.png
+select AS_SourceListBox 2
+push IncludeAddBtn
+choose AT_TableDescription Artists
+select AS_SourceListBox 2
+push IncludeAddBtn
+row VELTASRC 2
+type AI_FldFilter "A.."
+hover AQ_QueryButton
+snap $out/2-velta-fields-included.png
+push AQ_QueryButton
+pause 300
+snap $out/3-report.png
+answer secret
+push AM_TableMaintenanceButton
+snap $out/4-veltatbs.png
+push AL_LinkTablesButton
+snap $out/5-veltalk1.png
+push AL_LinkButton
+snap $out/6-veltalk2.png
+push VE_CloseButton
+push VE_CloseButton
+push VE_CloseButton
+key Shift+F1
+snap $out/7-veltahlp.png
+push AC_CloseButton
+SCRIPT
+
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv" \
+    --app "$tmp/app" --desktop-script "$tmp/session.vsc" --desktop-delay 200 >"$tmp/transcript"
+ls "$out"/*.png
