@@ -48,7 +48,7 @@ void collectFocusable(Control& control, std::vector<Control*>& out)
     }
 }
 
-void collectBindings(Control& control, std::vector<Binding*>& out)
+void collectBindings(const Control& control, std::vector<Binding*>& out)
 {
     if (control.ownBinding())
         out.push_back(control.ownBinding());
@@ -130,6 +130,13 @@ std::string Form::nextAutoName(ObjectClass objectClass)
         + std::to_string(++m_autoNames[objectClass]);
 }
 
+std::vector<Binding*> Form::bindings() const
+{
+    std::vector<Binding*> out;
+    collectBindings(*this, out);
+    return out;
+}
+
 std::vector<Control*> Form::tabOrder() const
 {
     std::vector<Control*> out;
@@ -151,9 +158,7 @@ void Form::runOpen()
     auto keep = shared_from_this();
     Event open(EventKind::Open, this);
     dispatch(open);
-    std::vector<Binding*> bindings;
-    collectBindings(*this, bindings);
-    for (Binding* binding : bindings)
+    for (Binding* binding : bindings())
         binding->open();
     if (!m_page || !m_open)
         return;
@@ -246,9 +251,7 @@ bool Form::closeWith(WaitResult result)
         Event page(EventKind::Close, m_page);
         dispatch(page);
     }
-    std::vector<Binding*> bindings;
-    collectBindings(*this, bindings);
-    for (Binding* binding : bindings)
+    for (Binding* binding : bindings())
         binding->close();
     m_open = false;
     m_shown = false;

@@ -105,6 +105,8 @@ public:
     void beginWait();
     void endWait();
     void setModuleHolder(std::shared_ptr<void> holder) { m_moduleHolder = std::move(holder); }
+    /// The tables bound to the form's frames and page.
+    std::vector<Binding*> bindings() const;
     /// The focusable objects in tab order (design order).
     std::vector<Control*> tabOrder() const;
 

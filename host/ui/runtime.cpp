@@ -222,24 +222,12 @@ void Runtime::delayScreenUpdates(bool hold)
     m_driver.setScreenUpdates(m_screenHolds == 0);
 }
 
-namespace {
-void collectBindings(Control& control, std::vector<Binding*>& out)
-{
-    if (control.ownBinding())
-        out.push_back(control.ownBinding());
-    for (const auto& child : control.children())
-        collectBindings(*child, out);
-}
-} // namespace
-
 void Runtime::syncViews()
 {
     for (const auto& form : std::vector<std::shared_ptr<Form>>(m_forms)) {
         if (!form->isOpen())
             continue;
-        std::vector<Binding*> bindings;
-        collectBindings(*form, bindings);
-        for (Binding* binding : bindings) {
+        for (Binding* binding : form->bindings()) {
             if (binding->isOpen())
                 binding->currentRow();
         }
@@ -558,15 +546,8 @@ void Runtime::defaultAction(Form& form, Control* target, ActionId id)
         if (binding) {
             binding->post();
         } else {
-            std::vector<Control*> pending {&form};
-            while (!pending.empty()) {
-                Control* c = pending.back();
-                pending.pop_back();
-                if (c->ownBinding())
-                    c->ownBinding()->post();
-                for (const auto& child : c->children())
-                    pending.push_back(child.get());
-            }
+            for (Binding* each : form.bindings())
+                each->post();
         }
         break;
     case ActionId::DataNextRecord:
