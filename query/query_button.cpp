@@ -41,9 +41,8 @@ void VeltaForm::runQuery()
         frame->setColor(host::report::colors::White);
         frame->setTableName(ReportTableName);
     }
-    // The host's gray: RGB 192, 192, 192.
     if (auto* header = report.object("GTFHeader"))
-        header->setColor(host::report::colors::LightGray);
+        header->setColor(host::report::colors::Gray);
     (void)report.run();
 }
 

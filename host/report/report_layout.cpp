@@ -127,7 +127,7 @@ private:
             object.height = 300;
         } else if (kind == "band") {
             object.kind = ObjectKind::Band;
-            object.color = colors::LightGray;
+            object.color = colors::Gray;
             object.height = 360;
         } else {
             return fail(

@@ -37,8 +37,9 @@ struct Rgb {
 
 namespace colors {
 inline constexpr Rgb White {255, 255, 255};
-inline constexpr Rgb LightGray {192, 192, 192};
-inline constexpr Rgb Gray {128, 128, 128};
+// The host's named colours, as the form runtime has them.
+inline constexpr Rgb Gray {192, 192, 192};
+inline constexpr Rgb DarkGray {128, 128, 128};
 inline constexpr Rgb Black {0, 0, 0};
 } // namespace colors
 
