@@ -60,13 +60,14 @@ int runDesktop(host::data::Session& session, const DesktopOptions& options)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A played script prints the transcript the headless driver would.
+    host::ui::Transcript transcript(std::cout);
     QtDriver driver(options.script.empty() ? nullptr : &std::cout);
     host::ui::Runtime runtime(session, driver);
     driver.attach(runtime);
     driver.mainWindow().show();
 
     if (!options.script.empty()) {
-        DesktopScript player(driver, std::cout, std::cerr, options.delayMs);
+        DesktopScript player(driver, transcript, std::cerr, options.delayMs);
         if (options.script == "-")
             return player.run(std::cin);
         std::ifstream in(options.script);

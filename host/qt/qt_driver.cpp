@@ -5,7 +5,6 @@
 #include "host/qt/form_window.h"
 #include "host/qt/main_window.h"
 #include "host/qt/report_window.h"
-#include "host/qt/script_transcript.h"
 #include "host/report/report.h"
 #include "host/ui/runtime.h"
 #include "host/ui/script.h"
@@ -34,10 +33,11 @@ struct QtDriver::Modal {
 };
 
 QtDriver::QtDriver(std::ostream* transcript)
-    : m_transcript(transcript)
-    , m_window(std::make_unique<MainWindow>(*this))
+    : m_window(std::make_unique<MainWindow>(*this))
     , m_refreshTimer(new QTimer(m_window.get()))
 {
+    if (transcript)
+        m_transcript.emplace(*transcript);
     // Changes arrive in bursts (a list filled item by item): one redraw for all of them.
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(0);
@@ -123,7 +123,7 @@ void QtDriver::execDialog(QDialog& dialog)
 void QtDriver::stopBox(std::string_view title, std::string_view text)
 {
     if (m_transcript)
-        *m_transcript << "stop " << quote(title) << ' ' << quote(text) << std::endl;
+        m_transcript->stopBox(title, text);
     restoreCursor();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(std::string(title)),
         QString::fromStdString(std::string(text)), QMessageBox::Ok, m_window.get());
@@ -133,7 +133,7 @@ void QtDriver::stopBox(std::string_view title, std::string_view text)
 void QtDriver::infoBox(std::string_view title, std::string_view text)
 {
     if (m_transcript)
-        *m_transcript << "info " << quote(title) << ' ' << quote(text) << std::endl;
+        m_transcript->infoBox(title, text);
     restoreCursor();
     QMessageBox box(QMessageBox::Information, QString::fromStdString(std::string(title)),
         QString::fromStdString(std::string(text)), QMessageBox::Ok, m_window.get());
@@ -143,7 +143,7 @@ void QtDriver::infoBox(std::string_view title, std::string_view text)
 std::string QtDriver::prompt(std::string_view title, const std::string& initial, bool masked)
 {
     if (m_transcript)
-        *m_transcript << "prompt " << (masked ? "masked " : "") << quote(title) << std::endl;
+        m_transcript->prompt(title, masked);
     restoreCursor();
     QInputDialog dialog(m_window.get());
     dialog.setWindowTitle(QString::fromStdString(std::string(title)));
@@ -158,14 +158,14 @@ std::string QtDriver::prompt(std::string_view title, const std::string& initial,
 void QtDriver::statusChanged(const std::string& text)
 {
     if (m_transcript)
-        *m_transcript << "status " << quote(text) << std::endl;
+        m_transcript->status(text);
     m_window->setStatusText(QString::fromStdString(text));
 }
 
 void QtDriver::formOpened(Form& form)
 {
     if (m_transcript)
-        *m_transcript << "open " << toUpper(form.moduleName()) << std::endl;
+        m_transcript->formOpened(form.moduleName());
     auto* view = new FormView(*this, form);
     auto* window = new FormWindow(*this, view);
     m_window->area().addSubWindow(window);
@@ -191,7 +191,7 @@ void QtDriver::formShown(Form& form)
 void QtDriver::formClosed(Form& form)
 {
     if (m_transcript)
-        *m_transcript << "close " << toUpper(form.moduleName()) << std::endl;
+        m_transcript->formClosed(form.moduleName());
     auto it = m_forms.find(&form);
     if (it != m_forms.end()) {
         if (FormWindow* window = it->second) {
@@ -268,7 +268,7 @@ void QtDriver::menuBarChanged()
 void QtDriver::openMenu(const std::string& label)
 {
     if (m_transcript)
-        *m_transcript << "menu " << quote(label) << std::endl;
+        m_transcript->menuOpened(label);
     m_window->openMenu(QString::fromStdString(label));
 }
 
@@ -322,9 +322,7 @@ void QtDriver::showReport(const host::report::Report& report)
 {
     if (m_transcript) {
         const host::report::ReportObject* frame = report.frame();
-        const std::string path = frame ? frame->tableName() : std::string();
-        *m_transcript << "report " << quote(path) << '\n';
-        printTableRows(*m_transcript, *m_runtime, path);
+        m_transcript->report(*m_runtime, frame ? frame->tableName() : std::string());
         m_transcript->flush();
     }
     if (ReportWindow* window = ReportWindow::open(*this, report))

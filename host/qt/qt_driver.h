@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/ui/driver.h"
+#include "host/ui/transcript.h"
 
 #include <QPointer>
 
@@ -11,6 +12,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -40,7 +42,6 @@ public:
     void attach(host::ui::Runtime& runtime);
     host::ui::Runtime& runtime() const { return *m_runtime; }
     MainWindow& mainWindow() const { return *m_window; }
-    std::ostream* transcript() const { return m_transcript; }
 
     /// Runs an entry point of the runtime for a user action, then redraws from the model
     /// and ends the modal waits that are over.
@@ -79,7 +80,7 @@ private:
     void restoreCursor();
     void execDialog(QDialog& dialog);
 
-    std::ostream* m_transcript;
+    std::optional<host::ui::Transcript> m_transcript;
     host::ui::Runtime* m_runtime = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::map<const host::ui::Form*, QPointer<FormWindow>> m_forms;

@@ -1,15 +1,15 @@
-// The headless driver: runs a script of user actions against the runtime and prints
+// The headless driver: plays a script of user actions against the runtime and prints
 // what the user would see as a transcript (boxes, prompts, the status line, forms
 // opening and closing, reports, and the answers to show and state).
 #pragma once
 
 #include "host/ui/driver.h"
-#include "host/ui/script.h"
+#include "host/ui/script_player.h"
+#include "host/ui/transcript.h"
 
-#include <deque>
 #include <iosfwd>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace host::ui {
 
@@ -31,6 +31,7 @@ public:
     void formOpened(Form& form) override;
     void formShown(Form&) override { }
     void formClosed(Form& form) override;
+    /// Plays the next commands until `done()`; the script ending first fails it.
     void runModal(const std::function<bool()>& done) override;
     void menuBarChanged() override { }
     void openMenu(const std::string& label) override;
@@ -43,27 +44,10 @@ public:
     void showReport(const host::report::Report& report) override;
 
 private:
-    /// Runs the next command; false at the end of the script.
-    bool step();
-    void execute(const ScriptLine& line);
-    [[noreturn]] void fail(int line, const std::string& message);
-    Control& control(const ScriptLine& line, std::size_t word);
-    Form& activeForm(const ScriptLine& line);
-    void printTable(const std::string& path);
-    /// The header and the rows of a table, as `show` and a report print them.
-    void printTableRows(const std::string& path);
-    void printState(Control& control);
-    void printMenuBar();
-    void printRows(
-        const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
-
-    std::ostream& m_out;
+    Transcript m_transcript;
     std::ostream& m_err;
     Runtime* m_runtime = nullptr;
-    std::vector<ScriptLine> m_lines;
-    std::size_t m_next = 0;
-    int m_lastLine = 0;
-    std::deque<std::string> m_answers;
+    std::unique_ptr<ScriptPlayer> m_player;
     bool m_maximized = false;
     std::string m_clipboard;
 };

@@ -1,0 +1,205 @@
+#include "script_player.h"
+
+#include "host/ui/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+namespace host::ui {
+
+ScriptPlayer::ScriptPlayer(Runtime& runtime, Transcript& transcript, std::ostream& errors)
+    : m_runtime(runtime)
+    , m_transcript(transcript)
+    , m_err(errors)
+{
+}
+
+void ScriptPlayer::load(std::istream& script)
+{
+    std::string text;
+    int number = 0;
+    while (std::getline(script, text)) {
+        ++number;
+        std::string error;
+        auto words = splitScriptLine(text, error);
+        if (!words)
+            fail(number, error);
+        if (!words->empty())
+            m_lines.push_back(ScriptLine {number, std::move(*words)});
+    }
+    m_lastLine = number;
+}
+
+bool ScriptPlayer::step()
+{
+    if (atEnd())
+        return false;
+    const ScriptLine& line = m_lines[m_next++];
+    execute(line);
+    m_transcript.flush();
+    return true;
+}
+
+void ScriptPlayer::endedWhileWaiting()
+{
+    fail(m_lastLine + 1, "the script ended while a form waits");
+}
+
+std::string ScriptPlayer::answerPrompt(const std::string& initial)
+{
+    if (m_answers.empty())
+        return initial;
+    std::string answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+void ScriptPlayer::fail(int line, const std::string& message)
+{
+    m_transcript.flush();
+    m_err << "error line " << line << ": " << message << '\n';
+    m_err.flush();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+int ScriptPlayer::number(const ScriptLine& line, std::size_t word)
+{
+    const std::string& text = line.words[word];
+    int n = 0;
+    bool ok = !text.empty();
+    for (char c : text) {
+        if (c < '0' || c > '9' || n > 100000000) {
+            ok = false;
+            break;
+        }
+        n = n * 10 + (c - '0');
+    }
+    if (!ok)
+        fail(line.number, "not a number: " + text);
+    return n;
+}
+
+void ScriptPlayer::need(const ScriptLine& line, std::size_t words, const char* usage)
+{
+    if (line.words.size() < words)
+        fail(line.number, std::string("usage: ") + usage);
+}
+
+Form& ScriptPlayer::activeForm(const ScriptLine& line)
+{
+    Form* form = m_runtime.activeForm();
+    if (!form)
+        fail(line.number, "no form is active");
+    return *form;
+}
+
+Control& ScriptPlayer::control(const ScriptLine& line, std::size_t word)
+{
+    if (line.words.size() <= word)
+        fail(line.number, line.words[0] + " needs a control");
+    Form& form = activeForm(line);
+    Control* object = form.attach(line.words[word]);
+    if (!object)
+        fail(line.number, "form " + form.name() + " has no control " + line.words[word]);
+    return *object;
+}
+
+void ScriptPlayer::execute(const ScriptLine& line)
+{
+    const std::string& command = line.words[0];
+    const auto& words = line.words;
+    Runtime& rt = m_runtime;
+
+    if (command == "open") {
+        need(line, 2, "open MODULE");
+        std::string error;
+        if (!deliver([&] { return rt.openForm(words[1], WinStyle::Default, error) != nullptr; }))
+            fail(line.number, "cannot open " + words[1] + ": " + error);
+    } else if (command == "push") {
+        need(line, 2, "push CONTROL");
+        Control& button = control(line, 1);
+        if (button.objectClass() != ObjectClass::Button)
+            fail(line.number, words[1] + " is not a button");
+        deliver([&] { return rt.clickButton(button); });
+    } else if (command == "key") {
+        need(line, 2, "key KEYS");
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            auto key = parseKey(words[i]);
+            if (!key)
+                fail(line.number, "no such key: " + words[i]);
+            activeForm(line);
+            deliver([&] { return rt.pressKey(*key); });
+        }
+    } else if (command == "focus") {
+        need(line, 2, "focus CONTROL");
+        Control& target = control(line, 1);
+        if (!deliver([&] { return rt.focus(target); }))
+            fail(line.number, words[1] + " cannot take the focus");
+    } else if (command == "select") {
+        need(line, 3, "select CONTROL N");
+        Control& target = control(line, 1);
+        const int item = number(line, 2);
+        if (!deliver([&] { return rt.selectItem(target, item); }))
+            fail(line.number, words[1] + " has no item " + words[2]);
+    } else if (command == "double") {
+        need(line, 2, "double CONTROL [N]");
+        Control& target = control(line, 1);
+        const int item = words.size() > 2 ? number(line, 2) : 0;
+        if (!deliver([&] { return rt.doubleClick(target, item); }))
+            fail(line.number, words[1] + " has no item " + words[2]);
+    } else if (command == "choose") {
+        need(line, 3, "choose CONTROL TEXT");
+        auto* field = dynamic_cast<Field*>(&control(line, 1));
+        if (!field || !field->list())
+            fail(line.number, words[1] + " is not a drop-down field");
+        if (!deliver([&] { return rt.chooseItem(*field, words[2]); }))
+            fail(line.number, words[1] + " has no item " + quote(words[2]));
+    } else if (command == "type") {
+        need(line, 3, "type CONTROL TEXT");
+        auto* field = dynamic_cast<Field*>(&control(line, 1));
+        if (!field)
+            fail(line.number, words[1] + " is not a field");
+        deliver([&] { return rt.typeText(*field, words[2]); });
+    } else if (command == "row") {
+        need(line, 3, "row FRAME N");
+        auto* frame = dynamic_cast<TableFrame*>(&control(line, 1));
+        if (!frame)
+            fail(line.number, words[1] + " is not a table frame");
+        const int row = number(line, 2);
+        if (!deliver([&] { return rt.moveToRow(*frame, row); }))
+            fail(line.number, words[1] + " has no row " + words[2]);
+    } else if (command == "hover") {
+        need(line, 2, "hover CONTROL");
+        Control& target = control(line, 1);
+        deliver([&] { return rt.hover(target); });
+    } else if (command == "menu") {
+        need(line, 3, "menu LABEL LABEL");
+        auto item = rt.findMenuItem(words[1], words[2]);
+        if (!item)
+            fail(
+                line.number, "the menu bar has no item " + quote(words[1]) + " " + quote(words[2]));
+        deliver([&] { return rt.chooseMenu(item->id); });
+    } else if (command == "closebox") {
+        Form& form = activeForm(line);
+        deliver([&] { return rt.closeBox(form); });
+    } else if (command == "answer") {
+        m_answers.push_back(words.size() > 1 ? words[1] : std::string());
+    } else if (command == "show") {
+        need(line, 2, "show PATH");
+        m_transcript.table(rt, words[1]);
+    } else if (command == "state") {
+        need(line, 2, "state CONTROL");
+        m_transcript.state(control(line, 1));
+    } else if (command == "menubar") {
+        m_transcript.menuBar(rt);
+    } else if (command == "active") {
+        m_transcript.active(*activeForm(line).active());
+    } else if (!executeExtra(line)) {
+        fail(line.number, "unknown command " + command);
+    }
+}
+
+} // namespace host::ui
