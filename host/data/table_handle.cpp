@@ -705,6 +705,22 @@ TableHandle::Write TableHandle::insertRow(
     return Write::Ok;
 }
 
+TableHandle::Write TableHandle::findForWrite(
+    int64_t rowid, const char* what, SortKey& key, std::optional<int64_t>& index)
+{
+    if (!refresh(true) || !ensureOrder())
+        return m_busy ? Write::Busy : Write::Failed;
+    const Read read = readSortKey(rowid, key);
+    if (read == Read::Failed)
+        return failWrite(what);
+    if (read == Read::Gone) {
+        m_error = "the row no longer exists";
+        return Write::Gone;
+    }
+    index = indexOf(rowid, key);
+    return index ? Write::Ok : failWrite(what);
+}
+
 TableHandle::Write TableHandle::updateRow(
     int64_t rowid, const std::vector<Value>& values, int64_t& index)
 {
@@ -714,19 +730,10 @@ TableHandle::Write TableHandle::updateRow(
     sql::Transaction transaction(*m_connection);
     if (!transaction.active())
         return failWrite("begin");
-    if (!refresh(true) || !ensureOrder())
-        return m_busy ? Write::Busy : Write::Failed;
     SortKey oldKey;
-    const Read read = readSortKey(rowid, oldKey);
-    if (read == Read::Failed)
-        return failWrite("update");
-    if (read == Read::Gone) {
-        m_error = "the row no longer exists";
-        return Write::Gone;
-    }
-    auto oldIndex = indexOf(rowid, oldKey);
-    if (!oldIndex)
-        return failWrite("update");
+    std::optional<int64_t> oldIndex;
+    if (const Write found = findForWrite(rowid, "update", oldKey, oldIndex); found != Write::Ok)
+        return found;
     int64_t newIndex = *oldIndex;
     const SortKey newKey = sortKeyOf(stored, oldKey.position);
     const bool moves = keyed() && compare(oldKey, newKey) != 0;
@@ -784,19 +791,10 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     sql::Transaction transaction(*m_connection);
     if (!transaction.active())
         return failWrite("begin");
-    if (!refresh(true) || !ensureOrder())
-        return m_busy ? Write::Busy : Write::Failed;
     SortKey key;
-    const Read read = readSortKey(rowid, key);
-    if (read == Read::Failed)
-        return failWrite("delete");
-    if (read == Read::Gone) {
-        m_error = "the row no longer exists";
-        return Write::Gone;
-    }
-    auto at = indexOf(rowid, key);
-    if (!at)
-        return failWrite("delete");
+    std::optional<int64_t> at;
+    if (const Write found = findForWrite(rowid, "delete", key, at); found != Write::Ok)
+        return found;
     auto remove = statement(
         "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
     if (!remove)

@@ -143,6 +143,10 @@ private:
     void invalidate();
     void fail(const std::string& what);
     Write failWrite(const std::string& what);
+    /// Inside a write's transaction: the row's sort key and place in the order, or why
+    /// the row cannot be written (gone, busy, failed).
+    Write findForWrite(
+        int64_t rowid, const char* what, SortKey& key, std::optional<int64_t>& index);
     Write storedRow(const std::vector<Value>& values, std::vector<Value>& stored);
     std::optional<int64_t> keyConflict(const std::vector<Value>& values, int64_t ignoreRowid);
     std::optional<int64_t> placeIndex(const Place& place);
