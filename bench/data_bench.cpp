@@ -1,6 +1,6 @@
 // The table engine on a table of 1,000,000 rows (built once, in a temporary directory):
 // opening, walking, searching, inserting, recNo and moveToRecord.
-#include "host/data/table_builder.h"
+#include "bench_tables.h"
 #include "host/data/tcursor.h"
 
 #include <benchmark/benchmark.h>
@@ -19,44 +19,24 @@ class Fixture {
 public:
     Fixture()
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "velta-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_root = pattern;
-        m_session = std::make_unique<Session>(Aliases {m_root, m_root, m_root});
         build("BIG.DB", {});
         build("KEYED.DB", {"Id"});
     }
-    ~Fixture()
-    {
-        m_session.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    Session& session() { return *m_session; }
+    Session& session() { return m_tables.session(); }
 
 private:
     void build(const std::string& name, std::vector<std::string> key)
     {
-        TableSchema schema;
-        schema.fields = {*FieldDef::make("Id", "I"), *FieldDef::make("Name", "A20"),
-            *FieldDef::make("Amount", "N")};
-        schema.key = std::move(key);
-        TableBuilder builder(*m_session);
-        if (!builder.begin(name, schema))
-            std::abort();
-        for (int64_t i = 1; i <= Rows; ++i) {
-            if (!builder.append({Value(i), Value("name " + std::to_string(i % 977)),
-                    Value(static_cast<double>(i) / 100)}))
-                std::abort();
-        }
-        if (!builder.finish())
-            std::abort();
+        m_tables.build(
+            name, {{"Id", "I"}, {"Name", "A20"}, {"Amount", "N"}}, Rows,
+            [](int64_t i) {
+                return std::vector<Value> {Value(i), Value("name " + std::to_string(i % 977)),
+                    Value(static_cast<double>(i) / 100)};
+            },
+            std::move(key));
     }
 
-    std::filesystem::path m_root;
-    std::unique_ptr<Session> m_session;
+    bench::BenchTables m_tables;
 };
 
 Fixture& fixture()

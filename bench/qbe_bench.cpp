@@ -1,7 +1,6 @@
 // The QBE engine's own work on a query text: reading it (parse, bind to the tables,
 // plan), and a run into the answer table over small tables.
-#include "host/data/sql.h"
-#include "host/data/table_format.h"
+#include "bench_tables.h"
 #include "host/qbe/parser.h"
 #include "host/qbe/query.h"
 
@@ -11,49 +10,21 @@
 
 namespace {
 
-namespace sql = host::data::sql;
 using host::data::Value;
 
 /// Tables T1 to T3 with a thousand rows each, made once.
 struct Fixture {
     Fixture()
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "velta-qbe-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern;
         for (const char* name : {"T1.DB", "T2.DB", "T3.DB"}) {
-            std::string error;
-            auto connection = sql::Connection::open(root / name, sql::OpenMode::Create, error);
-            host::data::TableSchema schema;
-            schema.fields = {*host::data::FieldDef::make("a", "A10"),
-                *host::data::FieldDef::make("b", "A10"), *host::data::FieldDef::make("n", "N")};
-            if (!connection || !host::data::format::writeSchema(*connection, "main", schema, error)
-                || !connection->exec("BEGIN"))
-                std::abort();
-            auto insert = connection->prepare("INSERT INTO data VALUES(?, ?, ?, ?)");
-            for (int i = 1; i <= 1000; ++i) {
-                insert->reset();
-                insert->bind(1, Value("a" + std::to_string(i % 100)));
-                insert->bind(2, Value("b" + std::to_string(i)));
-                insert->bind(3, Value(static_cast<double>(i)));
-                insert->bind(4, Value(int64_t(i) * host::data::format::PositionStep));
-                insert->step();
-            }
-            insert.reset();
-            if (!connection->exec("COMMIT"))
-                std::abort();
+            tables.build(name, {{"a", "A10"}, {"b", "A10"}, {"n", "N"}}, 1000, [](int64_t i) {
+                return std::vector<Value> {Value("a" + std::to_string(i % 100)),
+                    Value("b" + std::to_string(i)), Value(static_cast<double>(i))};
+            });
         }
-        session = std::make_unique<host::data::Session>(host::data::Aliases {root, root, root});
     }
-    ~Fixture()
-    {
-        session.reset();
-        std::filesystem::remove_all(root);
-    }
-    std::filesystem::path root;
-    std::unique_ptr<host::data::Session> session;
+    bench::BenchTables tables;
+    host::data::Session& session = tables.session();
 };
 
 Fixture& fixture()
@@ -82,7 +53,7 @@ BENCHMARK(parseText);
 
 void readText(benchmark::State& state)
 {
-    host::qbe::Query query(*fixture().session);
+    host::qbe::Query query(fixture().session);
     for (auto _ : state) {
         if (!query.readFromString(Text))
             state.SkipWithError(query.errorMessage().c_str());
@@ -92,7 +63,7 @@ BENCHMARK(readText)->Unit(benchmark::kMicrosecond);
 
 void runText(benchmark::State& state)
 {
-    host::qbe::Query query(*fixture().session);
+    host::qbe::Query query(fixture().session);
     if (!query.readFromString(Text))
         state.SkipWithError(query.errorMessage().c_str());
     for (auto _ : state) {

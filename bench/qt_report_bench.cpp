@@ -2,8 +2,7 @@
 // to its first painted page (with the table opened afresh, as after a query, and with
 // it open already), and to the page painted after a jump to the middle. Runs on the
 // offscreen platform unless another is chosen.
-#include "host/data/sql.h"
-#include "host/data/table_format.h"
+#include "bench_tables.h"
 #include "host/data/tcursor.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-namespace sql = host::data::sql;
 using host::data::Value;
 
 constexpr int64_t Rows = 1000000;
@@ -29,34 +27,13 @@ constexpr int64_t Rows = 1000000;
 struct Fixture {
     Fixture()
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "velta-qt-report-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern;
-        std::string error;
-        auto connection = sql::Connection::open(root / "ANSWER.DB", sql::OpenMode::Create, error);
-        host::data::TableSchema schema;
-        schema.fields = {*host::data::FieldDef::make("Title", "A40"),
-            *host::data::FieldDef::make("Name", "A30"), *host::data::FieldDef::make("Id", "I")};
-        if (!connection || !host::data::format::writeSchema(*connection, "main", schema, error)
-            || !connection->exec("PRAGMA synchronous = OFF; BEGIN"))
-            std::abort();
-        auto insert = connection->prepare("INSERT INTO data VALUES(?, ?, ?, ?)");
-        for (int64_t i = 1; i <= Rows; ++i) {
-            insert->reset();
-            insert->bind(1, Value("Album number " + std::to_string(i)));
-            insert->bind(2, Value("Artist " + std::to_string(i % 977)));
-            insert->bind(3, Value(i));
-            insert->bind(4, Value(i * host::data::format::PositionStep));
-            insert->step();
-        }
-        insert.reset();
-        if (!connection->exec("COMMIT"))
-            std::abort();
-        session = std::make_unique<host::data::Session>(host::data::Aliases {root, root, root});
+        tables.build(
+            "ANSWER.DB", {{"Title", "A40"}, {"Name", "A30"}, {"Id", "I"}}, Rows, [](int64_t i) {
+                return std::vector<Value> {Value("Album number " + std::to_string(i)),
+                    Value("Artist " + std::to_string(i % 977)), Value(i)};
+            });
         driver = std::make_unique<host::qt::QtDriver>();
-        runtime = std::make_unique<host::ui::Runtime>(*session, *driver);
+        runtime = std::make_unique<host::ui::Runtime>(session, *driver);
         driver->attach(*runtime);
         driver->mainWindow().resize(1200, 900);
         driver->mainWindow().show();
@@ -65,11 +42,9 @@ struct Fixture {
     {
         runtime.reset();
         driver.reset();
-        session.reset();
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
-    std::unique_ptr<host::data::Session> session;
+    bench::BenchTables tables;
+    host::data::Session& session = tables.session();
     std::unique_ptr<host::qt::QtDriver> driver;
     std::unique_ptr<host::ui::Runtime> runtime;
 };
@@ -90,7 +65,7 @@ double timeToPaint(int page, bool cold)
 {
     Fixture& f = fixture();
     if (cold)
-        f.session->forget(f.root / "ANSWER.DB");
+        f.session.forget(f.tables.root() / "ANSWER.DB");
     QElapsedTimer clock;
     clock.start();
     auto* window = host::qt::ReportWindow::open(*f.driver, ":WORK:ANSWER.DB",
@@ -125,7 +100,7 @@ BENCHMARK(firstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 void firstPaintTableOpenAlready(benchmark::State& state)
 {
     // Another cursor holds the table, its rows' order read: the window shares it.
-    host::data::TCursor hold(*fixture().session);
+    host::data::TCursor hold(fixture().session);
     if (!hold.open(":WORK:ANSWER.DB") || hold.nRecords() != Rows)
         std::abort();
     for (auto _ : state)

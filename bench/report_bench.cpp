@@ -1,7 +1,6 @@
 // Paging a report over a table of a million rows: opening the pages and reading one
 // page in the middle, as the preview does when it shows it.
-#include "host/data/sql.h"
-#include "host/data/table_format.h"
+#include "bench_tables.h"
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
 
@@ -12,7 +11,6 @@
 
 namespace {
 
-namespace sql = host::data::sql;
 using host::data::Value;
 
 constexpr int64_t Rows = 1000000;
@@ -21,44 +19,18 @@ constexpr int64_t Rows = 1000000;
 struct Fixture {
     Fixture()
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "velta-report-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern;
-        std::string error;
-        auto connection = sql::Connection::open(root / "ROWS.DB", sql::OpenMode::Create, error);
-        host::data::TableSchema schema;
-        schema.fields = {*host::data::FieldDef::make("Number", "I"),
-            *host::data::FieldDef::make("Label", "A20"),
-            *host::data::FieldDef::make("Amount", "N")};
-        if (!connection || !host::data::format::writeSchema(*connection, "main", schema, error)
-            || !connection->exec("PRAGMA synchronous = OFF; BEGIN"))
-            std::abort();
-        auto insert = connection->prepare("INSERT INTO data VALUES(?, ?, ?, ?)");
-        for (int64_t i = 1; i <= Rows; ++i) {
-            insert->reset();
-            insert->bind(1, Value(i));
-            insert->bind(2, Value("row " + std::to_string(i)));
-            insert->bind(3, Value(static_cast<double>(i) / 4));
-            insert->bind(4, Value(i * host::data::format::PositionStep));
-            insert->step();
-        }
-        insert.reset();
-        if (!connection->exec("COMMIT"))
-            std::abort();
+        tables.build(
+            "ROWS.DB", {{"Number", "I"}, {"Label", "A20"}, {"Amount", "N"}}, Rows, [](int64_t i) {
+                return std::vector<Value> {
+                    Value(i), Value("row " + std::to_string(i)), Value(static_cast<double>(i) / 4)};
+            });
         std::ofstream(root / "PAGES.VRL") << "velta-report 1\nobject GTF tableframe\n"
                                              "    TableName \"ROWS.DB\"\nobject GTFHeader band\n"
                                              "    of GTF\n";
-        session = std::make_unique<host::data::Session>(host::data::Aliases {root, root, root});
     }
-    ~Fixture()
-    {
-        session.reset();
-        std::filesystem::remove_all(root);
-    }
-    std::filesystem::path root;
-    std::unique_ptr<host::data::Session> session;
+    bench::BenchTables tables;
+    const std::filesystem::path& root = tables.root();
+    host::data::Session& session = tables.session();
 };
 
 Fixture& fixture()
@@ -85,7 +57,7 @@ BENCHMARK(openPages)->Unit(benchmark::kMillisecond);
 
 void readMiddlePage(benchmark::State& state)
 {
-    host::report::Report report(*fixture().session, nullptr);
+    host::report::Report report(fixture().session, nullptr);
     if (!report.load(":VELTA:PAGES"))
         state.SkipWithError("layout");
     host::report::ReportPages pages(report);

@@ -29,7 +29,7 @@ bool exportCsv(
 /// Paints pages first..last (0-based, inclusive) on `device`, one device page each.
 bool printPages(AnswerRows& rows, const ReportSpec& spec, QPagedPaintDevice& device, int first,
     int last, const ExportProgress& progress);
-/// The page size and zero margins of the spec, for a printer or a PDF writer.
+/// The page size and zero margins of the page description, for a printer or a PDF writer.
 QPageLayout pageLayoutOf(const ReportSpec& spec);
 /// Writes every page to a PDF file.
 bool exportPdf(AnswerRows& rows, const ReportSpec& spec, const QString& path,

@@ -43,7 +43,7 @@ struct ReportSpec {
 
 class ReportLayout {
 public:
-    /// Lays the rows out on pages of the spec's size in the units of `device`.
+    /// Lays the rows out on pages of the described size in the units of `device`.
     ReportLayout(AnswerRows& rows, ReportSpec spec, const QPaintDevice& device);
 
     QSizeF pageSize() const { return m_page.size(); }
