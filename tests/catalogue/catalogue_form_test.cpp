@@ -3,11 +3,11 @@
 // of its own, its working-directory field and the order of its accelerator names.
 #include "common/form_menu.h"
 #include "host/base/text.h"
-#include "host/data/table.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
 #include "tests/host/ui/test_driver.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 using namespace host::ui;
 using host::data::Value;
+using testing_support::makeTable;
 
 namespace {
 
@@ -31,37 +32,17 @@ protected:
     {
         std::filesystem::create_symlink(std::filesystem::path(VELTA_MODULE_DIR) / "VELTATBS.so",
             workspace.velta() / "VELTATBS.so");
-        makeTable(":WORK:VLTTBLS.DB", {{"TblName", "A12"}, {"TblDesc", "A20"}},
+        makeTable(session, ":WORK:VLTTBLS.DB", {{"TblName", "A12"}, {"TblDesc", "A20"}},
             {{"ARTISTS.DB", "Artists"}, {"GENRES.DB", "Genres"}});
-        makeTable(":WORK:VLTLINKS.DB", {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, {},
-            {"TblName1", "TblName2"});
+        makeTable(session, ":WORK:VLTLINKS.DB",
+            {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, {}, {"TblName1", "TblName2"});
         // A help table without a row of this form's: every lookup misses.
-        makeTable(
-            ":VELTA:VELTAHLP.DB", {{"FmName", "A12"}, {"ObjName", "A30"}, {"HelpText", "F"}}, {});
+        makeTable(session, ":VELTA:VELTAHLP.DB",
+            {{"FmName", "A12"}, {"ObjName", "A30"}, {"HelpText", "F"}}, {});
         std::string error;
         form = runtime.openForm(":VELTA:VELTATBS", WinStyle::Default, error);
         ASSERT_TRUE(form) << error;
         driver.seen.clear();
-    }
-
-    void makeTable(const std::string& path,
-        const std::vector<std::pair<std::string, std::string>>& fields,
-        const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& key = {})
-    {
-        host::data::Table table(session);
-        ASSERT_TRUE(table.attach(path));
-        ASSERT_TRUE(table.create(fields, key));
-        host::data::TCursor cursor(session);
-        ASSERT_TRUE(cursor.open(path));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& row : rows) {
-            ASSERT_TRUE(cursor.nRecords() == 0 ? cursor.insertRecord()
-                                               : cursor.end() && cursor.insertAfterRecord());
-            for (std::size_t i = 0; i < row.size(); ++i)
-                ASSERT_TRUE(cursor.setValue(fields[i].first, Value(row[i])));
-            ASSERT_TRUE(cursor.postRecord());
-        }
-        ASSERT_TRUE(cursor.endEdit());
     }
 
     std::vector<std::vector<std::string>> rowsOf(const std::string& path)

@@ -2,11 +2,10 @@
 // name with a design built by the test, and tables made for them.
 #pragma once
 
-#include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
 #include "tests/host/ui/test_driver.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <cstdlib>
@@ -43,29 +42,11 @@ protected:
         EXPECT_TRUE(form) << error;
         return form;
     }
-    void makeTable(const std::string& path,
-        const std::vector<std::pair<std::string, std::string>>& fields,
-        const std::vector<std::vector<host::data::Value>>& rows)
-    {
-        host::data::Table table(session);
-        ASSERT_TRUE(table.attach(path));
-        ASSERT_TRUE(table.create(fields));
-        host::data::TCursor cursor(session);
-        ASSERT_TRUE(cursor.open(path));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& row : rows) {
-            ASSERT_TRUE(cursor.nRecords() == 0 ? cursor.insertRecord()
-                                               : cursor.end() && cursor.insertAfterRecord());
-            ASSERT_TRUE(cursor.copyFromArray(row));
-            ASSERT_TRUE(cursor.postRecord());
-        }
-        ASSERT_TRUE(cursor.endEdit());
-    }
     /// A help table in this workspace's :VELTA: directory, rows as (form key, name, text).
     void makeHelpTable(const std::vector<std::vector<host::data::Value>>& rows)
     {
-        makeTable(
-            ":VELTA:VELTAHLP.DB", {{"FmName", "A12"}, {"ObjName", "A30"}, {"HelpText", "F"}}, rows);
+        makeTable(session, ":VELTA:VELTAHLP.DB",
+            {{"FmName", "A12"}, {"ObjName", "A30"}, {"HelpText", "F"}}, rows);
     }
     /// Makes the built help viewer module loadable from this workspace's :VELTA:.
     void installViewerModule()

@@ -7,6 +7,7 @@
 
 using namespace host::ui;
 using host::data::Value;
+using testing_support::makeTable;
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     }
     void SetUp() override
     {
-        makeTable(":WORK:ROWS.DB", {{"Name", "A20"}}, {{"one"}, {"two"}, {"three"}});
+        makeTable(session, ":WORK:ROWS.DB", {{"Name", "A20"}}, {{"one"}, {"two"}, {"three"}});
     }
 };
 

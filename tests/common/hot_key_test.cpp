@@ -7,6 +7,7 @@
 
 using namespace host::ui;
 using host::data::Value;
+using testing_support::makeTable;
 
 namespace {
 
@@ -29,8 +30,8 @@ protected:
     /// frame record, on a non-button with a push handler, two on one key.
     void defineKeysForm()
     {
-        makeTable(
-            ":WORK:ROWS.DB", {{"Name", "A20"}, {"Note", "A20"}}, {{"one", "a"}, {"two", "b"}});
+        makeTable(session, ":WORK:ROWS.DB", {{"Name", "A20"}, {"Note", "A20"}},
+            {{"one", "a"}, {"two", "b"}});
         define("KEYS", [this](Form& form) {
             Page& page = *form.page();
             page.addField("AN_Name", {100, 100, 1500, 300});

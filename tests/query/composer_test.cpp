@@ -1,8 +1,8 @@
 // The query text composed from included fields, links and joins, compared whole, byte
 // for byte, on real tables in a temporary workspace.
-#include "host/data/table.h"
 #include "host/data/tcursor.h"
 #include "query/query_composer.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 namespace {
 
 using host::data::Value;
+using testing_support::makeTable;
 
 struct Included {
     std::string table, field, filter;
@@ -46,34 +47,12 @@ public:
         {},
     };
 
-    void makeTable(const std::string& path,
-        const std::vector<std::pair<std::string, std::string>>& fields,
-        const std::vector<std::vector<Value>>& rows, const std::vector<std::string>& key = {})
-    {
-        host::data::Table table(session);
-        ASSERT_TRUE(table.attach(path));
-        ASSERT_TRUE(table.create(fields, key));
-        host::data::TCursor cursor(session);
-        ASSERT_TRUE(cursor.open(path));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& row : rows) {
-            if (cursor.nRecords() == 0)
-                ASSERT_TRUE(cursor.insertRecord());
-            else
-                ASSERT_TRUE(cursor.end() && cursor.insertAfterRecord());
-            for (std::size_t i = 0; i < row.size(); ++i)
-                ASSERT_TRUE(cursor.setValue(static_cast<int>(i + 1), row[i]));
-            ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
-        }
-        ASSERT_TRUE(cursor.endEdit());
-    }
-
     void makeIncluded(const std::vector<Included>& included)
     {
         std::vector<std::vector<Value>> rows;
         for (const auto& row : included)
             rows.push_back({row.table, row.field, row.filter});
-        makeTable(":PRIV:__VLTSRC.DB",
+        makeTable(session, ":PRIV:__VLTSRC.DB",
             {{"TblName", "A12"}, {"FldName", "A40"}, {"FldFilter", "A40"}}, rows);
     }
     void makeLinks(const std::vector<Pair>& pairs)
@@ -81,16 +60,18 @@ public:
         std::vector<std::vector<Value>> rows;
         for (const auto& pair : pairs)
             rows.push_back({pair.first, pair.second});
-        makeTable(":WORK:VLTLINKS.DB", {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}},
-            rows, {"TblName1", "TblName2"});
+        makeTable(session, ":WORK:VLTLINKS.DB",
+            {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, rows,
+            {"TblName1", "TblName2"});
     }
     void makeJoins(const std::vector<Join>& joins)
     {
         std::vector<std::vector<Value>> rows;
         for (const auto& join : joins)
             rows.push_back({join.seq, join.field1, join.field2});
-        makeTable(":WORK:VLTJOINS.DB", {{"Seq", "I"}, {"FldLink1", "A40"}, {"FldLink2", "A40"}},
-            rows, {"Seq", "FldLink1", "FldLink2"});
+        makeTable(session, ":WORK:VLTJOINS.DB",
+            {{"Seq", "I"}, {"FldLink1", "A40"}, {"FldLink2", "A40"}}, rows,
+            {"Seq", "FldLink1", "FldLink2"});
     }
     void make(const std::vector<Included>& included, const std::vector<Pair>& pairs,
         const std::vector<Join>& joins)

@@ -1,14 +1,13 @@
 // CSV import: what the reader accepts, the types it infers or is told, and the errors
 // that name file, line and column and leave no table behind.
 #include "host/data/csv_import.h"
-#include "table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
-using namespace velta::testing;
-using testing_support::TempWorkspace;
+using namespace testing_support;
 
 namespace {
 

@@ -1,18 +1,17 @@
 // Edits through a cursor: edit mode, values by name and position, type and width
 // checks, unique keys, and autoincrement numbers that are never given out twice.
-#include "table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
-using namespace velta::testing;
-using testing_support::TempWorkspace;
+using namespace testing_support;
 
 TEST(CursorEdit, WritesNeedEditMode)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, {}, {{Value("a")}});
+    makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, {{Value("a")}});
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB"));
     EXPECT_FALSE(cursor.setValue("Name", Value("b")));
@@ -34,8 +33,7 @@ TEST(CursorEdit, WritesNeedEditMode)
 TEST(CursorEdit, FieldsByExactNameThenWithoutCaseThenPosition)
 {
     TempWorkspace ws;
-    makeTable(
-        ws.session(), "U.DB", {{"First", "A10"}, {"Second", "I"}}, {}, {{Value("x"), Value(7)}});
+    makeTable(ws.session(), "U.DB", {{"First", "A10"}, {"Second", "I"}}, {{Value("x"), Value(7)}});
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("U.DB"));
     EXPECT_EQ(cursor.value("First").display(), "x");
@@ -55,7 +53,7 @@ TEST(CursorEdit, ValuesMustFitTheirFieldType)
     makeTable(ws.session(), "T.DB",
         {{"Text", "A5"}, {"Num", "N"}, {"Small", "S"}, {"Long", "I"}, {"Day", "D"}, {"At", "T"},
             {"Stamp", "@"}, {"Flag", "L"}, {"Notes", "M"}},
-        {}, {{}});
+        {{}});
     struct Case {
         const char* field;
         Value value;
@@ -111,7 +109,7 @@ TEST(CursorEdit, ValuesMustFitTheirFieldType)
 TEST(CursorEdit, TooLongTextIsRefusedAtPostAndNothingIsWritten)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", {{"Name", "A5"}}, {}, {{Value("a")}});
+    makeTable(ws.session(), "T.DB", {{"Name", "A5"}}, {{Value("a")}});
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB"));
     ASSERT_TRUE(cursor.edit());
@@ -135,9 +133,9 @@ TEST(CursorEdit, AKeyedPostThatBreaksTheKeyLeavesTheTableAsItWas)
 {
     TempWorkspace ws;
     makeTable(ws.session(), "L.DB", {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}},
-        {"TblName1", "TblName2"},
         {{Value("ALBUM.DB"), Value("ARTIST.DB")}, {Value("ALBUM.DB"), Value("TRACK.DB")},
-            {Value(), Value("X.DB")}});
+            {Value(), Value("X.DB")}},
+        {"TblName1", "TblName2"});
     // Key order: a blank sorts first.
     const Names before {"", "ALBUM.DB", "ALBUM.DB"};
     TCursor cursor(ws.session());
@@ -191,7 +189,7 @@ TEST(CursorEdit, AutoincrementIsNeverGivenOutTwice)
         EXPECT_TRUE(cursor.postRecord()) << cursor.lastError();
         return cursor.value("Seq").integer();
     };
-    makeTable(ws.session(), "L.DB", {{"Name", "A10"}, {"Seq", "+"}});
+    makeTable(ws.session(), "L.DB", {{"Name", "A10"}, {"Seq", "+"}}, {});
     EXPECT_EQ(insert(ws.session()), 1);
     EXPECT_EQ(insert(ws.session()), 2);
     EXPECT_EQ(insert(ws.session()), 3);
@@ -227,7 +225,7 @@ TEST(CursorEdit, EmptyDeletesEveryRowWithoutEditMode)
 {
     TempWorkspace ws;
     makeTable(ws.session(), ":PRIV:__VLTSRC.DB",
-        {{"TblName", "A12"}, {"FldName", "A40"}, {"FldFilter", "A40"}}, {},
+        {{"TblName", "A12"}, {"FldName", "A40"}, {"FldFilter", "A40"}},
         {{Value("ALBUM.DB"), Value("Title")}, {Value("TRACK.DB"), Value("Name"), Value("B..")}});
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open(":PRIV:__VLTSRC.DB"));

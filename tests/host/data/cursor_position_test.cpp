@@ -1,14 +1,13 @@
 // Where a cursor stands after each move, search and edit: one table of cases, each a
 // short script of cursor operations on a small table.
-#include "table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace host::data;
-using namespace velta::testing;
-using testing_support::TempWorkspace;
+using namespace testing_support;
 
 namespace {
 
@@ -167,8 +166,8 @@ TEST(CursorPosition, FollowsEveryRule)
         std::vector<Row> rows;
         for (const auto& name : c.rows)
             rows.push_back({Value(name)});
-        makeTable(ws.session(), "T.DB", {{"Name", "A10"}},
-            c.keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {}, rows);
+        makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, rows,
+            c.keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {});
         TCursor cursor(ws.session());
         ASSERT_TRUE(cursor.open("T.DB"));
         ASSERT_TRUE(cursor.edit());
@@ -188,7 +187,7 @@ TEST(CursorPosition, ManyInsertsAtOnePlaceKeepTheirOrder)
     // Inserting again and again before the same row uses up the gaps between positions
     // and makes the table renumber rows around it.
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, {}, {{Value("first")}, {Value("last")}});
+    makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, {{Value("first")}, {Value("last")}});
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB"));
     ASSERT_TRUE(cursor.edit());
@@ -217,9 +216,10 @@ TEST(CursorPosition, ManyInsertsAtOnePlaceKeepTheirOrder)
 TEST(CursorPosition, RangeOnAKeyedTableFollowsAKeyPrefix)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "J.DB", {{"Seq", "I"}, {"Fld", "A10"}}, {"Seq", "Fld"},
+    makeTable(ws.session(), "J.DB", {{"Seq", "I"}, {"Fld", "A10"}},
         {{Value(2), Value("b")}, {Value(1), Value("z")}, {Value(2), Value("a")},
-            {Value(3), Value("c")}});
+            {Value(3), Value("c")}},
+        {"Seq", "Fld"});
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("J.DB"));
     ASSERT_TRUE(cursor.setRange({Value(2)}));

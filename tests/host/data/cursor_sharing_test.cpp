@@ -1,7 +1,7 @@
 // Cursors that share a table: in one process through one connection, and against
 // another process that writes, holds a lock, or is killed in the middle of a write.
 #include "host/data/sql.h"
-#include "table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <csignal>
@@ -14,8 +14,7 @@
 extern char** environ;
 
 using namespace host::data;
-using namespace velta::testing;
-using testing_support::TempWorkspace;
+using namespace testing_support;
 
 namespace {
 
@@ -108,7 +107,7 @@ std::vector<Row> named(const Names& names)
 TEST(CursorSharing, TwoCursorsSeeEachOthersInsertsAndDeletesAtOnce)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", SeqFields, {}, named({"A", "B", "C"}));
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B", "C"}));
     TCursor first(ws.session()), second(ws.session());
     ASSERT_TRUE(first.open("T.DB"));
     ASSERT_TRUE(second.open(":work:t.db"));
@@ -157,7 +156,7 @@ TEST(CursorSharing, TwoCursorsSeeEachOthersInsertsAndDeletesAtOnce)
 TEST(CursorSharing, AKeyedRowMovedByAnotherCursorIsFollowed)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "K.DB", {{"Name", "A10"}}, {"Name"}, named({"A", "C", "E"}));
+    makeTable(ws.session(), "K.DB", {{"Name", "A10"}}, named({"A", "C", "E"}), {"Name"});
     TCursor first(ws.session()), second(ws.session());
     ASSERT_TRUE(first.open("K.DB"));
     ASSERT_TRUE(second.open("K.DB"));
@@ -179,7 +178,7 @@ TEST(CursorSharing, AKeyedRowMovedByAnotherCursorIsFollowed)
 TEST(CursorSharing, AnotherProcessesWritesAreSeenByAnOpenCursor)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", SeqFields, {}, named({"A", "B", "C"}));
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B", "C"}));
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB"));
     ASSERT_TRUE(cursor.moveToRecord(2));
@@ -210,7 +209,7 @@ TEST(CursorSharing, AnotherProcessesWritesAreSeenByAnOpenCursor)
 TEST(CursorSharing, AWriterKilledWhileInsertingLosesNoCommittedRow)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", SeqFields);
+    makeTable(ws.session(), "T.DB", SeqFields, {});
     std::vector<int64_t> committed;
     {
         Writer writer(ws.work(), {"insert-forever"});
@@ -245,7 +244,7 @@ TEST(CursorSharing, AWriterKilledWhileInsertingLosesNoCommittedRow)
 TEST(CursorSharing, AWriterKilledInTheMiddleOfATransactionIsRolledBack)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", SeqFields, {}, named({"A", "B"}));
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
     {
         Writer writer(ws.work(), {"mid-transaction"});
         ASSERT_EQ(writer.readLine(), "ready");
@@ -270,7 +269,7 @@ TEST(CursorSharing, AWriterKilledInTheMiddleOfATransactionIsRolledBack)
 TEST(CursorSharing, ALockedTableFailsAfterABoundedWait)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", SeqFields, {}, named({"A"}));
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A"}));
     ws.session().setBusyTimeoutMs(100);
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB"));

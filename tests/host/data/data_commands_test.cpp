@@ -1,6 +1,6 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
 #include "process.h"
-#include "table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <set>
 
 using namespace host::data;
+using namespace testing_support;
 using namespace velta::testing;
-using testing_support::TempWorkspace;
 
 namespace {
 

@@ -1,14 +1,13 @@
 // Table: attach, isTable, create and the field structure; names that are refused and
 // files that are not tables.
 #include "host/data/sql.h"
-#include "table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::data;
-using namespace velta::testing;
-using testing_support::TempWorkspace;
+using namespace testing_support;
 
 TEST(Table, CreateMakesAnEmptyTableWithItsFieldsInOrder)
 {
@@ -71,7 +70,7 @@ TEST(Table, CreateRefusesAndWritesNothing)
 TEST(Table, NamesOneTableWhateverTheCase)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), ":work:Foo.db", {{"Name", "A10"}}, {}, {{Value("x")}});
+    makeTable(ws.session(), ":work:Foo.db", {{"Name", "A10"}}, {{Value("x")}});
     for (const char* path : {":work:Foo.db", ":WORK:FOO.DB", "foo.DB", "FOO"}) {
         SCOPED_TRACE(path);
         Table table(ws.session());
@@ -87,9 +86,9 @@ TEST(Table, NamesOneTableWhateverTheCase)
 TEST(Table, RefusedNamesNeitherAttachNorOpen)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "T.DB", {{"A", "I"}});
+    makeTable(ws.session(), "T.DB", {{"A", "I"}}, {});
     std::filesystem::create_directory(ws.work() / "sub");
-    makeTable(ws.session(), ":PRIV:P.DB", {{"A", "I"}});
+    makeTable(ws.session(), ":PRIV:P.DB", {{"A", "I"}}, {});
     const std::string absolute = (ws.work() / "T.DB").string();
     for (const std::string& path : {absolute, std::string("sub/T.DB"), std::string("sub\\T.DB"),
              std::string("../priv/P.DB"), std::string(":WORK:..\\priv\\P.DB"),
@@ -107,7 +106,7 @@ TEST(Table, RefusedNamesNeitherAttachNorOpen)
 TEST(Table, FilesThatAreNotTablesAttachButNeverOpen)
 {
     TempWorkspace ws;
-    makeTable(ws.session(), "GOOD.DB", {{"Name", "A40"}}, {},
+    makeTable(ws.session(), "GOOD.DB", {{"Name", "A40"}},
         std::vector<Row>(400, Row {Value(std::string(40, 'x'))}));
     const std::string good = TempWorkspace::readFile(ws.work() / "GOOD.DB");
     std::string random(5000, '\0');

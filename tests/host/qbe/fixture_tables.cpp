@@ -1,7 +1,6 @@
 // Fixture tables made and read through Table and TCursor.
 #include "fixture_tables.h"
 
-#include "host/data/table.h"
 #include "host/data/tcursor.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +14,7 @@ void writeTable(const std::filesystem::path& file, const FieldList& fields, cons
 {
     const auto directory = file.parent_path();
     host::data::Session session(host::data::Aliases {directory, directory, directory});
-    const std::string name = file.filename().string();
-    host::data::Table table(session);
-    ASSERT_TRUE(table.attach(name));
-    ASSERT_TRUE(table.create(fields, key)) << table.lastError();
-    host::data::TCursor cursor(session);
-    ASSERT_TRUE(cursor.open(name)) << cursor.lastError();
-    ASSERT_TRUE(cursor.edit());
-    for (const auto& row : rows) {
-        ASSERT_TRUE(cursor.end());
-        ASSERT_TRUE(cursor.insertAfterRecord());
-        ASSERT_TRUE(cursor.copyFromArray(row)) << cursor.lastError();
-        ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
-    }
-    ASSERT_TRUE(cursor.endEdit());
+    testing_support::makeTable(session, file.filename().string(), fields, rows, key);
 }
 
 std::vector<std::string> TableContent::names() const

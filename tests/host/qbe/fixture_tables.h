@@ -4,18 +4,19 @@
 
 #include "host/data/field.h"
 #include "host/data/value.h"
+#include "tests/support/tables.h"
 
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace velta::testing {
 
-using FieldList = std::vector<std::pair<std::string, std::string>>; // name, type spec
-using Rows = std::vector<std::vector<host::data::Value>>;
+using testing_support::FieldList;
+using testing_support::Rows;
 
-/// Makes a table file with these fields and rows (autoincrement values are given out).
+/// Makes a table file with these fields and rows (autoincrement values are given out),
+/// through a session on the file's directory.
 void writeTable(const std::filesystem::path& file, const FieldList& fields, const Rows& rows,
     const std::vector<std::string>& key = {});
 

@@ -13,6 +13,7 @@
 
 using namespace host::ui;
 using host::qt::TwipScale;
+using testing_support::makeTable;
 
 TEST(TwipScaleTest, FifteenTwipsAPixelAt96DpiScaledByTheScreen)
 {
@@ -132,7 +133,7 @@ TEST_F(DesktopTest, ClicksAndKeysReachTheModelThroughTheRuntime)
 
 TEST_F(DesktopTest, TableFrameShowsItsRowsAndMovesOnAClick)
 {
-    makeTable(":WORK:ROWS.DB", {{"Name", "A20"}, {"Size", "I"}},
+    makeTable(session, ":WORK:ROWS.DB", {{"Name", "A20"}, {"Size", "I"}},
         {{"alpha", 1}, {"beta", 2}, {"gamma", 3}, {"delta", 4}, {"epsilon", 5}});
     define("FR", [](Form& form) {
         TableFrame& frame

@@ -3,8 +3,6 @@
 // while a handler waits on them.
 #pragma once
 
-#include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/qt/control_widgets.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
@@ -12,6 +10,7 @@
 #include "host/qt/qt_driver.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <QApplication>
@@ -83,23 +82,5 @@ protected:
             }
         });
         timer->start(10);
-    }
-    void makeTable(const std::string& path,
-        const std::vector<std::pair<std::string, std::string>>& fields,
-        const std::vector<std::vector<host::data::Value>>& rows)
-    {
-        host::data::Table table(session);
-        ASSERT_TRUE(table.attach(path));
-        ASSERT_TRUE(table.create(fields));
-        host::data::TCursor cursor(session);
-        ASSERT_TRUE(cursor.open(path));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& row : rows) {
-            cursor.end();
-            ASSERT_TRUE(cursor.insertAfterRecord());
-            ASSERT_TRUE(cursor.copyFromArray(row));
-            ASSERT_TRUE(cursor.postRecord());
-        }
-        ASSERT_TRUE(cursor.endEdit());
     }
 };

@@ -13,6 +13,7 @@ using host::data::Value;
 using host::qt::AnswerRows;
 using host::qt::ReportSpec;
 using host::qt::ReportWindow;
+using testing_support::makeTable;
 
 namespace {
 
@@ -23,7 +24,8 @@ protected:
         std::vector<std::vector<Value>> values;
         for (int i = 1; i <= rows; ++i)
             values.push_back({i, "name " + std::to_string(i), i * 0.5});
-        makeTable(":PRIV:ANSWER.DB", {{"Id", "I"}, {"Name", "A20"}, {"Half", "N"}}, values);
+        makeTable(
+            session, ":PRIV:ANSWER.DB", {{"Id", "I"}, {"Name", "A20"}, {"Half", "N"}}, values);
     }
 };
 

@@ -1,15 +1,15 @@
 // CSV as RFC 4180 writes it, and a whole table written through a cursor.
 #include "host/report/csv.h"
-#include "tests/host/data/table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 
-namespace velta::testing {
 namespace {
 
 using host::data::Value;
+using testing_support::makeTable;
 
 TEST(Csv, QuotesFieldsThatNeedIt)
 {
@@ -37,7 +37,7 @@ TEST(Csv, WritesATableInTableOrder)
 {
     testing_support::TempWorkspace workspace;
     makeTable(workspace.session(), "PEOPLE.DB",
-        {{"Name", "A20"}, {"Born", "D"}, {"Paid", "N"}, {"Active", "L"}}, {},
+        {{"Name", "A20"}, {"Born", "D"}, {"Paid", "N"}, {"Active", "L"}},
         {{"Köhler, Leonie", "1990-02-03", 12.5, Value::logical(true)},
             {"O\"Brien", Value(), 3.0, Value::logical(false)}});
     host::data::TCursor cursor(workspace.session());
@@ -51,4 +51,3 @@ TEST(Csv, WritesATableInTableOrder)
 }
 
 } // namespace
-} // namespace velta::testing

@@ -2,16 +2,17 @@
 // their named objects, and run() handing them to the viewer; paging of the rows.
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
-#include "tests/host/data/table_helpers.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
-namespace velta::testing {
 namespace {
 
 using namespace host::report;
 using host::data::Value;
+using testing_support::makeTable;
+using testing_support::Row;
 
 class RecordingViewer : public ReportViewer {
 public:
@@ -57,7 +58,7 @@ TEST_F(ReportTest, VeltarpOffersTheFrameAndItsHeader)
     // Nothing to show until the answer exists.
     EXPECT_FALSE(report.run());
     EXPECT_TRUE(viewer.shown.empty());
-    makeTable(workspace.session(), ":PRIV:__VELTA.DB", {{"Name", "A10"}}, {}, {{"a"}});
+    makeTable(workspace.session(), ":PRIV:__VELTA.DB", {{"Name", "A10"}}, {{"a"}});
     ASSERT_TRUE(report.run()) << report.lastError();
     EXPECT_EQ(viewer.shown, (std::vector<std::string> {":priv:__velta.db"}));
     EXPECT_FALSE(Report(workspace.session(), nullptr).run());
@@ -87,7 +88,7 @@ TEST_F(ReportTest, PagesHoldTheRowsInTableOrder)
     std::vector<Row> rows;
     for (int i = 1; i <= 25; ++i)
         rows.push_back({i, "row " + std::to_string(i)});
-    makeTable(workspace.session(), "ROWS.DB", {{"Number", "I"}, {"Label", "A30"}}, {}, rows);
+    makeTable(workspace.session(), "ROWS.DB", {{"Number", "I"}, {"Label", "A30"}}, rows);
 
     Report report(workspace.session(), &viewer);
     ASSERT_TRUE(report.load(":VELTA:SMALL"));
@@ -125,4 +126,3 @@ TEST_F(ReportTest, PagesHoldTheRowsInTableOrder)
 }
 
 } // namespace
-} // namespace velta::testing

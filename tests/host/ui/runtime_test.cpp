@@ -1,16 +1,17 @@
 // The form runtime's rules: event order at open, key routing, default handling, modal
 // waits, closing, lists bound to a column and frames that follow a master.
-#include "host/data/table.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
 #include "test_driver.h"
+#include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
 using namespace host::ui;
 using host::data::Value;
+using testing_support::makeTable;
 
 namespace {
 
@@ -52,31 +53,13 @@ protected:
                 std::string(e.isPreFilter() ? "pre:" : "") + who + ":" + e.getTarget()->name());
         };
     }
-    void makeTable(const std::string& path,
-        const std::vector<std::pair<std::string, std::string>>& fields,
-        const std::vector<std::vector<Value>>& rows, const std::vector<std::string>& key = {})
-    {
-        host::data::Table table(session);
-        ASSERT_TRUE(table.attach(path));
-        ASSERT_TRUE(table.create(fields, key));
-        host::data::TCursor cursor(session);
-        ASSERT_TRUE(cursor.open(path));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& row : rows) {
-            cursor.end();
-            ASSERT_TRUE(cursor.insertAfterRecord());
-            ASSERT_TRUE(cursor.copyFromArray(row));
-            ASSERT_TRUE(cursor.postRecord());
-        }
-        ASSERT_TRUE(cursor.endEdit());
-    }
     /// A links frame (a:1, b:2) and a joins frame following it on Seq (1x, 2y, 2z).
     void defineLinksAndJoins()
     {
-        makeTable(
-            ":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}}, {"Name"});
-        makeTable(":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}, {2, "z"}},
-            {"Seq", "Fld"});
+        makeTable(session, ":WORK:LINKS.DB", {{"Name", "A12"}, {"Seq", "I"}}, {{"a", 1}, {"b", 2}},
+            {"Name"});
+        makeTable(session, ":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}},
+            {{1, "x"}, {2, "y"}, {2, "z"}}, {"Seq", "Fld"});
         define("A", [](Form& form) {
             TableFrame& links
                 = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:LINKS.DB");
@@ -225,7 +208,7 @@ TEST_F(RuntimeTest, ClosingAClosedFormFails)
 
 TEST_F(RuntimeTest, ListBoundToAColumnFillsInTableOrder)
 {
-    makeTable(":WORK:TBLS.DB", {{"Name", "A12"}, {"Desc", "A20"}},
+    makeTable(session, ":WORK:TBLS.DB", {{"Name", "A12"}, {"Desc", "A20"}},
         {{"B.DB", "Second"}, {"A.DB", "First"}, {"C.DB", ""}});
     define("A", [](Form& form) {
         form.page()->addDropDownField("Pick", {0, 0, 100, 100}, "PickList");
@@ -295,7 +278,7 @@ TEST_F(RuntimeTest, DetailFrameWritesAndMovesWithinTheMastersCurrentRow)
 
 TEST_F(RuntimeTest, AFrameShowsANewRecordInThePlaceItWasInsertedAt)
 {
-    makeTable(":WORK:ROWS.DB", {{"Name", "A12"}}, {{"one"}, {"two"}, {"three"}});
+    makeTable(session, ":WORK:ROWS.DB", {{"Name", "A12"}}, {{"one"}, {"two"}, {"three"}});
     define("A", [](Form& form) {
         form.page()
             ->addTableFrame("Frame", {0, 0, 3000, 1000}, ":WORK:ROWS.DB")
@@ -317,7 +300,7 @@ TEST_F(RuntimeTest, AFrameShowsANewRecordInThePlaceItWasInsertedAt)
 
 TEST_F(RuntimeTest, TypingIntoAFrameWithoutRowsInsertsThroughTheInsertAction)
 {
-    makeTable(":WORK:ROWS.DB", {{"Name", "A12"}}, {});
+    makeTable(session, ":WORK:ROWS.DB", {{"Name", "A12"}}, {});
     bool refuse = true;
     define("A", [&refuse](Form& form) {
         TableFrame& frame
@@ -344,8 +327,8 @@ TEST_F(RuntimeTest, TypingIntoAFrameWithoutRowsInsertsThroughTheInsertAction)
 
 TEST_F(RuntimeTest, DetailFrameOfAMasterThatDidNotOpenShowsNoRows)
 {
-    makeTable(
-        ":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}}, {"Seq", "Fld"});
+    makeTable(session, ":WORK:JOINS.DB", {{"Seq", "I"}, {"Fld", "A12"}}, {{1, "x"}, {2, "y"}},
+        {"Seq", "Fld"});
     define("A", [](Form& form) {
         TableFrame& links
             = form.page()->addTableFrame("Links", {0, 0, 3000, 1000}, ":WORK:NOLINKS.DB");

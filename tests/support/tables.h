@@ -1,43 +1,49 @@
-// Helpers for table tests: make a table with rows, read a column in table order.
+// Tables for tests: make one with its rows through Table and TCursor, and read a column
+// back in table order.
 #pragma once
 
+#include "host/data/session.h"
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace velta::testing {
+namespace testing_support {
 
-using FieldList = std::vector<std::pair<std::string, std::string>>;
+using FieldList = std::vector<std::pair<std::string, std::string>>; // name, type spec
 using Row = std::vector<host::data::Value>;
+using Rows = std::vector<Row>;
+using Names = std::vector<std::string>;
 
-/// Creates the table at `path` and appends `rows` in order.
+/// Creates the table at `path` and appends `rows` in order. A row holds values by field
+/// position; autoincrement fields are given out by the table, whatever a row holds there,
+/// and a row may stop short of the last fields, which stay blank.
 inline void makeTable(host::data::Session& session, const std::string& path,
-    const FieldList& fields, const std::vector<std::string>& key = {},
-    const std::vector<Row>& rows = {})
+    const FieldList& fields, const Rows& rows, const Names& key = {})
 {
     host::data::Table table(session);
-    ASSERT_TRUE(table.attach(path));
+    ASSERT_TRUE(table.attach(path)) << table.lastError();
     ASSERT_TRUE(table.create(fields, key)) << table.lastError();
     host::data::TCursor cursor(session);
     ASSERT_TRUE(cursor.open(path)) << cursor.lastError();
-    ASSERT_TRUE(cursor.edit());
+    ASSERT_TRUE(cursor.edit()) << cursor.lastError();
     for (const auto& row : rows) {
-        ASSERT_TRUE(cursor.end());
-        ASSERT_TRUE(cursor.insertAfterRecord());
+        ASSERT_TRUE(cursor.end()) << cursor.lastError();
+        ASSERT_TRUE(cursor.insertAfterRecord()) << cursor.lastError();
         ASSERT_TRUE(cursor.copyFromArray(row)) << cursor.lastError();
         ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
     }
-    ASSERT_TRUE(cursor.endEdit());
+    ASSERT_TRUE(cursor.endEdit()) << cursor.lastError();
 }
 
 /// The display text of `field` in every row, in table order, read by a fresh cursor.
-inline std::vector<std::string> column(
+inline Names column(
     host::data::Session& session, const std::string& path, const host::data::FieldRef& field = 1)
 {
-    std::vector<std::string> out;
+    Names out;
     host::data::TCursor cursor(session);
     if (!cursor.open(path)) {
         ADD_FAILURE() << "can't open " << path << ": " << cursor.lastError();
@@ -51,6 +57,4 @@ inline std::vector<std::string> column(
     return out;
 }
 
-using Names = std::vector<std::string>;
-
-} // namespace velta::testing
+} // namespace testing_support
