@@ -106,18 +106,15 @@ private:
         host::data::Table table(session());
         if (!table.attach(RowsTable) || table.isTable())
             return;
-        if (!table.create({{"Name", "A20"}}))
-            return;
         host::data::TCursor cursor(session());
-        if (!cursor.open(RowsTable) || !cursor.edit())
-            return;
+        bool made = table.create({{"Name", "A20"}}) && cursor.open(RowsTable) && cursor.edit();
         for (const char* name : {"alpha", "beta", "gamma"}) {
-            cursor.end();
-            cursor.insertAfterRecord();
-            cursor.setValue("Name", name);
-            cursor.postRecord();
+            made = made && cursor.end() && cursor.insertAfterRecord()
+                && cursor.setValue("Name", name) && cursor.postRecord();
         }
-        cursor.endEdit();
+        // A broken fixture shows in the transcript rather than as odd rows later.
+        if (!made || !cursor.endEdit())
+            msgStop("Fixture Error", "Unable to make:" + std::string(RowsTable));
     }
 
     void showBar()
