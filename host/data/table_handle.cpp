@@ -289,18 +289,25 @@ bool TableHandle::ensureOrder()
     return true;
 }
 
-TableHandle::Read TableHandle::readRow(int64_t rowid, std::vector<Value>& values)
+TableHandle::Read TableHandle::selectByRowid(sql::Statement& select, int64_t rowid)
 {
-    m_selectRow->bind(1, Value(rowid));
-    const auto step = m_selectRow->step();
+    select.bind(1, Value(rowid));
+    const auto step = select.step();
     if (step == sql::Statement::Step::Error) {
         fail("read row");
         return Read::Failed;
     }
     if (step == sql::Statement::Step::Done) {
-        m_selectRow->reset();
+        select.reset();
         return Read::Gone;
     }
+    return Read::Found;
+}
+
+TableHandle::Read TableHandle::readRow(int64_t rowid, std::vector<Value>& values)
+{
+    if (const Read read = selectByRowid(*m_selectRow, rowid); read != Read::Found)
+        return read;
     values.resize(m_schema.fields.size());
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = fromStored(m_schema.fields[i], m_selectRow->column(static_cast<int>(i)));
@@ -377,16 +384,8 @@ TableHandle::StatementUse TableHandle::statement(const std::string& text)
 
 TableHandle::Read TableHandle::readSortKey(int64_t rowid, SortKey& key)
 {
-    m_selectSortKey->bind(1, Value(rowid));
-    const auto step = m_selectSortKey->step();
-    if (step == sql::Statement::Step::Error) {
-        fail("read row");
-        return Read::Failed;
-    }
-    if (step == sql::Statement::Step::Done) {
-        m_selectSortKey->reset();
-        return Read::Gone;
-    }
+    if (const Read read = selectByRowid(*m_selectSortKey, rowid); read != Read::Found)
+        return read;
     key = sortKeyFromColumns(*m_selectSortKey, 0);
     m_selectSortKey->reset();
     return Read::Found;

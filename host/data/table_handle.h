@@ -94,6 +94,8 @@ public:
     };
     StatementUse statement(const std::string& text);
     Read readSortKey(int64_t rowid, SortKey& key);
+    /// Steps a one-row SELECT by rowid onto its row (left for the caller to read and reset).
+    Read selectByRowid(sql::Statement& select, int64_t rowid);
     /// The sort key of a row given its values in field order.
     SortKey sortKeyOf(const std::vector<Value>& values, int64_t position) const;
     /// The key of a row this process deleted, when it is still remembered.
