@@ -186,6 +186,20 @@ std::unique_ptr<Statement> Connection::prepare(std::string_view sqlText)
     return statement;
 }
 
+bool Connection::run(std::string_view sqlText, const std::vector<Value>& parameters)
+{
+    auto statement = prepare(sqlText);
+    if (!statement)
+        return false;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (!statement->bind(static_cast<int>(i + 1), parameters[i]))
+            return false;
+    }
+    Statement::Step step;
+    while ((step = statement->step()) == Statement::Step::Row) { }
+    return step == Statement::Step::Done;
+}
+
 bool Connection::createFunction(const std::string& name, int argumentCount, Function function)
 {
     auto* holder = new Function(std::move(function));

@@ -28,6 +28,8 @@ public:
 
     /// Runs one or more statements without results.
     [[nodiscard]] bool exec(std::string_view sql);
+    /// Runs one statement, bound to `parameters` as ?1, ?2, ..., to its end.
+    [[nodiscard]] bool run(std::string_view sql, const std::vector<Value>& parameters);
     /// Null on failure (see lastError()).
     std::unique_ptr<Statement> prepare(std::string_view sql);
     using Function = std::function<Value(const std::vector<Value>& args)>;

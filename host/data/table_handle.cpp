@@ -4,7 +4,7 @@
 #include "table_handle.h"
 
 #include "host/data/field_value.h"
-#include "host/data/table_format.h"
+#include "host/data/internal/table_format.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #include "tcursor.h"
 
 #include "host/data/field_value.h"
-#include "host/data/table_format.h"
+#include "host/data/internal/table_format.h"
 #include "host/data/table_handle.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The Query the forms use: read, check against the tables, execute into the answer.
 #include "query.h"
 
+#include "host/data/query_storage.h"
 #include "host/qbe/executor.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
@@ -71,7 +72,7 @@ bool Query::executeQBE(std::string_view answerPath)
     }
     if (resolved->exists) {
         std::string reason;
-        if (!readTableSchema(m_session, resolved->full(), reason)) {
+        if (!data::readTableSchema(m_session, resolved->full(), reason)) {
             m_error = answerError(
                 std::string(path) + " is a file that is no table; it is left as it is.");
             return false;
