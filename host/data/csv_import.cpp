@@ -3,8 +3,8 @@
 #include "csv_import.h"
 
 #include "host/base/text.h"
-#include "host/data/csv_reader.h"
-#include "host/data/field_value.h"
+#include "host/data/internal/csv_reader.h"
+#include "host/data/internal/field_value.h"
 #include "host/data/table_builder.h"
 
 #include <fstream>

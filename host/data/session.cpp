@@ -3,7 +3,7 @@
 #include "session.h"
 
 #include "host/base/text.h"
-#include "host/data/table_handle.h"
+#include "host/data/internal/table_handle.h"
 
 #include <algorithm>
 #include <map>

@@ -18,6 +18,9 @@ struct Aliases {
 };
 
 class TableHandle; // shared connection, schema and row order of one table file
+namespace internal {
+class SessionAccess;
+}
 
 /// A table path split into its directory and file name, as the path resolved.
 struct ResolvedPath {
@@ -57,13 +60,15 @@ public:
     /// Applies to the tables already open too.
     void setBusyTimeoutMs(int ms);
 
-    /// The shared handle of a table file, opened on first use (null when the file is not
-    /// one of our tables). Internal to the table engine and the QBE engine.
-    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
     /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
     void forget(const std::filesystem::path& file);
 
 private:
+    friend class internal::SessionAccess;
+    /// The shared handle of a table file, opened on first use (null when the file is not
+    /// one of our tables).
+    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
+
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;
     struct Handles;

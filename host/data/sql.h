@@ -1,5 +1,5 @@
-// A thin RAII layer over SQLite for the engines that run SQL of their own (the QBE
-// engine). Only host/data includes sqlite3.h.
+// A thin RAII layer over SQLite: the SQL layer of the table engine, and of the engines
+// that run SQL of their own (the QBE engine). Only host/data includes sqlite3.h.
 #pragma once
 
 #include "host/data/value.h"

@@ -2,9 +2,10 @@
 // field structure.
 #include "table.h"
 
+#include "host/data/internal/session_access.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
-#include "host/data/table_handle.h"
+#include "host/data/internal/table_handle.h"
 #include "host/data/tcursor.h"
 
 namespace host::data {
@@ -39,7 +40,7 @@ std::shared_ptr<TableHandle> Table::currentHandle() const
         m_error = "no such table: " + m_path;
         return nullptr;
     }
-    return m_session.handle(resolved->full(), m_error);
+    return internal::SessionAccess::handle(m_session, resolved->full(), m_error);
 }
 
 bool Table::isTable() const

@@ -1,7 +1,7 @@
 // TableBuilder: one transaction of appends into a temporary file, renamed into place.
 #include "table_builder.h"
 
-#include "host/data/field_value.h"
+#include "host/data/internal/field_value.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
 #include "host/data/sql.h"

@@ -1,9 +1,9 @@
 // The shared table handle: opening and checking a table file, noticing changes made
 // by other connections, the rows in table order, and the writes (one transaction each)
 // that keep positions, keys and autoincrement counters right.
-#include "table_handle.h"
+#include "host/data/internal/table_handle.h"
 
-#include "host/data/field_value.h"
+#include "host/data/internal/field_value.h"
 #include "host/data/internal/table_format.h"
 
 #include <algorithm>

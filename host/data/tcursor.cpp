@@ -2,9 +2,10 @@
 // and processes), the searches, and the pending record that edits write through.
 #include "tcursor.h"
 
-#include "host/data/field_value.h"
+#include "host/data/internal/field_value.h"
+#include "host/data/internal/session_access.h"
 #include "host/data/internal/table_format.h"
-#include "host/data/table_handle.h"
+#include "host/data/internal/table_handle.h"
 
 #include <algorithm>
 #include <utility>
@@ -415,7 +416,7 @@ bool TCursor::open(std::string_view path)
         return s.fail("refused table name: " + std::string(path));
     if (!resolved->exists)
         return s.fail("no such table: " + resolved->full().string());
-    auto handle = m_session->handle(resolved->full(), s.error);
+    auto handle = internal::SessionAccess::handle(*m_session, resolved->full(), s.error);
     if (!handle)
         return false;
     return openHandle(std::move(handle));
