@@ -48,12 +48,12 @@ public:
     std::optional<ResolvedPath> resolve(
         std::string_view path, std::string_view defaultExtension = ".DB") const;
 
-    /// Lists the names (with extension) of the files in `directory` that match `spec`
+    /// Lists the names (with extension) of the files in `directory` that match `pattern`
     /// without regard to case: '*' any run, '?' one character or none at the end of the
     /// name or before a dot ("*.db?" lists NAME.DB and NAME.DBF). Sorted without case.
     /// `directory` is a directory path or an alias (":WORK:"). False when it can't be read.
-    bool enumDataBaseTables(
-        std::vector<std::string>& names, std::string_view directory, std::string_view spec) const;
+    bool enumDataBaseTables(std::vector<std::string>& names, std::string_view directory,
+        std::string_view pattern) const;
 
     /// How long an operation waits on a table that another process has locked.
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<Handles> m_handles;
 };
 
-/// True when `name` matches the wildcard `spec` as enumDataBaseTables matches it.
-bool matchesWildcard(std::string_view name, std::string_view spec);
+/// True when `name` matches the wildcard `pattern` as enumDataBaseTables matches it.
+bool matchesWildcard(std::string_view name, std::string_view pattern);
 
 } // namespace host::data

@@ -130,10 +130,8 @@ public:
     const std::string& orderClause() const { return m_orderClause; }
     /// The sort key columns, for a SELECT.
     const std::string& sortKeyColumns() const { return m_sortKeyColumns; }
-    /// The field columns in field order, for a SELECT.
-    const std::string& fieldColumns() const { return m_fieldColumns; }
-    size_t sortKeyWidth() const { return keyed() ? m_keyFields.size() : 1; }
-    /// Reads a sort key from `width` columns of a statement row starting at `first`.
+    /// Reads a sort key from the columns of a statement row starting at `first` (as
+    /// sortKeyColumns() lists them).
     SortKey sortKeyFromColumns(const sql::Statement& statement, int first) const;
     /// An SQL condition true for the rows after `key` in table order; its values are
     /// appended to `binds`.
