@@ -85,11 +85,12 @@ void setResult(sqlite3_context* context, const Value& value)
 void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* function = static_cast<Connection::Function*>(sqlite3_user_data(context));
-    std::vector<Value> args;
-    args.reserve(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i)
-        args.push_back(valueOf(argv[i]));
+    // Nothing may throw through SQLite's frames, not even building the arguments.
     try {
+        std::vector<Value> args;
+        args.reserve(static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(valueOf(argv[i]));
         setResult(context, (*function)(args));
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);

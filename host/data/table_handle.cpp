@@ -373,13 +373,13 @@ TableHandle::StatementUse TableHandle::statement(const std::string& text)
         auto prepared = m_connection->prepare(text);
         if (!prepared) {
             fail("prepare");
-            return StatementUse(nullptr);
+            return StatementUse();
         }
         if (m_statements.size() >= StatementsKept)
-            m_statements.clear();
-        it = m_statements.emplace(text, std::move(prepared)).first;
+            std::erase_if(m_statements, [](const auto& entry) { return entry.second.uses == 0; });
+        it = m_statements.emplace(text, CachedStatement {std::move(prepared)}).first;
     }
-    return StatementUse(it->second.get());
+    return StatementUse(it->second.statement.get(), &it->second.uses);
 }
 
 TableHandle::Read TableHandle::readSortKey(int64_t rowid, SortKey& key)

@@ -71,17 +71,22 @@ public:
     Read readRowAt(int64_t index, std::vector<Value>& values);
 
     /// A statement kept prepared for reuse; reset when the use goes out of scope, so that
-    /// it never holds a read lock. Valid until the next call of statement().
+    /// it never holds a read lock. The cache keeps a statement while a use of it lives.
     class StatementUse {
     public:
-        explicit StatementUse(sql::Statement* statement)
+        StatementUse() = default;
+        StatementUse(sql::Statement* statement, int* uses)
             : m_statement(statement)
+            , m_uses(uses)
         {
+            ++*m_uses;
         }
         ~StatementUse()
         {
-            if (m_statement)
+            if (m_statement) {
                 m_statement->reset();
+                --*m_uses;
+            }
         }
         StatementUse(const StatementUse&) = delete;
         StatementUse& operator=(const StatementUse&) = delete;
@@ -90,7 +95,8 @@ public:
         sql::Statement& operator*() const { return *m_statement; }
 
     private:
-        sql::Statement* m_statement;
+        sql::Statement* m_statement = nullptr;
+        int* m_uses = nullptr;
     };
     StatementUse statement(const std::string& text);
     Read readSortKey(int64_t rowid, SortKey& key);
@@ -174,7 +180,11 @@ private:
     std::vector<int64_t> m_rowids;
     std::vector<int64_t> m_positions; // unkeyed tables: the position of each row, ascending
 
-    std::map<std::string, std::unique_ptr<sql::Statement>> m_statements;
+    struct CachedStatement {
+        std::unique_ptr<sql::Statement> statement;
+        int uses = 0; // StatementUses alive
+    };
+    std::map<std::string, CachedStatement> m_statements;
 
     // The block of rows readRowAt read last, valid for one generation.
     uint64_t m_blockGeneration = 0;
