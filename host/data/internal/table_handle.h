@@ -144,6 +144,9 @@ public:
     std::string afterCondition(const SortKey& key, std::vector<Value>& binds) const;
 
 private:
+    /// Rows readRowAt reads with one statement.
+    static constexpr int64_t BlockRows = 64;
+
     TableHandle() = default;
     bool prepareStatements();
     void invalidate();
