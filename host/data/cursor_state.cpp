@@ -3,10 +3,38 @@
 #include "host/data/internal/cursor_state.h"
 
 #include "host/data/internal/field_value.h"
+#include "host/data/internal/table_format.h"
 
 #include <algorithm>
 
 namespace host::data {
+
+bool TCursor::State::standOnFirstRow()
+{
+    ReadScope scope(*handle);
+    if (!scope.ok())
+        return failFromHandle();
+    if (handle->orderValid()) {
+        if (handle->size() > 0)
+            land(0);
+    } else {
+        // The first row without reading the whole order: opening stays cheap.
+        auto first = handle->connection().prepare("SELECT _rowid_, " + handle->sortKeyColumns()
+            + " FROM " + sql::quoteIdentifier(format::DataTable) + " " + handle->orderClause()
+            + " LIMIT 1");
+        if (!first)
+            return fail(handle->connection().lastError());
+        const auto step = first->step();
+        if (step == sql::Statement::Step::Error)
+            return fail(handle->connection().lastError());
+        if (step == sql::Statement::Step::Row) {
+            rowid = first->column(0).integer();
+            sortKey = handle->sortKeyFromColumns(*first, 1);
+        }
+    }
+    generation = handle->generation();
+    return true;
+}
 
 void TCursor::State::land(int64_t at)
 {

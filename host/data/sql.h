@@ -22,6 +22,8 @@ public:
     /// Null on failure, with the reason in `error`.
     static std::unique_ptr<Connection> open(
         const std::filesystem::path& file, OpenMode mode, std::string& error);
+    /// Connections of this process that are open now.
+    static int64_t openCount();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -53,6 +55,9 @@ private:
     friend class Transaction;
     Connection();
     void recordError(int code);
+    /// Fails a call as the fault plan says; always false.
+    bool recordFault(int code);
+    bool execStatements(std::string_view sql);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::string m_error;
@@ -101,6 +106,27 @@ private:
     Connection& m_connection;
     bool m_active = false;
 };
+
+/// A fault plan, for tests: the calls of the kinds it names are counted, process-wide,
+/// and the `failAt`-th of them (with `persistent`, every one from then on) fails as
+/// SQLite fails with `failure`, without running. A rollback never fails: it is how a
+/// failed write recovers. With no plan set, a call costs one load of a flag.
+enum class FaultSite : unsigned { Open = 1, Prepare = 2, Step = 4, Write = 8 };
+enum class Failure { IoError, DiskFull, Busy, CantOpen };
+struct FaultPlan {
+    unsigned sites = 0; // FaultSite bits; a step of a statement that writes is a Write
+    int64_t failAt = 1;
+    Failure failure = Failure::IoError;
+    bool persistent = false;
+};
+void setFaultPlan(const FaultPlan& plan);
+void clearFaultPlan();
+/// Calls the plan counted, and those it failed.
+struct FaultCount {
+    int64_t counted = 0;
+    int64_t failed = 0;
+};
+FaultCount faultCount();
 
 /// "name" with inner quotes doubled: always safe as an SQL identifier.
 std::string quoteIdentifier(std::string_view name);

@@ -5,14 +5,16 @@
 #include "host/data/internal/cursor_state.h"
 #include "host/data/internal/field_value.h"
 #include "host/data/internal/session_access.h"
-#include "host/data/internal/table_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace host::data {
 
 namespace {
+
+std::atomic<int64_t> openCursors {0};
 
 const TableSchema& noSchema()
 {
@@ -70,32 +72,11 @@ bool TCursor::openHandle(std::shared_ptr<TableHandle> handle)
     *m_state = State {};
     auto& s = *m_state;
     s.handle = std::move(handle);
-    auto release = [&]() {
+    if (!s.standOnFirstRow()) {
         s.handle.reset();
         return false;
-    };
-    ReadScope scope(*s.handle);
-    if (!scope.ok())
-        return s.failFromHandle() || release();
-    if (s.handle->orderValid()) {
-        if (s.handle->size() > 0)
-            s.land(0);
-    } else {
-        // The first row without reading the whole order: opening stays cheap.
-        auto first = s.handle->connection().prepare("SELECT _rowid_, " + s.handle->sortKeyColumns()
-            + " FROM " + sql::quoteIdentifier(format::DataTable) + " " + s.handle->orderClause()
-            + " LIMIT 1");
-        if (!first)
-            return s.fail(s.handle->connection().lastError()) || release();
-        const auto step = first->step();
-        if (step == sql::Statement::Step::Error)
-            return s.fail(s.handle->connection().lastError()) || release();
-        if (step == sql::Statement::Step::Row) {
-            s.rowid = first->column(0).integer();
-            s.sortKey = s.handle->sortKeyFromColumns(*first, 1);
-        }
     }
-    s.generation = s.handle->generation();
+    ++openCursors;
     return true;
 }
 
@@ -106,7 +87,13 @@ bool TCursor::close()
         return false;
     const bool posted = s.post();
     *m_state = State {};
+    --openCursors;
     return posted;
+}
+
+int64_t TCursor::openCount()
+{
+    return openCursors.load();
 }
 
 bool TCursor::isOpen() const

@@ -57,6 +57,9 @@ struct TCursor::State {
         return {0, handle->size()};
     }
 
+    /// Stands a cursor that has just taken its handle on the first row. Its read scope
+    /// has ended when it returns, so a caller may then let go of a handle that failed.
+    bool standOnFirstRow();
     /// Stands on row `at` of the order (eot and bot as they were).
     void land(int64_t at);
     /// Stands on row `at` after a move: neither eot nor bot.
