@@ -67,48 +67,40 @@ void VeltaForm::buildDesign()
 
     // The included-fields frame comes first: it is in edit mode before the source list
     // and the description field open.
-    auto& included = page.addBox(std::string(IncludedBox), {4314, 1722, 6813, 3168});
-    auto& frame = included.addTableFrame(
-        std::string(IncludedFrame), {66, 78, 6543, 2430}, std::string(IncludedSourceTable));
-    frame.addColumn(std::string(TblNameColumn), "TblName", 1395, "Table").setReadOnly(true);
-    frame.addColumn(std::string(FldNameColumn), "FldName", 2386, "Field").setReadOnly(true);
-    frame.addColumn(std::string(FldFilterColumn), "FldFilter", 2162, "Filter");
+    auto& included = page.addBox(IncludedBox, {4314, 1722, 6813, 3168});
+    auto& frame = included.addTableFrame(IncludedFrame, {66, 78, 6543, 2430}, IncludedSourceTable);
+    frame.addColumn(TblNameColumn, "TblName", 1395, "Table").setReadOnly(true);
+    frame.addColumn(FldNameColumn, "FldName", 2386, "Field").setReadOnly(true);
+    frame.addColumn(FldFilterColumn, "FldFilter", 2162, "Filter");
     frame.setRows(MaxFieldToShow, 240, 270);
-    included.addButton(std::string(ClearButton), {576, 2553, 525, 525}, "", Picture::RedCross);
-    included.addButton(std::string(UpButton), {2268, 2607, 429, 429}, "", Picture::TriangleUp);
-    included.addButton(std::string(DownButton), {2919, 2607, 429, 429}, "", Picture::TriangleDown);
+    included.addButton(ClearButton, {576, 2553, 525, 525}, "", Picture::RedCross);
+    included.addButton(UpButton, {2268, 2607, 429, 429}, "", Picture::TriangleUp);
+    included.addButton(DownButton, {2919, 2607, 429, 429}, "", Picture::TriangleDown);
     page.addText("", {4476, 1472, 1650, 240}, "Included Fields:");
 
     page.addText("", {246, 1472, 1500, 240}, "Source Fields:");
-    auto& sourceBox = page.addBox(std::string(SourceBox), {102, 1722, 2715, 3168});
-    sourceBox.addListField(
-        std::string(SourceListBox), {204, 228, 2304, 2694}, std::string(SourceList));
+    auto& sourceBox = page.addBox(SourceBox, {102, 1722, 2715, 3168});
+    sourceBox.addListField(SourceListBox, {204, 228, 2304, 2694}, SourceList);
 
     auto& column = page.addBox("", {3075, 1722, 990, 3168});
-    column.addButton(
-        std::string(IncludeAddAllBtn), {138, 168, 714, 594}, "", Picture::DoubleArrowRight);
-    column.addButton(std::string(IncludeAddBtn), {138, 878, 714, 594}, "", Picture::ArrowRight);
-    column.addButton(std::string(SourceAddBtn), {138, 1708, 714, 594}, "", Picture::ArrowLeft);
-    column.addButton(
-        std::string(SourceAddAllBtn), {138, 2388, 714, 594}, "", Picture::DoubleArrowLeft);
+    column.addButton(IncludeAddAllBtn, {138, 168, 714, 594}, "", Picture::DoubleArrowRight);
+    column.addButton(IncludeAddBtn, {138, 878, 714, 594}, "", Picture::ArrowRight);
+    column.addButton(SourceAddBtn, {138, 1708, 714, 594}, "", Picture::ArrowLeft);
+    column.addButton(SourceAddAllBtn, {138, 2388, 714, 594}, "", Picture::DoubleArrowLeft);
 
-    page.addButton(std::string(QueryButton), {533, 5088, 1545, 438}, "Query", Picture::Lightning);
+    page.addButton(QueryButton, {533, 5088, 1545, 438}, "Query", Picture::Lightning);
 
     auto& tableBox = page.addBox("", {135, 225, 7455, 1095});
     auto& framed = tableBox.addBox("", {285, 165, 6930, 780}, true);
     framed.addText("", {735, 105, 540, 270}, "Table:");
-    framed.addDropDownField(
-        std::string(TableDescription), {1305, 105, 3135, 270}, std::string(TableDescriptionList));
+    framed.addDropDownField(TableDescription, {1305, 105, 3135, 270}, TableDescriptionList);
     framed.addText("", {315, 450, 960, 270}, "File Name:");
-    framed.addField(std::string(SourceTableNameFld), {1305, 390, 4260, 315}).setReadOnly(true);
-    framed.addButton(
-        std::string(TableMaintenanceButton), {5457, 93, 1290, 603}, "Table Maintenance");
+    framed.addField(SourceTableNameFld, {1305, 390, 4260, 315}).setReadOnly(true);
+    framed.addButton(TableMaintenanceButton, {5457, 93, 1290, 603}, "Table Maintenance");
 
-    page.addButton(
-        std::string(HelpButton), {10245, 285, 900, 900}, "Shift+F1", Picture::QuestionMark);
+    page.addButton(HelpButton, {10245, 285, 900, 900}, "Shift+F1", Picture::QuestionMark);
     page.addText("", {4605, 5205, 1800, 240}, "Rev. 5.0  08/25/95");
-    page.addBox("", {9026, 5088, 1545, 438})
-        .addButton(std::string(CloseButton), {0, 0, 1545, 438}, "Close");
+    page.addBox("", {9026, 5088, 1545, 438}).addButton(CloseButton, {0, 0, 1545, 438}, "Close");
 }
 
 void VeltaForm::attachHandlers()

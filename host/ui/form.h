@@ -35,7 +35,7 @@ public:
     void setTitle(std::string title);
 
     /// The form's one page, of the form's size unless given.
-    Page& addPage(std::string name = {});
+    Page& addPage(std::string_view name = {});
     Page* page() const { return m_page; }
 
     /// An object by its own name or by a dotted path ("VELTASRC.AI_FldFilter",
