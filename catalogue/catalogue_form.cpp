@@ -164,9 +164,11 @@ void CatalogueForm::attachHandlers()
 
 void CatalogueForm::updateLists()
 {
-    const std::string table(VeltaSelectedTables);
-    m_tableList->setDataSource("[" + table + ".TblName]");
-    m_descList->setDataSource("[" + table + ".TblDesc]");
+    const auto column = [](std::string_view field) {
+        return "[" + std::string(VeltaSelectedTables) + "." + std::string(field) + "]";
+    };
+    m_tableList->setDataSource(column(tables::TblName));
+    m_descList->setDataSource(column(tables::TblDesc));
 }
 
 void CatalogueForm::selectRow(List& list, int row)
@@ -216,7 +218,7 @@ void CatalogueForm::openSourceList()
         for (const auto& name : names) {
             if (name.empty())
                 continue;
-            if (!catalogue.locate("TblName", name)) {
+            if (!catalogue.locate(tables::TblName, name)) {
                 m_sourceList->setSelection(m_sourceList->count() + 1);
                 m_sourceList->setValue(name);
             }

@@ -3,17 +3,20 @@
 #pragma once
 
 #include "host/ui/form.h"
+#include "query/working_table_schemas.h"
 
 #include <string>
 #include <string_view>
 
 namespace catalogue {
 
+namespace tables = query::tables;
+
 // Form constants.
-inline constexpr std::string_view LinksTable = ":WORK:VLTLINKS.DB";
+inline constexpr std::string_view LinksTable = tables::Links.path;
 inline constexpr std::string_view ThisFormName = "VELTATBS.FSL";
 // Page constant.
-inline constexpr std::string_view VeltaSelectedTables = ":WORK:VLTTBLS.DB";
+inline constexpr std::string_view VeltaSelectedTables = tables::Catalogue.path;
 
 /// The longest table name the catalogue's TblName column holds, in characters.
 inline constexpr std::size_t MaxTableNameLength = 12;

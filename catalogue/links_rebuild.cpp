@@ -32,8 +32,8 @@ void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
     links.edit();
     int64_t examined = 0;
     while (!links.eot()) {
-        const std::string first = links.value("TblName1").display();
-        const std::string second = links.value("TblName2").display();
+        const std::string first = links.value(tables::TblName1).display();
+        const std::string second = links.value(tables::TblName2).display();
         if (listed(first) && listed(second)) {
             links.nextRecord();
         } else {
@@ -52,8 +52,8 @@ void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
             if (!(first < second) || links.qLocate({first, second}))
                 continue;
             links.insertRecord();
-            links.setValue("TblName1", first);
-            links.setValue("TblName2", second);
+            links.setValue(tables::TblName1, first);
+            links.setValue(tables::TblName2, second);
             links.postRecord();
         }
     }

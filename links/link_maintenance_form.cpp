@@ -13,8 +13,6 @@ using host::ui::ActionId;
 using host::ui::Event;
 using host::ui::EventKind;
 
-constexpr const char* LinksFrameTable = ":WORK:VLTLINKS.DB";
-constexpr const char* JoinsFrameTable = ":WORK:VLTJOINS.DB";
 constexpr const char* PickerModule = ":VELTA:VELTALK2";
 
 constexpr const char* LinkHint
@@ -57,24 +55,24 @@ void LinkMaintenanceForm::buildDesign()
 {
     auto& page = addPage();
 
-    m_links = &page.addTableFrame("VLTLINKS", {210, 255, 4395, 4005}, LinksFrameTable);
+    m_links = &page.addTableFrame("VLTLINKS", {210, 255, 4395, 4005}, tables::Links.path);
     m_links->setRows(14, 255, 391);
     auto& pointer = m_links->addColumn("AP_RowPointer", "", 690, "Ptr");
     placeColumn(pointer, 105);
     pointer.setReadOnly(true);
-    placeColumn(m_links->addColumn("TblName1", "TblName1", 1485, "Table"), 900);
-    placeColumn(m_links->addColumn("TblName2", "TblName2", 1620, "Table"), 2490);
+    placeColumn(m_links->addColumn("TblName1", tables::TblName1, 1485, "Table"), 900);
+    placeColumn(m_links->addColumn("TblName2", tables::TblName2, 1620, "Table"), 2490);
     auto& linkRow = m_links->record();
     linkRow.setColor(host::ui::Gray);
     linkRow.setOtherRowsColor(host::ui::Gray);
     linkRow.on(EventKind::Arrive, [&linkRow](Event&) { linkRow.setColor(host::ui::White); });
     linkRow.on(EventKind::Depart, [&linkRow](Event&) { linkRow.setColor(host::ui::Gray); });
 
-    m_joins = &page.addTableFrame("VLTJOINS", {210, 4455, 8295, 1530}, JoinsFrameTable);
+    m_joins = &page.addTableFrame("VLTJOINS", {210, 4455, 8295, 1530}, tables::Joins.path);
     m_joins->setRows(4, 255, 390);
-    placeColumn(m_joins->addColumn("FldLink1", "FldLink1", 3900, "Field"), 105);
-    placeColumn(m_joins->addColumn("FldLink2", "FldLink2", 3900, "Field"), 4110);
-    m_joins->follow(*m_links, "Seq");
+    placeColumn(m_joins->addColumn("FldLink1", tables::FldLink1, 3900, "Field"), 105);
+    placeColumn(m_joins->addColumn("FldLink2", tables::FldLink2, 3900, "Field"), 4110);
+    m_joins->follow(*m_links, tables::Seq);
 
     auto& buttons = page.addBox("", {5745, 1034, 1650, 2356}, true);
     auto& linkButton = buttons.addButton("AL_LinkButton", {330, 225, 1005, 450}, "Link");

@@ -20,7 +20,7 @@ int64_t LinkMaintenanceForm::GetLinkSeqNo(const std::string& t1, const std::stri
         msgStop("Locate Error - JoinTables", "unable to locate link record:" + t1 + "+" + t2);
         return 0;
     }
-    return links.value("Seq").integer();
+    return links.value(tables::Seq).integer();
 }
 
 bool LinkMaintenanceForm::JoinTables(const std::string& tbl1, const std::string& tbl2,
@@ -42,8 +42,9 @@ bool LinkMaintenanceForm::JoinTables(const std::string& tbl1, const std::string&
         return true;
     if (!joins.edit())
         return false;
-    const bool filled = joins.insertRecord() && joins.setValue("Seq", Value(seq))
-        && joins.setValue("FldLink1", Value(fld1)) && joins.setValue("FldLink2", Value(fld2));
+    const bool filled = joins.insertRecord() && joins.setValue(tables::Seq, Value(seq))
+        && joins.setValue(tables::FldLink1, Value(fld1))
+        && joins.setValue(tables::FldLink2, Value(fld2));
     if (!filled) {
         joins.cancelEdit();
         joins.endEdit();

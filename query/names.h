@@ -2,16 +2,18 @@
 // its handlers and the command line.
 #pragma once
 
+#include "query/working_table_schemas.h"
+
 #include <string_view>
 
 namespace query {
 
 // Form constants.
 inline constexpr std::string_view ThisFormName = "VELTA.FSL";
-inline constexpr std::string_view IncludedSourceTable = ":PRIV:__VLTSRC.DB";
-inline constexpr std::string_view VeltaTablesName = ":WORK:VLTTBLS.DB";
-inline constexpr std::string_view LinksTableName = ":WORK:VLTLINKS.DB";
-inline constexpr std::string_view JoinsTableName = ":WORK:VLTJOINS.DB";
+inline constexpr std::string_view IncludedSourceTable = tables::IncludedFields.path;
+inline constexpr std::string_view VeltaTablesName = tables::Catalogue.path;
+inline constexpr std::string_view LinksTableName = tables::Links.path;
+inline constexpr std::string_view JoinsTableName = tables::Joins.path;
 inline constexpr int MaxFieldToShow = 8;
 
 /// The help key of the description field.

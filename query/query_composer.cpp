@@ -16,7 +16,7 @@ constexpr std::string_view CrLf = "\r\n";
 
 std::string textOf(TCursor& cursor, std::string_view field)
 {
-    return cursor.value(std::string(field)).display();
+    return cursor.value(field).display();
 }
 
 /// Runs `visit` on every row from the first to the last.
@@ -108,11 +108,11 @@ bool QueryComposer::compose(const ComposerHooks& hooks)
     CreateLinks();
 
     forEachRow(SrcTc, [this] {
-        const std::string table = textOf(SrcTc, "TblName");
-        const std::string field = textOf(SrcTc, "FldName");
+        const std::string table = textOf(SrcTc, tables::TblName);
+        const std::string field = textOf(SrcTc, tables::FldName);
         const std::string element = GetLinkString(table, field);
         // Read after the lookup, which has posted a filter still being typed.
-        appendFieldBlock(table, field, textOf(SrcTc, "FldFilter"), element);
+        appendFieldBlock(table, field, textOf(SrcTc, tables::FldFilter), element);
     });
 
     for (std::size_t j = 0; j < m_entries.size(); ++j) {
@@ -147,7 +147,7 @@ void QueryComposer::release()
 void QueryComposer::BuildUniqueTableArray(TCursor& cursor)
 {
     forEachRow(cursor, [&] {
-        std::string table = textOf(cursor, "TblName");
+        std::string table = textOf(cursor, tables::TblName);
         if (std::find(UniqueTables.begin(), UniqueTables.end(), table) == UniqueTables.end())
             UniqueTables.push_back(std::move(table));
     });
@@ -170,14 +170,14 @@ void QueryComposer::addToARRAY(const std::string& LeftStr, const std::string& Ri
             "Unable to Locate the link record for:" + LeftStr + "+" + RightStr);
         return;
     }
-    const std::vector<host::data::Criterion> sameSeq {{"Seq", LinksTc.value("Seq")}};
+    const std::vector<host::data::Criterion> sameSeq {{tables::Seq, LinksTc.value(tables::Seq)}};
     for (bool found = JoinsTc.locatePattern(sameSeq); found;
          found = JoinsTc.locateNextPattern(sameSeq)) {
         LinkEntry entry;
         entry.LeftTbl = LeftStr;
         entry.RightTbl = RightStr;
-        entry.LeftFld = textOf(JoinsTc, "FldLink1");
-        entry.RightFld = textOf(JoinsTc, "FldLink2");
+        entry.LeftFld = textOf(JoinsTc, tables::FldLink1);
+        entry.RightFld = textOf(JoinsTc, tables::FldLink2);
         m_entries.push_back(std::move(entry));
     }
 }

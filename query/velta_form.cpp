@@ -69,9 +69,9 @@ void VeltaForm::buildDesign()
     // and the description field open.
     auto& included = page.addBox(IncludedBox, {4314, 1722, 6813, 3168});
     auto& frame = included.addTableFrame(IncludedFrame, {66, 78, 6543, 2430}, IncludedSourceTable);
-    frame.addColumn(TblNameColumn, "TblName", 1395, "Table").setReadOnly(true);
-    frame.addColumn(FldNameColumn, "FldName", 2386, "Field").setReadOnly(true);
-    frame.addColumn(FldFilterColumn, "FldFilter", 2162, "Filter");
+    frame.addColumn(TblNameColumn, tables::TblName, 1395, "Table").setReadOnly(true);
+    frame.addColumn(FldNameColumn, tables::FldName, 2386, "Field").setReadOnly(true);
+    frame.addColumn(FldFilterColumn, tables::FldFilter, 2162, "Filter");
     frame.setRows(MaxFieldToShow, 240, 270);
     included.addButton(ClearButton, {576, 2553, 525, 525}, "", Picture::RedCross);
     included.addButton(UpButton, {2268, 2607, 429, 429}, "", Picture::TriangleUp);
@@ -214,11 +214,11 @@ void VeltaForm::NewCurrentTable(const std::string& NewTableDesc)
     host::data::TCursor catalogue(session());
     if (!catalogue.open(VeltaTablesName)) {
         msgStop("file error", "Unable to open the list of searchable tables.");
-    } else if (!catalogue.locate("TblDesc", NewTableDesc)) {
+    } else if (!catalogue.locate(tables::TblDesc, NewTableDesc)) {
         msgStop("locate error",
             "Unable to locate the table name based on its description:" + NewTableDesc);
     } else {
-        CurrentTableName = catalogue.value("TblName").display();
+        CurrentTableName = catalogue.value(tables::TblName).display();
         fileName = ":WORK:" + CurrentTableName;
     }
     get<Field>(SourceTableNameFld).setValue(fileName);
@@ -266,7 +266,7 @@ void VeltaForm::FillListBox(host::data::TCursor& structure)
     if (structure.nRecords() > 0 && structure.home()) {
         do {
             const std::string name = structure.value("Field Name").display();
-            if (!included.locate({{"TblName", CurrentTableName}, {"FldName", name}})) {
+            if (!included.locate({{tables::TblName, CurrentTableName}, {tables::FldName, name}})) {
                 list.setSelection(list.count() + 1);
                 list.setValue(name);
             }
