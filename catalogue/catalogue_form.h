@@ -2,21 +2,13 @@
 // in which order and under which description, and the links table kept in step.
 #pragma once
 
+#include "catalogue/names.h"
 #include "host/ui/form.h"
-#include "query/working_table_schemas.h"
 
 #include <string>
 #include <string_view>
 
 namespace catalogue {
-
-namespace tables = query::tables;
-
-// Form constants.
-inline constexpr std::string_view LinksTable = tables::Links.path;
-inline constexpr std::string_view ThisFormName = "VELTATBS.FSL";
-// Page constant.
-inline constexpr std::string_view VeltaSelectedTables = tables::Catalogue.path;
 
 /// The longest table name the catalogue's TblName column holds, in characters.
 inline constexpr std::size_t MaxTableNameLength = 12;

@@ -2,7 +2,7 @@
 // longer catalogued, then one row added for every catalogued pair that has none.
 #include "catalogue/links_rebuild.h"
 
-#include "catalogue/catalogue_form.h"
+#include "catalogue/names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 

@@ -1,5 +1,6 @@
 #include "context_help.h"
 
+#include "common/names.h"
 #include "host/base/text.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
@@ -7,11 +8,6 @@
 #include <string>
 
 namespace common {
-
-namespace {
-constexpr std::string_view HelpTable = ":VELTA:VELTAHLP";
-constexpr std::string_view GeneralEntry = "HELPBUTTON";
-} // namespace
 
 bool isHelpKey(const host::ui::KeyEvent& event)
 {
@@ -48,7 +44,7 @@ void helpMe(
             "Help Viewer Error", "Unable to open the help viewer:" + std::string(HelpTable));
         return;
     }
-    if (host::ui::Control* field = viewer->attach("FmName"))
+    if (host::ui::Control* field = viewer->attach(HelpViewerKeyField))
         field->resync(help);
     viewer.bringToTop();
     viewer.wait();

@@ -13,8 +13,6 @@ using host::ui::ActionId;
 using host::ui::Event;
 using host::ui::EventKind;
 
-constexpr const char* PickerModule = ":VELTA:VELTALK2";
-
 constexpr const char* LinkHint
     = "link two tables by selecting common fields/column of information.";
 constexpr const char* UnLinkHint = "Remove all links between two Tables";
@@ -55,30 +53,30 @@ void LinkMaintenanceForm::buildDesign()
 {
     auto& page = addPage();
 
-    m_links = &page.addTableFrame("VLTLINKS", {210, 255, 4395, 4005}, tables::Links.path);
+    m_links = &page.addTableFrame(LinksFrame, {210, 255, 4395, 4005}, tables::Links.path);
     m_links->setRows(14, 255, 391);
-    auto& pointer = m_links->addColumn("AP_RowPointer", "", 690, "Ptr");
+    auto& pointer = m_links->addColumn(RowPointerColumn, "", 690, "Ptr");
     placeColumn(pointer, 105);
     pointer.setReadOnly(true);
-    placeColumn(m_links->addColumn("TblName1", tables::TblName1, 1485, "Table"), 900);
-    placeColumn(m_links->addColumn("TblName2", tables::TblName2, 1620, "Table"), 2490);
+    placeColumn(m_links->addColumn(TblName1Column, tables::TblName1, 1485, "Table"), 900);
+    placeColumn(m_links->addColumn(TblName2Column, tables::TblName2, 1620, "Table"), 2490);
     auto& linkRow = m_links->record();
     linkRow.setColor(host::ui::Gray);
     linkRow.setOtherRowsColor(host::ui::Gray);
     linkRow.on(EventKind::Arrive, [&linkRow](Event&) { linkRow.setColor(host::ui::White); });
     linkRow.on(EventKind::Depart, [&linkRow](Event&) { linkRow.setColor(host::ui::Gray); });
 
-    m_joins = &page.addTableFrame("VLTJOINS", {210, 4455, 8295, 1530}, tables::Joins.path);
+    m_joins = &page.addTableFrame(JoinsFrame, {210, 4455, 8295, 1530}, tables::Joins.path);
     m_joins->setRows(4, 255, 390);
-    placeColumn(m_joins->addColumn("FldLink1", tables::FldLink1, 3900, "Field"), 105);
-    placeColumn(m_joins->addColumn("FldLink2", tables::FldLink2, 3900, "Field"), 4110);
+    placeColumn(m_joins->addColumn(FldLink1Column, tables::FldLink1, 3900, "Field"), 105);
+    placeColumn(m_joins->addColumn(FldLink2Column, tables::FldLink2, 3900, "Field"), 4110);
     m_joins->follow(*m_links, tables::Seq);
 
     auto& buttons = page.addBox("", {5745, 1034, 1650, 2356}, true);
-    auto& linkButton = buttons.addButton("AL_LinkButton", {330, 225, 1005, 450}, "Link");
-    auto& unLinkButton = buttons.addButton("AU_UnLinkButton", {330, 944, 1005, 450}, "Un-Link");
+    auto& linkButton = buttons.addButton(LinkButton, {330, 225, 1005, 450}, "Link");
+    auto& unLinkButton = buttons.addButton(UnLinkButton, {330, 944, 1005, 450}, "Un-Link");
     auto& closeFrame = buttons.addBox("", {315, 1607, 1035, 480}, true);
-    auto& closeButton = closeFrame.addButton("VE_CloseButton", {15, 15, 1005, 450}, "Close");
+    auto& closeButton = closeFrame.addButton(CloseButton, {15, 15, 1005, 450}, "Close");
 
     page.addBox("", {4860, 300, 885, 765}, true);
     page.addBox("", {7365, 300, 840, 765}, true);
@@ -107,7 +105,7 @@ void LinkMaintenanceForm::buildDesign()
 TablePair LinkMaintenanceForm::currentPair() const
 {
     return orderPair(
-        get<host::ui::Field>("TblName1").text(), get<host::ui::Field>("TblName2").text());
+        get<host::ui::Field>(TblName1Column).text(), get<host::ui::Field>(TblName2Column).text());
 }
 
 void LinkMaintenanceForm::refuseRecordChanges(ActionEvent& event)
@@ -131,7 +129,7 @@ void LinkMaintenanceForm::link()
     m_varLib.SetVar2(pair.second);
 
     host::ui::FormRef picker(runtime());
-    picker.open(PickerModule, host::ui::WinStyle::Hidden);
+    picker.open(PickerForm, host::ui::WinStyle::Hidden);
     picker.setPosition(1200, 1200);
     picker.bringToTop();
     if (picker.wait() == host::ui::WaitResult::ClosedTrue) {

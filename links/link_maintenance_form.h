@@ -4,22 +4,13 @@
 #pragma once
 
 #include "host/ui/form.h"
+#include "links/names.h"
 #include "links/var_lib.h"
-#include "query/working_table_schemas.h"
 
 #include <cstdint>
 #include <string>
 
 namespace links {
-
-namespace tables = query::tables;
-
-/// The paths on which the handlers open their own cursors, spelled as their messages
-/// show them.
-inline constexpr const char* LinksTableName = ":work:vltlinks.db";
-inline constexpr const char* JoinsTableName = ":work:vltjoins.db";
-static_assert(query::sameTablePath(LinksTableName, tables::Links.path));
-static_assert(query::sameTablePath(JoinsTableName, tables::Joins.path));
 
 /// A table pair in the order the links table stores it: the name that sorts first
 /// (plain byte order, as everywhere pairs are oriented) in `first`.

@@ -13,7 +13,7 @@ int64_t LinkMaintenanceForm::GetLinkSeqNo(const std::string& t1, const std::stri
     TCursor links(session());
     if (!links.open(LinksTableName)) {
         msgStop("File Error - JoinTables",
-            std::string("unable to open the table Links File:") + LinksTableName);
+            "unable to open the table Links File:" + std::string(LinksTableName));
         return 0;
     }
     if (!links.qLocate({t1, t2})) {
@@ -34,7 +34,7 @@ bool LinkMaintenanceForm::JoinTables(const std::string& tbl1, const std::string&
     TCursor joins(session());
     if (!joins.open(JoinsTableName)) {
         msgStop("File Error - JoinTables",
-            std::string("unable to open the joins table:") + JoinsTableName);
+            "unable to open the joins table:" + std::string(JoinsTableName));
         return false;
     }
     // An exact search: ".." and "@" in a field name are characters, not wildcards.
@@ -65,7 +65,7 @@ void LinkMaintenanceForm::unLink()
     }
     TCursor joins(session());
     if (!joins.open(JoinsTableName)) {
-        msgStop("File Error", std::string("Unable to open the joins table:") + JoinsTableName);
+        msgStop("File Error", "Unable to open the joins table:" + std::string(JoinsTableName));
         return;
     }
     joins.edit();
