@@ -111,7 +111,7 @@ void CatalogueForm::attachHandlers()
     }
     get<host::ui::Button>(CloseButton).on(EventKind::PushButton, [this](Event&) { close(); });
     get<host::ui::Button>(HelpButton).on(EventKind::PushButton, [this](Event& event) {
-        common::helpMe(
+        common::HelpMe(
             *this, common::HelpCopy::CatalogueForm, ThisFormName, event.getTarget()->name());
     });
 
@@ -148,7 +148,7 @@ void CatalogueForm::attachHandlers()
         list->onKey([this](KeyEvent& event) {
             if (!common::isHelpKey(event))
                 return;
-            common::helpMe(
+            common::HelpMe(
                 *this, common::HelpCopy::CatalogueForm, ThisFormName, event.getTarget()->name());
             event.disableDefault();
         });
@@ -156,7 +156,7 @@ void CatalogueForm::attachHandlers()
     common::installFormKeyHandler(*this, [this](KeyEvent& event) {
         if (!common::isHelpKey(event))
             return;
-        common::helpMe(*this, common::HelpCopy::CatalogueForm, ThisFormName,
+        common::HelpMe(*this, common::HelpCopy::CatalogueForm, ThisFormName,
             host::toUpper(event.getTarget()->name()));
         event.disableDefault();
     });
@@ -194,7 +194,7 @@ void CatalogueForm::reportCatalogueNotOpened() const
 
 void CatalogueForm::rebuildLinks()
 {
-    buildVeltaLinksTable(*this, *m_tableList);
+    BuildVeltaLinksTable(*this, *m_tableList);
 }
 
 void CatalogueForm::openTableList()

@@ -12,7 +12,7 @@
 
 namespace catalogue {
 
-void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
+void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
 {
     host::data::TCursor links(form.session());
     if (!links.open(LinksTable)) {

@@ -14,7 +14,7 @@ bool isHelpKey(const host::ui::KeyEvent& event)
     return event.vChar() == "VK_F1" && event.isShiftKeyDown();
 }
 
-void helpMe(
+void HelpMe(
     host::ui::Form& form, HelpCopy copy, std::string_view formName, std::string_view objectName)
 {
     host::data::TCursor help(form.session());

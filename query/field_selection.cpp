@@ -45,7 +45,7 @@ bool VeltaForm::appendIncludedRow(TCursor& cursor, const std::string& field)
 {
     const bool placed = cursor.nRecords() == 0 ? cursor.insertRecord()
                                                : cursor.end() && cursor.insertAfterRecord();
-    return placed && cursor.setValue(tables::TblName, CurrentTableName)
+    return placed && cursor.setValue(tables::TblName, m_currentTableName)
         && cursor.setValue(tables::FldName, field) && cursor.postRecord();
 }
 
@@ -136,7 +136,7 @@ void VeltaForm::returnCurrentRow()
         UpdateLists(cursor);
     }
     if (!field.empty() && !table.empty()) {
-        if (table == CurrentTableName)
+        if (table == m_currentTableName)
             appendToList(sourceList(), field);
         else
             message(table + ":" + field + " was removed from the list.");
@@ -161,7 +161,7 @@ void VeltaForm::returnRowsOfCurrentTable()
             for (int64_t i = 0; i < rows; ++i) {
                 const std::string table = cursor.value(tables::TblName).display();
                 const std::string field = cursor.value(tables::FldName).display();
-                if (table.empty() || field.empty() || table != CurrentTableName) {
+                if (table.empty() || field.empty() || table != m_currentTableName) {
                     cursor.nextRecord();
                     continue;
                 }

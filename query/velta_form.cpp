@@ -156,7 +156,7 @@ void VeltaForm::attachHandlers()
         get<Button>(name).on(
             EventKind::PushButton, [this, action = action](Event&) { (this->*action)(); });
     get<Button>(HelpButton).on(EventKind::PushButton, [this](Event& e) {
-        common::helpMe(*this, common::HelpCopy::MainForm, ThisFormName, e.getTarget()->name());
+        common::HelpMe(*this, common::HelpCopy::MainForm, ThisFormName, e.getTarget()->name());
     });
     for (const auto& hint : Hints)
         get<Button>(hint.control).on(EventKind::MouseEnter, [this, text = hint.text](Event&) {
@@ -178,7 +178,7 @@ void VeltaForm::showHelp(KeyEvent& event, std::string_view formKey, bool upperCa
     if (!common::isHelpKey(event))
         return;
     const std::string& name = event.getTarget()->name();
-    common::helpMe(
+    common::HelpMe(
         *this, common::HelpCopy::MainForm, formKey, upperCaseName ? host::toUpper(name) : name);
     event.disableDefault();
 }
@@ -207,19 +207,19 @@ void VeltaForm::chooseFirstDescription()
     description.setValue(descriptions.value());
 }
 
-void VeltaForm::NewCurrentTable(const std::string& NewTableDesc)
+void VeltaForm::NewCurrentTable(const std::string& newTableDesc)
 {
     std::string fileName = "error";
-    CurrentTableName.clear();
+    m_currentTableName.clear();
     host::data::TCursor catalogue(session());
     if (!catalogue.open(VeltaTablesName)) {
         msgStop("file error", "Unable to open the list of searchable tables.");
-    } else if (!catalogue.locate(tables::TblDesc, NewTableDesc)) {
+    } else if (!catalogue.locate(tables::TblDesc, newTableDesc)) {
         msgStop("locate error",
-            "Unable to locate the table name based on its description:" + NewTableDesc);
+            "Unable to locate the table name based on its description:" + newTableDesc);
     } else {
-        CurrentTableName = catalogue.value(tables::TblName).display();
-        fileName = ":WORK:" + CurrentTableName;
+        m_currentTableName = catalogue.value(tables::TblName).display();
+        fileName = ":WORK:" + m_currentTableName;
     }
     get<Field>(SourceTableNameFld).setValue(fileName);
 
@@ -227,7 +227,7 @@ void VeltaForm::NewCurrentTable(const std::string& NewTableDesc)
     delayScreenUpdates(true);
     // With no table found the file name is "error", which names nothing to list, even
     // when the working directory happens to hold a table called ERROR.
-    if (!CurrentTableName.empty())
+    if (!m_currentTableName.empty())
         listFieldsOf(fileName);
     delayScreenUpdates(false);
 }
@@ -266,7 +266,8 @@ void VeltaForm::FillListBox(host::data::TCursor& structure)
     if (structure.nRecords() > 0 && structure.home()) {
         do {
             const std::string name = structure.value("Field Name").display();
-            if (!included.locate({{tables::TblName, CurrentTableName}, {tables::FldName, name}})) {
+            if (!included.locate(
+                    {{tables::TblName, m_currentTableName}, {tables::FldName, name}})) {
                 list.setSelection(list.count() + 1);
                 list.setValue(name);
             }
