@@ -42,7 +42,7 @@ private:
     void openTableList();
     void openSourceList();
 
-    // The buttons (catalogue_membership.cpp, catalogue_order.cpp).
+    // The buttons (catalogue_membership.cpp, catalogue_order.cpp; the links button here).
     void addOne();
     void addAll();
     void removeOne();

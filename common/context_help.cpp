@@ -1,3 +1,4 @@
+// The context help routine: the help row of a control, shown in the help viewer.
 #include "context_help.h"
 
 #include "common/names.h"

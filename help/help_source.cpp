@@ -1,3 +1,4 @@
+// Parsing the help sources into rows, checking the rows, and writing the help table.
 #include "help_source.h"
 
 #include "help/names.h"

@@ -1,5 +1,5 @@
 // The main form's constants and the names of its controls, declared once for the form,
-// its handlers and the command line.
+// its handlers and the query composition.
 #pragma once
 
 #include "query/working_table_schemas.h"

@@ -1,3 +1,5 @@
+// The query text of one press of the Query button, composed from the included fields,
+// the links and the joins.
 #include "query_composer.h"
 
 #include "query/names.h"

@@ -1,3 +1,5 @@
+// The working tables when the main form opens: those missing are created, and the
+// included fields are emptied.
 #include "working_tables.h"
 
 #include "host/data/table.h"
