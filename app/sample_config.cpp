@@ -4,6 +4,7 @@
 
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
+#include "query/table_pair.h"
 #include "query/working_table_schemas.h"
 
 namespace app {
@@ -59,7 +60,8 @@ bool writeSampleConfiguration(host::data::Session& session,
         return fail(cursor, links, error);
     for (const auto& x : catalogue) {
         for (const auto& y : catalogue) {
-            if (!(x.table < y.table) || cursor.qLocate({Value(x.table), Value(y.table)}))
+            if (!query::sortsBefore(x.table, y.table)
+                || cursor.qLocate({Value(x.table), Value(y.table)}))
                 continue;
             if (!cursor.insertRecord() || !cursor.setValue(tables::TblName1, Value(x.table))
                 || !cursor.setValue(tables::TblName2, Value(y.table)) || !cursor.postRecord())
@@ -73,7 +75,7 @@ bool writeSampleConfiguration(host::data::Session& session,
     if (!joinRows.open(joinsTable) || !joinRows.edit())
         return fail(joinRows, joinsTable, error);
     for (const auto& join : joins) {
-        const bool inOrder = join.table < join.otherTable;
+        const bool inOrder = query::sortsBefore(join.table, join.otherTable);
         const std::string& first = inOrder ? join.table : join.otherTable;
         const std::string& second = inOrder ? join.otherTable : join.table;
         if (!cursor.qLocate({Value(first), Value(second)})) {

@@ -5,6 +5,7 @@
 #include "catalogue/names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
+#include "query/table_pair.h"
 
 #include <algorithm>
 #include <string>
@@ -46,10 +47,9 @@ void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
         form.message(std::to_string(examined));
     }
 
-    // Byte-wise order: the same comparison orients a pair wherever one is looked up.
     for (const auto& first : names) {
         for (const auto& second : names) {
-            if (!(first < second) || links.qLocate({first, second}))
+            if (!query::sortsBefore(first, second) || links.qLocate({first, second}))
                 continue;
             links.insertRecord();
             links.setValue(tables::TblName1, first);

@@ -3,6 +3,7 @@
 
 #include "common/hot_key.h"
 #include "host/ui/module.h"
+#include "query/table_pair.h"
 
 namespace links {
 
@@ -37,7 +38,7 @@ void placeColumn(host::ui::Field& column, int x)
 
 TablePair orderPair(const std::string& name1, const std::string& name2)
 {
-    if (name1 < name2)
+    if (query::sortsBefore(name1, name2))
         return {name1, name2};
     return {name2, name1};
 }

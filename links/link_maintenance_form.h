@@ -12,8 +12,8 @@
 
 namespace links {
 
-/// A table pair in the order the links table stores it: the name that sorts first
-/// (plain byte order, as everywhere pairs are oriented) in `first`.
+/// A table pair in the order the links table stores it: the name that sorts first in
+/// `first`.
 struct TablePair {
     std::string first;
     std::string second;
