@@ -71,6 +71,10 @@ bool askTwice(std::string& password)
 
 int compose(const HostOptions& options)
 {
+    if (std::string error; !options.check(error)) {
+        std::cerr << "velta compose: " << error << '\n';
+        return 1;
+    }
     host::data::Session session(options.aliases());
     query::QueryComposer composer(session);
     query::ComposerHooks hooks;
@@ -107,6 +111,10 @@ std::vector<query::SettingsTarget> settingsTargets(const PasswdOptions& options)
 
 int setPassword(const PasswdOptions& options)
 {
+    if (std::string error; !options.host.check(error)) {
+        std::cerr << "velta passwd: " << error << '\n';
+        return 1;
+    }
     const auto targets = settingsTargets(options);
     if (targets.empty()) {
         std::cerr << "velta passwd: no user settings file: neither XDG_CONFIG_HOME nor HOME is "
