@@ -1,6 +1,7 @@
 // velta import and velta sample.
 #include "host/data/csv_import.h"
 #include "host_options.h"
+#include "installed_places.h"
 #include "sample_directory.h"
 
 #include <iostream>

@@ -154,8 +154,9 @@ void addQueryCommands(CLI::App& app, CommandContext& context)
     auto passwd = std::make_shared<PasswdOptions>();
     auto* passwdCommand = app.add_subcommand("passwd",
         "Set the catalogue password that guards Table Maintenance (asked twice on a terminal, "
-        "else read as one line from standard input), in the first settings file that can be "
-        "written: --app DIR's, else the user's, else the system's");
+        "else read as one line from standard input): in the settings file that --app, --user "
+        "or --system names, else in the first of the user's and the system's that can be "
+        "written");
     passwd->host.addTo(*passwdCommand, "a");
     auto* user = passwdCommand->add_flag(
         "--user", passwd->user, "Write the user's settings file ($XDG_CONFIG_HOME/velta)");

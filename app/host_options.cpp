@@ -1,5 +1,7 @@
 #include "host_options.h"
 
+#include "installed_places.h"
+
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -40,15 +42,6 @@ bool HostOptions::check(std::string& error) const
         return false;
     }
     return true;
-}
-
-std::filesystem::path defaultModuleDirectory()
-{
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return std::filesystem::current_path() / "lib" / "velta";
-    return (exe.parent_path().parent_path() / "lib" / "velta").lexically_normal();
 }
 
 namespace {

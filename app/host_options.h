@@ -22,9 +22,6 @@ struct HostOptions {
     host::data::Aliases aliases() const;
 };
 
-/// The directory of the installed modules: lib/velta beside the executable's bin/.
-std::filesystem::path defaultModuleDirectory();
-
 struct CommandContext {
     int exitCode = 0;
 };

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     host.addTo(velta);
     app::HostRun run;
     velta.add_flag("--headless", run.headless, "Run without a display, driven by a script");
-    velta.add_option("--script", run.script, "The script to run headless (FILE, or - for stdin)");
+    velta.add_option("--script", run.script, "The script to run headless (FILE, or - for stdin)")
+        ->type_name("FILE");
     // Hidden: plays a script on the desktop through the same entry points as the user's
     // input, for screenshots and for comparing the desktop with the headless driver.
     velta.add_option("--desktop-script", run.desktopScript)->group("");
