@@ -45,6 +45,7 @@ protected:
         ws.writeFile(ws.root() / "Customer.csv", "Name\nLee\n");
         ws.writeFile(ws.root() / "Bad.csv", "Id:I,Name\n1,a\nx,b\n");
         ws.writeFile(ws.root() / "notes.txt", "not a table");
+        ws.writeFile(ws.root() / "open.vsc", "open VELTA\n");
         std::filesystem::create_directories(ws.root() / "answers");
     }
 
@@ -113,6 +114,12 @@ TEST_F(CommandLine, ExitsWithTheStatusOfEachCaseAndSaysWhyFirst)
         {"working directory missing, host",
             {"--headless", "--script", "-", "--work", "{root}/none"}, 1,
             "velta: the working directory {root}/none does not exist"},
+        {"module missing",
+            {"--headless", "--script", "{root}/open.vsc", "--work", "{work}", "--app",
+                "{root}/answers"},
+            1,
+            "error line 1: cannot open VELTA: no module VELTA in {root}/answers (--app DIR names "
+            "the module directory)"},
         {"module directory missing", {"passwd", "--app", "{root}/none"}, 1,
             "velta passwd: the module directory {root}/none does not exist"},
     };
