@@ -56,8 +56,8 @@ bool Query::readFromString(std::string_view text)
 
 bool Query::executeQBE(std::string_view answerPath)
 {
-    if (!m_text)
-        return executeInto({}, {}); // which refuses it: no text was read
+    if (!hasText())
+        return false;
     std::string_view path = answerPath;
     if (path.empty())
         path = m_text->answer.empty() ? DefaultAnswer : std::string_view(m_text->answer);
@@ -71,16 +71,20 @@ bool Query::executeQBE(std::string_view answerPath)
 
 bool Query::executeQBEIntoFile(const std::filesystem::path& answerFile)
 {
-    return executeInto(answerFile, answerFile.string());
+    return hasText() && executeInto(answerFile, answerFile.string());
+}
+
+bool Query::hasText()
+{
+    if (m_text)
+        return true;
+    m_error = QueryError {};
+    m_error.code = ErrorCode::NotRead;
+    return false;
 }
 
 bool Query::executeInto(const std::filesystem::path& file, std::string_view shownPath)
 {
-    if (!m_text) {
-        m_error = QueryError {};
-        m_error.code = ErrorCode::NotRead;
-        return false;
-    }
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         std::string reason;

@@ -46,6 +46,8 @@ public:
     const std::string& lastSql() const { return m_sql; }
 
 private:
+    /// True when a text was read; else false with the error that says so.
+    bool hasText();
     bool executeInto(const std::filesystem::path& file, std::string_view shownPath);
 
     data::Session& m_session;
