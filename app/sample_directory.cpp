@@ -77,11 +77,6 @@ private:
 
 } // namespace
 
-std::filesystem::path defaultSampleData()
-{
-    return std::filesystem::path(VELTA_SOURCE_DIR) / "data" / "chinook";
-}
-
 bool buildSampleDirectory(const std::filesystem::path& directory, const std::filesystem::path& data,
     std::string& report, std::string& error)
 {

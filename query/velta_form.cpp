@@ -284,7 +284,7 @@ void VeltaForm::UpdateLists(host::data::TCursor& cursor)
 void VeltaForm::maintainTables()
 {
     const std::string entry = view("Password", {}, true);
-    switch (checkCataloguePassword(session().aliases().velta, entry)) {
+    switch (checkCataloguePassword(settingsLookup(session().aliases().velta), entry)) {
     case PasswordCheck::NotSet:
         message("No catalogue password is set: run velta passwd");
         return;

@@ -81,7 +81,8 @@ int runDesktop(host::data::Session& session, const DesktopOptions& options)
     host::ui::FormRef main(runtime);
     if (!main.open(":VELTA:VELTA")) {
         const std::string where = session.aliases().velta.string();
-        std::cerr << "velta: cannot open the main form VELTA in " << where << '\n';
+        std::cerr << "velta: cannot open the main form VELTA in " << where
+                  << " (--app DIR names the module directory)\n";
         QMessageBox::critical(&driver.mainWindow(), QStringLiteral("Velta"),
             QStringLiteral("Cannot open the main form VELTA in %1.")
                 .arg(QString::fromStdString(where)));

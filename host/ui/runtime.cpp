@@ -58,6 +58,9 @@ std::shared_ptr<Runtime::Module> Runtime::loadModule(std::string_view path, std:
     auto resolved = m_session.resolve(aliased, ".so");
     if (!resolved || !resolved->exists) {
         error = "no module " + std::string(path);
+        if (resolved)
+            error += " in " + resolved->directory.string()
+                + " (--app DIR names the module directory)";
         return nullptr;
     }
     const std::string file = resolved->full().string();
