@@ -95,11 +95,6 @@ public:
     /// Closes every form, the top one first (the application window's close).
     void closeAll();
 
-    /// The object the default handling of a key acts on, and that handling.
-    void defaultKey(Form& form, Control* target, const KeyPress& key);
-    /// The host's default handling of an action.
-    void defaultAction(Form& form, Control* target, ActionId id);
-
 private:
     struct Module;
     /// Lives for one user input; the views are brought up to date when it ends.
