@@ -4,22 +4,11 @@
 #include "host/data/session.h"
 #include "host/report/report.h"
 #include "host/ui/default_handling.h"
-#include "host/ui/module.h"
+#include "host/ui/module_loader.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 
 namespace host::ui {
-
-struct Runtime::Module {
-    void* handle = nullptr;
-    const VeltaModuleInfo* info = nullptr;
-    ~Module()
-    {
-        if (handle)
-            dlclose(handle);
-    }
-};
 
 class Runtime::DriverReportViewer final : public host::report::ReportViewer {
 public:
@@ -36,6 +25,7 @@ private:
 Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
+    , m_modules(std::make_unique<ModuleLoader>(session))
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
 {
 }
@@ -51,39 +41,6 @@ host::report::ReportViewer& Runtime::reportViewer()
     return *m_reportViewer;
 }
 
-std::shared_ptr<Runtime::Module> Runtime::loadModule(std::string_view path, std::string& error)
-{
-    std::string aliased(path);
-    if (aliased.empty() || aliased.front() != ':')
-        aliased = ":VELTA:" + aliased;
-    auto resolved = m_session.resolve(aliased, ".so");
-    if (!resolved || !resolved->exists) {
-        error = "no module " + std::string(path);
-        return nullptr;
-    }
-    const std::string file = resolved->full().string();
-    if (auto cached = m_modules[file].lock())
-        return cached;
-    auto module = std::make_shared<Module>();
-    module->handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module->handle) {
-        const char* why = dlerror();
-        error = why ? why : "cannot load " + file;
-        return nullptr;
-    }
-    using Entry = const VeltaModuleInfo* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(module->handle, VeltaModuleEntry));
-    const VeltaModuleInfo* info = entry ? entry() : nullptr;
-    if (!info || info->magic != VeltaModuleMagic || info->abi != VeltaModuleAbi || !info->create
-        || !info->destroy || !info->name) {
-        error = file + " is not a Velta module";
-        return nullptr;
-    }
-    module->info = info;
-    m_modules[file] = module;
-    return module;
-}
-
 void Runtime::registerForm(std::string name, FormFactory factory)
 {
     m_factories[toUpper(name)] = std::move(factory);
@@ -97,21 +54,18 @@ std::shared_ptr<Form> Runtime::openForm(std::string_view path, WinStyle style, s
         std::shared_ptr<Form> form = it->second(*this);
         return form ? showOpened(std::move(form), style) : nullptr;
     }
-    auto module = loadModule(path, error);
+    auto module = m_modules->load(path, error);
     if (!module)
         return nullptr;
-    if (module->info->kind != VeltaFormModule) {
+    if (module->kind() != VeltaFormModule) {
         error = std::string(path) + " is not a form";
         return nullptr;
     }
-    auto* raw = static_cast<Form*>(module->info->create(this));
-    if (!raw) {
+    std::shared_ptr<Form> form = module->createForm(*this);
+    if (!form) {
         error = std::string(path) + " made no form";
         return nullptr;
     }
-    const VeltaModuleInfo* info = module->info;
-    // The module must outlive its form's code: the deleter holds it.
-    std::shared_ptr<Form> form(raw, [info, module](Form* f) { info->destroy(f); });
     return showOpened(std::move(form), style);
 }
 
@@ -128,24 +82,21 @@ std::shared_ptr<Form> Runtime::showOpened(std::shared_ptr<Form> form, WinStyle s
 
 std::shared_ptr<LibraryInstance> Runtime::openLibrary(std::string_view path, std::string& error)
 {
-    auto module = loadModule(path, error);
+    auto module = m_modules->load(path, error);
     if (!module)
         return nullptr;
-    if (module->info->kind != VeltaLibraryModule) {
+    if (module->kind() != VeltaLibraryModule) {
         error = std::string(path) + " is not a library";
         return nullptr;
     }
-    const std::string key = module->info->name;
+    const std::string key = module->name();
     if (auto running = m_libraries[key].lock())
         return running;
-    auto* raw = static_cast<LibraryInstance*>(module->info->create(this));
-    if (!raw) {
+    std::shared_ptr<LibraryInstance> instance = module->createLibrary(*this);
+    if (!instance) {
         error = std::string(path) + " made no library";
         return nullptr;
     }
-    const VeltaModuleInfo* info = module->info;
-    std::shared_ptr<LibraryInstance> instance(
-        raw, [info, module](LibraryInstance* l) { info->destroy(l); });
     m_libraries[key] = instance;
     return instance;
 }

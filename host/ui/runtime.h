@@ -26,6 +26,8 @@ class ReportViewer;
 
 namespace host::ui {
 
+class ModuleLoader;
+
 class Runtime {
 public:
     Runtime(host::data::Session& session, Driver& driver);
@@ -96,21 +98,19 @@ public:
     void closeAll();
 
 private:
-    struct Module;
     /// Lives for one user input; the views are brought up to date when it ends.
     struct InputScope {
         Runtime& runtime;
         ~InputScope() { runtime.syncViews(); }
     };
     class DriverReportViewer;
-    std::shared_ptr<Module> loadModule(std::string_view path, std::string& error);
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
 
     host::data::Session& m_session;
     Driver& m_driver;
     std::vector<std::shared_ptr<Form>> m_forms;
-    std::map<std::string, std::weak_ptr<Module>> m_modules;
+    std::unique_ptr<ModuleLoader> m_modules;
     std::map<std::string, FormFactory> m_factories;
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
     std::string m_status;
