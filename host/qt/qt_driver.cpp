@@ -35,6 +35,7 @@ struct QtDriver::Modal {
 QtDriver::QtDriver(std::ostream* transcript)
     : m_window(std::make_unique<MainWindow>(*this))
     , m_refreshTimer(new QTimer(m_window.get()))
+    , m_cursorTimer(new QTimer(m_window.get()))
 {
     if (transcript)
         m_transcript.emplace(*transcript);
@@ -47,6 +48,10 @@ QtDriver::QtDriver(std::ostream* transcript)
         refreshAll();
         checkModals();
     });
+    // The wait pointer lasts while the handler works: it goes when the user is back.
+    m_cursorTimer->setSingleShot(true);
+    m_cursorTimer->setInterval(0);
+    QObject::connect(m_cursorTimer, &QTimer::timeout, m_window.get(), [this] { restoreCursor(); });
 }
 
 QtDriver::~QtDriver()
@@ -297,8 +302,7 @@ void QtDriver::setMouseShape(MouseShape shape)
         return;
     m_waitCursor = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The wait pointer lasts while the handler works: it goes when the user is back.
-    QTimer::singleShot(0, m_window.get(), [this] { restoreCursor(); });
+    m_cursorTimer->start();
 }
 
 void QtDriver::maximize()

@@ -87,6 +87,7 @@ private:
     std::vector<QPointer<ReportWindow>> m_reports;
     std::vector<Modal*> m_modals;
     QTimer* m_refreshTimer;
+    QTimer* m_cursorTimer; // ends the wait pointer once control is back in the event loop
     bool m_updatesEnabled = true;
     int m_dialogs = 0; // boxes and prompts open: the model is mid-handler, no redraw
     bool m_waitCursor = false;
