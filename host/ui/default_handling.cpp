@@ -7,7 +7,7 @@
 #include "host/ui/runtime.h"
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <cstddef>
 
 namespace host::ui {
@@ -71,6 +71,7 @@ struct KeyBinding {
 /// nothing. The order matters where patterns overlap: a frame's Up and Down move its
 /// rows even when the field in it has a list.
 constexpr KeyBinding keyBindings[] = {
+    // {{key, modifiers held, modifiers held or not, where}, action}
     {{vk::F4, Alt, Ctrl | Shift}, KeyAction::CloseApplication},
     {{vk::F4, Ctrl, Shift}, KeyAction::CloseForm},
     {{AnyLetterOrDigit, Alt, Shift}, KeyAction::OpenMenu},
@@ -205,14 +206,25 @@ template <ActionId id> void send(const KeyContext& context)
     context.target.action(id);
 }
 
-using KeyEffect = void (*)(const KeyContext&);
-struct KeyActionEffect {
-    KeyAction action;
-    KeyEffect effect;
+/// A row of an effect table: an action and what it does.
+template <class Action, class Context> struct Effect {
+    Action action;
+    void (*run)(const Context&);
 };
 
-/// What each key action does, in the order of KeyAction.
-constexpr KeyActionEffect keyEffects[] = {
+/// What the action does, by the table; null when the table lacks it.
+template <class Action, class Context, std::size_t N>
+constexpr auto effectOf(const Effect<Action, Context> (&table)[N], Action action)
+{
+    for (const auto& entry : table) {
+        if (entry.action == action)
+            return entry.run;
+    }
+    return decltype(table[0].run) {};
+}
+
+/// What each key action does.
+constexpr Effect<KeyAction, KeyContext> keyEffects[] = {
     {KeyAction::CloseApplication, [](const KeyContext& c) { c.form.runtime().closeAll(); }},
     {KeyAction::CloseForm, [](const KeyContext& c) { c.form.close(); }},
     {KeyAction::OpenMenu, openMenu},
@@ -291,14 +303,8 @@ void toggleFieldView(const ActionContext& context)
     context.form.runtime().changed();
 }
 
-using ActionEffect = void (*)(const ActionContext&);
-struct ActionIdEffect {
-    ActionId id;
-    ActionEffect effect;
-};
-
-/// What each record or edit action does, in the order of ActionId.
-constexpr ActionIdEffect actionEffects[] = {
+/// What each record or edit action does.
+constexpr Effect<ActionId, ActionContext> actionEffects[] = {
     {ActionId::DataPostRecord, postRecord},
     {ActionId::DataNextRecord, [](const ActionContext& c) { stepRecord(c, 1); }},
     {ActionId::DataPriorRecord, [](const ActionContext& c) { stepRecord(c, -1); }},
@@ -309,26 +315,26 @@ constexpr ActionIdEffect actionEffects[] = {
     {ActionId::EditToggleFieldView, toggleFieldView},
 };
 
-// Both effect tables are looked up by position.
-constexpr bool keyEffectsInOrder()
+constexpr bool everyBoundActionHasAnEffect()
 {
-    for (std::size_t i = 0; i < std::size(keyEffects); ++i) {
-        if (keyEffects[i].action != static_cast<KeyAction>(i))
+    for (const auto& binding : keyBindings) {
+        if (!effectOf(keyEffects, binding.action))
             return false;
     }
-    return std::size(keyEffects) == static_cast<std::size_t>(KeyAction::TypeCharacter) + 1;
+    return true;
 }
-static_assert(keyEffectsInOrder(), "keyEffects lists every KeyAction once, in order");
+static_assert(everyBoundActionHasAnEffect(), "an action a key stands for lacks its effect");
 
-constexpr bool actionEffectsInOrder()
+constexpr bool everyActionIdHasAnEffect()
 {
-    for (std::size_t i = 0; i < std::size(actionEffects); ++i) {
-        if (actionEffects[i].id != static_cast<ActionId>(i + 1))
+    for (auto id = static_cast<int>(ActionId::DataPostRecord);
+         id <= static_cast<int>(ActionId::EditToggleFieldView); ++id) {
+        if (!effectOf(actionEffects, static_cast<ActionId>(id)))
             return false;
     }
-    return std::size(actionEffects) == static_cast<std::size_t>(ActionId::EditToggleFieldView);
+    return true;
 }
-static_assert(actionEffectsInOrder(), "actionEffects lists every ActionId once, in order");
+static_assert(everyActionIdHasAnEffect(), "a record or edit action lacks its effect");
 
 } // namespace
 
@@ -340,7 +346,7 @@ void runDefaultKey(Form& form, Control& target, const KeyPress& key)
     const auto* binding = std::find_if(std::begin(keyBindings), std::end(keyBindings),
         [&](const KeyBinding& b) { return matches(b.pattern, context); });
     if (binding != std::end(keyBindings))
-        keyEffects[static_cast<std::size_t>(binding->action)].effect(context);
+        effectOf(keyEffects, binding->action)(context);
 }
 
 void runDefaultAction(Form& form, Control& target, ActionId id)
@@ -349,7 +355,10 @@ void runDefaultAction(Form& form, Control& target, ActionId id)
         return;
     const ActionContext context {
         form, target, target.binding(), frameOf(target), dynamic_cast<Field*>(&target)};
-    actionEffects[static_cast<std::size_t>(id) - 1].effect(context);
+    const auto effect = effectOf(actionEffects, id);
+    assert(effect && "every record and edit action has its effect in actionEffects");
+    if (effect)
+        effect(context);
 }
 
 } // namespace host::ui
