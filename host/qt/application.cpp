@@ -2,20 +2,17 @@
 
 #include <QMessageBox>
 
-#include <exception>
 #include <iostream>
 
 namespace host::qt {
 
-namespace {
-
-void reportInternalError(const QString& what)
+void reportInternalError(const char* what)
 {
-    std::cerr << "velta: internal error: " << what.toStdString() << '\n';
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Internal Error"), what);
+    const QString text
+        = what ? QString::fromUtf8(what) : QStringLiteral("An unknown exception was thrown.");
+    std::cerr << "velta: internal error: " << text.toStdString() << '\n';
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Internal Error"), text);
 }
-
-} // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -24,14 +21,9 @@ Application::Application(int& argc, char** argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        reportInternalError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        reportInternalError(QStringLiteral("An unknown exception was thrown."));
-    }
-    return false;
+    bool handled = false;
+    reportingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 } // namespace host::qt

@@ -1,6 +1,7 @@
 #include "qt_driver.h"
 
 #include "host/base/text.h"
+#include "host/qt/application.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
 #include "host/qt/main_window.h"
@@ -74,7 +75,8 @@ void QtDriver::deliver(const std::function<void()>& action)
 {
     if (!m_runtime)
         return;
-    action();
+    // What a handler lets escape ends here, before it unwinds through Qt's frames.
+    reportingErrors(action);
     refreshAll();
     checkModals();
 }

@@ -44,7 +44,8 @@ public:
     MainWindow& mainWindow() const { return *m_window; }
 
     /// Runs an entry point of the runtime for a user action, then redraws from the model
-    /// and ends the modal waits that are over.
+    /// and ends the modal waits that are over. An exception that escapes the action is
+    /// reported as an internal error.
     void deliver(const std::function<void()>& action);
     /// Mirrors the model in every window now.
     void refreshAll();

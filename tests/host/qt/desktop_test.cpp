@@ -282,6 +282,23 @@ TEST_F(DesktopTest, AnExceptionAHandlerLetsEscapeIsShownAsAnInternalErrorAndTheD
     }
 }
 
+TEST_F(DesktopTest, AnExceptionFromAnyOtherEventIsShownAsAnInternalErrorToo)
+{
+    struct Throwing : QObject {
+        bool event(QEvent*) override { throw std::runtime_error("bad event"); }
+    } object;
+    std::string seen;
+    whenDialogShows([&seen](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        ASSERT_TRUE(box);
+        seen = box->windowTitle().toStdString() + "|" + box->text().toStdString();
+        box->accept();
+    });
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+    EXPECT_EQ(seen, "Internal Error|bad event");
+}
+
 TEST_F(DesktopTest, WaitRunsANestedLoopWhileTheWaitingFormTakesNoInput)
 {
     std::vector<std::string> log;
