@@ -214,13 +214,18 @@ template <class Action, class Context> struct Effect {
 
 /// What the action does, by the table; null when the table lacks it.
 template <class Action, class Context, std::size_t N>
-constexpr auto effectOf(const Effect<Action, Context> (&table)[N], Action action)
+auto effectOf(const Effect<Action, Context> (&table)[N], Action action)
 {
-    for (const auto& entry : table) {
-        if (entry.action == action)
-            return entry.run;
-    }
-    return decltype(table[0].run) {};
+    const auto* entry = std::find_if(
+        std::begin(table), std::end(table), [action](const auto& e) { return e.action == action; });
+    return entry == std::end(table) ? nullptr : entry->run;
+}
+
+template <class Action, class Context, std::size_t N>
+constexpr bool hasEffect(const Effect<Action, Context> (&table)[N], Action action)
+{
+    return std::any_of(
+        std::begin(table), std::end(table), [action](const auto& e) { return e.action == action; });
 }
 
 /// What each key action does.
@@ -318,7 +323,7 @@ constexpr Effect<ActionId, ActionContext> actionEffects[] = {
 constexpr bool everyBoundActionHasAnEffect()
 {
     for (const auto& binding : keyBindings) {
-        if (!effectOf(keyEffects, binding.action))
+        if (!hasEffect(keyEffects, binding.action))
             return false;
     }
     return true;
@@ -329,7 +334,7 @@ constexpr bool everyActionIdHasAnEffect()
 {
     for (auto id = static_cast<int>(ActionId::DataPostRecord);
          id <= static_cast<int>(ActionId::EditToggleFieldView); ++id) {
-        if (!effectOf(actionEffects, static_cast<ActionId>(id)))
+        if (!hasEffect(actionEffects, static_cast<ActionId>(id)))
             return false;
     }
     return true;
