@@ -1,6 +1,7 @@
 #include "control.h"
 
 #include "host/data/tcursor.h"
+#include "host/ui/default_handling.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
 
@@ -154,7 +155,7 @@ bool Control::action(ActionId id)
         return false;
     ActionEvent event(this, id);
     Form* form = m_form;
-    event.setDefaultAction([form, this, id] { form->runtime().defaultAction(*form, this, id); });
+    event.setDefaultAction([form, this, id] { runDefaultAction(*form, *this, id); });
     m_form->dispatch(event);
     return true;
 }
@@ -531,6 +532,22 @@ bool TableFrame::moveToRow(int64_t row)
 void TableFrame::follow(TableFrame& master, std::string_view masterField)
 {
     ownBinding()->follow(*master.ownBinding(), std::string(masterField));
+}
+
+Field* fieldOf(Control& control)
+{
+    if (auto* list = dynamic_cast<List*>(&control))
+        return list->field();
+    return dynamic_cast<Field*>(&control);
+}
+
+TableFrame* frameOf(Control& control)
+{
+    for (Control* c = &control; c; c = c->container()) {
+        if (auto* frame = dynamic_cast<TableFrame*>(c))
+            return frame;
+    }
+    return nullptr;
 }
 
 } // namespace host::ui

@@ -315,4 +315,9 @@ private:
     int64_t m_topRow = 1;
 };
 
+/// The field itself, or the field that holds a list; null for any other object.
+Field* fieldOf(Control& control);
+/// The table frame the object stands in (a frame stands in itself); null outside frames.
+TableFrame* frameOf(Control& control);
+
 } // namespace host::ui
