@@ -2,6 +2,7 @@
 
 #include "host/data/tcursor.h"
 #include "host/ui/script.h"
+#include "query/working_table_schemas.h"
 
 #include <cstdint>
 
@@ -9,13 +10,15 @@ namespace app {
 
 namespace {
 
+namespace tables = query::tables;
+
 /// The description of a catalogued table; empty when it is not catalogued.
 std::string descriptionOf(host::data::Session& session, const host::data::Value& table)
 {
     host::data::TCursor catalogue(session);
-    if (!catalogue.open(":WORK:VLTTBLS.DB") || !catalogue.locate("TblName", table))
+    if (!catalogue.open(tables::Catalogue.path) || !catalogue.locate(tables::TblName, table))
         return {};
-    return catalogue.value("TblDesc").display();
+    return catalogue.value(tables::TblDesc).display();
 }
 
 } // namespace
@@ -24,15 +27,15 @@ std::optional<std::string> builtInSession(host::data::Session& session, std::str
 {
     host::data::TCursor links(session);
     host::data::TCursor joins(session);
-    if (!links.open(":WORK:VLTLINKS.DB") || !joins.open(":WORK:VLTJOINS.DB")) {
+    if (!links.open(tables::Links.path) || !joins.open(tables::Joins.path)) {
         why = "the working directory has no table links";
         return std::nullopt;
     }
     for (bool more = links.nRecords() > 0; more; more = links.nextRecord()) {
-        if (!joins.locate("Seq", links.value("Seq")))
+        if (!joins.locate(tables::Seq, links.value(tables::Seq)))
             continue;
-        const std::string first = descriptionOf(session, links.value("TblName1"));
-        const std::string second = descriptionOf(session, links.value("TblName2"));
+        const std::string first = descriptionOf(session, links.value(tables::TblName1));
+        const std::string second = descriptionOf(session, links.value(tables::TblName2));
         if (first.empty() || second.empty())
             continue;
         using host::ui::quote;

@@ -33,7 +33,7 @@ int runScriptFile(const HostOptions& options, const std::string& script)
     std::ifstream in(script);
     if (!in) {
         std::cerr << "velta: cannot read the script " << script << '\n';
-        return 2;
+        return 1;
     }
     return runHeadless(session, in);
 }
@@ -58,6 +58,10 @@ int runBuiltInSession(const HostOptions& options)
 
 int runHost(const HostOptions& options, const HostRun& run)
 {
+    if (std::string error; !options.check(error)) {
+        std::cerr << "velta: " << error << '\n';
+        return 1;
+    }
     if (run.headless)
         return runScriptFile(options, run.script);
 #ifdef VELTA_WITH_QT

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace app {
@@ -33,21 +34,62 @@ bool readText(const std::string& file, std::string& text)
     return !in.bad();
 }
 
+/// Where the answer goes: an alias path (":PRIV:ANSWER.DB") as the engine names tables,
+/// anything else a file path as typed, absolute or from the current directory (.DB is
+/// added to a name without extension, as for table names).
+struct AnswerTarget {
+    std::string aliasPath; // empty for a file path
+    std::filesystem::path file;
+};
+
+AnswerTarget answerTarget(const std::string& given)
+{
+    if (!given.empty() && given.front() == ':')
+        return {given, {}};
+    std::filesystem::path file = std::filesystem::absolute(given).lexically_normal();
+    if (!file.has_extension())
+        file += ".DB";
+    return {{}, file};
+}
+
 int runQbe(const QbeOptions& options)
 {
+    std::string error;
+    if (!options.host.check(error)) {
+        std::cerr << "velta qbe: " << error << "\n";
+        return 1;
+    }
     std::string text;
     if (!readText(options.file, text)) {
         std::cerr << "velta qbe: cannot read " << options.file << "\n";
-        return 2;
+        return 1;
+    }
+    const AnswerTarget answer = answerTarget(options.answer);
+    if (std::error_code ec;
+        answer.aliasPath.empty() && !std::filesystem::is_directory(answer.file.parent_path(), ec)) {
+        std::cerr << "velta qbe: the answer's directory " << answer.file.parent_path().string()
+                  << " does not exist\n";
+        return 1;
     }
     host::data::Session session(options.host.aliases());
     host::qbe::Query query(session);
-    if (!query.readFromString(text) || !query.executeQBE(options.answer)) {
+    const bool ran = query.readFromString(text)
+        && (answer.aliasPath.empty() ? query.executeQBEIntoFile(answer.file)
+                                     : query.executeQBE(answer.aliasPath));
+    if (!ran) {
         std::cerr << "velta qbe: " << query.errorMessage() << "\n";
         return 1;
     }
-    host::data::TCursor cursor(session);
-    if (!cursor.open(options.answer) || !host::report::writeCsv(cursor, std::cout)) {
+    // An answer file outside the aliases' directories is read through a session of its own.
+    std::optional<host::data::Session> fileSession;
+    std::string readPath = answer.aliasPath;
+    if (readPath.empty()) {
+        const std::filesystem::path folder = answer.file.parent_path();
+        fileSession.emplace(host::data::Aliases {folder, folder, folder});
+        readPath = ":WORK:" + answer.file.filename().string();
+    }
+    host::data::TCursor cursor(fileSession ? *fileSession : session);
+    if (!cursor.open(readPath) || !host::report::writeCsv(cursor, std::cout)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
                   << cursor.lastError() << "\n";
         return 1;
@@ -66,7 +108,11 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
     command->add_option("FILE", options->file, "The query text, or - for standard input")
         ->required();
     options->host.addTo(*command, "wp");
-    command->add_option("--answer", options->answer, "The answer table")->capture_default_str();
+    command
+        ->add_option("--answer", options->answer,
+            "The answer table: a file path, or an alias path such as :PRIV:ANSWER.DB")
+        ->type_name("PATH")
+        ->capture_default_str();
     command->callback([options, &context] { context.exitCode = runQbe(*options); });
 }
 

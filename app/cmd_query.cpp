@@ -71,6 +71,10 @@ bool askTwice(std::string& password)
 
 int compose(const HostOptions& options)
 {
+    if (std::string error; !options.check(error)) {
+        std::cerr << "velta compose: " << error << '\n';
+        return 1;
+    }
     host::data::Session session(options.aliases());
     query::QueryComposer composer(session);
     query::ComposerHooks hooks;
@@ -85,11 +89,38 @@ int compose(const HostOptions& options)
     return 0;
 }
 
-int setPassword(const HostOptions& options)
+struct PasswdOptions {
+    HostOptions host;
+    bool user = false;
+    bool system = false;
+};
+
+/// Where the password goes: the file the options name, else the first of the user's and
+/// the system's that can be written. The system's file is read by every user's velta.
+std::vector<query::SettingsTarget> settingsTargets(const PasswdOptions& options)
 {
-    const std::filesystem::path directory = options.app.empty()
-        ? defaultModuleDirectory()
-        : std::filesystem::absolute(options.app).lexically_normal();
+    if (!options.host.app.empty())
+        return {{std::filesystem::absolute(options.host.app) / query::SettingsFileName, 0600}};
+    std::vector<query::SettingsTarget> targets;
+    if (!options.system && !query::userSettingsFile().empty())
+        targets.push_back({query::userSettingsFile(), 0600});
+    if (!options.user)
+        targets.push_back({query::systemSettingsFile(), 0644});
+    return targets;
+}
+
+int setPassword(const PasswdOptions& options)
+{
+    if (std::string error; !options.host.check(error)) {
+        std::cerr << "velta passwd: " << error << '\n';
+        return 1;
+    }
+    const auto targets = settingsTargets(options);
+    if (targets.empty()) {
+        std::cerr << "velta passwd: no user settings file: neither XDG_CONFIG_HOME nor HOME is "
+                     "set\n";
+        return 1;
+    }
     std::string password;
     if (isatty(STDIN_FILENO)) {
         if (!askTwice(password))
@@ -99,12 +130,12 @@ int setPassword(const HostOptions& options)
         return 1;
     }
     std::string error;
-    if (!query::setCataloguePassword(directory, password, error)) {
+    const auto written = query::setCataloguePassword(targets, password, error);
+    if (!written) {
         std::cerr << "velta passwd: " << error << '\n';
         return 1;
     }
-    std::cerr << "The catalogue password is set (" << (directory / query::SettingsFileName).string()
-              << ").\n";
+    std::cerr << "The catalogue password is set (" << written->string() << ").\n";
     return 0;
 }
 
@@ -120,13 +151,20 @@ void addQueryCommands(CLI::App& app, CommandContext& context)
     composeCommand->callback(
         [composeOptions, &context] { context.exitCode = compose(*composeOptions); });
 
-    auto passwdOptions = std::make_shared<HostOptions>();
+    auto passwd = std::make_shared<PasswdOptions>();
     auto* passwdCommand = app.add_subcommand("passwd",
         "Set the catalogue password that guards Table Maintenance (asked twice on a terminal, "
-        "else read as one line from standard input)");
-    passwdOptions->addTo(*passwdCommand, "a");
-    passwdCommand->callback(
-        [passwdOptions, &context] { context.exitCode = setPassword(*passwdOptions); });
+        "else read as one line from standard input): in the settings file that --app, --user "
+        "or --system names, else in the first of the user's and the system's that can be "
+        "written");
+    passwd->host.addTo(*passwdCommand, "a");
+    auto* user = passwdCommand->add_flag(
+        "--user", passwd->user, "Write the user's settings file ($XDG_CONFIG_HOME/velta)");
+    auto* system = passwdCommand->add_flag("--system", passwd->system,
+        "Write the system's settings file (/etc/velta, or $VELTA_SYSTEM_SETTINGS)");
+    user->excludes(system);
+    passwdCommand->get_option("--app")->excludes(user)->excludes(system);
+    passwdCommand->callback([passwd, &context] { context.exitCode = setPassword(*passwd); });
 }
 
 } // namespace app

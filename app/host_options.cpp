@@ -1,5 +1,7 @@
 #include "host_options.h"
 
+#include "installed_places.h"
+
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -9,20 +11,37 @@ namespace app {
 void HostOptions::addTo(CLI::App& command, std::string_view which)
 {
     if (which.find('w') != std::string_view::npos)
-        command.add_option("--work", work, "Working directory (:WORK:), default the current one");
+        command.add_option("--work", work, "Working directory (:WORK:), default the current one")
+            ->type_name("DIR");
     if (which.find('p') != std::string_view::npos)
-        command.add_option("--priv", priv, "Private directory (:PRIV:)");
+        command
+            .add_option("--priv", priv,
+                "Private directory (:PRIV:), made when missing; default "
+                "$XDG_STATE_HOME/velta/priv")
+            ->type_name("DIR");
     if (which.find('a') != std::string_view::npos)
-        command.add_option("--app", app, "Module directory (:VELTA:)");
+        command
+            .add_option("--app", app,
+                "Module directory (:VELTA:), default lib/velta beside the program's bin/")
+            ->type_name("DIR");
 }
 
-std::filesystem::path defaultModuleDirectory()
+bool HostOptions::check(std::string& error) const
 {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return std::filesystem::current_path() / "lib" / "velta";
-    return (exe.parent_path().parent_path() / "lib" / "velta").lexically_normal();
+    const struct {
+        const std::string& given;
+        const char* what;
+    } directories[] = {{work, "the working directory"}, {app, "the module directory"}};
+    for (const auto& directory : directories) {
+        std::error_code ec;
+        if (directory.given.empty() || std::filesystem::is_directory(directory.given, ec))
+            continue;
+        const bool missing = !std::filesystem::exists(directory.given, ec);
+        error = std::string(directory.what) + " " + directory.given
+            + (missing ? " does not exist" : " is not a directory");
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -16,12 +16,11 @@ struct HostOptions {
 
     /// Adds the options named in `which` ("wpa": work, priv, app) to `command`.
     void addTo(CLI::App& command, std::string_view which = "wpa");
+    /// False, with the reason, when --work or --app names no directory.
+    bool check(std::string& error) const;
     /// The aliases with defaults filled in; creates :PRIV: when it is missing.
     host::data::Aliases aliases() const;
 };
-
-/// The directory of the installed modules: lib/velta beside the executable's bin/.
-std::filesystem::path defaultModuleDirectory();
 
 struct CommandContext {
     int exitCode = 0;

@@ -5,16 +5,41 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+namespace {
+
+/// "velta" or "velta CMD": the command that the arguments reached.
+std::string commandName(const CLI::App& velta)
+{
+    const auto commands = velta.get_subcommands();
+    return commands.empty() ? "velta" : "velta " + commands.front()->get_name();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    CLI::App velta {"Velta: query by example over the tables of a working directory"};
+    CLI::App velta {"Velta: query by example over the tables of a working directory.\n"
+                    "Without a command, velta opens the main form on the desktop on the "
+                    "working directory; with --headless --script FILE it runs a scripted "
+                    "session without a display; where there is no display it runs a short "
+                    "query over the sample's joined tables and prints its report."};
+    velta.set_version_flag("-V,--version", "velta " VELTA_VERSION, "Print the version and exit");
+    // Every command's help ends with the exit status (subcommands take the footer over).
+    const std::string exitStatus
+        = "Exit status: 0 success, 1 the work failed (a refused query, a bad file), 2 bad usage.\n";
+    velta.footer(exitStatus);
     velta.require_subcommand(0, 1);
+    velta.failure_message([&velta](const CLI::App*, const CLI::Error& e) {
+        const std::string command = commandName(velta);
+        return command + ": " + e.what() + "\nRun `" + command + " --help` for its options.\n";
+    });
     app::CommandContext context;
     app::HostOptions host;
     host.addTo(velta);
     app::HostRun run;
     velta.add_flag("--headless", run.headless, "Run without a display, driven by a script");
-    velta.add_option("--script", run.script, "The script to run headless (FILE, or - for stdin)");
+    velta.add_option("--script", run.script, "The script to run headless (FILE, or - for stdin)")
+        ->type_name("FILE");
     // Hidden: plays a script on the desktop through the same entry points as the user's
     // input, for screenshots and for comparing the desktop with the headless driver.
     velta.add_option("--desktop-script", run.desktopScript)->group("");
@@ -23,11 +48,13 @@ int main(int argc, char** argv)
     app::addDataCommands(velta, context);
     app::addQbeCommand(velta, context);
     app::addQueryCommands(velta, context);
+    velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n");
 
     try {
         velta.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return velta.exit(e);
+        // Help and version exit 0; every other refusal of the arguments is bad usage.
+        return velta.exit(e) == 0 ? 0 : 2;
     }
     if (!velta.get_subcommands().empty())
         return context.exitCode;

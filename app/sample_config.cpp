@@ -4,28 +4,30 @@
 
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
+#include "query/table_pair.h"
+#include "query/working_table_schemas.h"
 
 namespace app {
 
 using host::data::TCursor;
 using host::data::Value;
+namespace tables = query::tables;
 
 namespace {
 
-bool createTable(host::data::Session& session, const std::string& path,
-    const std::vector<std::pair<std::string, std::string>>& fields,
-    const std::vector<std::string>& key, std::string& error)
+bool createTable(
+    host::data::Session& session, const query::WorkingTable& schema, std::string& error)
 {
     host::data::Table table(session);
-    if (table.attach(path) && table.create(fields, key))
+    if (table.attach(schema.path) && table.create(schema.creationFields(), schema.keyFields()))
         return true;
-    error = "can't create " + path + ": " + table.lastError();
+    error = "can't create " + std::string(schema.path) + ": " + table.lastError();
     return false;
 }
 
-bool fail(const TCursor& cursor, const std::string& what, std::string& error)
+bool fail(const TCursor& cursor, std::string_view what, std::string& error)
 {
-    error = what + ": " + cursor.lastError();
+    error = std::string(what) + ": " + cursor.lastError();
     return false;
 }
 
@@ -35,36 +37,34 @@ bool writeSampleConfiguration(host::data::Session& session,
     const std::vector<CatalogueEntry>& catalogue, const std::vector<JoinEntry>& joins,
     std::string& error)
 {
-    const std::string tables = ":WORK:VLTTBLS.DB", links = ":WORK:VLTLINKS.DB",
-                      joinsTable = ":WORK:VLTJOINS.DB";
-    if (!createTable(session, tables, {{"TblName", "A12"}, {"TblDesc", "A20"}}, {}, error)
-        || !createTable(session, links, {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}},
-            {"TblName1", "TblName2"}, error)
-        || !createTable(session, joinsTable,
-            {{"Seq", "I"}, {"FldLink1", "A40"}, {"FldLink2", "A40"}},
-            {"Seq", "FldLink1", "FldLink2"}, error))
+    const std::string_view catalogueTable = tables::Catalogue.path, links = tables::Links.path,
+                           joinsTable = tables::Joins.path;
+    if (!createTable(session, tables::Catalogue, error)
+        || !createTable(session, tables::Links, error)
+        || !createTable(session, tables::Joins, error))
         return false;
 
     TCursor cursor(session);
-    if (!cursor.open(tables) || !cursor.edit())
-        return fail(cursor, tables, error);
+    if (!cursor.open(catalogueTable) || !cursor.edit())
+        return fail(cursor, catalogueTable, error);
     for (const auto& entry : catalogue) {
         if (!cursor.end() || !cursor.insertAfterRecord()
-            || !cursor.setValue("TblName", Value(entry.table))
-            || !cursor.setValue("TblDesc", Value(entry.description)) || !cursor.postRecord())
-            return fail(cursor, tables, error);
+            || !cursor.setValue(tables::TblName, Value(entry.table))
+            || !cursor.setValue(tables::TblDesc, Value(entry.description)) || !cursor.postRecord())
+            return fail(cursor, catalogueTable, error);
     }
     if (!cursor.endEdit() || !cursor.close())
-        return fail(cursor, tables, error);
+        return fail(cursor, catalogueTable, error);
 
     if (!cursor.open(links) || !cursor.edit())
         return fail(cursor, links, error);
     for (const auto& x : catalogue) {
         for (const auto& y : catalogue) {
-            if (!(x.table < y.table) || cursor.qLocate({Value(x.table), Value(y.table)}))
+            if (!query::sortsBefore(x.table, y.table)
+                || cursor.qLocate({Value(x.table), Value(y.table)}))
                 continue;
-            if (!cursor.insertRecord() || !cursor.setValue("TblName1", Value(x.table))
-                || !cursor.setValue("TblName2", Value(y.table)) || !cursor.postRecord())
+            if (!cursor.insertRecord() || !cursor.setValue(tables::TblName1, Value(x.table))
+                || !cursor.setValue(tables::TblName2, Value(y.table)) || !cursor.postRecord())
                 return fail(cursor, links, error);
         }
     }
@@ -75,17 +75,17 @@ bool writeSampleConfiguration(host::data::Session& session,
     if (!joinRows.open(joinsTable) || !joinRows.edit())
         return fail(joinRows, joinsTable, error);
     for (const auto& join : joins) {
-        const bool inOrder = join.table < join.otherTable;
+        const bool inOrder = query::sortsBefore(join.table, join.otherTable);
         const std::string& first = inOrder ? join.table : join.otherTable;
         const std::string& second = inOrder ? join.otherTable : join.table;
         if (!cursor.qLocate({Value(first), Value(second)})) {
             error = "no links row for " + first + "+" + second;
             return false;
         }
-        const Value seq = cursor.value("Seq");
-        if (!joinRows.insertRecord() || !joinRows.setValue("Seq", seq)
-            || !joinRows.setValue("FldLink1", Value(inOrder ? join.field : join.otherField))
-            || !joinRows.setValue("FldLink2", Value(inOrder ? join.otherField : join.field))
+        const Value seq = cursor.value(tables::Seq);
+        if (!joinRows.insertRecord() || !joinRows.setValue(tables::Seq, seq)
+            || !joinRows.setValue(tables::FldLink1, Value(inOrder ? join.field : join.otherField))
+            || !joinRows.setValue(tables::FldLink2, Value(inOrder ? join.otherField : join.field))
             || !joinRows.postRecord())
             return fail(joinRows, joinsTable, error);
     }

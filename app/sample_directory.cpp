@@ -3,9 +3,11 @@
 #include "sample_directory.h"
 
 #include "host/data/csv_import.h"
+#include "query/working_table_schemas.h"
 #include "sample_config.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -47,7 +49,8 @@ const JoinEntry SampleJoins[] = {
     {"PLAYTRK.DB", "TrackId", "TRACK.DB", "TrackId"},
 };
 
-const char* const ConfigurationTables[] = {"VLTTBLS.DB", "VLTLINKS.DB", "VLTJOINS.DB"};
+constexpr std::string_view ConfigurationTables[] = {query::tables::Catalogue.fileName(),
+    query::tables::Links.fileName(), query::tables::Joins.fileName()};
 
 /// A fresh directory inside `directory`, removed with everything in it unless kept.
 class Staging {
@@ -73,11 +76,6 @@ private:
 };
 
 } // namespace
-
-std::filesystem::path defaultSampleData()
-{
-    return std::filesystem::path(VELTA_SOURCE_DIR) / "data" / "chinook";
-}
 
 bool buildSampleDirectory(const std::filesystem::path& directory, const std::filesystem::path& data,
     std::string& report, std::string& error)
@@ -113,7 +111,7 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         if (ec)
             break;
     }
-    for (const char* table : ConfigurationTables) {
+    for (const std::string_view table : ConfigurationTables) {
         if (!ec)
             std::filesystem::rename(staging.path() / table, directory / table, ec);
     }

@@ -6,9 +6,6 @@
 
 namespace app {
 
-/// The Chinook CSV files that come with the source tree.
-std::filesystem::path defaultSampleData();
-
 /// Makes the sample tables and the configuration in `directory` (created when missing),
 /// from the CSV files in `data`. Everything is built aside first, then moved in,
 /// replacing tables of the same names; on failure `directory` is left as it was.

@@ -46,20 +46,20 @@ void CatalogueForm::buildDesign()
 {
     auto& page = addPage();
 
-    auto& included = page.addBox("IncludedBox", {3687, 312, 6285, 3723});
-    included.addButton("SourceAddAllBtn", {147, 443, 714, 594}, "", Picture::DoubleArrowLeft);
-    included.addButton("SourceAddBtn", {147, 1203, 714, 594}, "", Picture::ArrowLeft);
-    m_tableField = &included.addListField("AT_TableListbox", {1005, 123, 2310, 2454}, "TableList");
-    included.addButton("btnUp", {1620, 2637, 429, 429}, "", Picture::TriangleUp);
-    included.addButton("btnDown", {2271, 2637, 429, 429}, "", Picture::TriangleDown);
-    m_descField = &included.addListField("AD_DescListBox", {3723, 123, 2310, 2460}, "DescList");
-    included.addButton("AM_ModifyDescButton", {3723, 2637, 2310, 429}, "Modify Description");
-    included.addButton("AL_LinkTablesButton", {1023, 3156, 5010, 429}, "Define Multi-Tables Links");
+    auto& included = page.addBox(IncludedBox, {3687, 312, 6285, 3723});
+    included.addButton(SourceAddAllBtn, {147, 443, 714, 594}, "", Picture::DoubleArrowLeft);
+    included.addButton(SourceAddBtn, {147, 1203, 714, 594}, "", Picture::ArrowLeft);
+    m_tableField = &included.addListField(TableListBox, {1005, 123, 2310, 2454}, TableList);
+    included.addButton(UpButton, {1620, 2637, 429, 429}, "", Picture::TriangleUp);
+    included.addButton(DownButton, {2271, 2637, 429, 429}, "", Picture::TriangleDown);
+    m_descField = &included.addListField(DescListBox, {3723, 123, 2310, 2460}, DescList);
+    included.addButton(ModifyDescButton, {3723, 2637, 2310, 429}, "Modify Description");
+    included.addButton(LinkTablesButton, {1023, 3156, 5010, 429}, "Define Multi-Tables Links");
 
-    auto& source = page.addBox("SourceBox", {102, 312, 3480, 3708});
-    m_sourceField = &source.addListField("AS_SourceListBox", {114, 108, 2304, 3414}, "SourceList");
-    source.addButton("IncludeAddAllBtn", {2571, 443, 714, 594}, "", Picture::DoubleArrowRight);
-    source.addButton("IncludeAddBtn", {2571, 1203, 714, 594}, "", Picture::ArrowRight);
+    auto& source = page.addBox(SourceBox, {102, 312, 3480, 3708});
+    m_sourceField = &source.addListField(SourceListBox, {114, 108, 2304, 3414}, SourceList);
+    source.addButton(IncludeAddAllBtn, {2571, 443, 714, 594}, "", Picture::DoubleArrowRight);
+    source.addButton(IncludeAddBtn, {2571, 1203, 714, 594}, "", Picture::ArrowRight);
 
     page.addText("", {336, 62, 1635, 273}, "Source Tables:");
     page.addText("", {4692, 47, 1635, 288}, "Included Tables:");
@@ -70,8 +70,8 @@ void CatalogueForm::buildDesign()
     workingDirectory.setCalculation([this] { return host::data::Value(session().workingDir()); });
 
     auto& closeFrame = page.addBox("", {7272, 4431, 1107, 435}, true);
-    closeFrame.addButton("VE_CloseButton", {15, 12, 1080, 408}, "Close");
-    page.addButton("HelpButton", {8895, 4320, 900, 900}, "Shift+F1", Picture::QuestionMark);
+    closeFrame.addButton(CloseButton, {15, 12, 1080, 408}, "Close");
+    page.addButton(HelpButton, {8895, 4320, 900, 900}, "Shift+F1", Picture::QuestionMark);
 
     m_sourceList = m_sourceField->list();
     m_tableList = m_tableField->list();
@@ -95,47 +95,47 @@ void CatalogueForm::attachHandlers()
         openSourceList();
     });
 
-    const std::pair<const char*, void (CatalogueForm::*)()> buttons[] = {
-        {"IncludeAddBtn", &CatalogueForm::addOne},
-        {"IncludeAddAllBtn", &CatalogueForm::addAll},
-        {"SourceAddBtn", &CatalogueForm::removeOne},
-        {"SourceAddAllBtn", &CatalogueForm::removeAll},
-        {"btnUp", &CatalogueForm::moveUp},
-        {"btnDown", &CatalogueForm::moveDown},
-        {"AM_ModifyDescButton", &CatalogueForm::modifyDescription},
-        {"AL_LinkTablesButton", &CatalogueForm::defineLinks},
+    const std::pair<std::string_view, void (CatalogueForm::*)()> buttons[] = {
+        {IncludeAddBtn, &CatalogueForm::addOne},
+        {IncludeAddAllBtn, &CatalogueForm::addAll},
+        {SourceAddBtn, &CatalogueForm::removeOne},
+        {SourceAddAllBtn, &CatalogueForm::removeAll},
+        {UpButton, &CatalogueForm::moveUp},
+        {DownButton, &CatalogueForm::moveDown},
+        {ModifyDescButton, &CatalogueForm::modifyDescription},
+        {LinkTablesButton, &CatalogueForm::defineLinks},
     };
     for (const auto& [name, handler] : buttons) {
         get<host::ui::Button>(name).on(
             EventKind::PushButton, [this, handler = handler](Event&) { (this->*handler)(); });
     }
-    get<host::ui::Button>("VE_CloseButton").on(EventKind::PushButton, [this](Event&) { close(); });
-    get<host::ui::Button>("HelpButton").on(EventKind::PushButton, [this](Event& event) {
-        common::helpMe(
+    get<host::ui::Button>(CloseButton).on(EventKind::PushButton, [this](Event&) { close(); });
+    get<host::ui::Button>(HelpButton).on(EventKind::PushButton, [this](Event& event) {
+        common::HelpMe(
             *this, common::HelpCopy::CatalogueForm, ThisFormName, event.getTarget()->name());
     });
 
     // A double click runs the button's handler with the selection the click just made.
-    const std::pair<List*, const char*> doubles[] = {
-        {m_sourceList, "IncludeAddBtn"},
-        {m_tableList, "SourceAddBtn"},
-        {m_descList, "AM_ModifyDescButton"},
+    const std::pair<List*, std::string_view> doubles[] = {
+        {m_sourceList, IncludeAddBtn},
+        {m_tableList, SourceAddBtn},
+        {m_descList, ModifyDescButton},
     };
     for (const auto& [list, button] : doubles) {
         list->on(EventKind::MouseDouble,
             [this, button = button](Event&) { get<host::ui::Button>(button).pushButton(); });
     }
 
-    const std::pair<const char*, const char*> hints[] = {
-        {"IncludeAddAllBtn", "Move all of the list field names to the Included list"},
-        {"IncludeAddBtn", "Move the currently selected name to the 'Included' list."},
-        {"SourceAddAllBtn", "Return all of the listed item to the Source listing"},
-        {"SourceAddBtn", "Remove the selected field name from the include list."},
-        {"btnUp", "Move the item UP one in the list"},
-        {"btnDown", "Move the selected item DOWN one position in the list."},
-        {"AM_ModifyDescButton", "Modify the current filter"},
-        {"AL_LinkTablesButton", "Define Table Links for Multi-Table Querys."},
-        {"HelpButton", "Just a little help."},
+    const std::pair<std::string_view, std::string_view> hints[] = {
+        {IncludeAddAllBtn, "Move all of the list field names to the Included list"},
+        {IncludeAddBtn, "Move the currently selected name to the 'Included' list."},
+        {SourceAddAllBtn, "Return all of the listed item to the Source listing"},
+        {SourceAddBtn, "Remove the selected field name from the include list."},
+        {UpButton, "Move the item UP one in the list"},
+        {DownButton, "Move the selected item DOWN one position in the list."},
+        {ModifyDescButton, "Modify the current filter"},
+        {LinkTablesButton, "Define Table Links for Multi-Table Querys."},
+        {HelpButton, "Just a little help."},
     };
     for (const auto& [name, hint] : hints) {
         get<host::ui::Button>(name).on(
@@ -148,7 +148,7 @@ void CatalogueForm::attachHandlers()
         list->onKey([this](KeyEvent& event) {
             if (!common::isHelpKey(event))
                 return;
-            common::helpMe(
+            common::HelpMe(
                 *this, common::HelpCopy::CatalogueForm, ThisFormName, event.getTarget()->name());
             event.disableDefault();
         });
@@ -156,7 +156,7 @@ void CatalogueForm::attachHandlers()
     common::installFormKeyHandler(*this, [this](KeyEvent& event) {
         if (!common::isHelpKey(event))
             return;
-        common::helpMe(*this, common::HelpCopy::CatalogueForm, ThisFormName,
+        common::HelpMe(*this, common::HelpCopy::CatalogueForm, ThisFormName,
             host::toUpper(event.getTarget()->name()));
         event.disableDefault();
     });
@@ -164,9 +164,11 @@ void CatalogueForm::attachHandlers()
 
 void CatalogueForm::updateLists()
 {
-    const std::string table(VeltaSelectedTables);
-    m_tableList->setDataSource("[" + table + ".TblName]");
-    m_descList->setDataSource("[" + table + ".TblDesc]");
+    const auto column = [](std::string_view field) {
+        return "[" + std::string(VeltaSelectedTables) + "." + std::string(field) + "]";
+    };
+    m_tableList->setDataSource(column(tables::TblName));
+    m_descList->setDataSource(column(tables::TblDesc));
 }
 
 void CatalogueForm::selectRow(List& list, int row)
@@ -192,7 +194,7 @@ void CatalogueForm::reportCatalogueNotOpened() const
 
 void CatalogueForm::rebuildLinks()
 {
-    buildVeltaLinksTable(*this, *m_tableList);
+    BuildVeltaLinksTable(*this, *m_tableList);
 }
 
 void CatalogueForm::openTableList()
@@ -216,7 +218,7 @@ void CatalogueForm::openSourceList()
         for (const auto& name : names) {
             if (name.empty())
                 continue;
-            if (!catalogue.locate("TblName", name)) {
+            if (!catalogue.locate(tables::TblName, name)) {
                 m_sourceList->setSelection(m_sourceList->count() + 1);
                 m_sourceList->setValue(name);
             }
@@ -234,7 +236,7 @@ void CatalogueForm::defineLinks()
 {
     rebuildLinks();
     host::ui::FormRef links(runtime());
-    links.open(":VELTA:VELTALK1", host::ui::WinStyle::Hidden);
+    links.open(LinkMaintenanceForm, host::ui::WinStyle::Hidden);
     links.setPosition(900, 900);
     links.bringToTop();
     links.wait();

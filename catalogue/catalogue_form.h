@@ -2,18 +2,13 @@
 // in which order and under which description, and the links table kept in step.
 #pragma once
 
+#include "catalogue/names.h"
 #include "host/ui/form.h"
 
 #include <string>
 #include <string_view>
 
 namespace catalogue {
-
-// Form constants.
-inline constexpr std::string_view LinksTable = ":WORK:VLTLINKS.DB";
-inline constexpr std::string_view ThisFormName = "VELTATBS.FSL";
-// Page constant.
-inline constexpr std::string_view VeltaSelectedTables = ":WORK:VLTTBLS.DB";
 
 /// The longest table name the catalogue's TblName column holds, in characters.
 inline constexpr std::size_t MaxTableNameLength = 12;
@@ -47,7 +42,7 @@ private:
     void openTableList();
     void openSourceList();
 
-    // The buttons (catalogue_membership.cpp, catalogue_order.cpp).
+    // The buttons (catalogue_membership.cpp, catalogue_order.cpp; the links button here).
     void addOne();
     void addAll();
     void removeOne();

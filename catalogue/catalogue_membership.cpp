@@ -15,8 +15,8 @@ bool appendCatalogueRow(host::data::TCursor& catalogue, const std::string& name)
     catalogue.end();
     if (!catalogue.insertAfterRecord())
         return false;
-    catalogue.setValue("TblName", name);
-    catalogue.setValue("TblDesc", defaultDescription(name));
+    catalogue.setValue(tables::TblName, name);
+    catalogue.setValue(tables::TblDesc, defaultDescription(name));
     return catalogue.postRecord();
 }
 
@@ -112,7 +112,7 @@ void CatalogueForm::removeOne()
         host::data::TCursor catalogue(session());
         if (!catalogue.open(VeltaSelectedTables)) {
             reportCatalogueNotOpened();
-        } else if (catalogue.locate("TblName", name)) {
+        } else if (catalogue.locate(tables::TblName, name)) {
             catalogue.edit();
             catalogue.deleteRecord();
             catalogue.endEdit();
@@ -141,7 +141,7 @@ void CatalogueForm::removeAll()
         const int64_t rows = catalogue.nRecords();
         catalogue.edit();
         for (int64_t row = 0; row < rows; ++row) {
-            const std::string name = catalogue.value("TblName").display();
+            const std::string name = catalogue.value(tables::TblName).display();
             // A row that cannot be deleted stays catalogued, and so do the rows below it.
             if (!catalogue.deleteRecord())
                 break;

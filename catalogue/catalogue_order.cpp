@@ -20,7 +20,7 @@ void CatalogueForm::moveUp()
         host::data::TCursor catalogue(session());
         if (!catalogue.open(VeltaSelectedTables)) {
             reportCatalogueNotOpened();
-        } else if (!catalogue.locate("TblName", name)) {
+        } else if (!catalogue.locate(tables::TblName, name)) {
             msgStop("Move Error", "Unable to move, " + name + ", up the list.");
         } else if (catalogue.recNo() > 1) {
             std::vector<host::data::Value> row;
@@ -56,7 +56,7 @@ void CatalogueForm::moveDown()
         host::data::TCursor catalogue(session());
         if (!catalogue.open(VeltaSelectedTables)) {
             reportCatalogueNotOpened();
-        } else if (!catalogue.locate("TblName", name)) {
+        } else if (!catalogue.locate(tables::TblName, name)) {
             msgStop("Move Error", "Unable to move, " + name + ", Down the list.");
         } else if (catalogue.recNo() < catalogue.nRecords()) {
             std::vector<host::data::Value> row;
@@ -101,9 +101,9 @@ void CatalogueForm::modifyDescription()
     host::data::TCursor catalogue(session());
     if (!catalogue.open(VeltaSelectedTables)) {
         reportCatalogueNotOpened();
-    } else if (catalogue.locate("TblName", name)) {
+    } else if (catalogue.locate(tables::TblName, name)) {
         catalogue.edit();
-        catalogue.setValue("TblDesc", text);
+        catalogue.setValue(tables::TblDesc, text);
         catalogue.endEdit();
     } else {
         msgStop("Description Error", "Unable to locate, " + name + ", in the list.");

@@ -2,9 +2,10 @@
 // longer catalogued, then one row added for every catalogued pair that has none.
 #include "catalogue/links_rebuild.h"
 
-#include "catalogue/catalogue_form.h"
+#include "catalogue/names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
+#include "query/table_pair.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace catalogue {
 
-void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
+void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
 {
     host::data::TCursor links(form.session());
     if (!links.open(LinksTable)) {
@@ -32,8 +33,8 @@ void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
     links.edit();
     int64_t examined = 0;
     while (!links.eot()) {
-        const std::string first = links.value("TblName1").display();
-        const std::string second = links.value("TblName2").display();
+        const std::string first = links.value(tables::TblName1).display();
+        const std::string second = links.value(tables::TblName2).display();
         if (listed(first) && listed(second)) {
             links.nextRecord();
         } else {
@@ -46,14 +47,13 @@ void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
         form.message(std::to_string(examined));
     }
 
-    // Byte-wise order: the same comparison orients a pair wherever one is looked up.
     for (const auto& first : names) {
         for (const auto& second : names) {
-            if (!(first < second) || links.qLocate({first, second}))
+            if (!query::sortsBefore(first, second) || links.qLocate({first, second}))
                 continue;
             links.insertRecord();
-            links.setValue("TblName1", first);
-            links.setValue("TblName2", second);
+            links.setValue(tables::TblName1, first);
+            links.setValue(tables::TblName2, second);
             links.postRecord();
         }
     }

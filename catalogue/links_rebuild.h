@@ -12,6 +12,6 @@ namespace catalogue {
 /// Deletes every links row that names a table not in `tableList`, then adds a row for
 /// every pair of listed names a < b that has none. Steps the list's selection through
 /// its items, leaving it on the last. Reports a links table that cannot be opened.
-void buildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList);
+void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList);
 
 } // namespace catalogue

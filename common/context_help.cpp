@@ -1,5 +1,7 @@
+// The context help routine: the help row of a control, shown in the help viewer.
 #include "context_help.h"
 
+#include "common/names.h"
 #include "host/base/text.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
@@ -8,17 +10,12 @@
 
 namespace common {
 
-namespace {
-constexpr std::string_view HelpTable = ":VELTA:VELTAHLP";
-constexpr std::string_view GeneralEntry = "HELPBUTTON";
-} // namespace
-
 bool isHelpKey(const host::ui::KeyEvent& event)
 {
     return event.vChar() == "VK_F1" && event.isShiftKeyDown();
 }
 
-void helpMe(
+void HelpMe(
     host::ui::Form& form, HelpCopy copy, std::string_view formName, std::string_view objectName)
 {
     host::data::TCursor help(form.session());
@@ -48,7 +45,7 @@ void helpMe(
             "Help Viewer Error", "Unable to open the help viewer:" + std::string(HelpTable));
         return;
     }
-    if (host::ui::Control* field = viewer->attach("FmName"))
+    if (host::ui::Control* field = viewer->attach(HelpViewerKeyField))
         field->resync(help);
     viewer.bringToTop();
     viewer.wait();

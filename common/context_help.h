@@ -21,7 +21,7 @@ bool isHelpKey(const host::ui::KeyEvent& event);
 
 /// Shows the help row of (formName, objectName), both compared in upper case, falling
 /// back to the form's "HELPBUTTON" entry.
-void helpMe(
+void HelpMe(
     host::ui::Form& form, HelpCopy copy, std::string_view formName, std::string_view objectName);
 
 } // namespace common

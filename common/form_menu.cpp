@@ -1,3 +1,4 @@
+// The form menu bar and the handling of its commands.
 #include "form_menu.h"
 
 #include "host/ui/form.h"

@@ -1,3 +1,4 @@
+// The accelerator routine: the key a control's name spells pushes or focuses it.
 #include "hot_key.h"
 
 #include "host/ui/form.h"

@@ -1,5 +1,7 @@
+// Parsing the help sources into rows, checking the rows, and writing the help table.
 #include "help_source.h"
 
+#include "help/names.h"
 #include "host/base/text.h"
 #include "host/data/session.h"
 #include "host/data/table.h"
@@ -200,7 +202,9 @@ bool writeHelpTable(
         host::data::Session session(host::data::Aliases {scratch, scratch, scratch});
         host::data::Table table(session);
         if (!table.attach(name)
-            || !table.create({{"FmName", "A12"}, {"ObjName", "A30"}, {"HelpText", "F"}})) {
+            || !table.create({{std::string(FmName), "A" + std::to_string(FormNameWidth)},
+                {std::string(ObjName), "A" + std::to_string(ObjectNameWidth)},
+                {std::string(HelpText), "F"}})) {
             error = "cannot create the help table: " + table.lastError();
             return false;
         }

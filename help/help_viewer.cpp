@@ -3,14 +3,15 @@
 // through the table, and Close hands control back to the routine, which closes it.
 #include "common/form_menu.h"
 #include "common/hot_key.h"
+#include "help/names.h"
 #include "host/ui/form.h"
 #include "host/ui/module.h"
+
+namespace help {
 
 namespace {
 
 using host::ui::EventKind;
-
-constexpr const char* HelpTable = ":VELTA:VELTAHLP.DB";
 
 class HelpViewerForm final : public host::ui::Form {
 public:
@@ -20,23 +21,23 @@ public:
         auto& page = addPage();
         page.bindTable(HelpTable);
 
-        auto& formName = page.addField("FmName", {150, 120, 2730, 555});
-        formName.bindColumn("FmName");
+        auto& formName = page.addField(FormNameField, {150, 120, 2730, 555});
+        formName.bindColumn(FmName);
         formName.setCaption("Form Name:", {90, 90, 1080, 240}, {1185, 90, 1410, 300});
 
-        auto& objectName = page.addField("AN_ObjName", {2985, 120, 4545, 555});
-        objectName.bindColumn("ObjName");
+        auto& objectName = page.addField(ObjectNameField, {2985, 120, 4545, 555});
+        objectName.bindColumn(ObjName);
         objectName.setCaption("Object Name:", {30, 90, 1200, 240}, {1365, 90, 3030, 300});
 
-        auto& helpText = page.addField("AH_HelpText", {210, 870, 7215, 5535});
-        helpText.bindColumn("HelpText");
+        auto& helpText = page.addField(HelpTextField, {210, 870, 7215, 5535});
+        helpText.bindColumn(HelpText);
         helpText.setDisplay(host::ui::FieldDisplay::Memo);
 
         // "Help Text" written downwards beside the memo, a blank line between the words.
         auto& label = page.addBox("", {7530, 1965, 480, 2370}, true);
         label.addText("", {120, 45, 210, 2250}, "H\ne\nl\np\n\nT\ne\nx\nt");
 
-        auto& close = page.addButton("AC_CloseButton", {7725, 5820, 870, 480}, "Close");
+        auto& close = page.addButton(CloseButton, {7725, 5820, 870, 480}, "Close");
         close.on(EventKind::PushButton, [this](host::ui::Event&) { formReturn(); });
         close.on(EventKind::MouseEnter,
             [this](host::ui::Event&) { message("Close this form and return"); });
@@ -52,4 +53,6 @@ public:
 
 } // namespace
 
-VELTA_FORM_MODULE("VELTAHLP", HelpViewerForm)
+} // namespace help
+
+VELTA_FORM_MODULE("VELTAHLP", help::HelpViewerForm)

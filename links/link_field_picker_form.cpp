@@ -4,6 +4,7 @@
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/module.h"
+#include "links/names.h"
 #include "links/var_lib.h"
 
 #include <string>
@@ -32,15 +33,14 @@ public:
         page.addText("", {1935, 30, 2685, 555}, "Table Links");
         page.addBox("", {165, 600, 6330, 3630}, true);
         page.addText("", {180, 615, 570, 255}, "Left");
-        auto& leftName = page.addField("LeftTableName", {1110, 660, 1965, 345});
-        auto& leftList = page.addListField("AL_LeftListBox", {465, 990, 2610, 2880}, "LeftList");
+        auto& leftName = page.addField(LeftTableName, {1110, 660, 1965, 345});
+        auto& leftList = page.addListField(LeftListBox, {465, 990, 2610, 2880}, LeftList);
         page.addText("", {5970, 615, 510, 255}, "Right");
-        auto& rightName = page.addField("RightTableName", {3465, 645, 1965, 345});
-        auto& rightList
-            = page.addListField("AR_RightListBox", {3465, 990, 2610, 2880}, "RightList");
-        auto& ok = page.addButton("AO_OKButton", {435, 4395, 1050, 525}, "Ok");
+        auto& rightName = page.addField(RightTableName, {3465, 645, 1965, 345});
+        auto& rightList = page.addListField(RightListBox, {3465, 990, 2610, 2880}, RightList);
+        auto& ok = page.addButton(OkButton, {435, 4395, 1050, 525}, "Ok");
         auto& closeFrame = page.addBox("", {5010, 4395, 1080, 555}, true);
-        auto& closeButton = closeFrame.addButton("VE_CloseButton", {15, 15, 1050, 525}, "Close");
+        auto& closeButton = closeFrame.addButton(CloseButton, {15, 15, 1050, 525}, "Close");
 
         page.on(EventKind::Open, [this, &leftName, &rightName](Event&) {
             m_varLib.open();

@@ -3,6 +3,7 @@
 
 #include "common/hot_key.h"
 #include "host/ui/module.h"
+#include "query/table_pair.h"
 
 namespace links {
 
@@ -12,10 +13,6 @@ using host::ui::ActionEvent;
 using host::ui::ActionId;
 using host::ui::Event;
 using host::ui::EventKind;
-
-constexpr const char* LinksFrameTable = ":WORK:VLTLINKS.DB";
-constexpr const char* JoinsFrameTable = ":WORK:VLTJOINS.DB";
-constexpr const char* PickerModule = ":VELTA:VELTALK2";
 
 constexpr const char* LinkHint
     = "link two tables by selecting common fields/column of information.";
@@ -41,7 +38,7 @@ void placeColumn(host::ui::Field& column, int x)
 
 TablePair orderPair(const std::string& name1, const std::string& name2)
 {
-    if (name1 < name2)
+    if (query::sortsBefore(name1, name2))
         return {name1, name2};
     return {name2, name1};
 }
@@ -57,30 +54,30 @@ void LinkMaintenanceForm::buildDesign()
 {
     auto& page = addPage();
 
-    m_links = &page.addTableFrame("VLTLINKS", {210, 255, 4395, 4005}, LinksFrameTable);
+    m_links = &page.addTableFrame(LinksFrame, {210, 255, 4395, 4005}, tables::Links.path);
     m_links->setRows(14, 255, 391);
-    auto& pointer = m_links->addColumn("AP_RowPointer", "", 690, "Ptr");
+    auto& pointer = m_links->addColumn(RowPointerColumn, "", 690, "Ptr");
     placeColumn(pointer, 105);
     pointer.setReadOnly(true);
-    placeColumn(m_links->addColumn("TblName1", "TblName1", 1485, "Table"), 900);
-    placeColumn(m_links->addColumn("TblName2", "TblName2", 1620, "Table"), 2490);
+    placeColumn(m_links->addColumn(TblName1Column, tables::TblName1, 1485, "Table"), 900);
+    placeColumn(m_links->addColumn(TblName2Column, tables::TblName2, 1620, "Table"), 2490);
     auto& linkRow = m_links->record();
     linkRow.setColor(host::ui::Gray);
     linkRow.setOtherRowsColor(host::ui::Gray);
     linkRow.on(EventKind::Arrive, [&linkRow](Event&) { linkRow.setColor(host::ui::White); });
     linkRow.on(EventKind::Depart, [&linkRow](Event&) { linkRow.setColor(host::ui::Gray); });
 
-    m_joins = &page.addTableFrame("VLTJOINS", {210, 4455, 8295, 1530}, JoinsFrameTable);
+    m_joins = &page.addTableFrame(JoinsFrame, {210, 4455, 8295, 1530}, tables::Joins.path);
     m_joins->setRows(4, 255, 390);
-    placeColumn(m_joins->addColumn("FldLink1", "FldLink1", 3900, "Field"), 105);
-    placeColumn(m_joins->addColumn("FldLink2", "FldLink2", 3900, "Field"), 4110);
-    m_joins->follow(*m_links, "Seq");
+    placeColumn(m_joins->addColumn(FldLink1Column, tables::FldLink1, 3900, "Field"), 105);
+    placeColumn(m_joins->addColumn(FldLink2Column, tables::FldLink2, 3900, "Field"), 4110);
+    m_joins->follow(*m_links, tables::Seq);
 
     auto& buttons = page.addBox("", {5745, 1034, 1650, 2356}, true);
-    auto& linkButton = buttons.addButton("AL_LinkButton", {330, 225, 1005, 450}, "Link");
-    auto& unLinkButton = buttons.addButton("AU_UnLinkButton", {330, 944, 1005, 450}, "Un-Link");
+    auto& linkButton = buttons.addButton(LinkButton, {330, 225, 1005, 450}, "Link");
+    auto& unLinkButton = buttons.addButton(UnLinkButton, {330, 944, 1005, 450}, "Un-Link");
     auto& closeFrame = buttons.addBox("", {315, 1607, 1035, 480}, true);
-    auto& closeButton = closeFrame.addButton("VE_CloseButton", {15, 15, 1005, 450}, "Close");
+    auto& closeButton = closeFrame.addButton(CloseButton, {15, 15, 1005, 450}, "Close");
 
     page.addBox("", {4860, 300, 885, 765}, true);
     page.addBox("", {7365, 300, 840, 765}, true);
@@ -109,7 +106,7 @@ void LinkMaintenanceForm::buildDesign()
 TablePair LinkMaintenanceForm::currentPair() const
 {
     return orderPair(
-        get<host::ui::Field>("TblName1").text(), get<host::ui::Field>("TblName2").text());
+        get<host::ui::Field>(TblName1Column).text(), get<host::ui::Field>(TblName2Column).text());
 }
 
 void LinkMaintenanceForm::refuseRecordChanges(ActionEvent& event)
@@ -133,7 +130,7 @@ void LinkMaintenanceForm::link()
     m_varLib.SetVar2(pair.second);
 
     host::ui::FormRef picker(runtime());
-    picker.open(PickerModule, host::ui::WinStyle::Hidden);
+    picker.open(PickerForm, host::ui::WinStyle::Hidden);
     picker.setPosition(1200, 1200);
     picker.bringToTop();
     if (picker.wait() == host::ui::WaitResult::ClosedTrue) {

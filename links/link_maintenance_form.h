@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/ui/form.h"
+#include "links/names.h"
 #include "links/var_lib.h"
 
 #include <cstdint>
@@ -11,12 +12,8 @@
 
 namespace links {
 
-/// The paths on which the handlers open their own cursors.
-inline constexpr const char* LinksTableName = ":work:vltlinks.db";
-inline constexpr const char* JoinsTableName = ":work:vltjoins.db";
-
-/// A table pair in the order the links table stores it: the name that sorts first
-/// (plain byte order, as everywhere pairs are oriented) in `first`.
+/// A table pair in the order the links table stores it: the name that sorts first in
+/// `first`.
 struct TablePair {
     std::string first;
     std::string second;

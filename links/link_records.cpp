@@ -13,14 +13,14 @@ int64_t LinkMaintenanceForm::GetLinkSeqNo(const std::string& t1, const std::stri
     TCursor links(session());
     if (!links.open(LinksTableName)) {
         msgStop("File Error - JoinTables",
-            std::string("unable to open the table Links File:") + LinksTableName);
+            "unable to open the table Links File:" + std::string(LinksTableName));
         return 0;
     }
     if (!links.qLocate({t1, t2})) {
         msgStop("Locate Error - JoinTables", "unable to locate link record:" + t1 + "+" + t2);
         return 0;
     }
-    return links.value("Seq").integer();
+    return links.value(tables::Seq).integer();
 }
 
 bool LinkMaintenanceForm::JoinTables(const std::string& tbl1, const std::string& tbl2,
@@ -34,7 +34,7 @@ bool LinkMaintenanceForm::JoinTables(const std::string& tbl1, const std::string&
     TCursor joins(session());
     if (!joins.open(JoinsTableName)) {
         msgStop("File Error - JoinTables",
-            std::string("unable to open the joins table:") + JoinsTableName);
+            "unable to open the joins table:" + std::string(JoinsTableName));
         return false;
     }
     // An exact search: ".." and "@" in a field name are characters, not wildcards.
@@ -42,8 +42,9 @@ bool LinkMaintenanceForm::JoinTables(const std::string& tbl1, const std::string&
         return true;
     if (!joins.edit())
         return false;
-    const bool filled = joins.insertRecord() && joins.setValue("Seq", Value(seq))
-        && joins.setValue("FldLink1", Value(fld1)) && joins.setValue("FldLink2", Value(fld2));
+    const bool filled = joins.insertRecord() && joins.setValue(tables::Seq, Value(seq))
+        && joins.setValue(tables::FldLink1, Value(fld1))
+        && joins.setValue(tables::FldLink2, Value(fld2));
     if (!filled) {
         joins.cancelEdit();
         joins.endEdit();
@@ -64,7 +65,7 @@ void LinkMaintenanceForm::unLink()
     }
     TCursor joins(session());
     if (!joins.open(JoinsTableName)) {
-        msgStop("File Error", std::string("Unable to open the joins table:") + JoinsTableName);
+        msgStop("File Error", "Unable to open the joins table:" + std::string(JoinsTableName));
         return;
     }
     joins.edit();

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "host/ui/library.h"
+#include "links/names.h"
 
 #include <string>
 
 namespace links {
-
-inline constexpr const char* SlotLibraryPath = ":VELTA:SLOTLIB";
 
 class VarLib {
 public:

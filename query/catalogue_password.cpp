@@ -1,135 +1,98 @@
+// The catalogue password: its Argon2id hash checked against an entry and kept in the
+// settings file among the other settings.
 #include "catalogue_password.h"
 
 #include "host/base/text.h"
 
-#include <fstream>
-#include <optional>
+#include <charconv>
 #include <sodium.h>
-#include <sstream>
-#include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace query {
 
 namespace {
 
-std::string trim(std::string_view text)
+// The cost of every hash we write; a stored hash may cost no more than this to check.
+constexpr unsigned long long OpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr std::size_t MemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+/// Reads "NAME=DIGITS" followed by `end` from the front of `text`.
+bool readParameter(
+    std::string_view& text, std::string_view name, char end, unsigned long long& value)
 {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
+    if (text.substr(0, name.size() + 1) != std::string(name) + "=")
+        return false;
+    text.remove_prefix(name.size() + 1);
+    const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || next == text.data() + text.size() || *next != end)
+        return false;
+    text.remove_prefix(static_cast<std::size_t>(next - text.data()) + 1);
+    return true;
 }
 
-/// The key of a "key = value" line, or empty for blank lines and comments.
-std::string keyOf(const std::string& line, std::string* value = nullptr)
+/// True for an Argon2id hash string whose memory, passes and lanes are within ours.
+bool withinOurCost(std::string_view hash)
 {
-    const std::string trimmed = trim(line);
-    if (trimmed.empty() || trimmed.front() == '#')
-        return {};
-    const auto equals = trimmed.find('=');
-    if (equals == std::string::npos)
-        return {};
-    if (value)
-        *value = trim(std::string_view(trimmed).substr(equals + 1));
-    return trim(std::string_view(trimmed).substr(0, equals));
-}
-
-std::vector<std::string> readLines(const std::filesystem::path& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::optional<std::string> storedHash(const std::filesystem::path& moduleDirectory)
-{
-    for (const auto& line : readLines(moduleDirectory / SettingsFileName)) {
-        std::string value;
-        if (keyOf(line, &value) == CataloguePasswordKey && !value.empty())
-            return value;
-    }
-    return std::nullopt;
+    constexpr std::string_view prefix = "$argon2id$v=19$";
+    if (hash.substr(0, prefix.size()) != prefix)
+        return false;
+    hash.remove_prefix(prefix.size());
+    unsigned long long memoryKiB = 0, passes = 0, lanes = 0;
+    return readParameter(hash, "m", ',', memoryKiB) && readParameter(hash, "t", ',', passes)
+        && readParameter(hash, "p", '$', lanes) && memoryKiB <= MemLimit / 1024
+        && passes <= OpsLimit && lanes == 1;
 }
 
 } // namespace
 
 PasswordCheck checkCataloguePassword(
-    const std::filesystem::path& moduleDirectory, std::string_view entry)
+    const std::vector<std::filesystem::path>& settingsFiles, std::string_view entry)
 {
-    const auto hash = storedHash(moduleDirectory);
-    if (!hash)
+    const auto stored = findSetting(settingsFiles, CataloguePasswordKey);
+    if (!stored)
         return PasswordCheck::NotSet;
-    if (sodium_init() < 0)
+    if (!withinOurCost(stored->value) || sodium_init() < 0)
         return PasswordCheck::Refused;
     std::string upper = host::toUpper(entry);
-    const bool accepted = crypto_pwhash_str_verify(hash->c_str(), upper.data(), upper.size()) == 0;
+    const bool accepted
+        = crypto_pwhash_str_verify(stored->value.c_str(), upper.data(), upper.size()) == 0;
     sodium_memzero(upper.data(), upper.size());
     return accepted ? PasswordCheck::Accepted : PasswordCheck::Refused;
 }
 
-bool setCataloguePassword(
-    const std::filesystem::path& moduleDirectory, std::string_view password, std::string& error)
+std::optional<std::filesystem::path> setCataloguePassword(
+    const std::vector<SettingsTarget>& targets, std::string_view password, std::string& error)
 {
     if (password.empty()) {
         error = "the password is empty";
-        return false;
+        return std::nullopt;
+    }
+    if (password.find_first_not_of(" \t") == std::string_view::npos) {
+        error = "the password is only blanks";
+        return std::nullopt;
     }
     if (sodium_init() < 0) {
         error = "libsodium could not be initialised";
-        return false;
+        return std::nullopt;
     }
     std::string upper = host::toUpper(password);
     char hash[crypto_pwhash_STRBYTES];
-    const int hashed = crypto_pwhash_str_alg(hash, upper.data(), upper.size(),
-        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
-        crypto_pwhash_ALG_ARGON2ID13);
+    const int hashed = crypto_pwhash_str_alg(
+        hash, upper.data(), upper.size(), OpsLimit, MemLimit, crypto_pwhash_ALG_ARGON2ID13);
     sodium_memzero(upper.data(), upper.size());
     if (hashed != 0) {
         error = "not enough memory to hash the password";
-        return false;
+        return std::nullopt;
     }
-
-    const std::filesystem::path file = moduleDirectory / SettingsFileName;
-    std::ostringstream content;
-    bool written = false;
-    for (const auto& line : readLines(file)) {
-        if (keyOf(line) != CataloguePasswordKey) {
-            content << line << '\n';
-        } else if (!written) {
-            content << CataloguePasswordKey << " = " << hash << '\n';
-            written = true;
-        }
+    error.clear();
+    for (const auto& target : targets) {
+        std::string why;
+        if (writeSetting(target.file, CataloguePasswordKey, hash, target.newFileMode, why))
+            return target.file;
+        error += (error.empty() ? "" : "; ") + why;
     }
-    if (!written)
-        content << CataloguePasswordKey << " = " << hash << '\n';
-
-    // Written beside the file and renamed over it, so a failed write leaves the old one.
-    const std::filesystem::path temporary
-        = moduleDirectory / (std::string(SettingsFileName) + ".new-" + std::to_string(getpid()));
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << content.str();
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            error = "cannot write " + temporary.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
+    if (targets.empty())
+        error = "no settings file to write";
+    return std::nullopt;
 }
 
 } // namespace query

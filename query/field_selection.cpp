@@ -45,8 +45,8 @@ bool VeltaForm::appendIncludedRow(TCursor& cursor, const std::string& field)
 {
     const bool placed = cursor.nRecords() == 0 ? cursor.insertRecord()
                                                : cursor.end() && cursor.insertAfterRecord();
-    return placed && cursor.setValue("TblName", CurrentTableName)
-        && cursor.setValue("FldName", field) && cursor.postRecord();
+    return placed && cursor.setValue(tables::TblName, m_currentTableName)
+        && cursor.setValue(tables::FldName, field) && cursor.postRecord();
 }
 
 void VeltaForm::focusIncludedFrame()
@@ -126,7 +126,7 @@ void VeltaForm::returnCurrentRow()
         msgStop("File Error", "Unable to open the Included Fields Table:" + Path);
     } else {
         if (!field.empty()) {
-            if (!cursor.locate({{"TblName", table}, {"FldName", field}})) {
+            if (!cursor.locate({{tables::TblName, table}, {tables::FldName, field}})) {
                 msgStop("Delete Error", "Unable to remove, " + field + ", from the list.");
             } else if (cursor.edit()) {
                 cursor.deleteRecord();
@@ -136,7 +136,7 @@ void VeltaForm::returnCurrentRow()
         UpdateLists(cursor);
     }
     if (!field.empty() && !table.empty()) {
-        if (table == CurrentTableName)
+        if (table == m_currentTableName)
             appendToList(sourceList(), field);
         else
             message(table + ":" + field + " was removed from the list.");
@@ -159,9 +159,9 @@ void VeltaForm::returnRowsOfCurrentTable()
         const int64_t rows = cursor.nRecords();
         if (cursor.edit()) {
             for (int64_t i = 0; i < rows; ++i) {
-                const std::string table = cursor.value("TblName").display();
-                const std::string field = cursor.value("FldName").display();
-                if (table.empty() || field.empty() || table != CurrentTableName) {
+                const std::string table = cursor.value(tables::TblName).display();
+                const std::string field = cursor.value(tables::FldName).display();
+                if (table.empty() || field.empty() || table != m_currentTableName) {
                     cursor.nextRecord();
                     continue;
                 }
@@ -190,7 +190,7 @@ void VeltaForm::moveCurrentRowUp()
     if (!cursor.open(Path)) {
         msgStop("File Error - Up Button", "Unable to open the Included Fields Table:" + Path);
     } else if (!field.empty()) {
-        if (!cursor.locate({{"TblName", table}, {"FldName", field}})) {
+        if (!cursor.locate({{tables::TblName, table}, {tables::FldName, field}})) {
             msgStop("Move Error", "Unable to move, " + field + ", up the list.");
         } else {
             if (cursor.recNo() > 1) {
@@ -222,7 +222,7 @@ void VeltaForm::moveCurrentRowDown()
     if (!cursor.open(Path)) {
         msgStop("File Error - Down Button", "Unable to open the Included Fields Table:" + Path);
     } else if (!field.empty()) {
-        if (!cursor.locate({{"TblName", table}, {"FldName", field}})) {
+        if (!cursor.locate({{tables::TblName, table}, {tables::FldName, field}})) {
             msgStop("Move Error", "Unable to move, " + table + ", Down the list.");
         } else {
             if (cursor.recNo() < cursor.nRecords()) {

@@ -1,6 +1,8 @@
 // The main form's constants and the names of its controls, declared once for the form,
-// its handlers and the command line.
+// its handlers and the query composition.
 #pragma once
+
+#include "query/working_table_schemas.h"
 
 #include <string_view>
 
@@ -8,10 +10,10 @@ namespace query {
 
 // Form constants.
 inline constexpr std::string_view ThisFormName = "VELTA.FSL";
-inline constexpr std::string_view IncludedSourceTable = ":PRIV:__VLTSRC.DB";
-inline constexpr std::string_view VeltaTablesName = ":WORK:VLTTBLS.DB";
-inline constexpr std::string_view LinksTableName = ":WORK:VLTLINKS.DB";
-inline constexpr std::string_view JoinsTableName = ":WORK:VLTJOINS.DB";
+inline constexpr std::string_view IncludedSourceTable = tables::IncludedFields.path;
+inline constexpr std::string_view VeltaTablesName = tables::Catalogue.path;
+inline constexpr std::string_view LinksTableName = tables::Links.path;
+inline constexpr std::string_view JoinsTableName = tables::Joins.path;
 inline constexpr int MaxFieldToShow = 8;
 
 /// The help key of the description field.

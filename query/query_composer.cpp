@@ -1,3 +1,5 @@
+// The query text of one press of the Query button, composed from the included fields,
+// the links and the joins.
 #include "query_composer.h"
 
 #include "query/names.h"
@@ -16,7 +18,7 @@ constexpr std::string_view CrLf = "\r\n";
 
 std::string textOf(TCursor& cursor, std::string_view field)
 {
-    return cursor.value(std::string(field)).display();
+    return cursor.value(field).display();
 }
 
 /// Runs `visit` on every row from the first to the last.
@@ -56,18 +58,18 @@ bool sharesAnEnd(const LinkEntry& a, const LinkEntry& b)
 {
     const auto same = [](const std::string& t1, const std::string& f1, const std::string& t2,
                           const std::string& f2) { return t1 == t2 && f1 == f2; };
-    return same(a.LeftTbl, a.LeftFld, b.LeftTbl, b.LeftFld)
-        || same(a.LeftTbl, a.LeftFld, b.RightTbl, b.RightFld)
-        || same(a.RightTbl, a.RightFld, b.LeftTbl, b.LeftFld)
-        || same(a.RightTbl, a.RightFld, b.RightTbl, b.RightFld);
+    return same(a.leftTable, a.leftField, b.leftTable, b.leftField)
+        || same(a.leftTable, a.leftField, b.rightTable, b.rightField)
+        || same(a.rightTable, a.rightField, b.leftTable, b.leftField)
+        || same(a.rightTable, a.rightField, b.rightTable, b.rightField);
 }
 
 } // namespace
 
 QueryComposer::QueryComposer(host::data::Session& session)
-    : SrcTc(session)
-    , LinksTc(session)
-    , JoinsTc(session)
+    : m_sourceCursor(session)
+    , m_linksCursor(session)
+    , m_joinsCursor(session)
 {
 }
 
@@ -83,46 +85,48 @@ bool QueryComposer::compose(const ComposerHooks& hooks)
     m_text += CrLf;
     m_text += CrLf;
     m_lineBreak = false;
-    UniqueTables.clear();
+    m_uniqueTables.clear();
     m_entries.clear();
 
     release();
-    if (!SrcTc.open(IncludedSourceTable)) {
+    if (!m_sourceCursor.open(IncludedSourceTable)) {
         hooks.msgStop("File Error - Query PushButton",
             "Unable to open the included fields table:" + std::string(IncludedSourceTable));
         return false;
     }
-    if (!LinksTc.open(LinksTableName)) {
+    if (!m_linksCursor.open(LinksTableName)) {
         hooks.msgStop("File Error - Query PushButton",
             "Unable to open the Links table:" + std::string(LinksTableName));
         return false;
     }
-    if (!JoinsTc.open(JoinsTableName)) {
+    if (!m_joinsCursor.open(JoinsTableName)) {
         hooks.msgStop("File Error - Query PushButton",
             "Unable to open the Table Joins File:" + std::string(JoinsTableName));
         return false;
     }
 
-    BuildUniqueTableArray(SrcTc);
+    BuildUniqueTableArray(m_sourceCursor);
     CreateLinksArray();
     CreateLinks();
 
-    forEachRow(SrcTc, [this] {
-        const std::string table = textOf(SrcTc, "TblName");
-        const std::string field = textOf(SrcTc, "FldName");
+    forEachRow(m_sourceCursor, [this] {
+        const std::string table = textOf(m_sourceCursor, tables::TblName);
+        const std::string field = textOf(m_sourceCursor, tables::FldName);
         const std::string element = GetLinkString(table, field);
         // Read after the lookup, which has posted a filter still being typed.
-        appendFieldBlock(table, field, textOf(SrcTc, "FldFilter"), element);
+        appendFieldBlock(table, field, textOf(m_sourceCursor, tables::FldFilter), element);
     });
 
     for (std::size_t j = 0; j < m_entries.size(); ++j) {
-        if (!m_entries[j].LeftUsed) {
-            GetLinkString(m_entries[j].LeftTbl, m_entries[j].LeftFld);
-            appendLinkEndBlock(m_entries[j].LeftTbl, m_entries[j].LeftFld, m_entries[j].LinkStr);
+        if (!m_entries[j].leftUsed) {
+            GetLinkString(m_entries[j].leftTable, m_entries[j].leftField);
+            appendLinkEndBlock(
+                m_entries[j].leftTable, m_entries[j].leftField, m_entries[j].linkString);
         }
-        if (!m_entries[j].RightUsed) {
-            GetLinkString(m_entries[j].RightTbl, m_entries[j].RightFld);
-            appendLinkEndBlock(m_entries[j].RightTbl, m_entries[j].RightFld, m_entries[j].LinkStr);
+        if (!m_entries[j].rightUsed) {
+            GetLinkString(m_entries[j].rightTable, m_entries[j].rightField);
+            appendLinkEndBlock(
+                m_entries[j].rightTable, m_entries[j].rightField, m_entries[j].linkString);
         }
     }
 
@@ -134,50 +138,51 @@ bool QueryComposer::compose(const ComposerHooks& hooks)
 
 int64_t QueryComposer::includedRows()
 {
-    return SrcTc.isOpen() ? SrcTc.nRecords() : 0;
+    return m_sourceCursor.isOpen() ? m_sourceCursor.nRecords() : 0;
 }
 
 void QueryComposer::release()
 {
-    SrcTc.close();
-    LinksTc.close();
-    JoinsTc.close();
+    m_sourceCursor.close();
+    m_linksCursor.close();
+    m_joinsCursor.close();
 }
 
 void QueryComposer::BuildUniqueTableArray(TCursor& cursor)
 {
     forEachRow(cursor, [&] {
-        std::string table = textOf(cursor, "TblName");
-        if (std::find(UniqueTables.begin(), UniqueTables.end(), table) == UniqueTables.end())
-            UniqueTables.push_back(std::move(table));
+        std::string table = textOf(cursor, tables::TblName);
+        if (std::find(m_uniqueTables.begin(), m_uniqueTables.end(), table) == m_uniqueTables.end())
+            m_uniqueTables.push_back(std::move(table));
     });
 }
 
 void QueryComposer::CreateLinksArray()
 {
-    for (const auto& first : UniqueTables) {
-        for (const auto& second : UniqueTables) {
+    for (const auto& first : m_uniqueTables) {
+        for (const auto& second : m_uniqueTables) {
             if (sortsBefore(first, second))
                 addToARRAY(first, second);
         }
     }
 }
 
-void QueryComposer::addToARRAY(const std::string& LeftStr, const std::string& RightStr)
+void QueryComposer::addToARRAY(const std::string& leftName, const std::string& rightName)
 {
-    if (!LinksTc.qLocate({Value(LeftStr), Value(RightStr)})) {
+    if (!m_linksCursor.qLocate({Value(leftName), Value(rightName)})) {
         m_hooks->msgStop("Q-Locate Error - Query PushButton:Add to Array",
-            "Unable to Locate the link record for:" + LeftStr + "+" + RightStr);
+            "Unable to Locate the link record for:" + leftName + "+" + rightName);
         return;
     }
-    const std::vector<host::data::Criterion> sameSeq {{"Seq", LinksTc.value("Seq")}};
-    for (bool found = JoinsTc.locatePattern(sameSeq); found;
-         found = JoinsTc.locateNextPattern(sameSeq)) {
+    const std::vector<host::data::Criterion> sameSeq {
+        {tables::Seq, m_linksCursor.value(tables::Seq)}};
+    for (bool found = m_joinsCursor.locatePattern(sameSeq); found;
+         found = m_joinsCursor.locateNextPattern(sameSeq)) {
         LinkEntry entry;
-        entry.LeftTbl = LeftStr;
-        entry.RightTbl = RightStr;
-        entry.LeftFld = textOf(JoinsTc, "FldLink1");
-        entry.RightFld = textOf(JoinsTc, "FldLink2");
+        entry.leftTable = leftName;
+        entry.rightTable = rightName;
+        entry.leftField = textOf(m_joinsCursor, tables::FldLink1);
+        entry.rightField = textOf(m_joinsCursor, tables::FldLink2);
         m_entries.push_back(std::move(entry));
     }
 }
@@ -189,24 +194,24 @@ void QueryComposer::CreateLinks()
         auto earlier = std::find_if(m_entries.begin(), m_entries.begin() + static_cast<long>(j),
             [&](const LinkEntry& k) { return sharesAnEnd(m_entries[j], k); });
         if (earlier != m_entries.begin() + static_cast<long>(j))
-            m_entries[j].LinkStr = earlier->LinkStr;
+            m_entries[j].linkString = earlier->linkString;
         else
-            m_entries[j].LinkStr = elementName(++fresh);
+            m_entries[j].linkString = elementName(++fresh);
     }
 }
 
-std::string QueryComposer::GetLinkString(const std::string& tbl, const std::string& fld)
+std::string QueryComposer::GetLinkString(const std::string& table, const std::string& field)
 {
     if (m_hooks->postRecord)
         m_hooks->postRecord();
     std::string element;
     for (auto& entry : m_entries) {
-        if (entry.LeftTbl == tbl && entry.LeftFld == fld) {
-            entry.LeftUsed = true;
-            element = entry.LinkStr;
-        } else if (entry.RightTbl == tbl && entry.RightFld == fld) {
-            entry.RightUsed = true;
-            element = entry.LinkStr;
+        if (entry.leftTable == table && entry.leftField == field) {
+            entry.leftUsed = true;
+            element = entry.linkString;
+        } else if (entry.rightTable == table && entry.rightField == field) {
+            entry.rightUsed = true;
+            element = entry.linkString;
         }
     }
     return element;

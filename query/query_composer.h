@@ -17,13 +17,13 @@ namespace query {
 /// One join field pair between two tables of the selection. The left end lies in the
 /// table of the pair that sorts first.
 struct LinkEntry {
-    std::string LeftTbl;
-    std::string RightTbl;
-    std::string LeftFld;
-    std::string RightFld;
-    bool LeftUsed = false;
-    bool RightUsed = false;
-    std::string LinkStr;
+    std::string leftTable;
+    std::string rightTable;
+    std::string leftField;
+    std::string rightField;
+    bool leftUsed = false;
+    bool rightUsed = false;
+    std::string linkString;
 };
 
 /// What the composition shows to the user and asks of the form it runs in.
@@ -52,7 +52,7 @@ public:
     /// Closes the three cursors (the form closes).
     void release();
 
-    const std::vector<std::string>& uniqueTables() const { return UniqueTables; }
+    const std::vector<std::string>& uniqueTables() const { return m_uniqueTables; }
     const std::vector<LinkEntry>& linkEntries() const { return m_entries; }
 
     /// The n-th fresh example element of a run: the character with code 64 + n, then n.
@@ -61,19 +61,19 @@ public:
 private:
     void BuildUniqueTableArray(host::data::TCursor& cursor);
     void CreateLinksArray();
-    void addToARRAY(const std::string& LeftStr, const std::string& RightStr);
+    void addToARRAY(const std::string& leftName, const std::string& rightName);
     void CreateLinks();
-    std::string GetLinkString(const std::string& tbl, const std::string& fld);
+    std::string GetLinkString(const std::string& table, const std::string& field);
 
     void appendFieldBlock(const std::string& table, const std::string& field,
         const std::string& filter, const std::string& element);
     void appendLinkEndBlock(
         const std::string& table, const std::string& field, const std::string& element);
 
-    host::data::TCursor SrcTc;
-    host::data::TCursor LinksTc;
-    host::data::TCursor JoinsTc;
-    std::vector<std::string> UniqueTables;
+    host::data::TCursor m_sourceCursor;
+    host::data::TCursor m_linksCursor;
+    host::data::TCursor m_joinsCursor;
+    std::vector<std::string> m_uniqueTables;
     std::vector<LinkEntry> m_entries;
     std::string m_text;
     bool m_lineBreak = false;

@@ -1,5 +1,5 @@
-// The order of the two tables of a pair: the links table stores, and the query looks
-// up, every pair with the name that sorts first in TblName1.
+// The order of the two tables of a pair: the links table stores every pair with the
+// name that sorts first in TblName1, and whoever writes or looks up a pair orders it so.
 #pragma once
 
 #include <string_view>

@@ -67,48 +67,40 @@ void VeltaForm::buildDesign()
 
     // The included-fields frame comes first: it is in edit mode before the source list
     // and the description field open.
-    auto& included = page.addBox(std::string(IncludedBox), {4314, 1722, 6813, 3168});
-    auto& frame = included.addTableFrame(
-        std::string(IncludedFrame), {66, 78, 6543, 2430}, std::string(IncludedSourceTable));
-    frame.addColumn(std::string(TblNameColumn), "TblName", 1395, "Table").setReadOnly(true);
-    frame.addColumn(std::string(FldNameColumn), "FldName", 2386, "Field").setReadOnly(true);
-    frame.addColumn(std::string(FldFilterColumn), "FldFilter", 2162, "Filter");
+    auto& included = page.addBox(IncludedBox, {4314, 1722, 6813, 3168});
+    auto& frame = included.addTableFrame(IncludedFrame, {66, 78, 6543, 2430}, IncludedSourceTable);
+    frame.addColumn(TblNameColumn, tables::TblName, 1395, "Table").setReadOnly(true);
+    frame.addColumn(FldNameColumn, tables::FldName, 2386, "Field").setReadOnly(true);
+    frame.addColumn(FldFilterColumn, tables::FldFilter, 2162, "Filter");
     frame.setRows(MaxFieldToShow, 240, 270);
-    included.addButton(std::string(ClearButton), {576, 2553, 525, 525}, "", Picture::RedCross);
-    included.addButton(std::string(UpButton), {2268, 2607, 429, 429}, "", Picture::TriangleUp);
-    included.addButton(std::string(DownButton), {2919, 2607, 429, 429}, "", Picture::TriangleDown);
+    included.addButton(ClearButton, {576, 2553, 525, 525}, "", Picture::RedCross);
+    included.addButton(UpButton, {2268, 2607, 429, 429}, "", Picture::TriangleUp);
+    included.addButton(DownButton, {2919, 2607, 429, 429}, "", Picture::TriangleDown);
     page.addText("", {4476, 1472, 1650, 240}, "Included Fields:");
 
     page.addText("", {246, 1472, 1500, 240}, "Source Fields:");
-    auto& sourceBox = page.addBox(std::string(SourceBox), {102, 1722, 2715, 3168});
-    sourceBox.addListField(
-        std::string(SourceListBox), {204, 228, 2304, 2694}, std::string(SourceList));
+    auto& sourceBox = page.addBox(SourceBox, {102, 1722, 2715, 3168});
+    sourceBox.addListField(SourceListBox, {204, 228, 2304, 2694}, SourceList);
 
     auto& column = page.addBox("", {3075, 1722, 990, 3168});
-    column.addButton(
-        std::string(IncludeAddAllBtn), {138, 168, 714, 594}, "", Picture::DoubleArrowRight);
-    column.addButton(std::string(IncludeAddBtn), {138, 878, 714, 594}, "", Picture::ArrowRight);
-    column.addButton(std::string(SourceAddBtn), {138, 1708, 714, 594}, "", Picture::ArrowLeft);
-    column.addButton(
-        std::string(SourceAddAllBtn), {138, 2388, 714, 594}, "", Picture::DoubleArrowLeft);
+    column.addButton(IncludeAddAllBtn, {138, 168, 714, 594}, "", Picture::DoubleArrowRight);
+    column.addButton(IncludeAddBtn, {138, 878, 714, 594}, "", Picture::ArrowRight);
+    column.addButton(SourceAddBtn, {138, 1708, 714, 594}, "", Picture::ArrowLeft);
+    column.addButton(SourceAddAllBtn, {138, 2388, 714, 594}, "", Picture::DoubleArrowLeft);
 
-    page.addButton(std::string(QueryButton), {533, 5088, 1545, 438}, "Query", Picture::Lightning);
+    page.addButton(QueryButton, {533, 5088, 1545, 438}, "Query", Picture::Lightning);
 
     auto& tableBox = page.addBox("", {135, 225, 7455, 1095});
     auto& framed = tableBox.addBox("", {285, 165, 6930, 780}, true);
     framed.addText("", {735, 105, 540, 270}, "Table:");
-    framed.addDropDownField(
-        std::string(TableDescription), {1305, 105, 3135, 270}, std::string(TableDescriptionList));
+    framed.addDropDownField(TableDescription, {1305, 105, 3135, 270}, TableDescriptionList);
     framed.addText("", {315, 450, 960, 270}, "File Name:");
-    framed.addField(std::string(SourceTableNameFld), {1305, 390, 4260, 315}).setReadOnly(true);
-    framed.addButton(
-        std::string(TableMaintenanceButton), {5457, 93, 1290, 603}, "Table Maintenance");
+    framed.addField(SourceTableNameFld, {1305, 390, 4260, 315}).setReadOnly(true);
+    framed.addButton(TableMaintenanceButton, {5457, 93, 1290, 603}, "Table Maintenance");
 
-    page.addButton(
-        std::string(HelpButton), {10245, 285, 900, 900}, "Shift+F1", Picture::QuestionMark);
+    page.addButton(HelpButton, {10245, 285, 900, 900}, "Shift+F1", Picture::QuestionMark);
     page.addText("", {4605, 5205, 1800, 240}, "Rev. 5.0  08/25/95");
-    page.addBox("", {9026, 5088, 1545, 438})
-        .addButton(std::string(CloseButton), {0, 0, 1545, 438}, "Close");
+    page.addBox("", {9026, 5088, 1545, 438}).addButton(CloseButton, {0, 0, 1545, 438}, "Close");
 }
 
 void VeltaForm::attachHandlers()
@@ -164,7 +156,7 @@ void VeltaForm::attachHandlers()
         get<Button>(name).on(
             EventKind::PushButton, [this, action = action](Event&) { (this->*action)(); });
     get<Button>(HelpButton).on(EventKind::PushButton, [this](Event& e) {
-        common::helpMe(*this, common::HelpCopy::MainForm, ThisFormName, e.getTarget()->name());
+        common::HelpMe(*this, common::HelpCopy::MainForm, ThisFormName, e.getTarget()->name());
     });
     for (const auto& hint : Hints)
         get<Button>(hint.control).on(EventKind::MouseEnter, [this, text = hint.text](Event&) {
@@ -186,7 +178,7 @@ void VeltaForm::showHelp(KeyEvent& event, std::string_view formKey, bool upperCa
     if (!common::isHelpKey(event))
         return;
     const std::string& name = event.getTarget()->name();
-    common::helpMe(
+    common::HelpMe(
         *this, common::HelpCopy::MainForm, formKey, upperCaseName ? host::toUpper(name) : name);
     event.disableDefault();
 }
@@ -215,19 +207,19 @@ void VeltaForm::chooseFirstDescription()
     description.setValue(descriptions.value());
 }
 
-void VeltaForm::NewCurrentTable(const std::string& NewTableDesc)
+void VeltaForm::NewCurrentTable(const std::string& newTableDesc)
 {
     std::string fileName = "error";
-    CurrentTableName.clear();
+    m_currentTableName.clear();
     host::data::TCursor catalogue(session());
     if (!catalogue.open(VeltaTablesName)) {
         msgStop("file error", "Unable to open the list of searchable tables.");
-    } else if (!catalogue.locate("TblDesc", NewTableDesc)) {
+    } else if (!catalogue.locate(tables::TblDesc, newTableDesc)) {
         msgStop("locate error",
-            "Unable to locate the table name based on its description:" + NewTableDesc);
+            "Unable to locate the table name based on its description:" + newTableDesc);
     } else {
-        CurrentTableName = catalogue.value("TblName").display();
-        fileName = ":WORK:" + CurrentTableName;
+        m_currentTableName = catalogue.value(tables::TblName).display();
+        fileName = ":WORK:" + m_currentTableName;
     }
     get<Field>(SourceTableNameFld).setValue(fileName);
 
@@ -235,7 +227,7 @@ void VeltaForm::NewCurrentTable(const std::string& NewTableDesc)
     delayScreenUpdates(true);
     // With no table found the file name is "error", which names nothing to list, even
     // when the working directory happens to hold a table called ERROR.
-    if (!CurrentTableName.empty())
+    if (!m_currentTableName.empty())
         listFieldsOf(fileName);
     delayScreenUpdates(false);
 }
@@ -274,7 +266,8 @@ void VeltaForm::FillListBox(host::data::TCursor& structure)
     if (structure.nRecords() > 0 && structure.home()) {
         do {
             const std::string name = structure.value("Field Name").display();
-            if (!included.locate({{"TblName", CurrentTableName}, {"FldName", name}})) {
+            if (!included.locate(
+                    {{tables::TblName, m_currentTableName}, {tables::FldName, name}})) {
                 list.setSelection(list.count() + 1);
                 list.setValue(name);
             }
@@ -291,7 +284,7 @@ void VeltaForm::UpdateLists(host::data::TCursor& cursor)
 void VeltaForm::maintainTables()
 {
     const std::string entry = view("Password", {}, true);
-    switch (checkCataloguePassword(session().aliases().velta, entry)) {
+    switch (checkCataloguePassword(settingsLookup(session().aliases().velta), entry)) {
     case PasswordCheck::NotSet:
         message("No catalogue password is set: run velta passwd");
         return;

@@ -13,9 +13,9 @@ class VeltaForm final : public host::ui::Form {
 public:
     explicit VeltaForm(host::ui::Runtime& runtime);
 
-    /// Chooses the table whose catalogue description is `NewTableDesc` and lists its
+    /// Chooses the table whose catalogue description is `newTableDesc` and lists its
     /// fields that are not yet included.
-    void NewCurrentTable(const std::string& NewTableDesc);
+    void NewCurrentTable(const std::string& newTableDesc);
     /// Brings the included-fields frame onto the cursor's row.
     void UpdateLists(host::data::TCursor& cursor);
 
@@ -56,7 +56,7 @@ private:
     std::string currentRowText(std::string_view column) const;
 
     /// The catalogue name of the chosen table; blank when none could be found.
-    std::string CurrentTableName;
+    std::string m_currentTableName;
     QueryComposer m_composer;
 };
 

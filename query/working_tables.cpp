@@ -1,47 +1,42 @@
+// The working tables when the main form opens: those missing are created, and the
+// included fields are emptied.
 #include "working_tables.h"
 
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "query/names.h"
+#include "query/working_table_schemas.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace query {
 
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-/// Creates the table when the path names none. The form goes on either way: a table
+/// Creates the table when its path names none. The form goes on either way: a table
 /// that could not be made shows its failure where it is first used.
-void createWhenMissing(host::ui::Form& form, std::string_view path, std::string_view announcement,
-    const Fields& fields, const std::vector<std::string>& key = {})
+void createWhenMissing(
+    host::ui::Form& form, const WorkingTable& schema, std::string_view announcement)
 {
     host::data::Table table(form.session());
-    const bool attached = table.attach(path);
+    const bool attached = table.attach(schema.path);
     if (attached && table.isTable())
         return;
-    form.message(std::string(announcement) + std::string(path) + " table.");
+    form.message(std::string(announcement) + std::string(schema.path) + " table.");
     if (attached)
-        (void)table.create(fields, key);
+        (void)table.create(schema.creationFields(), schema.keyFields());
 }
 
 } // namespace
 
 void setUpWorkingTables(host::ui::Form& form)
 {
-    createWhenMissing(form, VeltaTablesName,
-        "Creating an empty Velta table:", {{"TblName", "A12"}, {"TblDesc", "A20"}});
-    createWhenMissing(form, IncludedSourceTable, "Creating an empty Velta Source table:",
-        {{"TblName", "A12"}, {"FldName", "A40"}, {"FldFilter", "A40"}});
+    createWhenMissing(form, tables::Catalogue, "Creating an empty Velta table:");
+    createWhenMissing(form, tables::IncludedFields, "Creating an empty Velta Source table:");
     EmptySourceTable(form);
-    createWhenMissing(form, LinksTableName, "Creating an empty Velta Link Table:",
-        {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, {"TblName1", "TblName2"});
-    createWhenMissing(form, JoinsTableName, "Creating an empty Velta Joins Table:",
-        {{"Seq", "I"}, {"FldLink1", "A40"}, {"FldLink2", "A40"}}, {"Seq", "FldLink1", "FldLink2"});
+    createWhenMissing(form, tables::Links, "Creating an empty Velta Link Table:");
+    createWhenMissing(form, tables::Joins, "Creating an empty Velta Joins Table:");
 }
 
 void EmptySourceTable(host::ui::Form& form)

@@ -1,5 +1,5 @@
-// The system's four working tables: their creation when missing, and the emptying of
-// the included-fields table.
+// The main form's table setup: the working tables created when missing, and the
+// emptying of the included-fields table.
 #pragma once
 
 namespace host::ui {

@@ -4,7 +4,7 @@
 #   script-test.sh VELTA APPDIR SCRIPT.vsc
 # Beside SCRIPT.vsc: SCRIPT.expected (the transcript), optionally SCRIPT.setup (bash,
 # run first with $VELTA, $WORK, $PRIV, $APP and $HERE set) and SCRIPT.stderr (expected
-# errors; the run must then fail). A setup that makes the directory app/ (beside work/
+# errors; the run must then fail). The user's and system's settings files are the case's own. A setup that makes the directory app/ (beside work/
 # and priv/) runs the case with it as :VELTA: instead of APPDIR.
 set -uo pipefail
 velta=$1 app=$2 script=$3
@@ -14,6 +14,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/work" "$tmp/priv"
 export VELTA=$velta WORK=$tmp/work PRIV=$tmp/priv APP=$app HERE=$here
+# The user's and the system's settings files of the case's own (the case may write them).
+export XDG_CONFIG_HOME=$tmp/config VELTA_SYSTEM_SETTINGS=$tmp/system/velta.settings
 
 for setup in "$here/setup.sh" "$base.setup"; do
     if [ -f "$setup" ]; then

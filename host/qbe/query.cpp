@@ -57,11 +57,8 @@ bool Query::readFromString(std::string_view text)
 
 bool Query::executeQBE(std::string_view answerPath)
 {
-    if (!m_text) {
-        m_error = QueryError {};
-        m_error.code = ErrorCode::NotRead;
+    if (!hasText())
         return false;
-    }
     std::string_view path = answerPath;
     if (path.empty())
         path = m_text->answer.empty() ? DefaultAnswer : std::string_view(m_text->answer);
@@ -70,20 +67,40 @@ bool Query::executeQBE(std::string_view answerPath)
         m_error = answerError(std::string(path) + " is no valid table path.");
         return false;
     }
-    if (resolved->exists) {
+    return executeInto(resolved->full(), path);
+}
+
+bool Query::executeQBEIntoFile(const std::filesystem::path& answerFile)
+{
+    return hasText() && executeInto(answerFile, answerFile.string());
+}
+
+bool Query::hasText()
+{
+    if (m_text)
+        return true;
+    m_error = QueryError {};
+    m_error.code = ErrorCode::NotRead;
+    return false;
+}
+
+bool Query::executeInto(const std::filesystem::path& file, std::string_view shownPath)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
         std::string reason;
-        if (!data::readTableSchema(m_session, resolved->full(), reason)) {
+        if (!data::readTableSchema(m_session, file, reason)) {
             m_error = answerError(
-                std::string(path) + " is a file that is no table; it is left as it is.");
+                std::string(shownPath) + " is a file that is no table; it is left as it is.");
             return false;
         }
     }
     Analysis analysis;
     if (!analyseQuery(*m_text, m_session, analysis, m_error))
         return false;
-    if (!writeAnswer(m_session, analysis, resolved->full(), m_error, m_sql))
+    if (!writeAnswer(m_session, analysis, file, m_error, m_sql))
         return false;
-    m_answerFile = resolved->full();
+    m_answerFile = file;
     return true;
 }
 

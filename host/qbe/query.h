@@ -30,6 +30,9 @@ public:
     /// empty: the text's ANSWER: line, else ":PRIV:ANSWER.DB"). True only when the new
     /// answer has replaced the old one; on false the old answer is as it was.
     [[nodiscard]] bool executeQBE(std::string_view answerPath = {});
+    /// The same into the file `answerFile`, a path given on a command line: it is taken
+    /// as it is, not confined to an alias's directory.
+    [[nodiscard]] bool executeQBEIntoFile(const std::filesystem::path& answerFile);
 
     const QueryError& lastError() const { return m_error; }
     /// "line 3, column 14: Field not found in table. ..."
@@ -43,6 +46,10 @@ public:
     const std::string& lastSql() const { return m_sql; }
 
 private:
+    /// True when a text was read; else false with the error that says so.
+    bool hasText();
+    bool executeInto(const std::filesystem::path& file, std::string_view shownPath);
+
     data::Session& m_session;
     std::unique_ptr<QueryText> m_text;
     QueryError m_error;

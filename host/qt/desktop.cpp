@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include "host/qt/application.h"
 #include "host/qt/desktop_script.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
@@ -53,7 +54,7 @@ int runDesktop(host::data::Session& session, const DesktopOptions& options)
     static int argc = 1;
     static char name[] = "velta";
     static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setApplicationName(QStringLiteral("Velta"));
     // The forms end the session, not the last window: a wait must never be cut short.
@@ -81,7 +82,8 @@ int runDesktop(host::data::Session& session, const DesktopOptions& options)
     host::ui::FormRef main(runtime);
     if (!main.open(":VELTA:VELTA")) {
         const std::string where = session.aliases().velta.string();
-        std::cerr << "velta: cannot open the main form VELTA in " << where << '\n';
+        std::cerr << "velta: cannot open the main form VELTA in " << where
+                  << " (--app DIR names the module directory)\n";
         QMessageBox::critical(&driver.mainWindow(), QStringLiteral("Velta"),
             QStringLiteral("Cannot open the main form VELTA in %1.")
                 .arg(QString::fromStdString(where)));

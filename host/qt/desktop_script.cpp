@@ -26,16 +26,13 @@ DesktopScript::DesktopScript(
     , m_driver(driver)
     , m_err(errors)
     , m_delayMs(delayMs)
-    , m_timer(new QTimer)
+    , m_timer(std::make_unique<QTimer>())
 {
     m_timer->setSingleShot(true);
-    QObject::connect(m_timer, &QTimer::timeout, [this] { tick(); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { tick(); });
 }
 
-DesktopScript::~DesktopScript()
-{
-    delete m_timer;
-}
+DesktopScript::~DesktopScript() = default;
 
 int DesktopScript::run(std::istream& script)
 {

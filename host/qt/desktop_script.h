@@ -8,6 +8,7 @@
 #include "host/ui/script_player.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 class QTimer;
@@ -39,7 +40,7 @@ private:
     QtDriver& m_driver;
     std::ostream& m_err;
     int m_delayMs;
-    QTimer* m_timer;
+    std::unique_ptr<QTimer> m_timer;
     bool m_finished = false;
 };
 

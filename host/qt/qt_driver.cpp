@@ -1,6 +1,7 @@
 #include "qt_driver.h"
 
 #include "host/base/text.h"
+#include "host/qt/application.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
 #include "host/qt/main_window.h"
@@ -35,6 +36,7 @@ struct QtDriver::Modal {
 QtDriver::QtDriver(std::ostream* transcript)
     : m_window(std::make_unique<MainWindow>(*this))
     , m_refreshTimer(new QTimer(m_window.get()))
+    , m_cursorTimer(new QTimer(m_window.get()))
 {
     if (transcript)
         m_transcript.emplace(*transcript);
@@ -47,6 +49,10 @@ QtDriver::QtDriver(std::ostream* transcript)
         refreshAll();
         checkModals();
     });
+    // The wait pointer lasts while the handler works: it goes when the user is back.
+    m_cursorTimer->setSingleShot(true);
+    m_cursorTimer->setInterval(0);
+    QObject::connect(m_cursorTimer, &QTimer::timeout, m_window.get(), [this] { restoreCursor(); });
 }
 
 QtDriver::~QtDriver()
@@ -69,7 +75,8 @@ void QtDriver::deliver(const std::function<void()>& action)
 {
     if (!m_runtime)
         return;
-    action();
+    // What a handler lets escape ends here, before it unwinds through Qt's frames.
+    reportingErrors(action);
     refreshAll();
     checkModals();
 }
@@ -297,8 +304,7 @@ void QtDriver::setMouseShape(MouseShape shape)
         return;
     m_waitCursor = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The wait pointer lasts while the handler works: it goes when the user is back.
-    QTimer::singleShot(0, m_window.get(), [this] { restoreCursor(); });
+    m_cursorTimer->start();
 }
 
 void QtDriver::maximize()

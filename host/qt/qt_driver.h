@@ -44,7 +44,8 @@ public:
     MainWindow& mainWindow() const { return *m_window; }
 
     /// Runs an entry point of the runtime for a user action, then redraws from the model
-    /// and ends the modal waits that are over.
+    /// and ends the modal waits that are over. An exception that escapes the action is
+    /// reported as an internal error.
     void deliver(const std::function<void()>& action);
     /// Mirrors the model in every window now.
     void refreshAll();
@@ -87,6 +88,7 @@ private:
     std::vector<QPointer<ReportWindow>> m_reports;
     std::vector<Modal*> m_modals;
     QTimer* m_refreshTimer;
+    QTimer* m_cursorTimer; // ends the wait pointer once control is back in the event loop
     bool m_updatesEnabled = true;
     int m_dialogs = 0; // boxes and prompts open: the model is mid-handler, no redraw
     bool m_waitCursor = false;

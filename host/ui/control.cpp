@@ -1,6 +1,7 @@
 #include "control.h"
 
 #include "host/data/tcursor.h"
+#include "host/ui/default_handling.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
 
@@ -154,7 +155,7 @@ bool Control::action(ActionId id)
         return false;
     ActionEvent event(this, id);
     Form* form = m_form;
-    event.setDefaultAction([form, this, id] { form->runtime().defaultAction(*form, this, id); });
+    event.setDefaultAction([form, this, id] { runDefaultAction(*form, *this, id); });
     m_form->dispatch(event);
     return true;
 }
@@ -180,51 +181,52 @@ Binding* Control::binding() const
     return nullptr;
 }
 
-Binding& Control::bindTable(std::string tablePath)
+Binding& Control::bindTable(std::string_view tablePath)
 {
-    m_binding = std::make_unique<Binding>(m_form->session(), std::move(tablePath));
+    m_binding = std::make_unique<Binding>(m_form->session(), std::string(tablePath));
     return *m_binding;
 }
 
-Box& Control::addBox(std::string name, Rect rect, bool framed)
+Box& Control::addBox(std::string_view name, Rect rect, bool framed)
 {
-    return adopt<Box>(m_form, this, std::move(name), rect, framed);
+    return adopt<Box>(m_form, this, std::string(name), rect, framed);
 }
 
-Button& Control::addButton(std::string name, Rect rect, std::string caption, Picture picture)
+Button& Control::addButton(
+    std::string_view name, Rect rect, std::string_view caption, Picture picture)
 {
-    return adopt<Button>(m_form, this, std::move(name), rect, std::move(caption), picture);
+    return adopt<Button>(m_form, this, std::string(name), rect, std::string(caption), picture);
 }
 
-Text& Control::addText(std::string name, Rect rect, std::string text)
+Text& Control::addText(std::string_view name, Rect rect, std::string_view text)
 {
-    return adopt<Text>(m_form, this, std::move(name), rect, std::move(text));
+    return adopt<Text>(m_form, this, std::string(name), rect, std::string(text));
 }
 
-Field& Control::addField(std::string name, Rect rect)
+Field& Control::addField(std::string_view name, Rect rect)
 {
-    return adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::Plain);
+    return adopt<Field>(m_form, this, std::string(name), rect, FieldDisplay::Plain);
 }
 
-Field& Control::addListField(std::string name, Rect rect, std::string listName)
+Field& Control::addListField(std::string_view name, Rect rect, std::string_view listName)
 {
-    Field& field = adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::ListBox);
+    Field& field = adopt<Field>(m_form, this, std::string(name), rect, FieldDisplay::ListBox);
     field.setList(&field.adopt<List>(
-        m_form, &field, std::move(listName), Rect {0, 0, rect.width, rect.height}));
+        m_form, &field, std::string(listName), Rect {0, 0, rect.width, rect.height}));
     return field;
 }
 
-Field& Control::addDropDownField(std::string name, Rect rect, std::string listName)
+Field& Control::addDropDownField(std::string_view name, Rect rect, std::string_view listName)
 {
-    Field& field = adopt<Field>(m_form, this, std::move(name), rect, FieldDisplay::DropDown);
+    Field& field = adopt<Field>(m_form, this, std::string(name), rect, FieldDisplay::DropDown);
     field.setList(&field.adopt<List>(
-        m_form, &field, std::move(listName), Rect {0, 0, rect.width, rect.height}));
+        m_form, &field, std::string(listName), Rect {0, 0, rect.width, rect.height}));
     return field;
 }
 
-TableFrame& Control::addTableFrame(std::string name, Rect rect, std::string tablePath)
+TableFrame& Control::addTableFrame(std::string_view name, Rect rect, std::string_view tablePath)
 {
-    return adopt<TableFrame>(m_form, this, std::move(name), rect, std::move(tablePath));
+    return adopt<TableFrame>(m_form, this, std::string(name), rect, std::string(tablePath));
 }
 
 void Control::changed()
@@ -427,19 +429,20 @@ TableFrame::TableFrame(
     Form* form, Control* container, std::string name, Rect rect, std::string tablePath)
     : Control(ObjectClass::TableFrame, form, container, std::move(name), rect)
 {
-    bindTable(std::move(tablePath));
+    bindTable(tablePath);
     m_record = &adopt<Record>(form, this, "", Rect {0, m_headerHeight, rect.width, m_rowHeight});
 }
 
-Field& TableFrame::addColumn(std::string name, std::string column, int width, std::string header)
+Field& TableFrame::addColumn(
+    std::string_view name, std::string_view column, int width, std::string_view header)
 {
     int x = 0;
     for (Field* existing : columns())
         x = std::max(x, existing->rect().x + existing->rect().width);
-    Field& field = m_record->addField(std::move(name), Rect {x, 0, width, m_rowHeight});
+    Field& field = m_record->addField(name, Rect {x, 0, width, m_rowHeight});
     if (!column.empty())
-        field.bindColumn(std::move(column));
-    field.setHeader(std::move(header));
+        field.bindColumn(column);
+    field.setHeader(std::string(header));
     return field;
 }
 
@@ -526,9 +529,25 @@ bool TableFrame::moveToRow(int64_t row)
     return ok;
 }
 
-void TableFrame::follow(TableFrame& master, std::string masterField)
+void TableFrame::follow(TableFrame& master, std::string_view masterField)
 {
-    ownBinding()->follow(*master.ownBinding(), std::move(masterField));
+    ownBinding()->follow(*master.ownBinding(), std::string(masterField));
+}
+
+Field* fieldOf(Control& control)
+{
+    if (auto* list = dynamic_cast<List*>(&control))
+        return list->field();
+    return dynamic_cast<Field*>(&control);
+}
+
+TableFrame* frameOf(Control& control)
+{
+    for (Control* c = &control; c; c = c->container()) {
+        if (auto* frame = dynamic_cast<TableFrame*>(c))
+            return frame;
+    }
+    return nullptr;
 }
 
 } // namespace host::ui

@@ -100,23 +100,23 @@ public:
     /// The table binding that serves this object: its own, or its nearest container's.
     Binding* binding() const;
     /// Binds a table to this object (a table frame, or a page for a single-record form).
-    Binding& bindTable(std::string tablePath);
+    Binding& bindTable(std::string_view tablePath);
     Binding* ownBinding() const { return m_binding.get(); }
 
     /// True when the focus can rest on this object (fields, lists, frames' fields).
     virtual bool canFocus() const { return false; }
 
     // Builders, in design order.
-    Box& addBox(std::string name, Rect rect, bool framed = false);
-    Button& addButton(
-        std::string name, Rect rect, std::string caption, Picture picture = Picture::None);
-    Text& addText(std::string name, Rect rect, std::string text);
-    Field& addField(std::string name, Rect rect);
+    Box& addBox(std::string_view name, Rect rect, bool framed = false);
+    Button& addButton(std::string_view name, Rect rect, std::string_view caption,
+        Picture picture = Picture::None);
+    Text& addText(std::string_view name, Rect rect, std::string_view text);
+    Field& addField(std::string_view name, Rect rect);
     /// A field that shows its list as a list box; `listName` names the list inside.
-    Field& addListField(std::string name, Rect rect, std::string listName);
+    Field& addListField(std::string_view name, Rect rect, std::string_view listName);
     /// A field with a drop-down list; `listName` names the list inside.
-    Field& addDropDownField(std::string name, Rect rect, std::string listName);
-    TableFrame& addTableFrame(std::string name, Rect rect, std::string tablePath);
+    Field& addDropDownField(std::string_view name, Rect rect, std::string_view listName);
+    TableFrame& addTableFrame(std::string_view name, Rect rect, std::string_view tablePath);
 
 protected:
     template <class T, class... Args> T& adopt(Args&&... args)
@@ -192,7 +192,7 @@ public:
     bool setValue(const host::data::Value& value);
 
     /// Binds the field to a column of its container's table (frame record or page).
-    void bindColumn(std::string column) { m_column = std::move(column); }
+    void bindColumn(std::string_view column) { m_column = column; }
     const std::string& column() const { return m_column; }
     bool isBound() const { return !m_column.empty(); }
 
@@ -285,7 +285,8 @@ public:
     Record& record() const { return *m_record; }
     /// Adds a column: a field named `name` in the record, bound to `column` (empty: an
     /// unbound cell), `width` twips wide, with its header label.
-    Field& addColumn(std::string name, std::string column, int width, std::string header);
+    Field& addColumn(
+        std::string_view name, std::string_view column, int width, std::string_view header);
     std::vector<Field*> columns() const;
 
     int rowsInView() const { return m_rowsInView; }
@@ -304,7 +305,7 @@ public:
     /// record when the focus is in the frame.
     bool moveToRow(int64_t row);
     /// Follows the master frame's current row through the master's field.
-    void follow(TableFrame& master, std::string masterField);
+    void follow(TableFrame& master, std::string_view masterField);
 
 private:
     Record* m_record = nullptr;
@@ -313,5 +314,10 @@ private:
     int m_headerHeight = 240;
     int64_t m_topRow = 1;
 };
+
+/// The field itself, or the field that holds a list; null for any other object.
+Field* fieldOf(Control& control);
+/// The table frame the object stands in (a frame stands in itself); null outside frames.
+TableFrame* frameOf(Control& control);
 
 } // namespace host::ui

@@ -25,7 +25,7 @@ public:
     virtual std::string prompt(std::string_view title, const std::string& initial, bool masked) = 0;
     virtual void statusChanged(const std::string& text) = 0;
 
-    /// A form module was loaded (still hidden), shown, or closed.
+    /// A form was opened (it is still hidden), was shown, or was closed.
     virtual void formOpened(Form& form) = 0;
     virtual void formShown(Form& form) = 0;
     virtual void formClosed(Form& form) = 0;

@@ -93,7 +93,7 @@ private:
     KeyPress m_key;
 };
 
-/// A menu command (`id()` is the item's identifier) or a record or edit action.
+/// A menu command; `id()` is the item's identifier.
 class MenuEvent : public Event {
 public:
     MenuEvent(Control* target, int id)

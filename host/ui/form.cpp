@@ -79,9 +79,9 @@ void Form::setTitle(std::string title)
     changed();
 }
 
-Page& Form::addPage(std::string name)
+Page& Form::addPage(std::string_view name)
 {
-    m_page = &adopt<Page>(this, std::move(name), Rect {0, 0, rect().width, rect().height});
+    m_page = &adopt<Page>(this, std::string(name), Rect {0, 0, rect().width, rect().height});
     return *m_page;
 }
 

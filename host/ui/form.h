@@ -35,7 +35,7 @@ public:
     void setTitle(std::string title);
 
     /// The form's one page, of the form's size unless given.
-    Page& addPage(std::string name = {});
+    Page& addPage(std::string_view name = {});
     Page* page() const { return m_page; }
 
     /// An object by its own name or by a dotted path ("VELTASRC.AI_FldFilter",
@@ -104,7 +104,6 @@ public:
     bool waitEnded() const { return m_waitEnded; }
     void beginWait();
     void endWait();
-    void setModuleHolder(std::shared_ptr<void> holder) { m_moduleHolder = std::move(holder); }
     /// The tables bound to the form's frames and page.
     std::vector<Binding*> bindings() const;
     /// The focusable objects in tab order (design order).
@@ -127,7 +126,6 @@ private:
     bool m_waitEnded = false;
     WaitResult m_waitResult = WaitResult::Closed;
     std::map<ObjectClass, int> m_autoNames;
-    std::shared_ptr<void> m_moduleHolder;
 };
 
 /// A handle on another form, as a handler holds one.
@@ -137,7 +135,6 @@ public:
     /// Loads the form module by name from :VELTA: and runs its open handlers; with
     /// WinStyle::Default it is shown too. False when the module is missing or not a form.
     bool open(std::string_view path, WinStyle style = WinStyle::Default);
-    bool isAssigned() const { return static_cast<bool>(m_form); }
     Form* form() const { return m_form.get(); }
     Form* operator->() const { return m_form.get(); }
 

@@ -25,6 +25,16 @@ inline constexpr int Down = 0x28;
 inline constexpr int Insert = 0x2D;
 inline constexpr int Delete = 0x2E;
 inline constexpr int F1 = 0x70; // F1..F12 follow in order
+inline constexpr int F2 = 0x71;
+inline constexpr int F3 = 0x72;
+inline constexpr int F4 = 0x73;
+inline constexpr int F5 = 0x74;
+inline constexpr int F6 = 0x75;
+inline constexpr int F7 = 0x76;
+inline constexpr int F8 = 0x77;
+inline constexpr int F9 = 0x78;
+inline constexpr int F10 = 0x79;
+inline constexpr int F11 = 0x7A;
 inline constexpr int F12 = 0x7B;
 } // namespace vk
 

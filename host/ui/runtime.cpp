@@ -3,22 +3,12 @@
 #include "host/base/text.h"
 #include "host/data/session.h"
 #include "host/report/report.h"
-#include "host/ui/module.h"
+#include "host/ui/default_handling.h"
+#include "host/ui/module_loader.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 
 namespace host::ui {
-
-struct Runtime::Module {
-    void* handle = nullptr;
-    const VeltaModuleInfo* info = nullptr;
-    ~Module()
-    {
-        if (handle)
-            dlclose(handle);
-    }
-};
 
 class Runtime::DriverReportViewer final : public host::report::ReportViewer {
 public:
@@ -35,6 +25,7 @@ private:
 Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
+    , m_modules(std::make_unique<ModuleLoader>(session))
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
 {
 }
@@ -50,39 +41,6 @@ host::report::ReportViewer& Runtime::reportViewer()
     return *m_reportViewer;
 }
 
-std::shared_ptr<Runtime::Module> Runtime::loadModule(std::string_view path, std::string& error)
-{
-    std::string aliased(path);
-    if (aliased.empty() || aliased.front() != ':')
-        aliased = ":VELTA:" + aliased;
-    auto resolved = m_session.resolve(aliased, ".so");
-    if (!resolved || !resolved->exists) {
-        error = "no module " + std::string(path);
-        return nullptr;
-    }
-    const std::string file = resolved->full().string();
-    if (auto cached = m_modules[file].lock())
-        return cached;
-    auto module = std::make_shared<Module>();
-    module->handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module->handle) {
-        const char* why = dlerror();
-        error = why ? why : "cannot load " + file;
-        return nullptr;
-    }
-    using Entry = const VeltaModuleInfo* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(module->handle, VeltaModuleEntry));
-    const VeltaModuleInfo* info = entry ? entry() : nullptr;
-    if (!info || info->magic != VeltaModuleMagic || info->abi != VeltaModuleAbi || !info->create
-        || !info->destroy || !info->name) {
-        error = file + " is not a Velta module";
-        return nullptr;
-    }
-    module->info = info;
-    m_modules[file] = module;
-    return module;
-}
-
 void Runtime::registerForm(std::string name, FormFactory factory)
 {
     m_factories[toUpper(name)] = std::move(factory);
@@ -96,21 +54,18 @@ std::shared_ptr<Form> Runtime::openForm(std::string_view path, WinStyle style, s
         std::shared_ptr<Form> form = it->second(*this);
         return form ? showOpened(std::move(form), style) : nullptr;
     }
-    auto module = loadModule(path, error);
+    auto module = m_modules->load(path, error);
     if (!module)
         return nullptr;
-    if (module->info->kind != VeltaFormModule) {
+    if (module->kind() != VeltaFormModule) {
         error = std::string(path) + " is not a form";
         return nullptr;
     }
-    auto* raw = static_cast<Form*>(module->info->create(this));
-    if (!raw) {
+    std::shared_ptr<Form> form = module->createForm(*this);
+    if (!form) {
         error = std::string(path) + " made no form";
         return nullptr;
     }
-    const VeltaModuleInfo* info = module->info;
-    // The module must outlive its form's code: the deleter holds it.
-    std::shared_ptr<Form> form(raw, [info, module](Form* f) { info->destroy(f); });
     return showOpened(std::move(form), style);
 }
 
@@ -127,24 +82,21 @@ std::shared_ptr<Form> Runtime::showOpened(std::shared_ptr<Form> form, WinStyle s
 
 std::shared_ptr<LibraryInstance> Runtime::openLibrary(std::string_view path, std::string& error)
 {
-    auto module = loadModule(path, error);
+    auto module = m_modules->load(path, error);
     if (!module)
         return nullptr;
-    if (module->info->kind != VeltaLibraryModule) {
+    if (module->kind() != VeltaLibraryModule) {
         error = std::string(path) + " is not a library";
         return nullptr;
     }
-    const std::string key = module->info->name;
+    const std::string key = module->name();
     if (auto running = m_libraries[key].lock())
         return running;
-    auto* raw = static_cast<LibraryInstance*>(module->info->create(this));
-    if (!raw) {
+    std::shared_ptr<LibraryInstance> instance = module->createLibrary(*this);
+    if (!instance) {
         error = std::string(path) + " made no library";
         return nullptr;
     }
-    const VeltaModuleInfo* info = module->info;
-    std::shared_ptr<LibraryInstance> instance(
-        raw, [info, module](LibraryInstance* l) { info->destroy(l); });
     m_libraries[key] = instance;
     return instance;
 }
@@ -250,28 +202,12 @@ bool Runtime::clickButton(Control& button)
 namespace {
 
 /// Keys on a list-box field are aimed at the list inside it.
-Control* keyTarget(Control* active)
+Control& keyTarget(Control& active)
 {
-    if (auto* field = dynamic_cast<Field*>(active);
+    if (auto* field = dynamic_cast<Field*>(&active);
         field && field->list() && field->display() == FieldDisplay::ListBox)
-        return field->list();
+        return *field->list();
     return active;
-}
-
-Field* fieldOf(Control& control)
-{
-    if (auto* list = dynamic_cast<List*>(&control))
-        return list->field();
-    return dynamic_cast<Field*>(&control);
-}
-
-TableFrame* frameOf(Control* control)
-{
-    for (Control* c = control; c; c = c->container()) {
-        if (auto* frame = dynamic_cast<TableFrame*>(c))
-            return frame;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -283,9 +219,9 @@ bool Runtime::pressKey(const KeyPress& key)
     if (!form)
         return false;
     auto keep = form->shared_from_this();
-    Control* target = keyTarget(form->active());
-    KeyEvent event(target, key);
-    event.setDefaultAction([this, form, target, key] { defaultKey(*form, target, key); });
+    Control& target = keyTarget(*form->active());
+    KeyEvent event(&target, key);
+    event.setDefaultAction([form, &target, key] { runDefaultKey(*form, target, key); });
     form->dispatch(event);
     return true;
 }
@@ -362,8 +298,7 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
         return false;
     if (row < 1 || row > frame.rowCount())
         return false;
-    Control* active = frame.form().active();
-    if (frameOf(active) == &frame)
+    if (frameOf(*frame.form().active()) == &frame)
         return frame.moveToRow(row);
     bool moved = frame.moveToRow(row);
     auto columns = frame.columns();
@@ -435,162 +370,6 @@ void Runtime::closeAll()
         auto top = m_forms.back();
         if (!top->close())
             formClosed(*top);
-    }
-}
-
-void Runtime::defaultKey(Form& form, Control* target, const KeyPress& key)
-{
-    if (!form.isOpen())
-        return;
-    const bool plain = !key.alt && !key.control;
-    auto* field = dynamic_cast<Field*>(target);
-    if (!field && target && target->objectClass() == ObjectClass::List)
-        field = static_cast<List*>(target)->field();
-    TableFrame* frame = frameOf(target);
-
-    if (key.alt && key.code == vk::F1 + 3) { // Alt+F4 closes the application window
-        closeAll();
-        return;
-    }
-    if (key.control && key.code == vk::F1 + 3) {
-        form.close();
-        return;
-    }
-    if (key.alt && !key.control && key.vChar().size() == 1 && m_menuBar) {
-        for (const auto& [label, popUp] : m_menuBar->popUps()) {
-            if (mnemonic(label) == key.vChar()) {
-                m_driver.openMenu(label);
-                return;
-            }
-        }
-        return;
-    }
-    if (key.code == vk::Tab || (key.code == vk::Return && plain)) {
-        auto order = form.tabOrder();
-        if (order.empty())
-            return;
-        Control* from = field ? static_cast<Control*>(field) : form.active();
-        auto it = std::find(order.begin(), order.end(), from);
-        std::size_t index = it == order.end() ? 0 : static_cast<std::size_t>(it - order.begin());
-        if (key.shift)
-            index = (index + order.size() - 1) % order.size();
-        else if (it != order.end())
-            index = (index + 1) % order.size();
-        order[index]->moveTo();
-        return;
-    }
-    if (key.code == vk::F1 + 1 && plain) {
-        target->action(ActionId::EditToggleFieldView);
-        return;
-    }
-    if (key.code == vk::Insert && key.control && !key.alt) {
-        target->action(ActionId::EditCopySelection);
-        return;
-    }
-    if (frame && key.code == vk::Insert && plain && !key.shift) {
-        target->action(ActionId::DataInsertRecord);
-        return;
-    }
-    if (frame && key.code == vk::Delete && key.control) {
-        target->action(ActionId::DataDeleteRecord);
-        return;
-    }
-    if (frame && plain && (key.code == vk::Up || key.code == vk::Down)) {
-        target->action(key.code == vk::Down ? ActionId::DataNextRecord : ActionId::DataPriorRecord);
-        return;
-    }
-    if (frame && plain && (key.code == vk::Prior || key.code == vk::Next)) {
-        int64_t step = frame->rowsInView();
-        int64_t row = frame->currentRow() + (key.code == vk::Next ? step : -step);
-        frame->moveToRow(std::clamp<int64_t>(row, 1, std::max<int64_t>(1, frame->rowCount())));
-        return;
-    }
-    if (frame && key.code == vk::Escape && plain) {
-        target->action(ActionId::DataCancelRecord);
-        return;
-    }
-    if (field && field->list() && plain && (key.code == vk::Up || key.code == vk::Down)) {
-        List* list = field->list();
-        int next = list->selection() + (key.code == vk::Down ? 1 : -1);
-        if (next >= 1 && next <= list->count()) {
-            list->setSelection(next);
-            field->setValue(list->value());
-        }
-        return;
-    }
-    if (!field || field->isReadOnly() || field->list() || !plain)
-        return;
-    std::string text = field->text();
-    if (key.code == vk::Back) {
-        if (!text.empty())
-            text = utf8Prefix(text, utf8Length(text) - 1);
-    } else if (key.code == vk::Delete) {
-        text.clear();
-    } else if (!key.character.empty()) {
-        text += key.character;
-    } else {
-        return;
-    }
-    field->setValue(host::data::Value(text));
-}
-
-void Runtime::defaultAction(Form& form, Control* target, ActionId id)
-{
-    if (!form.isOpen() || !target)
-        return;
-    Binding* binding = target->binding();
-    TableFrame* frame = frameOf(target);
-    auto* field = dynamic_cast<Field*>(target);
-    switch (id) {
-    case ActionId::DataPostRecord:
-        if (binding) {
-            binding->post();
-        } else {
-            for (Binding* each : form.bindings())
-                each->post();
-        }
-        break;
-    case ActionId::DataNextRecord:
-    case ActionId::DataPriorRecord: {
-        const int64_t step = id == ActionId::DataNextRecord ? 1 : -1;
-        if (frame) {
-            const int64_t row = frame->currentRow() + step;
-            if (row >= 1 && row <= frame->rowCount())
-                frame->moveToRow(row);
-        } else if (binding) {
-            if (step > 0)
-                binding->nextRow();
-            else
-                binding->priorRow();
-            changed();
-        }
-        break;
-    }
-    case ActionId::DataInsertRecord:
-        if (binding)
-            binding->insertRecord();
-        changed();
-        break;
-    case ActionId::DataDeleteRecord:
-        if (binding)
-            binding->deleteRecord();
-        changed();
-        break;
-    case ActionId::DataCancelRecord:
-        if (binding)
-            binding->cancelRecord();
-        changed();
-        break;
-    case ActionId::EditCopySelection:
-        if (field)
-            m_driver.setClipboard(field->text());
-        break;
-    case ActionId::EditToggleFieldView:
-        if (field) {
-            field->setFieldView(!field->isFieldView());
-            changed();
-        }
-        break;
     }
 }
 

@@ -26,6 +26,8 @@ class ReportViewer;
 
 namespace host::ui {
 
+class ModuleLoader;
+
 class Runtime {
 public:
     Runtime(host::data::Session& session, Driver& driver);
@@ -95,27 +97,20 @@ public:
     /// Closes every form, the top one first (the application window's close).
     void closeAll();
 
-    /// The object the default handling of a key acts on, and that handling.
-    void defaultKey(Form& form, Control* target, const KeyPress& key);
-    /// The host's default handling of an action.
-    void defaultAction(Form& form, Control* target, ActionId id);
-
 private:
-    struct Module;
     /// Lives for one user input; the views are brought up to date when it ends.
     struct InputScope {
         Runtime& runtime;
         ~InputScope() { runtime.syncViews(); }
     };
     class DriverReportViewer;
-    std::shared_ptr<Module> loadModule(std::string_view path, std::string& error);
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
 
     host::data::Session& m_session;
     Driver& m_driver;
     std::vector<std::shared_ptr<Form>> m_forms;
-    std::map<std::string, std::weak_ptr<Module>> m_modules;
+    std::unique_ptr<ModuleLoader> m_modules;
     std::map<std::string, FormFactory> m_factories;
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
     std::string m_status;

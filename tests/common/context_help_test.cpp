@@ -47,7 +47,7 @@ protected:
     {
         driver.seen.clear();
         whileShown([this] { pushClose(); });
-        common::helpMe(*caller, copy, formKey, name);
+        common::HelpMe(*caller, copy, formKey, name);
         driver.steps.clear();
         return driver.seen;
     }
@@ -139,7 +139,7 @@ TEST_F(ContextHelpTest, AViewerClosedBeforeTheRoutineClosesItIsReported)
         SCOPED_TRACE(c.how);
         driver.seen.clear();
         then(c.end);
-        common::helpMe(*caller, HelpCopy::MainForm, "MAIN.FSL", "OWN");
+        common::HelpMe(*caller, HelpCopy::MainForm, "MAIN.FSL", "OWN");
         EXPECT_EQ(driver.seen, c.seen);
         EXPECT_TRUE(driver.steps.empty());
         EXPECT_EQ(runtime.activeForm(), caller.get());

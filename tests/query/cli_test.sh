@@ -51,4 +51,34 @@ grep -q 'the password is empty' "$tmp/err" || fail "no reason for the refusal"
 if "$velta" passwd --app "$tmp/app" </dev/null 2>/dev/null; then
     fail "passwd without input succeeded"
 fi
+if printf '  \n' | "$velta" passwd --app "$tmp/app" 2>"$tmp/err"; then
+    fail "a password of blanks was taken"
+fi
+grep -q 'the password is only blanks' "$tmp/err" || fail "no reason for refusing blanks"
+
+# passwd without --app: the first of the user's and the system's files that can be
+# written, named in the message; a user's file is private, the system's readable by all.
+mode() { stat -c %a "$1"; }
+export XDG_CONFIG_HOME=$tmp/config VELTA_SYSTEM_SETTINGS=$tmp/etc/velta/velta.settings
+user=$tmp/config/velta/velta.settings system=$tmp/etc/velta/velta.settings
+printf 'Secret\n' | "$velta" passwd 2>"$tmp/err" || fail "passwd to the user's file exited with $?"
+echo "The catalogue password is set ($user)." | diff -u - "$tmp/err" || fail "user file not named"
+[ "$(mode "$user")" = 600 ] || fail "the user's file has mode $(mode "$user")"
+[ -e "$system" ] && fail "the system's file was written too"
+printf 'Secret\n' | "$velta" passwd --system 2>"$tmp/err" || fail "passwd --system exited with $?"
+echo "The catalogue password is set ($system)." | diff -u - "$tmp/err" || fail "system file not named"
+[ "$(mode "$system")" = 644 ] || fail "the system's file has mode $(mode "$system")"
+chmod 640 "$system"
+printf 'Other\n' | "$velta" passwd --system 2>/dev/null || fail "passwd --system again"
+[ "$(mode "$system")" = 640 ] || fail "the system's file lost its mode: $(mode "$system")"
+# A user's directory that cannot be made (its parent is a plain file): the system's.
+rm "$system"
+touch "$tmp/plain"
+printf 'Secret\n' | XDG_CONFIG_HOME=$tmp/plain "$velta" passwd 2>"$tmp/err" \
+    || fail "passwd past an unwritable user's file exited with $?"
+echo "The catalogue password is set ($system)." | diff -u - "$tmp/err" || fail "fallback not named"
+if printf 'Secret\n' | XDG_CONFIG_HOME=$tmp/plain "$velta" passwd --user 2>"$tmp/err"; then
+    fail "passwd --user wrote elsewhere"
+fi
+grep -q "^velta passwd: cannot make $tmp/plain" "$tmp/err" || fail "no reason for --user: $(cat "$tmp/err")"
 exit $failed

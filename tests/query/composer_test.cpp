@@ -292,7 +292,7 @@ TEST(Composer, AComposeStartsFromEmptyLists)
     EXPECT_EQ(composer.text(), first);
     EXPECT_EQ(composer.uniqueTables(), (std::vector<std::string> {"T1.DB", "T2.DB"}));
     ASSERT_EQ(composer.linkEntries().size(), 1u);
-    EXPECT_EQ(composer.linkEntries()[0].LinkStr, "A1");
+    EXPECT_EQ(composer.linkEntries()[0].linkString, "A1");
 }
 
 TEST(Composer, ALineBreakInAFilterIsWrittenAsStoredAndFlagged)

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sstream>
 
 namespace {
@@ -22,12 +23,12 @@ std::string contents(const std::filesystem::path& file)
 TEST(CataloguePassword, IsNotSetUntilStoredAndThenComparedInUpperCase)
 {
     testing_support::TempWorkspace workspace;
-    const auto directory = workspace.velta();
-    EXPECT_EQ(query::checkCataloguePassword(directory, "SECRET"), PasswordCheck::NotSet);
-    EXPECT_EQ(query::checkCataloguePassword(directory, ""), PasswordCheck::NotSet);
+    const auto file = workspace.velta() / query::SettingsFileName;
+    EXPECT_EQ(query::checkCataloguePassword({file}, "SECRET"), PasswordCheck::NotSet);
+    EXPECT_EQ(query::checkCataloguePassword({file}, ""), PasswordCheck::NotSet);
 
     std::string error;
-    ASSERT_TRUE(query::setCataloguePassword(directory, "Secret", error)) << error;
+    ASSERT_TRUE(query::setCataloguePassword({{file}}, "Secret", error)) << error;
     const struct {
         const char* entry;
         PasswordCheck expected;
@@ -41,10 +42,10 @@ TEST(CataloguePassword, IsNotSetUntilStoredAndThenComparedInUpperCase)
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.entry);
-        EXPECT_EQ(query::checkCataloguePassword(directory, e.entry), e.expected);
+        EXPECT_EQ(query::checkCataloguePassword({file}, e.entry), e.expected);
     }
 
-    const std::string stored = contents(directory / query::SettingsFileName);
+    const std::string stored = contents(file);
     EXPECT_NE(stored.find("catalogue-password = $argon2id$"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("SECRET"), std::string::npos);
     EXPECT_EQ(stored.find("Secret"), std::string::npos);
@@ -58,12 +59,12 @@ TEST(CataloguePassword, ChangingItKeepsTheOtherSettingsAndOneEntry)
         std::ofstream out(file);
         out << "# installation settings\nother = kept\ncatalogue-password = junk\n";
     }
-    EXPECT_EQ(query::checkCataloguePassword(workspace.velta(), "junk"), PasswordCheck::Refused);
+    EXPECT_EQ(query::checkCataloguePassword({file}, "junk"), PasswordCheck::Refused);
     std::string error;
-    ASSERT_TRUE(query::setCataloguePassword(workspace.velta(), "first", error)) << error;
-    ASSERT_TRUE(query::setCataloguePassword(workspace.velta(), "second", error)) << error;
-    EXPECT_EQ(query::checkCataloguePassword(workspace.velta(), "FIRST"), PasswordCheck::Refused);
-    EXPECT_EQ(query::checkCataloguePassword(workspace.velta(), "SECOND"), PasswordCheck::Accepted);
+    ASSERT_TRUE(query::setCataloguePassword({{file}}, "first", error)) << error;
+    ASSERT_TRUE(query::setCataloguePassword({{file}}, "second", error)) << error;
+    EXPECT_EQ(query::checkCataloguePassword({file}, "FIRST"), PasswordCheck::Refused);
+    EXPECT_EQ(query::checkCataloguePassword({file}, "SECOND"), PasswordCheck::Accepted);
 
     const std::string stored = contents(file);
     EXPECT_EQ(stored.rfind("# installation settings\nother = kept\ncatalogue-password = $", 0), 0u)
@@ -74,12 +75,88 @@ TEST(CataloguePassword, ChangingItKeepsTheOtherSettingsAndOneEntry)
 TEST(CataloguePassword, AnEmptyPasswordOrAnUnwritableDirectoryIsRefused)
 {
     testing_support::TempWorkspace workspace;
+    const auto file = workspace.velta() / query::SettingsFileName;
     std::string error;
-    EXPECT_FALSE(query::setCataloguePassword(workspace.velta(), "", error));
+    EXPECT_FALSE(query::setCataloguePassword({{file}}, "", error));
     EXPECT_EQ(error, "the password is empty");
-    EXPECT_FALSE(query::setCataloguePassword(workspace.root() / "missing", "secret", error));
+    // A directory that cannot be made, even by root: its parent is a plain file.
+    workspace.writeFile(workspace.root() / "plain", "");
+    EXPECT_FALSE(query::setCataloguePassword(
+        {{workspace.root() / "plain" / "dir" / query::SettingsFileName}}, "secret", error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(query::checkCataloguePassword(workspace.velta(), "SECRET"), PasswordCheck::NotSet);
+    EXPECT_EQ(query::checkCataloguePassword({file}, "SECRET"), PasswordCheck::NotSet);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CataloguePassword, APasswordOfOnlyBlanksIsRefusedAndNothingWritten)
+{
+    testing_support::TempWorkspace workspace;
+    const auto file = workspace.velta() / query::SettingsFileName;
+    const struct {
+        const char* password;
+        const char* error;
+    } cases[] = {
+        {" ", "the password is only blanks"},
+        {"   ", "the password is only blanks"},
+        {" \t ", "the password is only blanks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        std::string error;
+        EXPECT_FALSE(query::setCataloguePassword({{file}}, c.password, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    std::string error;
+    EXPECT_TRUE(query::setCataloguePassword({{file}}, " a ", error)) << error;
+    EXPECT_EQ(query::checkCataloguePassword({file}, " A "), PasswordCheck::Accepted);
+}
+
+/// An Argon2id hash of `password` at the given cost, as libsodium writes it.
+std::string hashAt(const std::string& password, unsigned long long passes, std::size_t memory)
+{
+    EXPECT_GE(sodium_init(), 0);
+    char hash[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str_alg(hash, password.data(), password.size(), passes, memory,
+                  crypto_pwhash_ALG_ARGON2ID13),
+        0);
+    return hash;
+}
+
+TEST(CataloguePassword, AStoredHashThatCostsMoreThanOursIsRefusedUnchecked)
+{
+    testing_support::TempWorkspace workspace;
+    const auto file = workspace.velta() / query::SettingsFileName;
+    const std::size_t ours = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    std::string ourHash = hashAt("SECRET", crypto_pwhash_OPSLIMIT_INTERACTIVE, ours);
+    // A hand-edited memory cost: checking it would take gigabytes.
+    std::string edited = ourHash;
+    edited.replace(edited.find("m=65536"), 7, "m=4194304");
+    const struct {
+        const char* what;
+        std::string hash;
+        PasswordCheck expected;
+    } cases[] = {
+        {"our cost", ourHash, PasswordCheck::Accepted},
+        {"less memory and passes", hashAt("SECRET", 1, ours / 2), PasswordCheck::Accepted},
+        {"one pass more", hashAt("SECRET", crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, ours),
+            PasswordCheck::Refused},
+        {"twice the memory", hashAt("SECRET", crypto_pwhash_OPSLIMIT_INTERACTIVE, ours * 2),
+            PasswordCheck::Refused},
+        {"4 GiB by hand", edited, PasswordCheck::Refused},
+        {"two lanes by hand", std::string(ourHash).replace(ourHash.find("p=1"), 3, "p=2"),
+            PasswordCheck::Refused},
+        {"Argon2i", std::string(ourHash).replace(0, 9, "$argon2i"), PasswordCheck::Refused},
+        {"no parameters", "$argon2id$v=19$", PasswordCheck::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        workspace.writeFile(file, "catalogue-password = " + c.hash + "\n");
+        EXPECT_EQ(query::checkCataloguePassword({file}, "secret"), c.expected) << c.hash;
+    }
 }
 
 } // namespace

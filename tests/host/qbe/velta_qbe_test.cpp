@@ -74,7 +74,7 @@ TEST_F(VeltaQbeTest, PrintsTheErrorWithItsPlaceAndFails)
     EXPECT_FALSE(std::filesystem::exists(workspace().priv() / "__VELTA.DB"));
 
     const Output missing = run((workspace().root() / "nothing.qbe").string());
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 1);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace host::ui;
 using host::qt::TwipScale;
 using testing_support::makeTable;
@@ -248,6 +250,53 @@ TEST_F(DesktopTest, BoxesAndPromptsAreShownAndDismissed)
     QTest::mouseClick(&widgetOf(*form, "Ask"), Qt::LeftButton);
     EXPECT_EQ(answer, "secret");
     EXPECT_NE(transcript.str().find("prompt masked \"Password\""), std::string::npos);
+}
+
+TEST_F(DesktopTest, AnExceptionAHandlerLetsEscapeIsShownAsAnInternalErrorAndTheDesktopGoesOn)
+{
+    int pushes = 0;
+    define("EX", [&pushes](Form& form) {
+        form.page()
+            ->addButton("Throw", {100, 100, 1200, 450}, "Throw")
+            .on(EventKind::PushButton, [&pushes](Event&) {
+                ++pushes;
+                throw std::out_of_range("no item 7");
+            });
+    });
+    auto form = open("EX");
+    ASSERT_TRUE(form);
+    for (int push = 1; push <= 2; ++push) {
+        SCOPED_TRACE(push);
+        std::string seen;
+        whenDialogShows([&seen](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_TRUE(box);
+            seen = box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|"
+                + (box->icon() == QMessageBox::Critical ? "stop" : "other");
+            box->accept();
+        });
+        QTest::mouseClick(&widgetOf(*form, "Throw"), Qt::LeftButton);
+        EXPECT_EQ(seen, "Internal Error|no item 7|stop");
+        EXPECT_EQ(pushes, push);
+        EXPECT_TRUE(form->isOpen());
+    }
+}
+
+TEST_F(DesktopTest, AnExceptionFromAnyOtherEventIsShownAsAnInternalErrorToo)
+{
+    struct Throwing : QObject {
+        bool event(QEvent*) override { throw std::runtime_error("bad event"); }
+    } object;
+    std::string seen;
+    whenDialogShows([&seen](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        ASSERT_TRUE(box);
+        seen = box->windowTitle().toStdString() + "|" + box->text().toStdString();
+        box->accept();
+    });
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+    EXPECT_EQ(seen, "Internal Error|bad event");
 }
 
 TEST_F(DesktopTest, WaitRunsANestedLoopWhileTheWaitingFormTakesNoInput)

@@ -1,5 +1,5 @@
-// The tests' main: one QApplication on the offscreen platform for every test.
-#include <QApplication>
+// The tests' main: one application on the offscreen platform for every test.
+#include "host/qt/application.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    host::qt::Application application(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

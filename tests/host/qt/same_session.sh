@@ -16,6 +16,7 @@ run() { # run NAME ARGS...: one session in $tmp/NAME
     shift
     mkdir -p "$tmp/$name/work" "$tmp/$name/priv"
     export VELTA=$velta WORK=$tmp/$name/work PRIV=$tmp/$name/priv APP=$app HERE=$here
+    export XDG_CONFIG_HOME=$tmp/$name/config VELTA_SYSTEM_SETTINGS=$tmp/$name/system/velta.settings
     for setup in "$here/setup.sh" "$base.setup"; do
         if [ -f "$setup" ]; then
             (cd "$tmp/$name" && bash -e "$setup") || { echo "setup failed: $setup"; exit 1; }

@@ -1,11 +1,8 @@
 // The form runtime's rules: event order at open, key routing, default handling, modal
 // waits, closing, lists bound to a column and frames that follow a master.
 #include "host/data/tcursor.h"
-#include "host/ui/form.h"
-#include "host/ui/runtime.h"
-#include "test_driver.h"
+#include "runtime_fixture.h"
 #include "tests/support/tables.h"
-#include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -15,36 +12,10 @@ using testing_support::makeTable;
 
 namespace {
 
-struct TestForm : Form {
-    TestForm(Runtime& runtime, const std::string& name)
-        : Form(runtime, name, name, 6000, 4000)
-    {
-        addPage("Page");
-    }
-};
-
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public RuntimeFixture {
 protected:
-    testing_support::TempWorkspace workspace;
-    host::data::Session session {workspace.aliases()};
-    TestDriver driver;
-    Runtime runtime {session, driver};
     std::vector<std::string> log;
 
-    /// Registers a form whose design `build` makes.
-    void define(const std::string& name, std::function<void(Form&)> build)
-    {
-        runtime.registerForm(name, [name, build](Runtime& rt) {
-            auto form = std::make_unique<TestForm>(rt, name);
-            build(*form);
-            return form;
-        });
-    }
-    std::shared_ptr<Form> open(const std::string& name)
-    {
-        std::string error;
-        return runtime.openForm(name, WinStyle::Default, error);
-    }
     /// A handler that logs the event as "[pre:]WHO:TARGET".
     Handler logger(const std::string& who)
     {

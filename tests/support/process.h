@@ -19,9 +19,10 @@ struct ProcessResult {
     std::string out, err;
 };
 
-/// Runs `program` with `args`; its output goes through files in `scratch`.
-inline ProcessResult runProcess(
-    const std::string& program, std::vector<std::string> args, const std::filesystem::path& scratch)
+/// Runs `program` with `args` (in `directory` when one is given); its output goes
+/// through files in `scratch`.
+inline ProcessResult runProcess(const std::string& program, std::vector<std::string> args,
+    const std::filesystem::path& scratch, const std::filesystem::path& directory = {})
 {
     const auto outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
     args.insert(args.begin(), program);
@@ -35,6 +36,8 @@ inline ProcessResult runProcess(
         &actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(
         &actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     ProcessResult result;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);

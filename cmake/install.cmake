@@ -1,0 +1,58 @@
+# The installed tree and its Debian package. Everything lies relative to the prefix, and
+# the programs and libraries find each other through run paths relative to themselves,
+# so an installed tree works from any prefix and when moved:
+#   bin/velta
+#   lib/velta/            the :VELTA: directory: form and library modules, the help table,
+#                         the report layout, and the host's shared libraries
+#   share/velta/chinook/  the sample data with its licence
+#   share/applications/velta.desktop, share/icons/hicolor/scalable/apps/velta.svg,
+#   share/man/man1/velta.1.gz
+set(VELTA_INSTALL_MODULE_DIR lib/velta)
+
+set_target_properties(velta PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELTA_INSTALL_MODULE_DIR}")
+set(velta_host_libraries velta_host_data velta_host_qbe velta_host_report velta_host_ui)
+if(TARGET velta_host_qt)
+    list(APPEND velta_host_libraries velta_host_qt)
+endif()
+set(velta_modules VELTA VELTATBS VELTALK1 VELTALK2 VELTAHLP SLOTLIB)
+set_target_properties(${velta_host_libraries} ${velta_modules} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS velta RUNTIME DESTINATION bin)
+install(TARGETS ${velta_host_libraries} ${velta_modules}
+    LIBRARY DESTINATION ${VELTA_INSTALL_MODULE_DIR})
+install(FILES ${VELTA_MODULE_DIR}/VELTAHLP.DB ${VELTA_MODULE_DIR}/VELTARP.VRL
+    DESTINATION ${VELTA_INSTALL_MODULE_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/chinook/ DESTINATION share/velta/chinook)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/velta.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/velta.svg
+    DESTINATION share/icons/hicolor/scalable/apps)
+
+# The manual page, with the project's version, compressed as Debian keeps manual pages.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/velta.1 ${CMAKE_BINARY_DIR}/man/velta.1 @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/velta.1.gz
+    COMMAND gzip -9 -n -f -k ${CMAKE_BINARY_DIR}/man/velta.1
+    DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1
+    COMMENT "Compressing the manual page")
+add_custom_target(velta_man_page ALL DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/man/velta.1.gz DESTINATION share/man/man1)
+
+# cpack -G DEB: the dependencies come from dpkg-shlibdeps on the package's own files.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velta)
+set(CPACK_PACKAGE_VENDOR "Velta")
+set(CPACK_PACKAGE_CONTACT "Velta maintainers <maintainers@users.noreply.c-seed-695484b7.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop query-by-example tool over SQLite tables")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Velta lets a user pick a catalogued table, move its fields and those of other\n"
+    "catalogued tables into an included list, type a filter beside any of them and\n"
+    "read the answer as a report. An administrator keeps the catalogue of queryable\n"
+    "tables and the join fields between them. Tables are SQLite files in a working\n"
+    "directory.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The host's libraries are the package's own: dpkg-shlibdeps finds them here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELTA_MODULE_DIR} ${CMAKE_BINARY_DIR}/lib)
+include(CPack)

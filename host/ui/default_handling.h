@@ -1,0 +1,19 @@
+// The host's default handling of keys and of record and edit actions: what runs when
+// no handler kept the event from its default.
+#pragma once
+
+#include "host/ui/event.h"
+#include "host/ui/keys.h"
+
+namespace host::ui {
+
+class Control;
+class Form;
+
+/// Does what the key does on the form when its handlers leave it to the host; `target`
+/// is the object the key is aimed at.
+void runDefaultKey(Form& form, Control& target, const KeyPress& key);
+/// Does what the action does on `target` when its handlers leave it to the host.
+void runDefaultAction(Form& form, Control& target, ActionId id);
+
+} // namespace host::ui

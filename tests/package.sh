@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build tree, unpacks it with dpkg-deb -x into a temporary
+# root and runs the unpacked velta from there (--version, sample, a qbe, a headless
+# script, passwd); then moves the unpacked tree elsewhere and runs it again.
+#   tests/package.sh [BUILD_DIR]      ($CPACK: the cpack to use, default the one on PATH)
+set -uo pipefail
+build=$(cd "${1:-build}" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+(cd "$build" && "${CPACK:-cpack}" -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || {
+    cat "$tmp/cpack.log"; echo "FAILED: cpack"; exit 1; }
+deb=$(echo "$tmp"/package/velta_*.deb)
+[ -f "$deb" ] || { echo "FAILED: no package in $tmp/package"; exit 1; }
+version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+dpkg-deb -x "$deb" "$tmp/root"
+
+# The runtime packages, as the package's own scan of its files found them.
+needed=(libsqlite3-0 libsodium libstdc++6)
+[ -f "$tmp/root/usr/lib/velta/libvelta_host_qt.so" ] && needed+=(libqt6widgets6 libqt6printsupport6)
+for package in "${needed[@]}"; do
+    grep -q "\b$package" <<<"$depends" || fail "Depends has no $package: $depends"
+done
+
+for file in usr/bin/velta usr/lib/velta/{VELTA,VELTATBS,VELTALK1,VELTALK2,VELTAHLP,SLOTLIB}.so \
+    usr/lib/velta/VELTAHLP.DB usr/lib/velta/VELTARP.VRL usr/share/applications/velta.desktop \
+    usr/share/icons/hicolor/scalable/apps/velta.svg usr/share/man/man1/velta.1.gz \
+    usr/share/velta/chinook/Album.csv usr/share/velta/chinook/LICENSE.md; do
+    [ -f "$tmp/root/$file" ] || fail "the package has no $file"
+done
+desktop=$tmp/root/usr/share/applications/velta.desktop
+desktop-file-validate "$desktop" || fail "velta.desktop does not validate"
+grep -qx 'Categories=Office;Database;' "$desktop" || fail "velta.desktop is not in Office;Database;"
+grep -qx 'Icon=velta' "$desktop" || fail "velta.desktop names another icon"
+
+# Run paths relative to each file, none into the build tree.
+for elf in "$tmp"/root/usr/bin/velta "$tmp"/root/usr/lib/velta/*.so; do
+    runpath=$(readelf -d "$elf" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+    case "$runpath" in
+        *"$build"*) fail "$elf runs with a path into the build tree: $runpath" ;;
+        '$ORIGIN'*) ;;
+        *) fail "$elf has no run path relative to itself: '$runpath'" ;;
+    esac
+done
+
+# Settings and private files of this test's own.
+export XDG_CONFIG_HOME=$tmp/config XDG_STATE_HOME=$tmp/state \
+    VELTA_SYSTEM_SETTINGS=$tmp/etc/velta.settings
+
+# check_tree ROOT: the unpacked velta at ROOT does its work with what it brought.
+check_tree() {
+    local root=$1 velta=$1/usr/bin/velta work=$1.work
+    [ "$("$velta" --version)" = "velta $version" ] || fail "$velta --version: $("$velta" --version 2>&1)"
+    "$velta" sample "$work" >"$tmp/out" 2>&1 || { cat "$tmp/out"; fail "velta sample"; }
+
+    printf 'Query\nGENRE.DB | Name |\n | check |\nEndQuery\n' |
+        "$velta" qbe - --work "$work" >"$tmp/out" 2>"$tmp/err" || fail "velta qbe: $(cat "$tmp/err")"
+    [ "$(head -1 "$tmp/out")" = $'Name\r' ] || fail "velta qbe printed: $(head -3 "$tmp/out")"
+    [ "$(wc -l <"$tmp/out")" -eq 26 ] || fail "velta qbe printed $(wc -l <"$tmp/out") lines, not 26"
+
+    "$velta" --headless --script - --work "$work" >"$tmp/out" 2>"$tmp/err" <<'END'
+open VELTA
+choose AT_TableDescription Genres
+push IncludeAddBtn
+push AQ_QueryButton
+END
+    [ $? -eq 0 ] && [ ! -s "$tmp/err" ] || fail "the headless script: $(cat "$tmp/err")"
+    grep -qx 'report ":priv:__velta.db"' "$tmp/out" || fail "the script ran no report: $(cat "$tmp/out")"
+    grep -qx 'close VELTA' "$tmp/out" || fail "the script did not close VELTA"
+
+    # The modules are the tree's own.
+    echo "open NOSUCH" | "$velta" --headless --script - --work "$work" 2>"$tmp/err" >/dev/null
+    grep -q "no module NOSUCH in $root/usr/lib/velta " "$tmp/err" || fail "modules from elsewhere: $(cat "$tmp/err")"
+
+    rm -rf "$XDG_CONFIG_HOME"
+    printf 'Secret\n' | "$velta" passwd 2>"$tmp/err" || fail "velta passwd: $(cat "$tmp/err")"
+    echo "The catalogue password is set ($XDG_CONFIG_HOME/velta/velta.settings)." |
+        diff -u - "$tmp/err" || fail "velta passwd wrote elsewhere"
+    [ "$(stat -c %a "$XDG_CONFIG_HOME/velta/velta.settings")" = 600 ] || fail "the user's settings are not 0600"
+
+    man -l "$root/usr/share/man/man1/velta.1.gz" 2>/dev/null | grep -q "velta $version" ||
+        fail "the manual page does not render with its version"
+}
+
+check_tree "$tmp/root"
+mv "$tmp/root" "$tmp/moved"
+check_tree "$tmp/moved"
+exit $failed
