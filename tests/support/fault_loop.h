@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct FaultKind {
     const char* id; // a test name
     host::data::sql::FaultPlan plan; // failAt is set by the loop
 };
+
+inline void PrintTo(const FaultKind& kind, std::ostream* out)
+{
+    *out << kind.id;
+}
 
 inline std::vector<FaultKind> faultKinds()
 {
