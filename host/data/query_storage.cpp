@@ -6,6 +6,7 @@
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace host::data {
@@ -130,13 +131,8 @@ bool AnswerWriter::commit()
         abandon();
         return false;
     }
-    // A journal left by a crash while the old answer was written would be played back
-    // into the new file by the next connection.
-    std::error_code ec;
-    std::filesystem::remove(m_answer.string() + "-journal", ec);
-    std::filesystem::rename(m_temporary, m_answer, ec);
-    if (ec) {
-        m_error = ec.message();
+    if (!files::renameOver(m_temporary, m_answer)) {
+        m_error = std::error_code(errno, std::generic_category()).message();
         abandon();
         return false;
     }

@@ -6,7 +6,6 @@
 #include "host/data/internal/table_format.h"
 #include "host/data/sql.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace host::data {
@@ -212,9 +211,8 @@ bool TableBuilder::finish()
     }
     impl.transaction.reset();
     impl.connection.reset();
-    const bool renamed = impl.replace
-        ? std::rename(impl.temporary.c_str(), impl.target.c_str()) == 0
-        : files::renameNoReplace(impl.temporary, impl.target);
+    const bool renamed = impl.replace ? files::renameOver(impl.temporary, impl.target)
+                                      : files::renameNoReplace(impl.temporary, impl.target);
     if (!renamed) {
         m_error = "can't name the table " + impl.target.string();
         return false;

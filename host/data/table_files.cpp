@@ -45,6 +45,13 @@ void syncDirectory(const std::filesystem::path& directory)
     }
 }
 
+bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    std::filesystem::remove(to.string() + "-journal", ec);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)

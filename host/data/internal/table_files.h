@@ -16,6 +16,9 @@ void removeWithJournal(const std::filesystem::path& file);
 bool syncFile(const std::filesystem::path& file);
 /// Flushes a directory's entries (a rename in it) to disk, as far as it can.
 void syncDirectory(const std::filesystem::path& directory);
+/// Renames `from` over `to`. The rollback journal a crash left beside `to` goes first: the
+/// next connection would play it back into the new file.
+bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 /// Renames `from` to `to` unless `to` exists; false (and `from` left) when it does.
 bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 

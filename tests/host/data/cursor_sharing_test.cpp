@@ -1,6 +1,7 @@
 // Cursors that share a table: in one process through one connection, and against
 // another process that writes, holds a lock, or is killed in the middle of a write.
 #include "host/data/sql.h"
+#include "host/data/table_builder.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -307,6 +308,30 @@ TEST(CursorSharing, AWriterKilledInTheMiddleOfATransactionIsRolledBack)
     ASSERT_TRUE(cursor.setValue("Name", Value("C")));
     ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
     EXPECT_EQ(cursor.value("Seq").integer(), 3);
+}
+
+TEST(CursorSharing, ATableBuiltOverOneAKilledWriterLeftTakesNoneOfItsJournal)
+{
+    TempWorkspace ws;
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
+    {
+        Writer writer(ws.work(), {"mid-transaction"});
+        ASSERT_EQ(writer.readLine(), "ready");
+        writer.killHard();
+    }
+    ASSERT_TRUE(std::filesystem::exists(ws.work() / "T.DB-journal"));
+    TableBuilder builder(ws.session());
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Name", "A40")}, {}}, true));
+    ASSERT_TRUE(builder.append({Value("new")}));
+    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    Session session(ws.aliases());
+    EXPECT_EQ(column(session, "T.DB"), (Names {"new"}));
+    std::string error;
+    auto db = sql::Connection::open(ws.work() / "T.DB", sql::OpenMode::ReadOnly, error);
+    ASSERT_TRUE(db) << error;
+    auto check = db->prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->step() == sql::Statement::Step::Row);
+    EXPECT_EQ(check->column(0).display(), "ok");
 }
 
 TEST(CursorSharing, ALockedTableFailsAfterABoundedWait)
