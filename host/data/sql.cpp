@@ -2,6 +2,8 @@
 // and transactions, with values converted to and from Value.
 #include "sql.h"
 
+#include "host/data/sql_faults.h"
+
 #include <atomic>
 #include <sqlite3.h>
 
@@ -51,8 +53,6 @@ int sqliteCode(Failure failure)
         return SQLITE_FULL;
     case Failure::Busy:
         return SQLITE_BUSY;
-    case Failure::CantOpen:
-        return SQLITE_CANTOPEN;
     }
     return SQLITE_ERROR;
 }

@@ -107,27 +107,6 @@ private:
     bool m_active = false;
 };
 
-/// A fault plan, for tests: the calls of the kinds it names are counted, process-wide,
-/// and the `failAt`-th of them (with `persistent`, every one from then on) fails as
-/// SQLite fails with `failure`, without running. A rollback never fails: it is how a
-/// failed write recovers. With no plan set, a call costs one load of a flag.
-enum class FaultSite : unsigned { Open = 1, Prepare = 2, Step = 4, Write = 8 };
-enum class Failure { IoError, DiskFull, Busy, CantOpen };
-struct FaultPlan {
-    unsigned sites = 0; // FaultSite bits; a step of a statement that writes is a Write
-    int64_t failAt = 1;
-    Failure failure = Failure::IoError;
-    bool persistent = false;
-};
-void setFaultPlan(const FaultPlan& plan);
-void clearFaultPlan();
-/// Calls the plan counted, and those it failed.
-struct FaultCount {
-    int64_t counted = 0;
-    int64_t failed = 0;
-};
-FaultCount faultCount();
-
 /// "name" with inner quotes doubled: always safe as an SQL identifier.
 std::string quoteIdentifier(std::string_view name);
 /// 'text' with inner quotes doubled: an SQL string literal.

@@ -23,7 +23,8 @@ struct Plan {
     std::vector<data::Value> parameters; // ?1, ?2, ... of the SELECT
 };
 
-/// Plans the query over `tables`: the SQL name of each image's rows ("s1"."data").
+/// Plans the query over `tables`: the SQL name of each image's rows (as
+/// data::AnswerWriter::attach gives it).
 /// False with `error` set when a condition does not fit its field.
 bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
     QueryError& error);

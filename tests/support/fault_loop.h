@@ -5,6 +5,7 @@
 
 #include "host/data/session.h"
 #include "host/data/sql.h"
+#include "host/data/sql_faults.h"
 #include "host/data/tcursor.h"
 
 #include <algorithm>
