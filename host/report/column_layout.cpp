@@ -19,6 +19,8 @@ using data::FieldType;
 constexpr int NarrowestText = 12;
 /// Only this much of a long text is measured: more never fits on one line.
 constexpr std::size_t MeasuredCodePoints = 400;
+/// What a short row holds past its end.
+const std::string NoValue;
 
 struct Want {
     int least = 0; // narrower, and a value would be cut or a header word broken
@@ -60,17 +62,15 @@ Want wantOf(const data::FieldDef& field, std::size_t index,
     const std::vector<std::vector<std::string>>& sample, const TextMeasure& measure)
 {
     const CellKind kind = cellKind(field.type);
+    Want want;
     int values = widestOfType(field.type, measure);
     for (const auto& row : sample) {
-        if (index >= row.size())
-            continue;
-        const std::string& value = row[index];
-        if (value.size() <= MeasuredCodePoints)
-            values = std::max(values, measure.width(value, false));
-        else
-            values = std::max(values, measure.width(utf8Prefix(value, MeasuredCodePoints), false));
+        const std::string& value = index < row.size() ? row[index] : NoValue;
+        const int width = value.size() <= MeasuredCodePoints
+            ? measure.width(value, false)
+            : measure.width(utf8Prefix(value, MeasuredCodePoints), false);
+        values = std::max(values, width);
     }
-    Want want;
     const int header = measure.width(field.name, true);
     const int headerWord = widestWord(field.name, measure, true);
     want.whole = std::max(header, values) + 2 * CellPadding;
@@ -225,25 +225,36 @@ ColumnLayout layoutColumns(const std::vector<data::FieldDef>& fields,
             layout.bands.push_back(fill(std::move(fieldsAcross), wants, width));
     }
 
-    // Every row as high as the sample's tallest, so that pages hold the same rows.
     for (const ColumnBand& band : layout.bands) {
         for (std::size_t c = 0; c < band.fields.size(); ++c) {
-            const std::size_t field = band.fields[c];
             const int room = band.widths[c] - 2 * CellPadding;
             layout.headerLines = std::max(layout.headerLines,
-                linesNeeded(fields[field].name, room, measure, true, MaxCellLines));
-            if (cellKind(fields[field].type) != CellKind::Text)
-                continue;
-            for (const auto& row : sample) {
-                if (layout.rowLines == MaxCellLines)
-                    break;
-                if (field < row.size())
-                    layout.rowLines = std::max(layout.rowLines,
-                        linesNeeded(row[field], room, measure, false, MaxCellLines));
-            }
+                linesNeeded(fields[band.fields[c]].name, room, measure, true, MaxCellLines));
         }
     }
+    for (std::size_t r = 0; r < sample.size() && layout.rowLines < MaxCellLines; ++r)
+        layout.rowLines = std::max(layout.rowLines, linesOfRow(layout, fields, sample[r], measure));
     return layout;
+}
+
+int linesOfRow(const ColumnLayout& layout, const std::vector<data::FieldDef>& fields,
+    const std::vector<std::string>& row, const TextMeasure& measure)
+{
+    int lines = 1;
+    for (const ColumnBand& band : layout.bands) {
+        for (std::size_t c = 0; c < band.fields.size() && lines < MaxCellLines; ++c) {
+            const std::size_t field = band.fields[c];
+            if (field >= row.size() || cellKind(fields[field].type) != CellKind::Text)
+                continue;
+            const std::string& value = row[field];
+            const int room = band.widths[c] - 2 * CellPadding;
+            if (value.find_first_of("\r\n") == std::string::npos
+                && measure.width(value, false) <= room)
+                continue;
+            lines = std::max(lines, linesNeeded(value, room, measure, false, MaxCellLines));
+        }
+    }
+    return lines;
 }
 
 } // namespace host::report

@@ -39,7 +39,7 @@ struct ColumnBand {
 struct ColumnLayout {
     bool landscape = false; // the page is turned
     std::vector<ColumnBand> bands; // pages across; one when every column fits
-    int rowLines = 1; // lines every row takes
+    int rowLines = 1; // lines the tallest row of the sample takes
     int headerLines = 1; // lines the header band takes
 };
 
@@ -55,5 +55,10 @@ struct BodyWidths {
 ColumnLayout layoutColumns(const std::vector<data::FieldDef>& fields,
     const std::vector<std::vector<std::string>>& sample, const TextMeasure& measure,
     BodyWidths body, std::size_t repeated);
+
+/// Lines that `row` (display texts in field order) takes in `layout`, on every page
+/// across: its tallest text cell's, at most MaxCellLines.
+int linesOfRow(const ColumnLayout& layout, const std::vector<data::FieldDef>& fields,
+    const std::vector<std::string>& row, const TextMeasure& measure);
 
 } // namespace host::report

@@ -71,6 +71,23 @@ bool ReportPages::open()
     const PageSetup& page = m_report.page();
     m_columns = layoutColumns(m_fields, sample, m_measure,
         {page.width - 2 * page.margin, page.height - 2 * page.margin}, repeated);
+
+    // A table measured whole pages by the heights of its own rows.
+    m_rowLines.clear();
+    m_pageStarts.clear();
+    if (m_columns.rowLines > 1 && static_cast<int64_t>(sample.size()) == m_cursor.nRecords()) {
+        const int room = roomForRows();
+        int used = 0;
+        for (const auto& row : sample) {
+            m_rowLines.push_back(linesOfRow(m_columns, m_fields, row, m_measure));
+            const int height = rowHeight(m_rowLines.back());
+            if (m_pageStarts.empty() || used + height > room) {
+                m_pageStarts.push_back(static_cast<int64_t>(m_rowLines.size()));
+                used = 0;
+            }
+            used += height;
+        }
+    }
     return true;
 }
 
@@ -92,13 +109,13 @@ int ReportPages::bandHeight() const
     return m_header ? m_header->height() + (m_columns.headerLines - 1) * m_measure.lineHeight() : 0;
 }
 
-int ReportPages::rowHeight() const
+int ReportPages::rowHeight(int lines) const
 {
     const int one = m_frame ? std::max(1, m_frame->height()) : 1;
-    return one + (m_columns.rowLines - 1) * m_measure.lineHeight();
+    return one + (lines - 1) * m_measure.lineHeight();
 }
 
-int ReportPages::rowsPerPage() const
+int ReportPages::roomForRows() const
 {
     const PageSetup page = sheet();
     int room = page.height - 2 * page.margin - bandHeight();
@@ -106,34 +123,58 @@ int ReportPages::rowsPerPage() const
         if (object.kind() == ObjectKind::Label)
             room -= object.height();
     }
-    return std::max(1, room / rowHeight());
+    return room;
+}
+
+bool ReportPages::rowsMeasured()
+{
+    return !m_pageStarts.empty() && static_cast<int64_t>(m_rowLines.size()) == rowCount();
+}
+
+int ReportPages::rowsPerPage() const
+{
+    return std::max(1, roomForRows() / rowHeight(m_columns.rowLines));
 }
 
 int64_t ReportPages::pageCount()
 {
     const int64_t perPage = rowsPerPage();
-    const int64_t down = std::max<int64_t>(1, (rowCount() + perPage - 1) / perPage);
+    const int64_t down = rowsMeasured()
+        ? static_cast<int64_t>(m_pageStarts.size())
+        : std::max<int64_t>(1, (rowCount() + perPage - 1) / perPage);
     return down * pagesAcross();
+}
+
+std::pair<int64_t, int64_t> ReportPages::rowsOn(int64_t page)
+{
+    const int64_t down = page / std::max(1, pagesAcross());
+    const int64_t count = rowCount();
+    if (rowsMeasured()) {
+        const auto index = static_cast<std::size_t>(down);
+        if (index >= m_pageStarts.size())
+            return {count + 1, 0};
+        const int64_t next = index + 1 < m_pageStarts.size() ? m_pageStarts[index + 1] : count + 1;
+        return {m_pageStarts[index], next - m_pageStarts[index]};
+    }
+    const int64_t first = down * rowsPerPage() + 1;
+    return {first, std::clamp<int64_t>(count - first + 1, 0, rowsPerPage())};
 }
 
 bool ReportPages::rows(int64_t page, std::vector<std::vector<data::Value>>& out)
 {
     out.clear();
-    const int64_t count = rowCount();
-    const int64_t down = page / std::max(1, pagesAcross());
-    const int64_t first = down * rowsPerPage() + 1;
     if (page < 0 || page >= pageCount()) {
         m_error = "there is no page " + std::to_string(page + 1);
         return false;
     }
+    const auto [first, count] = rowsOn(page);
     if (count == 0)
         return true;
     if (!m_cursor.moveToRecord(first)) {
         m_error = m_cursor.lastError();
         return false;
     }
-    const int64_t last = std::min(count, first + rowsPerPage() - 1);
-    for (int64_t row = first; row <= last; ++row) {
+    for (int64_t row = first; row < first + count; ++row) {
         if (row > first && !m_cursor.nextRecord()) {
             m_error = m_cursor.lastError();
             return false;
@@ -166,7 +207,7 @@ bool ReportPages::content(int64_t page, PageContent& out)
     out.fills.push_back({{0, 0, setup.width, setup.height}, colors::White});
 
     const auto cellText
-        = [&](std::size_t column, int top, int height, std::string text, bool header) {
+        = [&](std::size_t column, int top, int height, std::string text, bool header, int lines) {
               const std::size_t field = band.fields[column];
               int x = left;
               for (std::size_t c = 0; c < column; ++c)
@@ -178,8 +219,7 @@ bool ReportPages::content(int64_t page, PageContent& out)
               const CellKind kind = cellKind(m_fields[field].type);
               block.align = kind == CellKind::Number ? Align::Right : Align::Left;
               if (header || kind == CellKind::Text) {
-                  block.lines = wrapText(text, block.box.width, m_measure, header,
-                      header ? m_columns.headerLines : m_columns.rowLines);
+                  block.lines = wrapText(text, block.box.width, m_measure, header, lines);
               } else {
                   const int wide = m_measure.width(text, false);
                   if (wide > block.box.width && wide > 0)
@@ -209,7 +249,7 @@ bool ReportPages::content(int64_t page, PageContent& out)
         const int height = bandHeight();
         out.fills.push_back({{left, y, tableWidth, height}, m_header->color()});
         for (std::size_t c = 0; c < band.fields.size(); ++c)
-            cellText(c, y, height, m_fields[band.fields[c]].name, true);
+            cellText(c, y, height, m_fields[band.fields[c]].name, true, m_columns.headerLines);
         tableTop = y;
         y += height;
         headerBottom = y;
@@ -233,22 +273,31 @@ bool ReportPages::content(int64_t page, PageContent& out)
             below = true;
             if (tableTop < 0)
                 tableTop = y;
-            const int height = rowHeight();
-            const int count = static_cast<int>(values.size());
-            out.fills.push_back(
-                {{left, y, tableWidth, height * std::max(count, 1)}, object.color()});
-            for (int r = 0; r < count; ++r) {
-                const int top = y + r * height;
+            const bool measured = rowsMeasured();
+            const int64_t first = rowsOn(page).first;
+            std::vector<int> lines;
+            int height = 0;
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                lines.push_back(measured ? m_rowLines[static_cast<std::size_t>(first - 1) + r]
+                                         : m_columns.rowLines);
+                height += rowHeight(lines.back());
+            }
+            height = std::max(height, rowHeight(1)); // an empty table shows one blank row
+            out.fills.push_back({{left, y, tableWidth, height}, object.color()});
+            int top = y;
+            for (std::size_t r = 0; r < values.size(); ++r) {
                 if (r > 0)
                     out.rules.push_back(
                         {left, top, left + tableWidth, top, RowRuleColor, RowRuleThickness});
+                const auto& row = values[r];
                 for (std::size_t c = 0; c < band.fields.size(); ++c) {
                     const std::size_t field = band.fields[c];
-                    const auto& row = values[static_cast<std::size_t>(r)];
-                    cellText(c, top, height, field < row.size() ? row[field].display() : "", false);
+                    cellText(c, top, rowHeight(lines[r]),
+                        field < row.size() ? row[field].display() : "", false, lines[r]);
                 }
+                top += rowHeight(lines[r]);
             }
-            y += height * std::max(count, 1);
+            y += height;
         }
     }
 

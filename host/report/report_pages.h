@@ -6,6 +6,10 @@
 // Pages run across before they run down: when the columns need more than one page's
 // width, the pages across of one run of rows follow each other, each starting with the
 // repeated column (the table's first key field, or its first field).
+//
+// A row is as tall as its tallest wrapped cell when the whole table was measured (a
+// table of up to a few thousand rows); on a larger one every row takes the lines of the
+// sample's tallest, so that any page is found without reading the rows before it.
 #pragma once
 
 #include "host/data/field.h"
@@ -17,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::report {
@@ -39,8 +44,11 @@ public:
     PageSetup sheet() const;
 
     int64_t rowCount();
-    /// Rows below the labels and the header band on one page (at least one).
+    /// Rows below the labels and the header band on one page when each row takes the
+    /// tallest row's lines (at least one).
     int rowsPerPage() const;
+    /// The rows on page `page` (from 0): the first (from 1) and how many.
+    std::pair<int64_t, int64_t> rowsOn(int64_t page);
     /// Pages side by side that one run of rows takes.
     int pagesAcross() const { return static_cast<int>(m_columns.bands.size()); }
     /// Pages the rows need; an empty table still has its header page(s).
@@ -55,7 +63,11 @@ public:
 
 private:
     int bandHeight() const;
-    int rowHeight() const;
+    int rowHeight(int lines) const;
+    int roomForRows() const;
+    /// True while the rows' own heights hold: the whole table was measured and has as
+    /// many rows still.
+    bool rowsMeasured();
 
     const Report& m_report;
     const TextMeasure& m_measure;
@@ -64,6 +76,8 @@ private:
     data::TCursor m_cursor;
     std::vector<data::FieldDef> m_fields;
     ColumnLayout m_columns;
+    std::vector<int> m_rowLines; // each row's lines, when the whole table was measured
+    std::vector<int64_t> m_pageStarts; // then the first row of each page down
     std::string m_error;
 };
 

@@ -9,11 +9,13 @@ namespace host::report {
 namespace {
 
 /// Tables up to this many rows are measured whole.
-constexpr int64_t WholeTable = 2000;
-/// On larger ones: the first rows, and blocks of rows spread down to the last.
-constexpr int64_t FirstRows = 1024;
+constexpr int64_t WholeTable = 5000;
+/// On larger ones: the first pages' rows, and blocks of rows spread down to the last
+/// (where a sorted answer keeps its widest numbers). Few enough that opening a report
+/// on a million rows costs next to nothing beyond the first page.
+constexpr int64_t FirstRows = 256;
 constexpr int64_t SpreadBlocks = 16;
-constexpr int64_t BlockRows = 32;
+constexpr int64_t BlockRows = 8;
 
 bool readRun(data::TCursor& cursor, int64_t first, int64_t count,
     std::vector<std::vector<std::string>>& rows)

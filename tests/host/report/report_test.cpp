@@ -194,8 +194,7 @@ TEST_F(ReportTest, PagesAcrossRepeatTheFirstFieldAndAreNumberedInTurn)
     ASSERT_TRUE(pages.open()) << pages.lastError();
     EXPECT_GT(pages.sheet().width, pages.sheet().height);
     ASSERT_GT(pages.pagesAcross(), 1);
-    const int64_t down = (100 + pages.rowsPerPage() - 1) / pages.rowsPerPage();
-    ASSERT_EQ(pages.pageCount(), down * pages.pagesAcross());
+    ASSERT_EQ(pages.pageCount() % pages.pagesAcross(), 0);
 
     // The second page across shows the first page's rows, the first field leading.
     std::vector<std::vector<Value>> first;
@@ -213,12 +212,55 @@ TEST_F(ReportTest, PagesAcrossRepeatTheFirstFieldAndAreNumberedInTurn)
     EXPECT_EQ(textsBetween(page, page.height - report.page().margin - 300, 300),
         (std::vector<std::string> {"Page 2 of " + std::to_string(pages.pageCount())}));
 
-    // The next run of rows starts on the page after the last one across.
+    // The next run of rows starts on the page after the last one across, and the last
+    // run ends with the last row.
     ASSERT_TRUE(pages.rows(pages.pagesAcross(), across));
     ASSERT_FALSE(across.empty());
-    EXPECT_EQ(
-        across.front()[0].display(), "row " + std::to_string(pages.rowsPerPage() + 1) + " value");
+    EXPECT_EQ(across.front()[0].display(), "row " + std::to_string(first.size() + 1) + " value");
+    const auto [last, count] = pages.rowsOn(pages.pageCount() - 1);
+    EXPECT_EQ(last + count - 1, 100);
     EXPECT_FALSE(pages.content(pages.pageCount(), page));
+}
+
+TEST_F(ReportTest, ARowIsAsTallAsItsLongestTextWhenTheTableIsMeasuredWhole)
+{
+    std::vector<Row> rows;
+    for (int r = 1; r <= 100; ++r)
+        rows.push_back({r, r == 2 ? std::string(400, 'w') : "short"});
+    makeTable(workspace.session(), ":PRIV:__VELTA.DB", {{"Id", "I"}, {"Note", "M"}}, rows);
+    Report report(workspace.session(), &viewer);
+    ASSERT_TRUE(report.load(":VELTA:VELTARP"));
+    ReportPages pages(report, measure);
+    ASSERT_TRUE(pages.open()) << pages.lastError();
+    ASSERT_EQ(pages.columns().rowLines, 3);
+    // More rows on the first page than if every row took three lines.
+    const auto [first, count] = pages.rowsOn(0);
+    EXPECT_EQ(first, 1);
+    EXPECT_GT(count, pages.rowsPerPage());
+    int64_t shown = 0;
+    for (int64_t page = 0; page < pages.pageCount(); ++page)
+        shown += pages.rowsOn(page).second;
+    EXPECT_EQ(shown, 100);
+
+    PageContent page;
+    ASSERT_TRUE(pages.content(0, page));
+    std::vector<std::pair<int, std::size_t>> notes; // top and lines of each row's note
+    for (const auto& text : page.texts) {
+        if (!text.bold && text.align == Align::Left && text.box.x > report.page().margin + 500)
+            notes.push_back({text.box.y, text.lines.size()});
+    }
+    ASSERT_GE(notes.size(), 3u);
+    const int rowsTop = report.page().margin + 480 + 360;
+    EXPECT_EQ(notes[0], (std::pair<int, std::size_t> {rowsTop, 1}));
+    EXPECT_EQ(notes[1], (std::pair<int, std::size_t> {rowsTop + 300, 3}));
+    EXPECT_EQ(notes[2].first, rowsTop + 300 + 300 + 2 * measure.lineHeight());
+
+    // Once the table has other rows than were measured, every row takes the tallest's lines.
+    host::data::TCursor cursor(workspace.session());
+    ASSERT_TRUE(cursor.open(":PRIV:__VELTA.DB"));
+    ASSERT_TRUE(cursor.moveToRecord(100) && cursor.edit() && cursor.deleteRecord());
+    ASSERT_TRUE(cursor.endEdit());
+    EXPECT_EQ(pages.rowsOn(0).second, pages.rowsPerPage());
 }
 
 } // namespace
