@@ -67,9 +67,7 @@ bool exportPdf(host::report::ReportPages& pages, const QString& title, const QSt
         return false;
     }
     bool stopped = false;
-    ExportProgress watched;
-    if (progress)
-        watched = [&](int64_t done) { return !(stopped = !progress(done)); };
+    const ExportProgress watched = host::report::noticingStop(progress, stopped);
     bool ok = false;
     {
         QPdfWriter writer(&file);

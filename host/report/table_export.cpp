@@ -38,6 +38,13 @@ std::filesystem::path freshFileBeside(const std::filesystem::path& path, std::st
 
 } // namespace
 
+ExportProgress noticingStop(const ExportProgress& progress, bool& stopped)
+{
+    if (!progress)
+        return {};
+    return [progress, &stopped](int64_t done) { return !(stopped = !progress(done)); };
+}
+
 bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesystem::path& path,
     const ExportProgress& progress, std::string& error)
 {
@@ -45,9 +52,7 @@ bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesyst
     if (partial.empty())
         return false;
     bool stopped = false;
-    ExportProgress watched;
-    if (progress)
-        watched = [&](int64_t rows) { return !(stopped = !progress(rows)); };
+    const ExportProgress watched = noticingStop(progress, stopped);
     bool written = false;
     if (format == ExportFormat::Xlsx) {
         written = writeXlsx(cursor, partial, watched, error);

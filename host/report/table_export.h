@@ -19,6 +19,9 @@ enum class ExportFormat { Csv, Xlsx };
 using ExportProgress = std::function<bool(int64_t rows)>;
 /// Rows between two calls of a progress function.
 inline constexpr int64_t ProgressStep = 4096;
+/// `progress` (none when it is empty) that sets `stopped` when it stops the work, so that
+/// a failure can be told from a stop afterwards.
+ExportProgress noticingStop(const ExportProgress& progress, bool& stopped);
 
 /// Writes the table the cursor is open on to `path`. False, with the reason in
 /// `error`, when it fails or is stopped.

@@ -2,6 +2,7 @@
 #include "xlsx.h"
 
 #include "host/base/text.h"
+#include "host/report/column_layout.h"
 #include "host/report/row_sample.h"
 
 #include <algorithm>
@@ -197,17 +198,14 @@ private:
     {
         if (value.isBlank())
             return true;
-        const std::string& text = value.text();
-        switch (type) {
-        case FieldType::Number:
-        case FieldType::Money:
-        case FieldType::Short:
-        case FieldType::Long:
-        case FieldType::AutoIncrement:
+        if (cellKind(type) == CellKind::Number) {
             if (!std::isfinite(value.number()))
                 return writeText(column, value.display());
             return writeNumber(
                 column, value.number(), type == FieldType::Money ? m_money : nullptr);
+        }
+        const std::string& text = value.text();
+        switch (type) {
         case FieldType::Logical:
             return check(worksheet_write_boolean(m_sheet, row(), column, value.logical(), nullptr));
         case FieldType::Date:
@@ -227,9 +225,7 @@ private:
         case FieldType::Binary:
             // Bytes have no cell of their own; the column stays empty.
             return true;
-        case FieldType::Alpha:
-        case FieldType::Memo:
-        case FieldType::FormattedMemo:
+        default: // texts
             break;
         }
         // Text, and dates the spreadsheet calendar does not reach, as they read.
