@@ -4,6 +4,7 @@
 #include "host/data/session.h"
 #include "host/report/report.h"
 #include "host/ui/module.h"
+#include "host/ui/post_failure.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -362,16 +363,17 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
         return false;
     if (row < 1 || row > frame.rowCount())
         return false;
+    // A row that exists takes the click; a record that can't be posted keeps the frame
+    // where it stands, and the focus with it.
     Control* active = frame.form().active();
-    if (frameOf(active) == &frame)
-        return frame.moveToRow(row);
-    bool moved = frame.moveToRow(row);
+    if (!frame.moveToRow(row) || frameOf(active) == &frame)
+        return true;
     auto columns = frame.columns();
     auto first
         = std::find_if(columns.begin(), columns.end(), [](Field* f) { return f->canFocus(); });
     if (first != columns.end())
         (*first)->moveTo();
-    return moved;
+    return true;
 }
 
 bool Runtime::hover(Control& control)
@@ -544,10 +546,10 @@ void Runtime::defaultAction(Form& form, Control* target, ActionId id)
     switch (id) {
     case ActionId::DataPostRecord:
         if (binding) {
-            binding->post();
+            postRecord(*this, *binding);
         } else {
             for (Binding* each : form.bindings())
-                each->post();
+                postRecord(*this, *each);
         }
         break;
     case ActionId::DataNextRecord:
@@ -557,7 +559,7 @@ void Runtime::defaultAction(Form& form, Control* target, ActionId id)
             const int64_t row = frame->currentRow() + step;
             if (row >= 1 && row <= frame->rowCount())
                 frame->moveToRow(row);
-        } else if (binding) {
+        } else if (binding && postRecords(*this, *binding)) {
             if (step > 0)
                 binding->nextRow();
             else
