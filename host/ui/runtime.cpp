@@ -363,10 +363,11 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
         return false;
     if (row < 1 || row > frame.rowCount())
         return false;
-    // A row that exists takes the click; a record that can't be posted keeps the frame
-    // where it stands, and the focus with it.
+    // A record that can't be posted keeps the frame where it stands, and the focus with it.
     Control* active = frame.form().active();
-    if (!frame.moveToRow(row) || frameOf(active) == &frame)
+    if (!frame.moveToRow(row))
+        return false;
+    if (frameOf(active) == &frame)
         return true;
     auto columns = frame.columns();
     auto first
