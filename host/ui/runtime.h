@@ -86,6 +86,8 @@ public:
     bool chooseItem(Field& field, std::string_view text);
     /// Replaces the field's text (a frame column: in the current row).
     bool typeText(Field& field, std::string_view text);
+    /// Moves the frame to row n; false, with the frame where it stood, when the row is
+    /// not there or the record being edited can't be posted (a box has said why).
     bool moveToRow(TableFrame& frame, int64_t row);
     bool hover(Control& control);
     /// Chooses the menu item with this identifier from the bar; false when greyed or absent.

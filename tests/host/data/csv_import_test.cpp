@@ -141,6 +141,23 @@ TEST(CsvImport, ABadRowNamesFileLineAndColumnAndLeavesNoTable)
             "4: column 1 (Id): the key repeats an earlier row"},
         {"a column without a name", "A,,C\n1,2,3\n", "1: column 2: the column has no name"},
         {"names that repeat", "Name,NAME\n1,2\n", "1: field name \"NAME\" repeats"},
+        {"a name longer than the query forms carry",
+            "Id,ThisIsAVeryLongFieldNameThatHasFiftyThreeCharactersXX\n1,2\n",
+            "1: column 2 (ThisIsAVeryLongFieldNameThatHasFiftyThreeCharactersXX): a field name "
+            "can't have more than 40 characters; rename the column in the header line (NAME or "
+            "NAME:TYPE)"},
+        {"a name with a bar", "Id,Net|Gross:N\n1,2\n",
+            "1: column 2 (Net|Gross): a field name can't hold \"|\"; rename the column in the "
+            "header line (NAME or NAME:TYPE)"},
+        {"a name with a line break", "Id,\"Net\nGross\"\n1,2\n",
+            "1: column 2 (Net\nGross): a field name can't hold a line break; rename the column "
+            "in the header line (NAME or NAME:TYPE)"},
+        {"a name with a blank at its start", "Id, Net\n1,2\n",
+            "1: column 2 ( Net): a field name can't start or end with a blank; rename the column "
+            "in the header line (NAME or NAME:TYPE)"},
+        {"a name with a blank at its end", "Id,Net \n1,2\n",
+            "1: column 2 (Net ): a field name can't start or end with a blank; rename the column "
+            "in the header line (NAME or NAME:TYPE)"},
         {"an empty file", "", "1: the file has no header line"},
     };
     for (const auto& c : cases) {
