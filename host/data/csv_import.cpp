@@ -4,8 +4,8 @@
 
 #include "host/base/field_names.h"
 #include "host/base/text.h"
-#include "host/data/csv_reader.h"
-#include "host/data/field_value.h"
+#include "host/data/internal/csv_reader.h"
+#include "host/data/internal/field_value.h"
 #include "host/data/table_builder.h"
 
 #include <fstream>
