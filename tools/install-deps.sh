@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-svg-dev qt6-qpa-plugins)
 if [ "${1:-test}" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-               clang-format xvfb xauth poppler-utils python3-openpyxl
+               clang-format clang-tidy xvfb xauth poppler-utils python3-openpyxl
                dpkg-dev desktop-file-utils man-db)
 fi
 
