@@ -58,6 +58,9 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
     abandon();
     m_error.clear();
     m_answer = answerFile;
+    m_error = files::creationRefusal(answerFile);
+    if (!m_error.empty())
+        return false;
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
     m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);
@@ -80,6 +83,9 @@ std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias)
 {
     const std::string name = quoteIdentifier(alias);
+    m_error = sql::openRefusal(file);
+    if (!m_error.empty())
+        return std::nullopt;
     // Memory-mapped: a join reads the pages of its tables many times over.
     if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
         || !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824")) {

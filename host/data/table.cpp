@@ -73,6 +73,9 @@ bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::s
 
     // Built aside and renamed into place, so that no half-made table is ever seen.
     const auto target = resolved->full();
+    m_error = files::creationRefusal(target);
+    if (!m_error.empty())
+        return false;
     const auto temporary = files::temporaryBeside(target);
     {
         auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, m_error);

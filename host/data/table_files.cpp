@@ -1,8 +1,12 @@
 // Temporary files, flushes and renames for tables that are built aside.
 #include "host/data/internal/table_files.h"
 
+#include "host/data/sql.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -11,12 +15,46 @@
 
 namespace host::data::files {
 
+namespace {
+
+constexpr std::size_t JournalSuffix = 8; // "-journal"
+
+/// The first `bytes` bytes of `text`, without a UTF-8 sequence cut in two.
+std::string cutAt(const std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
+}
+
+} // namespace
+
 std::filesystem::path temporaryBeside(const std::filesystem::path& file)
 {
     static std::atomic<unsigned> counter {0};
-    return file.parent_path()
-        / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-"
-            + std::to_string(counter++));
+    const std::string suffix
+        = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::filesystem::path directory = file.parent_path();
+    // The pid and the counter make the name unique; the table's name is only there for
+    // whoever looks into the directory.
+    const std::size_t fixed = 1 + suffix.size(); // the leading dot
+    constexpr std::size_t longestName = NAME_MAX - JournalSuffix; // SQLite may make a journal
+    std::size_t room = longestName > fixed ? longestName - fixed : 0;
+    const std::size_t used = directory.native().size() + 1 + fixed;
+    room = std::min(room, sql::maxPathBytes() > used ? sql::maxPathBytes() - used : 0);
+    return directory / ("." + cutAt(file.filename().string(), room) + suffix);
+}
+
+std::string creationRefusal(const std::filesystem::path& file)
+{
+    const std::size_t name = file.filename().native().size();
+    if (name + JournalSuffix > NAME_MAX)
+        return "the name is too long (" + std::to_string(name)
+            + " bytes; a table's file name has at most " + std::to_string(NAME_MAX - JournalSuffix)
+            + ")";
+    return sql::openRefusal(file);
 }
 
 void removeWithJournal(const std::filesystem::path& file)
