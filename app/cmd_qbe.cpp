@@ -10,7 +10,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -119,16 +118,9 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << query.errorMessage() << "\n";
         return 1;
     }
-    // An answer file outside the aliases' directories is read through a session of its own.
-    std::optional<host::data::Session> fileSession;
-    std::string readPath = answer.aliasPath;
-    if (readPath.empty()) {
-        const std::filesystem::path folder = answer.file.parent_path();
-        fileSession.emplace(host::data::Aliases {folder, folder, folder});
-        readPath = ":WORK:" + answer.file.filename().string();
-    }
-    host::data::TCursor cursor(fileSession ? *fileSession : session);
-    if (!cursor.open(readPath)) {
+    // The rows this run wrote, even when another run has renamed its answer over ours.
+    host::data::TCursor cursor(session);
+    if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
                   << cursor.lastError() << "\n";
         return 1;

@@ -5,6 +5,7 @@
 
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
+#include "host/data/internal/table_handle.h"
 
 #include <cerrno>
 #include <system_error>
@@ -41,6 +42,7 @@ AnswerWriter::~AnswerWriter()
 void AnswerWriter::abandon()
 {
     m_connection.reset();
+    m_written.reset();
     if (!m_temporary.empty())
         files::removeWithJournal(m_temporary);
     m_temporary.clear();
@@ -137,12 +139,20 @@ bool AnswerWriter::commit()
         abandon();
         return false;
     }
+    // Open before the rename: from then on the path may name another writer's answer.
+    m_written = TableHandle::open(m_temporary, m_session.busyTimeoutMs(), m_error);
+    if (!m_written) {
+        abandon();
+        return false;
+    }
     if (!files::renameOver(m_temporary, m_answer)) {
+        m_written.reset();
         m_error = std::error_code(errno, std::generic_category()).message();
         abandon();
         return false;
     }
     m_temporary.clear();
+    m_written->renamed(m_answer);
     files::syncDirectory(m_answer.parent_path());
     m_session.forget(m_answer);
     return true;

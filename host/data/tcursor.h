@@ -154,10 +154,11 @@ public:
     std::filesystem::path file() const;
     const std::string& lastError() const;
 
-private:
-    friend class Table;
-    /// Opens the cursor on a handle that no path names (an answer table in memory).
+    /// Opens the cursor on a table already open, whatever its path names now (an answer
+    /// as its writer committed it, a table in memory).
     bool openHandle(std::shared_ptr<TableHandle> handle);
+
+private:
     struct State;
     Session* m_session;
     std::unique_ptr<State> m_state;

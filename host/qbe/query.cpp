@@ -2,6 +2,7 @@
 #include "query.h"
 
 #include "host/data/query_storage.h"
+#include "host/data/tcursor.h"
 #include "host/qbe/executor.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
@@ -98,10 +99,16 @@ bool Query::executeInto(const std::filesystem::path& file, std::string_view show
     Analysis analysis;
     if (!analyseQuery(*m_text, m_session, analysis, m_error))
         return false;
-    if (!writeAnswer(m_session, analysis, file, m_error, m_sql))
+    m_written.reset();
+    if (!writeAnswer(m_session, analysis, file, m_error, m_sql, m_written))
         return false;
     m_answerFile = file;
     return true;
+}
+
+bool Query::openAnswer(data::TCursor& cursor) const
+{
+    return m_written && cursor.openHandle(m_written);
 }
 
 } // namespace host::qbe

@@ -37,6 +37,8 @@ public:
     TableHandle& operator=(const TableHandle&) = delete;
 
     const std::filesystem::path& file() const { return m_file; }
+    /// The file now has this name (it was renamed into place while open).
+    void renamed(const std::filesystem::path& file) { m_file = file; }
     const TableSchema& schema() const { return m_schema; }
     bool keyed() const { return !m_keyFields.empty(); }
     /// Field indexes of the key fields, in key order.
