@@ -143,4 +143,35 @@ TEST_F(CommandLine, ExitsWithTheStatusOfEachCaseAndSaysWhyFirst)
     EXPECT_FALSE(std::filesystem::exists(ws.work() / "BAD.DB"));
 }
 
+TEST_F(CommandLine, OutputThatCannotBeWrittenFailsTheCommandWithTheReason)
+{
+    ws.writeFile(ws.root() / "show.vsc", "show CUSTOMER.DB\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err; // the first line of standard error
+    } cases[] = {
+        {"a CSV answer", {"qbe", "{root}/good.qbe", "--work", "{work}", "--priv", "{priv}"},
+            "velta qbe: cannot write the answer to standard output: No space left on device"},
+        {"an XLSX answer",
+            {"qbe", "{root}/good.qbe", "--work", "{work}", "--priv", "{priv}", "--format", "xlsx"},
+            "velta qbe: cannot write the answer to standard output: No space left on device"},
+        {"the import's report", {"import", "{root}/Customer.csv", "--work", "{priv}"},
+            "velta import: cannot write to standard output: No space left on device"},
+        {"a script's transcript",
+            {"--headless", "--script", "{root}/show.vsc", "--work", "{work}", "--priv", "{priv}"},
+            "velta: cannot write to standard output"},
+        {"the version", {"--version"}, "velta: cannot write to standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args;
+        for (const auto& arg : c.args)
+            args.push_back(placed(arg, ws));
+        const auto result = runProcess(VELTA_BINARY, args, ws.root(), ws.root(), "/dev/full");
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_EQ(firstLine(result.err), placed(c.err, ws));
+    }
+}
+
 } // namespace
