@@ -35,12 +35,13 @@ std::shared_ptr<TableHandle> Table::currentHandle() const
     if (!m_attached)
         return nullptr;
     // The file may have come or gone since attach.
+    m_locked = false;
     auto resolved = m_session.resolve(m_path);
     if (!resolved || !resolved->exists) {
         m_error = "no such table: " + m_path;
         return nullptr;
     }
-    return internal::SessionAccess::handle(m_session, resolved->full(), m_error);
+    return internal::SessionAccess::handle(m_session, resolved->full(), m_error, &m_locked);
 }
 
 bool Table::isTable() const

@@ -153,6 +153,9 @@ public:
     /// The resolved file the cursor is on.
     std::filesystem::path file() const;
     const std::string& lastError() const;
+    /// True when the last open failed because another process holds the table locked
+    /// past the bounded wait.
+    bool lastFailureWasLock() const;
 
     /// Opens the cursor on a table already open, whatever its path names now (an answer
     /// as its writer committed it, a table in memory).

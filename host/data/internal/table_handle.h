@@ -27,9 +27,10 @@ struct SortKey {
 class TableHandle {
 public:
     /// Opens the table file; null (with the reason) when it is missing, not one of our
-    /// tables, damaged, or locked past the busy timeout. Writes nothing to a foreign file.
-    static std::shared_ptr<TableHandle> open(
-        const std::filesystem::path& file, int busyTimeoutMs, std::string& error);
+    /// tables, damaged, or locked past the busy timeout (then `locked` is set, when given).
+    /// Writes nothing to a foreign file.
+    static std::shared_ptr<TableHandle> open(const std::filesystem::path& file, int busyTimeoutMs,
+        std::string& error, bool* locked = nullptr);
     /// A table that lives in memory only (an answer to enumFieldStruct).
     static std::shared_ptr<TableHandle> openInMemory(const TableSchema& schema, std::string& error);
     ~TableHandle();
