@@ -63,6 +63,7 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
     m_error = files::creationRefusal(answerFile);
     if (!m_error.empty())
         return false;
+    files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
     m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);

@@ -77,6 +77,7 @@ bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::s
     m_error = files::creationRefusal(target);
     if (!m_error.empty())
         return false;
+    files::removeAbandonedTemporaries(target.parent_path());
     const auto temporary = files::temporaryBeside(target);
     {
         auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, m_error);

@@ -74,6 +74,7 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     m_error = files::creationRefusal(resolved->full());
     if (!m_error.empty())
         return false;
+    files::removeAbandonedTemporaries(resolved->directory);
 
     auto impl = std::make_unique<Impl>();
     impl->schema = schema;
