@@ -51,7 +51,7 @@ abandoned() {
 }
 
 # kill_at SECONDS COMMAND...: runs the command and kills it after SECONDS unless it
-# ended; true when it was killed.
+# ended; true (and one more in `killed`) when it was killed.
 kill_at() {
     local delay=$1
     shift
@@ -77,7 +77,41 @@ moment() {
 
 now_ms() { date +%s%3N; }
 
-# --- the sample: two sets of tables that differ in every table's rows ------------------
+# kill_rounds NAME: rounds of `run_NAME KIND`, for the kinds A and B by turns, each killed
+# at a random moment unless it ends first, and followed by `after_NAME`, which checks the
+# tables and prints what stands; that must be what a whole run of one of the two kinds
+# leaves: the one before the kill or the one the killed run was making. First each kind
+# runs once to its end, to see what it leaves and how long it takes.
+kill_rounds() {
+    local name=$1 kind start ms last=A next round=0 killed=0 deadline
+    for kind in B A; do
+        start=$(now_ms)
+        ("run_$name" "$kind") >/dev/null 2>&1 || fail "$name $kind"
+        ms=$(($(now_ms) - start))
+        "after_$name" >"$tmp/$name$kind.shown"
+    done
+    cmp -s "$tmp/${name}A.shown" "$tmp/${name}B.shown" && fail "$name: A and B leave the same"
+    deadline=$(($(now_ms) + budget * 1000))
+    while [ "$(now_ms)" -lt "$deadline" ] || [ $round -lt 3 ]; do
+        round=$((round + 1))
+        next=$([ $last = A ] && echo B || echo A)
+        kill_at "$(moment "$ms" $round)" "run_$name" "$next"
+        "after_$name" >"$tmp/shown"
+        if cmp -s "$tmp/shown" "$tmp/$name$next.shown"; then
+            last=$next
+        elif ! cmp -s "$tmp/shown" "$tmp/$name$last.shown"; then
+            fail "$name round $round: what stands is neither the old nor the new"
+            diff "$tmp/$name$last.shown" "$tmp/shown" | head -5
+            break
+        fi
+    done
+    echo "$name: $killed of $round runs killed"
+}
+
+work=$tmp/work priv=$tmp/priv
+mkdir -p "$work" "$priv"
+
+# velta sample, from two sets of CSV files that differ in every table's rows.
 mkdir -p "$tmp/setA" "$tmp/setB" "$tmp/empty"
 cp "$chinook"/*.csv "$tmp/setA/"
 /usr/bin/python3 - "$tmp/setA" "$tmp/setB" <<'END'
@@ -89,107 +123,52 @@ for file in source.glob("*.csv"):
     with (target / file.name).open("w", newline="", encoding="utf-8") as f:
         csv.writer(f, lineterminator="\n").writerows(rows[:-1])
 END
-tables="ALBUM.DB ARTIST.DB CUSTOMER.DB EMPLOYEE.DB GENRE.DB INVOICE.DB INVLINE.DB MEDIATYP.DB
-    PLAYLIST.DB PLAYTRK.DB TRACK.DB VLTTBLS.DB VLTLINKS.DB VLTJOINS.DB"
-for kind in A B; do
-    start=$(now_ms)
-    "$velta" sample "$tmp/sample$kind" --data "$tmp/set$kind" >/dev/null || fail "sample $kind"
-    sample_ms=$(($(now_ms) - start))
-    # shellcheck disable=SC2086
-    show "$tmp/sample$kind" $tables >"$tmp/sample$kind.shown"
-done
-cmp -s "$tmp/sampleA.shown" "$tmp/sampleB.shown" && fail "the two sample sets are alike"
-work=$tmp/sampleA last=A round=0 killed=0 deadline=$(($(now_ms) + budget * 1000))
-while [ "$(now_ms)" -lt "$deadline" ] || [ $round -lt 3 ]; do
-    round=$((round + 1))
-    next=$([ $last = A ] && echo B || echo A)
-    kill_at "$(moment "$sample_ms" $round)" "$velta" sample "$work" --data "$tmp/set$next"
-    # The next run finishes or drops what the killed one left, before it fails on no data.
+run_sample() { exec "$velta" sample "$work" --data "$tmp/set$1"; }
+after_sample() {
+    # The next run finishes or drops what a killed one left, before it fails on no data.
     "$velta" sample "$work" --data "$tmp/empty" >/dev/null 2>&1 && fail "sample without data"
-    [ -z "$(abandoned "$work")" ] || fail "sample round $round left $(abandoned "$work")"
+    [ -z "$(abandoned "$work")" ] || fail "a sample left $(abandoned "$work")"
     check_tables "$work"
-    # shellcheck disable=SC2086
-    show "$work" $tables >"$tmp/shown"
-    if cmp -s "$tmp/shown" "$tmp/sample$next.shown"; then
-        last=$next
-    elif ! cmp -s "$tmp/shown" "$tmp/sample$last.shown"; then
-        fail "sample round $round: the tables are neither the old set nor the new one"
-        diff "$tmp/sample$last.shown" "$tmp/shown" | head -5
-        break
-    fi
-done
-echo "sample: $killed of $round runs killed"
+    show "$work" ALBUM.DB ARTIST.DB CUSTOMER.DB EMPLOYEE.DB GENRE.DB INVOICE.DB INVLINE.DB \
+        MEDIATYP.DB PLAYLIST.DB PLAYTRK.DB TRACK.DB VLTTBLS.DB VLTLINKS.DB VLTJOINS.DB
+}
+kill_rounds sample
 
-# --- a query: two questions whose answers differ, into one answer table ----------------
-work=$tmp/sampleA priv=$tmp/priv
-mkdir -p "$priv"
-for genre in Rock Jazz; do
+# velta qbe, asking for the rock or the jazz tracks into the one answer table.
+for kind in A B; do
+    genre=$([ $kind = A ] && echo Rock || echo Jazz)
     printf '%s\r\n' "Query" "" \
         ":WORK:TRACK.DB | TrackId | Name  | AlbumId | GenreId |" \
         "               | check   | check | _a      | _g      |" "" \
         ":WORK:GENRE.DB | GenreId | Name |" "               | _g      | $genre |" "" \
         ":WORK:ALBUM.DB | AlbumId | Title |" "               | _a      | check |" "" \
-        "EndQuery" >"$tmp/$genre.qbe"
-    start=$(now_ms)
-    "$velta" qbe "$tmp/$genre.qbe" --work "$work" --priv "$priv" >/dev/null || fail "query $genre"
-    query_ms=$(($(now_ms) - start))
-    show "$priv" __VELTA.DB >"$tmp/$genre.shown"
+        "EndQuery" >"$tmp/query$kind.qbe"
 done
-last=Jazz round=0 killed=0 deadline=$(($(now_ms) + budget * 1000))
-while [ "$(now_ms)" -lt "$deadline" ] || [ $round -lt 3 ]; do
-    round=$((round + 1))
-    next=$([ $last = Rock ] && echo Jazz || echo Rock)
-    if ! kill_at "$(moment "$query_ms" $round)" \
-        "$velta" qbe "$tmp/$next.qbe" --work "$work" --priv "$priv"; then
-        last=$next # it ran to its end
-    fi
+run_query() { exec "$velta" qbe "$tmp/query$1.qbe" --work "$work" --priv "$priv"; }
+after_query() {
     check_tables "$work" "$priv"
-    show "$priv" __VELTA.DB >"$tmp/shown"
-    if cmp -s "$tmp/shown" "$tmp/$next.shown"; then
-        last=$next
-    elif ! cmp -s "$tmp/shown" "$tmp/$last.shown"; then
-        fail "query round $round: the answer is neither the old one nor the new one"
-        break
-    fi
-done
-"$velta" qbe "$tmp/Rock.qbe" --work "$work" --priv "$priv" >/dev/null || fail "the last query"
+    show "$priv" __VELTA.DB
+}
+kill_rounds query
+(run_query A) >/dev/null || fail "the last query"
 [ -z "$(abandoned "$priv")" ] || fail "queries left $(abandoned "$priv")"
-echo "query: $killed of $round runs killed"
 
-# --- an import that replaces a table with one of two contents --------------------------
+# velta import, replacing a table by one of two contents.
 for kind in A B; do
-    /usr/bin/python3 - "$kind" >"$tmp/imp$kind.csv" <<'END'
+    /usr/bin/python3 - "$kind" >"$tmp/import$kind.csv" <<'END'
 import sys
 step = 1 if sys.argv[1] == "A" else 2
 print("Id:I*,Name,Amount:N")
 for i in range(0, 30000 * step, step):
     print(f"{i},name {i} {sys.argv[1]},{i * 1.5}")
 END
-    start=$(now_ms)
-    "$velta" import "$tmp/imp$kind.csv" --work "$work" --name IMP.DB --replace >/dev/null \
-        || fail "import $kind"
-    import_ms=$(($(now_ms) - start))
-    show "$work" IMP.DB >"$tmp/imp$kind.shown"
 done
-last=B round=0 killed=0 deadline=$(($(now_ms) + budget * 1000))
-while [ "$(now_ms)" -lt "$deadline" ] || [ $round -lt 3 ]; do
-    round=$((round + 1))
-    next=$([ $last = A ] && echo B || echo A)
-    if ! kill_at "$(moment "$import_ms" $round)" \
-        "$velta" import "$tmp/imp$next.csv" --work "$work" --name IMP.DB --replace; then
-        last=$next
-    fi
+run_import() { exec "$velta" import "$tmp/import$1.csv" --work "$work" --name IMP.DB --replace; }
+after_import() {
     check_tables "$work"
-    show "$work" IMP.DB >"$tmp/shown"
-    if cmp -s "$tmp/shown" "$tmp/imp$next.shown"; then
-        last=$next
-    elif ! cmp -s "$tmp/shown" "$tmp/imp$last.shown"; then
-        fail "import round $round: IMP.DB is neither the old table nor the new one"
-        break
-    fi
-done
-"$velta" import "$tmp/impA.csv" --work "$work" --name IMP.DB --replace >/dev/null \
-    || fail "the last import"
+    show "$work" IMP.DB
+}
+kill_rounds import
+(run_import A) >/dev/null || fail "the last import"
 [ -z "$(abandoned "$work")" ] || fail "imports left $(abandoned "$work")"
-echo "import: $killed of $round runs killed"
 exit $failed
