@@ -147,7 +147,6 @@ bool AnswerWriter::commit()
         return false;
     }
     if (!files::renameOver(m_temporary, m_answer)) {
-        m_written.reset();
         m_error = std::error_code(errno, std::generic_category()).message();
         abandon();
         return false;

@@ -54,18 +54,19 @@ bool markMoving(const std::filesystem::path& folder)
     return synced;
 }
 
-/// Moves every file of `folder` but the mark into `directory`; the mark goes last.
+/// Moves every file of `folder` but the mark into `directory`, then removes the folder
+/// and the mark with it.
 bool moveIn(
     const std::filesystem::path& folder, const std::filesystem::path& directory, std::string& error)
 {
-    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> tables;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         if (it->path().filename() != MovingMark)
-            files.push_back(it->path());
+            tables.push_back(it->path());
     }
-    for (const auto& file : files) {
+    for (const auto& file : tables) {
         if (!ec && !files::renameOver(file, directory / file.filename()))
             ec = std::error_code(errno, std::generic_category());
     }

@@ -32,10 +32,10 @@ bool Table::attach(std::string_view path)
 
 std::shared_ptr<TableHandle> Table::currentHandle() const
 {
+    m_locked = false;
     if (!m_attached)
         return nullptr;
     // The file may have come or gone since attach.
-    m_locked = false;
     auto resolved = m_session.resolve(m_path);
     if (!resolved || !resolved->exists) {
         m_error = "no such table: " + m_path;

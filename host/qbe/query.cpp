@@ -87,6 +87,7 @@ bool Query::hasText()
 
 bool Query::executeInto(const std::filesystem::path& file, std::string_view shownPath)
 {
+    m_written.reset();
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         std::string reason;
@@ -99,7 +100,6 @@ bool Query::executeInto(const std::filesystem::path& file, std::string_view show
     Analysis analysis;
     if (!analyseQuery(*m_text, m_session, analysis, m_error))
         return false;
-    m_written.reset();
     if (!writeAnswer(m_session, analysis, file, m_error, m_sql, m_written))
         return false;
     m_answerFile = file;

@@ -47,7 +47,7 @@ public:
     /// The file of the last answer written.
     const std::filesystem::path& answerFile() const { return m_answerFile; }
     /// Opens `cursor` on the answer the last run wrote: that file, even when another
-    /// run has since replaced it under its name. False when no run has succeeded.
+    /// run has since replaced it under its name. False when the last run failed.
     [[nodiscard]] bool openAnswer(data::TCursor& cursor) const;
     /// The SQL statement of the last run, for diagnostics.
     const std::string& lastSql() const { return m_sql; }
