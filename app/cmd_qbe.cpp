@@ -5,12 +5,12 @@
 #include "host/report/csv.h"
 #include "host/report/table_export.h"
 #include "host_options.h"
+#include "standard_output.h"
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -33,10 +33,12 @@ bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor, std::st
                                                  : host::report::ExportFormat::Csv;
     if (!options.output.empty())
         return host::report::exportTable(cursor, format, options.output, {}, error);
+    std::string reason;
     if (format == host::report::ExportFormat::Csv) {
-        if (host::report::writeCsv(cursor, std::cout))
+        if (host::report::writeCsv(cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = "cannot write the answer: " + cursor.lastError();
+        error = std::cout ? "cannot write the answer: " + cursor.lastError()
+                          : "cannot write the answer to standard output: " + reason;
         return false;
     }
     // A workbook is a zip file, which is written to a file first.
@@ -46,9 +48,9 @@ bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor, std::st
     if (ok) {
         std::ifstream in(file, std::ios::binary);
         std::cout << in.rdbuf();
-        ok = in && std::cout;
+        ok = in && flushStandardOutput(reason);
         if (!ok)
-            error = "cannot write the answer to standard output";
+            error = "cannot write the answer to standard output: " + reason;
     }
     std::error_code ec;
     std::filesystem::remove(file, ec);
@@ -119,16 +121,9 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << query.errorMessage() << "\n";
         return 1;
     }
-    // An answer file outside the aliases' directories is read through a session of its own.
-    std::optional<host::data::Session> fileSession;
-    std::string readPath = answer.aliasPath;
-    if (readPath.empty()) {
-        const std::filesystem::path folder = answer.file.parent_path();
-        fileSession.emplace(host::data::Aliases {folder, folder, folder});
-        readPath = ":WORK:" + answer.file.filename().string();
-    }
-    host::data::TCursor cursor(fileSession ? *fileSession : session);
-    if (!cursor.open(readPath)) {
+    // The rows this run wrote, even when another run has renamed its answer over ours.
+    host::data::TCursor cursor(session);
+    if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
                   << cursor.lastError() << "\n";
         return 1;
@@ -137,7 +132,6 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    std::cout.flush();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "common/context_help.h"
 #include "common/form_menu.h"
 #include "common/hot_key.h"
+#include "common/names.h"
 #include "host/base/text.h"
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
@@ -240,9 +241,10 @@ void VeltaForm::listFieldsOf(const std::string& fileName)
         return;
     }
     if (!table.isTable()) {
-        message("No fields to list: " + fileName
-            + (table.resolved().exists ? " does not open as a table."
-                                       : " is missing from the working directory."));
+        const std::string_view why = table.lastFailureWasLock() ? common::LockedByAnotherUser
+            : table.resolved().exists                           ? " does not open as a table."
+                                      : " is missing from the working directory.";
+        message(std::string(common::NoFieldsToList) + fileName + std::string(why));
         return;
     }
     host::data::TCursor structure(session());

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace host::data::sql {
 
@@ -189,9 +190,38 @@ int64_t Connection::openCount()
     return openConnections.load();
 }
 
+std::size_t maxPathBytes()
+{
+    constexpr std::size_t JournalSuffix = 8; // "-journal"
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const auto longest = static_cast<std::size_t>(vfs ? vfs->mxPathname : 512);
+    return longest > JournalSuffix ? longest - JournalSuffix : 0;
+}
+
+std::string openRefusal(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    const std::size_t length = (ec ? file : absolute).native().size();
+    if (length > maxPathBytes())
+        return "the path is too long (" + std::to_string(length)
+            + " bytes; a table's path has at most " + std::to_string(maxPathBytes()) + ")";
+    for (const std::string& path : {file.string(), file.string() + "-journal"}) {
+        struct stat info { };
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return (path == file.string() ? "it" : "its journal " + path) + " is no regular file";
+    }
+    return {};
+}
+
 std::unique_ptr<Connection> Connection::open(
     const std::filesystem::path& file, OpenMode mode, std::string& error)
 {
+    if (file != ":memory:") {
+        error = openRefusal(file);
+        if (!error.empty())
+            return nullptr;
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadOnly:

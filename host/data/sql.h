@@ -107,6 +107,13 @@ private:
     bool m_active = false;
 };
 
+/// The longest path of a database file SQLite opens: it keeps room for "-journal".
+std::size_t maxPathBytes();
+/// Why `file` must not be handed to SQLite, or empty when it may: a path longer than
+/// maxPathBytes(), or a file or rollback journal there that is no regular file (SQLite
+/// would wait forever in open() on a FIFO).
+std::string openRefusal(const std::filesystem::path& file);
+
 /// "name" with inner quotes doubled: always safe as an SQL identifier.
 std::string quoteIdentifier(std::string_view name);
 /// 'text' with inner quotes doubled: an SQL string literal.

@@ -191,7 +191,8 @@ void ScriptPlayer::execute(const ScriptLine& line)
         m_answers.push_back(words.size() > 1 ? words[1] : std::string());
     } else if (command == "show") {
         need(line, 2, "show PATH");
-        m_transcript.table(rt, words[1]);
+        if (std::string error; !m_transcript.table(rt, words[1], error))
+            fail(line.number, error);
     } else if (command == "state") {
         need(line, 2, "state CONTROL");
         m_transcript.state(control(line, 1));

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace host::data {
+class TCursor;
+}
+
 namespace host::ui {
 
 class Control;
@@ -31,8 +35,9 @@ public:
     void menuOpened(std::string_view label);
     /// `report "PATH"`, then the rows of that table.
     void report(Runtime& runtime, const std::string& path);
-    /// `table "PATH"`, then `header ...` and one `row ...` per row in table order.
-    void table(Runtime& runtime, const std::string& path);
+    /// `table "PATH"`, then `header ...` and one `row ...` per row in table order. False,
+    /// with nothing printed and the reason in `error`, when the table does not open.
+    bool table(Runtime& runtime, const std::string& path, std::string& error);
     /// A field's value, a list's items and selection, a frame's rows and current row, or
     /// an object's colour.
     void state(Control& object);
@@ -44,7 +49,7 @@ public:
 private:
     void rows(
         const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
-    void tableRows(Runtime& runtime, const std::string& path);
+    void tableRows(host::data::TCursor& cursor);
 
     std::ostream& m_out;
 };
