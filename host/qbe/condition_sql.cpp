@@ -6,6 +6,8 @@
 #include "host/qbe/literals.h"
 #include "host/qbe/text_fold.h"
 
+#include <algorithm>
+
 namespace host::qbe {
 
 using data::Value;
@@ -68,16 +70,27 @@ bool TermBudget::take(Pos pos, QueryError& error)
 
 namespace {
 
+/// Terms joined in flat runs of at most this many, the runs joined the same way:
+/// SQLite's parser takes about thirty nested parentheses, its expression trees a
+/// thousand levels, and a run is one level of the one and this many of the other.
+constexpr std::size_t JoinRun = 64;
+
 std::string joinRange(
     const std::vector<std::string>& terms, std::size_t begin, std::size_t end, std::string_view op)
 {
-    if (begin == end)
-        return op == "AND" ? "1" : "0";
-    if (end - begin == 1)
+    const std::size_t count = end - begin;
+    if (count == 1)
         return terms[begin];
-    const std::size_t middle = begin + (end - begin) / 2;
-    return "(" + joinRange(terms, begin, middle, op) + " " + std::string(op) + " "
-        + joinRange(terms, middle, end, op) + ")";
+    std::size_t step = 1;
+    while (count > step * JoinRun)
+        step *= JoinRun;
+    std::string out = "(";
+    for (std::size_t at = begin; at < end; at += step) {
+        if (at > begin)
+            out += " " + std::string(op) + " ";
+        out += joinRange(terms, at, std::min(end, at + step), op);
+    }
+    return out + ")";
 }
 
 std::string_view sqlOperator(CompareOp op)
@@ -381,6 +394,8 @@ bool disjunctionTerm(const Disjunction& disjunction, const FieldContext& context
 
 std::string joinTerms(const std::vector<std::string>& terms, std::string_view op)
 {
+    if (terms.empty())
+        return op == "AND" ? "1" : "0";
     return joinRange(terms, 0, terms.size(), op);
 }
 

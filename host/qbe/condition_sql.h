@@ -68,8 +68,8 @@ struct FieldContext {
 bool cellTerms(const Cell& cell, const FieldContext& context, Parameters& parameters,
     TermBudget& budget, std::vector<std::string>& terms, QueryError& error, bool localOnly = false);
 
-/// Joins terms with AND or OR as a balanced tree, so that long lists stay shallow; no
-/// term gives "1" for AND and "0" for OR.
+/// Joins terms with AND or OR in flat runs, so that long lists stay shallow both in
+/// parentheses and in SQLite's expression tree; no term gives "1" for AND and "0" for OR.
 std::string joinTerms(const std::vector<std::string>& terms, std::string_view op);
 
 } // namespace host::qbe

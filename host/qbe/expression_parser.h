@@ -14,7 +14,7 @@ namespace host::qbe {
 /// parentheses and signs may nest: enough for any calculation a person types, and
 /// within what one SQL statement takes.
 inline constexpr std::size_t MaxExpressionNodes = 200;
-inline constexpr int MaxExpressionNesting = 32;
+inline constexpr int MaxExpressionNesting = 12;
 
 /// Parses the expression at the start of `span` of `line`, which ends at the end of the
 /// span, before a comparison (<, >, =) or before the word "as". `consumed` is the length read. An
