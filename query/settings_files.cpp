@@ -157,7 +157,12 @@ bool writeSetting(const std::filesystem::path& file, std::string_view key, std::
     }
     if (!replaced)
         content += std::string(key) + " = " + std::string(value) + '\n';
+    return replaceFile(file, content, newFileMode, error);
+}
 
+bool replaceFile(const std::filesystem::path& file, const std::string& content, mode_t newFileMode,
+    std::string& error)
+{
     mode_t mode = newFileMode;
     if (struct stat existing {}; stat(file.c_str(), &existing) == 0)
         mode = existing.st_mode & 07777;
