@@ -32,7 +32,7 @@ std::filesystem::path selectionPath(const host::data::Aliases& aliases, const st
         file = aliases.work / file;
     if (!file.has_extension())
         file += SelectionExtension;
-    return file.lexically_normal();
+    return file;
 }
 
 std::string shownPath(const host::data::Aliases& aliases, const std::filesystem::path& file)
@@ -81,12 +81,14 @@ bool RecentSelections::add(const std::filesystem::path& file, std::string& error
     files.insert(files.begin(), file);
     if (files.size() > MaxRecentSelections)
         files.resize(MaxRecentSelections);
-    json list = json::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& entry : files)
         list.push_back(entry.string());
-    const json document = {{"format", RecentFormat}, {"version", 1}, {"files", list}};
-    return replaceFile(
-        m_list, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", 0644, error);
+    const nlohmann::ordered_json document
+        = {{"format", RecentFormat}, {"version", 1}, {"files", list}};
+    return replaceFile(m_list,
+        document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", 0644,
+        error);
 }
 
 } // namespace query

@@ -12,6 +12,7 @@ namespace query {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 /// The text under `key` of a row; false when it is there but no text.
 bool textOf(const json& row, const char* key, std::string& text)
@@ -29,13 +30,13 @@ bool textOf(const json& row, const char* key, std::string& text)
 
 std::string selectionDocument(const std::vector<SelectionRow>& rows)
 {
-    json list = json::array();
+    ordered_json list = ordered_json::array();
     for (const SelectionRow& row : rows)
         list.push_back({{"table", row.table}, {"field", row.field}, {"filter", row.filter}});
-    const json document
+    const ordered_json document
         = {{"format", SelectionFormat}, {"version", SelectionVersion}, {"rows", list}};
     // A text that is no valid UTF-8 has its bad bytes replaced rather than failing the file.
-    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool writeSelectionFile(
@@ -49,7 +50,8 @@ std::optional<std::vector<SelectionRow>> readSelectionFile(
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = "it can't be read";
+        std::error_code ec;
+        error = std::filesystem::exists(file, ec) ? "it can't be read" : "there is no such file";
         return std::nullopt;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -64,14 +64,14 @@ void VeltaForm::chooseSelectionItem(int id)
         const std::string typed
             = runtime().driver().chooseFile("Open Selection", aliases.work, SelectionFilter, false);
         if (!typed.empty())
-            openSelection(selectionPath(aliases, typed), true);
+            openSelection(selectionPath(aliases, typed));
     } else if (id == LastSelectionItem) {
-        openSelection(lastSelectionFile(aliases), false);
+        openSelection(lastSelectionFile(aliases), true);
     } else if (id >= FirstRecentItem) {
         const auto recent = RecentSelections(aliases).files();
         const auto index = static_cast<std::size_t>(id - FirstRecentItem);
         if (index < recent.size())
-            openSelection(recent[index], true);
+            openSelection(recent[index]);
     }
 }
 
@@ -100,14 +100,13 @@ void VeltaForm::saveSelectionAs()
     message("Selection saved:" + shownPath(aliases, file));
 }
 
-void VeltaForm::openSelection(const std::filesystem::path& file, bool remember)
+void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
 {
-    const auto& aliases = session().aliases();
+    const std::string shown = isLast ? "Last Selection" : shownPath(session().aliases(), file);
     std::string error;
     const auto rows = readSelectionFile(file, error);
     if (!rows) {
-        msgStop("Selection Error",
-            "Unable to open the selection (" + error + "):" + shownPath(aliases, file));
+        msgStop("Selection Error", "Unable to open the selection (" + error + "):" + shown);
         return;
     }
     const WaitPointer busy(*this);
@@ -116,24 +115,26 @@ void VeltaForm::openSelection(const std::filesystem::path& file, bool remember)
     const auto kept = availableRows(session(), *rows, leftOut);
     EmptySourceTable(*this);
     host::data::TCursor cursor(session());
-    if (!cursor.open(IncludedSourceTable)) {
+    const bool opened = cursor.open(IncludedSourceTable);
+    if (!opened) {
         msgStop("File Error",
             "Unable to open the Included Fields Table:" + std::string(IncludedSourceTable));
-    } else {
-        if (cursor.edit()) {
-            for (const SelectionRow& row : kept)
-                query::appendIncludedRow(cursor, row.table, row.field, row.filter);
-            cursor.endEdit();
-        }
+    } else if (cursor.edit()) {
+        for (const SelectionRow& row : kept)
+            query::appendIncludedRow(cursor, row.table, row.field, row.filter);
+        cursor.endEdit();
+    }
+    // The chosen table lists its fields again, less those the selection includes; then
+    // the frame shows the rows as an include shows them.
+    NewCurrentTable(get<host::ui::Field>(TableDescription).text());
+    if (opened) {
         applyScrollRule(cursor);
         UpdateLists(cursor);
     }
-    // The chosen table lists its fields again, less those the selection includes.
-    NewCurrentTable(get<host::ui::Field>(TableDescription).text());
     delayScreenUpdates(false);
-    if (remember)
+    if (!isLast)
         rememberSelection(file);
-    std::string status = "Selection opened:" + shownPath(aliases, file);
+    std::string status = "Selection opened:" + shown;
     for (std::size_t i = 0; i < leftOut.size(); ++i)
         status += (i == 0 ? "; left out, no longer catalogued or no longer in its table: " : ", ")
             + leftOut[i];

@@ -58,8 +58,9 @@ private:
     void chooseSelectionItem(int id);
     void saveSelectionAs();
     /// Fills the included-fields table with the rows of a selection file that the query
-    /// can still take; `remember` puts the file first among the recent ones.
-    void openSelection(const std::filesystem::path& file, bool remember);
+    /// can still take. A file the user named is put first among the recent ones; the last
+    /// selection is not.
+    void openSelection(const std::filesystem::path& file, bool isLast = false);
     void rememberSelection(const std::filesystem::path& file);
     /// Saves the included rows as the last selection, as the form closes.
     void saveLastSelection();

@@ -362,7 +362,8 @@ std::optional<MenuItem> Runtime::findMenuItem(
         }
     }
     if (const WindowMenu* menu = windowMenu(); menu && menu->label == menuLabel) {
-        if (const MenuItem* item = findItem(menu->items(), byLabel))
+        const PopUpMenu items = menu->items();
+        if (const MenuItem* item = findItem(items, byLabel))
             return *item;
     }
     return std::nullopt;
