@@ -41,7 +41,7 @@ std::string shownPath(const host::data::Aliases& aliases, const std::filesystem:
         = file.lexically_normal().lexically_relative(aliases.work.lexically_normal());
     if (!relative.empty() && *relative.begin() != "..")
         return relative.string();
-    return file.string();
+    return file.lexically_normal().string();
 }
 
 RecentSelections::RecentSelections(const host::data::Aliases& aliases)
