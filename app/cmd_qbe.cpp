@@ -240,9 +240,8 @@ int runQbe(const QbeOptions& options)
 void addQbeCommand(CLI::App& app, CommandContext& context)
 {
     auto options = std::make_shared<QbeOptions>();
-    CLI::App* command = app.add_subcommand("qbe",
-        "Run a QBE query text, or the query Query composes from a saved selection, and write "
-        "the answer as CSV or XLSX");
+    CLI::App* command
+        = app.add_subcommand("qbe", "Run a QBE query text and write the answer as CSV or XLSX");
     auto* file
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command
