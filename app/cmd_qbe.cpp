@@ -67,7 +67,8 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velta-qbe-XXXXXX").string();
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "velta-qbe-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_path = pattern;
     }

@@ -155,26 +155,31 @@ void destroyFunction(void* function)
     delete static_cast<Connection::Function*>(function);
 }
 
-/// The slot in SQLite's aggregate context that holds the group's state (null on no
-/// memory, or when `make` is false and no row came).
-Aggregate** aggregateSlot(sqlite3_context* context, bool make)
+/// What SQLite's aggregate context holds for a group: its state, made at its first row.
+struct AggregateSlot {
+    Aggregate* state;
+};
+
+/// The group's slot (zeroed when new); null on no memory, or when `make` is false and no
+/// row came.
+AggregateSlot* aggregateSlot(sqlite3_context* context, bool make)
 {
-    return static_cast<Aggregate**>(
-        sqlite3_aggregate_context(context, make ? static_cast<int>(sizeof(Aggregate*)) : 0));
+    return static_cast<AggregateSlot*>(
+        sqlite3_aggregate_context(context, make ? static_cast<int>(sizeof(AggregateSlot)) : 0));
 }
 
 void stepAggregate(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* factory = static_cast<Connection::AggregateFactory*>(sqlite3_user_data(context));
     try {
-        Aggregate** slot = aggregateSlot(context, true);
+        AggregateSlot* slot = aggregateSlot(context, true);
         if (!slot) {
             sqlite3_result_error_nomem(context);
             return;
         }
-        if (!*slot)
-            *slot = (*factory)().release();
-        (*slot)->step(argumentsOf(argc, argv));
+        if (!slot->state)
+            slot->state = (*factory)().release();
+        slot->state->step(argumentsOf(argc, argv));
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     } catch (...) {
@@ -186,10 +191,10 @@ void stepAggregate(sqlite3_context* context, int argc, sqlite3_value** argv)
 void finishAggregate(sqlite3_context* context)
 {
     auto* factory = static_cast<Connection::AggregateFactory*>(sqlite3_user_data(context));
-    Aggregate** slot = aggregateSlot(context, false);
-    std::unique_ptr<Aggregate> state(slot ? *slot : nullptr);
+    AggregateSlot* slot = aggregateSlot(context, false);
+    std::unique_ptr<Aggregate> state(slot ? slot->state : nullptr);
     if (slot)
-        *slot = nullptr;
+        slot->state = nullptr;
     try {
         if (!state)
             state = (*factory)();
