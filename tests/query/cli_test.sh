@@ -62,6 +62,15 @@ echo "velta qbe: left out, no longer catalogued or no longer in its table: ALBUM
     diff -u - "$tmp/err" || fail "qbe --selection left-out rows"
 "$velta" compose --work "$tmp/work" --priv "$tmp/priv" 2>/dev/null | grep -q "GENRES.DB | Name" \
     || fail "qbe --selection changed the included fields"
+# The same rows included, the text Query composes gives the same answer.
+"$fixture" "$tmp/work" "$tmp/priv" <<'END'
+table :PRIV:__VLTSRC.DB TblName:A12 FldName:A40 FldFilter:A40
+row ARTISTS.DB Name ""
+row ALBUMS.DB Title "calc count"
+END
+"$velta" compose --work "$tmp/work" --priv "$tmp/priv" 2>/dev/null |
+    "$velta" qbe - --work "$tmp/work" --priv "$tmp/priv" | cmp -s - "$tmp/out" \
+    || fail "qbe --selection and the text Query composes answer differently"
 # A selection that is no file, none with rows the query can take, or both a text and a
 # selection: refused.
 "$velta" qbe --selection "$tmp/nothing.vsel" --work "$tmp/work" --priv "$tmp/priv" \
