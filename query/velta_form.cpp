@@ -108,12 +108,16 @@ void VeltaForm::attachHandlers()
 {
     // The form-level open also sees every control's open first; only its own counts.
     on(EventKind::Open, [this](Event& e) {
-        if (!e.isPreFilter())
-            setUpWorkingTables(*this);
+        if (e.isPreFilter())
+            return;
+        setUpWorkingTables(*this);
+        installSelectionMenu();
     });
     on(EventKind::Close, [this](Event& e) {
-        if (!e.isPreFilter())
-            m_composer.release();
+        if (e.isPreFilter())
+            return;
+        saveLastSelection();
+        m_composer.release();
     });
     common::installFormKeyHandler(*this, [this](KeyEvent& e) { showHelp(e, ThisFormName, true); });
 

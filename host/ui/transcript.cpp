@@ -147,7 +147,20 @@ void Transcript::state(Control& object)
 
 void Transcript::menuBar(const Runtime& runtime)
 {
-    const Menu* bar = runtime.menuBar();
+    printMenus(runtime.menuBar());
+}
+
+void Transcript::windowMenu(const Runtime& runtime)
+{
+    const WindowMenu* menu = runtime.windowMenu();
+    Menu shown;
+    if (menu)
+        shown.addPopUp(menu->label, menu->items());
+    printMenus(menu ? &shown : nullptr);
+}
+
+void Transcript::printMenus(const Menu* bar)
+{
     m_out << "bar";
     if (!bar) {
         m_out << '\n';

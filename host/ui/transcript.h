@@ -16,6 +16,7 @@ class TCursor;
 namespace host::ui {
 
 class Control;
+class Menu;
 class Runtime;
 
 class Transcript {
@@ -43,6 +44,8 @@ public:
     void state(Control& object);
     /// `bar ...`, then the bar's items and separators.
     void menuBar(const Runtime& runtime);
+    /// The application window's own menu of the active form, as menuBar prints the bar.
+    void windowMenu(const Runtime& runtime);
     void active(const Control& object);
     void flush();
 
@@ -50,6 +53,8 @@ private:
     void rows(
         const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
     void tableRows(host::data::TCursor& cursor);
+    /// "bar" with the menus' labels, then their items (nothing more for no menus).
+    void printMenus(const Menu* menus);
 
     std::ostream& m_out;
 };
