@@ -324,6 +324,11 @@ void QtDriver::setClipboard(const std::string& text)
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+std::string QtDriver::clipboard() const
+{
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
 void QtDriver::showReport(const host::report::Report& report)
 {
     if (m_transcript) {

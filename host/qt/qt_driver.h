@@ -72,6 +72,7 @@ public:
     void maximize() override;
     bool isMaximized() const override;
     void setClipboard(const std::string& text) override;
+    std::string clipboard() const override;
     void showReport(const host::report::Report& report) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "host/ui/binding.h"
 #include "host/ui/event.h"
 #include "host/ui/geometry.h"
+#include "host/ui/text_edit.h"
 
 #include <functional>
 #include <map>
@@ -212,6 +213,16 @@ public:
     bool isFieldView() const { return m_fieldView; }
     void setFieldView(bool on) { m_fieldView = on; }
 
+    /// The caret in the text shown. Arriving in the field, another row of a frame and a
+    /// value set from elsewhere put it after the text, with nothing selected.
+    TextCaret caret() const;
+    void setCaret(TextCaret caret);
+    /// Puts the caret after the text, as arriving in the field does.
+    void resetCaret() { m_caret.reset(); }
+    /// The most characters the field holds: the width of the text column it is bound
+    /// to; 0 for no limit.
+    std::size_t maxLength() const;
+
     bool canFocus() const override { return isVisible(); }
 
     // The list a field holds is created by the builder.
@@ -229,6 +240,14 @@ private:
     Rect m_captionRect;
     Rect m_valueRect;
     std::string m_header;
+    /// The caret, and the text and row it was set in: it holds while they are shown.
+    struct PlacedCaret {
+        std::string text;
+        int64_t row = 0;
+        TextCaret caret;
+    };
+    std::optional<PlacedCaret> m_caret;
+    int64_t shownRow() const;
 };
 
 /// The items of a list box or drop-down; positions are 1-based, 0 is no selection.
@@ -293,8 +312,14 @@ public:
     void setRows(int rowsInView, int rowHeight, int headerHeight);
     int rowHeight() const { return m_rowHeight; }
     int headerHeight() const { return m_headerHeight; }
-    /// The first row shown (1-based); the frame scrolls so its current row is in view.
+    /// The first row shown (1-based); the frame scrolls as little as it takes to show its
+    /// current row.
     int64_t topRow();
+    /// Scrolls so the view starts at `row`, as far as the rows fill the view.
+    void setTopRow(int64_t row);
+    /// True when a new row could never be filled in: a column the user cannot type into
+    /// is bound to a key field (to any field, for a table without a key).
+    bool hasReadOnlyKeyColumn();
 
     bool isEdit() const;
     bool edit();

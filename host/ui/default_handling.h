@@ -5,6 +5,9 @@
 #include "host/ui/event.h"
 #include "host/ui/keys.h"
 
+#include <cstddef>
+#include <string>
+
 namespace host::ui {
 
 class Control;
@@ -15,5 +18,7 @@ class Form;
 void runDefaultKey(Form& form, Control& target, const KeyPress& key);
 /// Does what the action does on `target` when its handlers leave it to the host.
 void runDefaultAction(Form& form, Control& target, ActionId id);
+/// The status line when typing or pasting stops at a field's width.
+std::string fieldFullMessage(std::size_t width);
 
 } // namespace host::ui

@@ -42,6 +42,8 @@ public:
     virtual void maximize() = 0;
     virtual bool isMaximized() const = 0;
     virtual void setClipboard(const std::string& text) = 0;
+    /// The text on the clipboard; empty when it holds none.
+    virtual std::string clipboard() const = 0;
     virtual void showReport(const host::report::Report& report) = 0;
 };
 

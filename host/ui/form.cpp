@@ -56,6 +56,15 @@ void collectBindings(const Control& control, std::vector<Binding*>& out)
         collectBindings(*child, out);
 }
 
+void collectFrames(const Control& control, std::vector<TableFrame*>& out)
+{
+    for (const auto& child : control.children()) {
+        if (auto* frame = dynamic_cast<TableFrame*>(child.get()))
+            out.push_back(frame);
+        collectFrames(*child, out);
+    }
+}
+
 } // namespace
 
 Form::Form(Runtime& runtime, std::string moduleName, std::string title, int width, int height)
@@ -134,6 +143,13 @@ std::vector<Binding*> Form::bindings() const
 {
     std::vector<Binding*> out;
     collectBindings(*this, out);
+    return out;
+}
+
+std::vector<TableFrame*> Form::frames() const
+{
+    std::vector<TableFrame*> out;
+    collectFrames(*this, out);
     return out;
 }
 
@@ -218,6 +234,8 @@ void Form::setActive(Control* control)
         dispatch(depart);
     }
     m_active = control;
+    if (auto* field = dynamic_cast<Field*>(control))
+        field->resetCaret();
     if (newRecord && newRecord != oldRecord) {
         Event arrive(EventKind::Arrive, newRecord);
         dispatch(arrive);

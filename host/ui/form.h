@@ -106,6 +106,8 @@ public:
     void endWait();
     /// The tables bound to the form's frames and page.
     std::vector<Binding*> bindings() const;
+    /// The form's table frames in design order.
+    std::vector<TableFrame*> frames() const;
     /// The focusable objects in tab order (design order).
     std::vector<Control*> tabOrder() const;
 

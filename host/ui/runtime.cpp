@@ -183,6 +183,9 @@ void Runtime::syncViews()
             if (binding->isOpen())
                 binding->currentRow();
         }
+        // Every driver sees the same view of a frame: scrolled after each input.
+        for (TableFrame* frame : form->frames())
+            frame->topRow();
     }
 }
 
@@ -263,7 +266,14 @@ bool Runtime::doubleClick(Control& control, int item)
             return false;
         target = field->list();
     } else if (control.canFocus()) {
+        if (field && item > 0 && static_cast<std::size_t>(item) > utf8Length(field->text()))
+            return false;
         control.moveTo();
+        if (field && item > 0) {
+            TextEdit edit(field->text(), field->caret());
+            edit.selectWordAt(static_cast<std::size_t>(item - 1));
+            field->setCaret(edit.caret());
+        }
     }
     Event event(EventKind::MouseDouble, target);
     control.form().dispatch(event);
@@ -288,7 +298,24 @@ bool Runtime::typeText(Field& field, std::string_view text)
     if (!acceptsInput(field) || field.isReadOnly())
         return false;
     field.moveTo();
-    return field.setValue(host::data::Value(text));
+    const std::size_t width = field.maxLength();
+    if (width == 0 || utf8Length(text) <= width)
+        return field.setValue(host::data::Value(text));
+    const bool ok = field.setValue(host::data::Value(utf8Prefix(text, width)));
+    message(fieldFullMessage(width));
+    return ok;
+}
+
+bool Runtime::dragText(Field& field, std::size_t from, std::size_t to)
+{
+    InputScope input {*this};
+    const std::size_t length = utf8Length(field.text());
+    if (!acceptsInput(field) || field.list() || from > length || to > length)
+        return false;
+    if (field.form().active() != &field && !field.moveTo())
+        return false;
+    field.setCaret({to, from});
+    return true;
 }
 
 bool Runtime::moveToRow(TableFrame& frame, int64_t row)

@@ -80,12 +80,17 @@ public:
     bool focus(Control& control);
     /// Clicks item n of a list (given as the list or the field that holds it).
     bool selectItem(Control& listOrField, int item);
-    /// Double-clicks the control (item n of a list when n > 0).
+    /// Double-clicks the control: item n of a list, or the nth character of a field's
+    /// text, which selects the word there (n > 0).
     bool doubleClick(Control& control, int item);
     /// Chooses the item with this text in a drop-down field.
     bool chooseItem(Field& field, std::string_view text);
-    /// Replaces the field's text (a frame column: in the current row).
+    /// Replaces the field's text (a frame column: in the current row), as much of it as
+    /// the field's width holds.
     bool typeText(Field& field, std::string_view text);
+    /// Drags the mouse across the field's text from one caret position to another (0
+    /// stands before the first character): the caret goes to `to`, selecting from `from`.
+    bool dragText(Field& field, std::size_t from, std::size_t to);
     bool moveToRow(TableFrame& frame, int64_t row);
     bool hover(Control& control);
     /// Chooses the menu item with this identifier from the bar; false when greyed or absent.

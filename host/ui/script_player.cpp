@@ -190,9 +190,38 @@ void ScriptPlayer::execute(const ScriptLine& line)
     } else if (command == "show") {
         need(line, 2, "show PATH");
         m_transcript.table(rt, words[1]);
+    } else if (command == "drag") {
+        need(line, 4, "drag FIELD FROM TO");
+        auto* field = dynamic_cast<Field*>(&control(line, 1));
+        if (!field)
+            fail(line.number, words[1] + " is not a field");
+        const auto from = static_cast<std::size_t>(number(line, 2));
+        const auto to = static_cast<std::size_t>(number(line, 3));
+        if (!deliver([&] { return rt.dragText(*field, from, to); }))
+            fail(line.number, words[1] + " has no text from " + words[2] + " to " + words[3]);
+    } else if (command == "clipboard") {
+        if (words.size() > 1)
+            deliver([&] {
+                rt.driver().setClipboard(words[1]);
+                return true;
+            });
+        else
+            m_transcript.clipboard(rt.driver().clipboard());
     } else if (command == "state") {
-        need(line, 2, "state CONTROL");
-        m_transcript.state(control(line, 1));
+        need(line, 2, "state CONTROL [top]");
+        Control& object = control(line, 1);
+        auto* frame = dynamic_cast<TableFrame*>(&object);
+        if (words.size() > 2 && (words[2] != "top" || !frame))
+            fail(line.number, "usage: state FRAME top");
+        m_transcript.state(object);
+        if (words.size() > 2)
+            m_transcript.frameTop(*frame);
+    } else if (command == "caret") {
+        need(line, 2, "caret FIELD");
+        auto* field = dynamic_cast<Field*>(&control(line, 1));
+        if (!field)
+            fail(line.number, words[1] + " is not a field");
+        m_transcript.caret(*field);
     } else if (command == "menubar") {
         m_transcript.menuBar(rt);
     } else if (command == "active") {

@@ -12,7 +12,9 @@
 namespace host::ui {
 
 class Control;
+class Field;
 class Runtime;
+class TableFrame;
 
 class Transcript {
 public:
@@ -36,6 +38,11 @@ public:
     /// A field's value, a list's items and selection, a frame's rows and current row, or
     /// an object's colour.
     void state(Control& object);
+    /// `frame top N`: the first row a frame shows.
+    void frameTop(TableFrame& frame);
+    /// `caret N anchor M`: where a field's caret stands and where its selection began.
+    void caret(const Field& field);
+    void clipboard(std::string_view text);
     /// `bar ...`, then the bar's items and separators.
     void menuBar(const Runtime& runtime);
     void active(const Control& object);

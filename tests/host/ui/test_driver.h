@@ -55,6 +55,12 @@ public:
     void setMouseShape(host::ui::MouseShape) override { }
     void maximize() override { }
     bool isMaximized() const override { return false; }
-    void setClipboard(const std::string& text) override { seen.push_back("clipboard " + text); }
+    void setClipboard(const std::string& text) override
+    {
+        seen.push_back("clipboard " + text);
+        clipboardText = text;
+    }
+    std::string clipboard() const override { return clipboardText; }
+    std::string clipboardText;
     void showReport(const host::report::Report&) override { seen.push_back("report"); }
 };
