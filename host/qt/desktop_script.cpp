@@ -1,5 +1,8 @@
 #include "desktop_script.h"
 
+#include "host/qt/form_view.h"
+#include "host/qt/form_window.h"
+#include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/runtime.h"
 
@@ -7,6 +10,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QInputDialog>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -104,6 +108,17 @@ void DesktopScript::snap(const std::string& file)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || !screen->grabWindow(0).save(QString::fromStdString(file), "PNG"))
         m_err << "velta: cannot save the screenshot " << file << '\n';
+}
+
+const Control* DesktopScript::keyboardFocus(const Form& form) const
+{
+    // The window's own focus: the keys go there whenever the application window is
+    // active, which the window system decides in its own time.
+    FormWindow* window = m_driver.windowFor(form);
+    const MainWindow& main = m_driver.mainWindow();
+    if (!window || main.area().activeSubWindow() != window || main.focusWidget() != &window->view())
+        return nullptr;
+    return ScriptPlayer::keyboardFocus(form);
 }
 
 bool DesktopScript::executeExtra(const ScriptLine& line)

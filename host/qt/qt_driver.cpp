@@ -124,6 +124,7 @@ void QtDriver::execDialog(QDialog& dialog)
     ++m_dialogs;
     dialog.exec();
     --m_dialogs;
+    focusActiveForm();
     m_refreshTimer->start();
 }
 
@@ -215,12 +216,7 @@ void QtDriver::formClosed(Form& form)
     for (Modal* modal : m_modals)
         modal->waiting.erase(
             std::remove(modal->waiting.begin(), modal->waiting.end(), &form), modal->waiting.end());
-    if (Form* top = m_runtime ? m_runtime->activeForm() : nullptr) {
-        if (FormWindow* window = windowFor(*top)) {
-            m_window->area().setActiveSubWindow(window);
-            window->view().setFocus(Qt::OtherFocusReason);
-        }
-    }
+    focusActiveForm();
     checkModals();
 }
 
@@ -242,7 +238,21 @@ void QtDriver::runModal(const std::function<bool()>& done)
         modal.loop.exec();
     m_modals.erase(std::find(m_modals.begin(), m_modals.end(), &modal));
     updateInputBlocks();
+    // The form that waited takes the keys again: while it waited its window could take
+    // no focus.
+    focusActiveForm();
     checkModals();
+}
+
+void QtDriver::focusActiveForm()
+{
+    Form* top = m_runtime ? m_runtime->activeForm() : nullptr;
+    FormWindow* window = top ? windowFor(*top) : nullptr;
+    if (!window || !window->isEnabled())
+        return;
+    m_window->activateWindow();
+    m_window->area().setActiveSubWindow(window);
+    window->view().setFocus(Qt::OtherFocusReason);
 }
 
 void QtDriver::checkModals()

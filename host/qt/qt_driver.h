@@ -80,6 +80,8 @@ private:
     void checkModals();
     void updateInputBlocks();
     void restoreCursor();
+    /// Gives the keyboard to the window of the form on top.
+    void focusActiveForm();
     void execDialog(QDialog& dialog);
 
     std::optional<host::ui::Transcript> m_transcript;

@@ -107,6 +107,11 @@ Control& ScriptPlayer::control(const ScriptLine& line, std::size_t word)
     return *object;
 }
 
+const Control* ScriptPlayer::keyboardFocus(const Form& form) const
+{
+    return form.active();
+}
+
 void ScriptPlayer::execute(const ScriptLine& line)
 {
     const std::string& command = line.words[0];
@@ -225,7 +230,7 @@ void ScriptPlayer::execute(const ScriptLine& line)
     } else if (command == "menubar") {
         m_transcript.menuBar(rt);
     } else if (command == "active") {
-        m_transcript.active(*activeForm(line).active());
+        m_transcript.active(keyboardFocus(activeForm(line)));
     } else if (!executeExtra(line)) {
         fail(line.number, "unknown command " + command);
     }

@@ -46,6 +46,9 @@ protected:
     virtual bool deliver(const std::function<bool()>& input) { return input(); }
     /// Commands of one driver only; false when the line holds none of them.
     virtual bool executeExtra(const ScriptLine&) { return false; }
+    /// The object the user's keys reach on the active form: the one with the focus,
+    /// or null when the form's window does not take the keys.
+    virtual const Control* keyboardFocus(const Form& form) const;
     int number(const ScriptLine& line, std::size_t word);
     void need(const ScriptLine& line, std::size_t words, const char* usage);
 

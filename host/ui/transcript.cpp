@@ -182,9 +182,9 @@ void Transcript::menuBar(const Runtime& runtime)
     }
 }
 
-void Transcript::active(const Control& object)
+void Transcript::active(const Control* object)
 {
-    m_out << "active " << quote(object.name()) << '\n';
+    m_out << "active " << quote(object ? object->name() : std::string()) << '\n';
 }
 
 void Transcript::flush()

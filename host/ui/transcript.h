@@ -45,7 +45,8 @@ public:
     void clipboard(std::string_view text);
     /// `bar ...`, then the bar's items and separators.
     void menuBar(const Runtime& runtime);
-    void active(const Control& object);
+    /// `active "NAME"`: the object that has the focus; "" for none.
+    void active(const Control* object);
     void flush();
 
 private:
