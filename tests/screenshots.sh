@@ -47,6 +47,25 @@ push VE_CloseButton
 key Shift+F1
 snap $out/7-veltahlp.png
 push AC_CloseButton
+# Editing a filter at its caret: the word after the first selected.
+row VELTASRC 1
+type AI_FldFilter "For Those About To Rock.."
+key Home Ctrl+Right Ctrl+Shift+Right
+snap $out/8-editing.png
+# The caret at the end of a filter longer than its cell: the cell scrolls to show it.
+key End
+type AI_FldFilter "For Those About To Rock We Salute You.."
+snap $out/9-editing-end.png
+# Twenty included fields: the newest rows in view, the frame's scroll bar beside them.
+choose AT_TableDescription Customers
+push IncludeAddAllBtn
+choose AT_TableDescription Employees
+push IncludeAddBtn
+push IncludeAddBtn
+push IncludeAddBtn
+push IncludeAddBtn
+push IncludeAddBtn
+snap $out/10-twenty-fields.png
 SCRIPT
 
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv" \

@@ -154,7 +154,13 @@ std::string QtDriver::prompt(std::string_view title, const std::string& initial,
         m_transcript->prompt(title, masked);
     restoreCursor();
     QInputDialog dialog(m_window.get());
-    dialog.setWindowTitle(QString::fromStdString(std::string(title)));
+    const QString asked = QString::fromStdString(std::string(title));
+    dialog.setWindowTitle(asked);
+    // The body says what is asked too: a window manager may cut the title short. The
+    // box is wide enough for the whole title beside the frame's buttons.
+    dialog.setLabelText(asked + QLatin1Char(':'));
+    dialog.setMinimumWidth(
+        std::max(300, QFontMetrics(dialog.font()).horizontalAdvance(asked) * 5 / 4 + 160));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(initial));

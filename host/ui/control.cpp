@@ -522,11 +522,12 @@ int64_t TableFrame::topRow()
     return m_topRow;
 }
 
-void TableFrame::setTopRow(int64_t row)
+int64_t TableFrame::setTopRow(int64_t row)
 {
     const int64_t fullFrom = std::max<int64_t>(1, rowCount() - m_rowsInView + 1);
     m_topRow = std::clamp<int64_t>(row, 1, fullFrom);
     changed();
+    return m_topRow;
 }
 
 bool TableFrame::hasReadOnlyKeyColumn()

@@ -315,8 +315,9 @@ public:
     /// The first row shown (1-based); the frame scrolls as little as it takes to show its
     /// current row.
     int64_t topRow();
-    /// Scrolls so the view starts at `row`, as far as the rows fill the view.
-    void setTopRow(int64_t row);
+    /// Scrolls so the view starts at `row`, as far as the rows fill the view; returns
+    /// the row it starts at.
+    int64_t setTopRow(int64_t row);
     /// True when a new row could never be filled in: a column the user cannot type into
     /// is bound to a key field (to any field, for a table without a key).
     bool hasReadOnlyKeyColumn();

@@ -336,6 +336,21 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
     return moved;
 }
 
+bool Runtime::scrollFrame(TableFrame& frame, int64_t top)
+{
+    InputScope input {*this};
+    if (!acceptsInput(frame) || frame.rowCount() == 0)
+        return false;
+    const int64_t first = frame.setTopRow(top);
+    const int64_t last = std::min(first + frame.rowsInView() - 1, frame.rowCount());
+    const int64_t current = frame.currentRow();
+    if (current < first)
+        return frame.moveToRow(first);
+    if (current > last)
+        return frame.moveToRow(last);
+    return true;
+}
+
 bool Runtime::hover(Control& control)
 {
     InputScope input {*this};

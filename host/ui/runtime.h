@@ -92,6 +92,9 @@ public:
     /// stands before the first character): the caret goes to `to`, selecting from `from`.
     bool dragText(Field& field, std::size_t from, std::size_t to);
     bool moveToRow(TableFrame& frame, int64_t row);
+    /// Scrolls the frame's view to start at `top` (its scroll bar); the current row
+    /// moves into the view when it leaves it.
+    bool scrollFrame(TableFrame& frame, int64_t top);
     bool hover(Control& control);
     /// Chooses the menu item with this identifier from the bar; false when greyed or absent.
     bool chooseMenu(int id);
