@@ -1,8 +1,8 @@
 // Writes the three tables of the join benchmark into a directory: CUST, ORDERS and
 // ITEMS, each with ROWS rows, keyed, with deterministic pseudo-random contents.
 //   qbe_join_data DIR ROWS
-#include "host/data/sql.h"
-#include "host/data/table_format.h"
+#include "host/data/session.h"
+#include "host/data/table_builder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,6 @@
 
 namespace {
 
-namespace sql = host::data::sql;
 using host::data::Value;
 
 class Random {
@@ -34,41 +33,24 @@ private:
 
 using Generator = std::vector<Value> (*)(int64_t row, int64_t rows, Random& random);
 
-bool writeTable(const std::filesystem::path& file,
+bool writeTable(host::data::Session& session, const std::string& name,
     const std::vector<std::pair<std::string, std::string>>& fields, int64_t rows,
     Generator generate)
 {
-    std::string error;
-    std::filesystem::remove(file);
-    auto connection = sql::Connection::open(file, sql::OpenMode::Create, error);
     host::data::TableSchema schema;
-    for (const auto& [name, type] : fields)
-        schema.fields.push_back(*host::data::FieldDef::make(name, type));
+    for (const auto& [field, type] : fields)
+        schema.fields.push_back(*host::data::FieldDef::make(field, type));
     schema.key = {fields.front().first};
-    if (!connection || !host::data::format::writeSchema(*connection, "main", schema, error)) {
-        std::cerr << file << ": " << error << "\n";
+    host::data::TableBuilder builder(session);
+    bool written = builder.begin(name, schema, true);
+    Random random(name.size() * 7919 + 17);
+    for (int64_t row = 1; written && row <= rows; ++row)
+        written = builder.append(generate(row, rows, random));
+    if (!written || !builder.finish()) {
+        std::cerr << name << ": " << builder.lastError() << "\n";
         return false;
     }
-    std::string insert = "INSERT INTO data VALUES(";
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        insert += "?, ";
-    insert += "NULL)";
-    if (!connection->exec("PRAGMA synchronous = OFF; BEGIN"))
-        return false;
-    auto statement = connection->prepare(insert);
-    Random random(file.filename().string().size() * 7919 + 17);
-    for (int64_t row = 1; statement && row <= rows; ++row) {
-        const auto values = generate(row, rows, random);
-        statement->reset();
-        for (std::size_t i = 0; i < values.size(); ++i)
-            statement->bind(static_cast<int>(i + 1), values[i]);
-        if (statement->step() != sql::Statement::Step::Done) {
-            std::cerr << file << ": " << connection->lastError() << "\n";
-            return false;
-        }
-    }
-    statement.reset();
-    return connection->exec("COMMIT");
+    return true;
 }
 
 std::string numbered(const char* prefix, int64_t n, int width)
@@ -90,21 +72,22 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = argv[1];
     const int64_t rows = std::atoll(argv[2]);
     std::filesystem::create_directories(dir);
+    host::data::Session session({dir, dir, dir});
     const bool written
-        = writeTable(dir / "CUST.DB",
+        = writeTable(session, "CUST.DB",
               {{"CustId", "I"}, {"Name", "A20"}, {"City", "A12"}, {"Score", "I"}}, rows,
               [](int64_t row, int64_t, Random& random) {
                   return std::vector<Value> {Value(row), Value(numbered("Name", row, 7)),
                       Value(numbered("City", random.below(20), 2)), Value(random.below(1000))};
               })
-        && writeTable(dir / "ORDERS.DB",
+        && writeTable(session, "ORDERS.DB",
             {{"OrderId", "I"}, {"CustId", "I"}, {"Amount", "I"}, {"Status", "A8"}}, rows,
             [](int64_t row, int64_t count, Random& random) {
                 static const char* statuses[] = {"open", "closed", "held"};
                 return std::vector<Value> {Value(row), Value(random.below(count) + 1),
                     Value(random.below(1000)), Value(statuses[random.below(3)])};
             })
-        && writeTable(dir / "ITEMS.DB",
+        && writeTable(session, "ITEMS.DB",
             {{"ItemId", "I"}, {"OrderId", "I"}, {"Product", "A12"}, {"Qty", "I"}}, rows,
             [](int64_t row, int64_t count, Random& random) {
                 return std::vector<Value> {Value(row), Value(random.below(count) + 1),

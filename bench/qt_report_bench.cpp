@@ -1,16 +1,20 @@
-// The report window on an answer of a million rows: the time from opening the window
+// The report window on an answer of a million rows: the time from running the report
 // to its first painted page (with the table opened afresh, as after a query, and with
-// it open already), and to the page painted after a jump to the middle. Runs on the
-// offscreen platform unless another is chosen.
+// it open already), and to the page painted after a jump to the middle. The peer is the
+// sqlite3 shell printing the first page's rows of the same file in table order. Runs on
+// the offscreen platform unless another is chosen.
 #include "bench_tables.h"
 #include "host/data/tcursor.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
 #include "host/qt/report_window.h"
+#include "host/report/report.h"
 #include "host/ui/runtime.h"
+#include "peer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <benchmark/benchmark.h>
@@ -23,7 +27,7 @@ using host::data::Value;
 
 constexpr int64_t Rows = 1000000;
 
-/// A directory with ANSWER.DB of a million rows, made once.
+/// A directory with ANSWER.DB of a million rows and the query report, made once.
 struct Fixture {
     Fixture()
     {
@@ -32,6 +36,8 @@ struct Fixture {
                 return std::vector<Value> {Value("Album number " + std::to_string(i)),
                     Value("Artist " + std::to_string(i % 977)), Value(i)};
             });
+        std::filesystem::copy_file(
+            std::filesystem::path(VELTA_MODULE_DIR) / "VELTARP.VRL", tables.root() / "VELTARP.VRL");
         driver = std::make_unique<host::qt::QtDriver>();
         runtime = std::make_unique<host::ui::Runtime>(session, *driver);
         driver->attach(*runtime);
@@ -59,17 +65,26 @@ Fixture& fixture()
     return *made;
 }
 
-/// Opens the window and waits for `page` to be painted; returns the seconds it took.
+bench::Comparison coldFirstPage("first page of a million rows, cold, against the sqlite3 shell");
+
+/// Runs the report and waits for `page` to be painted; returns the seconds it took.
 /// `cold`: the table is opened afresh, as after a query wrote a new answer.
 double timeToPaint(int page, bool cold)
 {
     Fixture& f = fixture();
     if (cold)
         f.session.forget(f.tables.root() / "ANSWER.DB");
+    host::report::Report report(f.session, &f.runtime->reportViewer());
+    if (!report.load(":VELTA:VELTARP") || !report.object("GTF")->setTableName(":WORK:ANSWER.DB"))
+        std::abort();
     QElapsedTimer clock;
     clock.start();
-    auto* window = host::qt::ReportWindow::open(*f.driver, ":WORK:ANSWER.DB",
-        host::qt::ReportSpec::standard("Answer", QColor(192, 192, 192), Qt::white));
+    if (!report.run())
+        std::abort();
+    auto* frame = f.driver->mainWindow().area().activeSubWindow();
+    auto* window = frame ? dynamic_cast<host::qt::ReportWindow*>(frame->widget()) : nullptr;
+    if (!window)
+        std::abort();
     bool painted = false;
     window->page().onPainted = [&] { painted = true; };
     if (page > 0) {
@@ -81,10 +96,10 @@ double timeToPaint(int page, bool cold)
     while (!painted)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (window->rows().rowCount() != Rows)
+    if (window->pages().rowCount() != Rows)
         std::abort();
     window->page().onPainted = nullptr;
-    delete window->parentWidget(); // its subwindow
+    delete frame;
     QApplication::processEvents();
     return seconds;
 }
@@ -92,10 +107,26 @@ double timeToPaint(int page, bool cold)
 void firstPaint(benchmark::State& state)
 {
     fixture();
-    for (auto _ : state)
-        state.SetIterationTime(timeToPaint(0, true));
+    for (auto _ : state) {
+        const double seconds = timeToPaint(0, true);
+        coldFirstPage.ours(seconds);
+        state.SetIterationTime(seconds);
+    }
 }
 BENCHMARK(firstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void sqliteShellFirstPage(benchmark::State& state)
+{
+    const std::string command = "sqlite3 -readonly '"
+        + (fixture().tables.root() / "ANSWER.DB").string()
+        + "' 'SELECT Title, Name, Id FROM data ORDER BY _velta_pos LIMIT 48'";
+    for (auto _ : state) {
+        const double seconds = bench::timeCommand(command);
+        coldFirstPage.peer(seconds);
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(sqliteShellFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void firstPaintTableOpenAlready(benchmark::State& state)
 {
@@ -126,6 +157,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    coldFirstPage.print();
     made.reset();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "common/hot_key.h"
 #include "host/base/text.h"
 #include "host/data/session.h"
+#include "host/data/table.h"
 #include "host/data/tcursor.h"
 #include "host/ui/module.h"
 
@@ -204,6 +205,12 @@ void CatalogueForm::openTableList()
     selectRow(*m_descList, 1);
 }
 
+bool CatalogueForm::opensAsTable(const std::string& name) const
+{
+    host::data::Table table(session());
+    return table.attach(name) && table.isTable();
+}
+
 void CatalogueForm::openSourceList()
 {
     std::vector<std::string> names;
@@ -218,7 +225,7 @@ void CatalogueForm::openSourceList()
         for (const auto& name : names) {
             if (name.empty())
                 continue;
-            if (!catalogue.locate(tables::TblName, name)) {
+            if (!catalogue.locate(tables::TblName, name) && opensAsTable(name)) {
                 m_sourceList->setSelection(m_sourceList->count() + 1);
                 m_sourceList->setValue(name);
             }

@@ -40,7 +40,10 @@ private:
 
     // Opening.
     void openTableList();
+    /// Lists the working directory's tables that are not catalogued; a file that matches
+    /// the wildcard but does not open as a table is not offered.
     void openSourceList();
+    bool opensAsTable(const std::string& name) const;
 
     // The buttons (catalogue_membership.cpp, catalogue_order.cpp; the links button here).
     void addOne();

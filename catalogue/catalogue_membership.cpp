@@ -9,14 +9,18 @@ namespace catalogue {
 
 namespace {
 
-/// Appends a catalogue row for the table, with its default description.
+/// Appends a catalogue row for the table, with its default description. False when the
+/// row is not written (a row that lacks its name is not left pending either).
 bool appendCatalogueRow(host::data::TCursor& catalogue, const std::string& name)
 {
     catalogue.end();
     if (!catalogue.insertAfterRecord())
         return false;
-    catalogue.setValue(tables::TblName, name);
-    catalogue.setValue(tables::TblDesc, defaultDescription(name));
+    if (!catalogue.setValue(tables::TblName, name)
+        || !catalogue.setValue(tables::TblDesc, defaultDescription(name))) {
+        catalogue.cancelEdit();
+        return false;
+    }
     return catalogue.postRecord();
 }
 
@@ -86,7 +90,17 @@ void CatalogueForm::addAll()
                 refused.push_back(name);
                 continue;
             }
-            appendCatalogueRow(catalogue, name);
+            if (!appendCatalogueRow(catalogue, name)) {
+                // The table takes no row now (a full disk, a lock): this name and the
+                // ones after it stay in the source list.
+                catalogue.cancelEdit();
+                msgStop("File Error", "Unable to include, " + name + ", in the list.");
+                for (; item <= m; ++item) {
+                    if (!m_sourceList->item(item).empty())
+                        refused.push_back(m_sourceList->item(item));
+                }
+                break;
+            }
         }
         catalogue.endEdit();
     }

@@ -1,5 +1,6 @@
 // The buttons that move fields between the source list and the included-fields table,
 // reorder the included rows and clear the selection.
+#include "host/base/field_names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/runtime.h"
 #include "query/names.h"
@@ -49,6 +50,15 @@ bool VeltaForm::appendIncludedRow(TCursor& cursor, const std::string& field)
         && cursor.setValue(tables::FldName, field) && cursor.postRecord();
 }
 
+bool VeltaForm::includable(const std::string& field) const
+{
+    const std::string fault = host::queryFieldNameFault(field);
+    if (!fault.empty())
+        msgInfo(
+            "Invalid Field Name", "Unable to include, " + field + ", in the query: " + fault + ".");
+    return fault.empty();
+}
+
 void VeltaForm::focusIncludedFrame()
 {
     auto& frame = includedFrame();
@@ -71,6 +81,8 @@ void VeltaForm::includeSelectedField()
         list.setSelection(1);
     }
     const std::string name = selected > 0 ? list.item(selected) : std::string();
+    if (!name.empty() && !includable(name))
+        return;
     delayScreenUpdates(true);
     if (selected > 0)
         list.removeItem(selected);
@@ -97,6 +109,7 @@ void VeltaForm::includeAllFields()
     delayScreenUpdates(true);
     List& list = sourceList();
     const int count = list.count();
+    std::vector<std::string> refused;
     TCursor cursor(session());
     if (!cursor.open(Path)) {
         msgStop("File Error", "Unable to open the " + Path + " Table.");
@@ -104,7 +117,10 @@ void VeltaForm::includeAllFields()
         if (cursor.edit()) {
             for (int i = 1; i <= count; ++i) {
                 list.setSelection(i);
-                appendIncludedRow(cursor, list.value());
+                if (includable(list.value()))
+                    appendIncludedRow(cursor, list.value());
+                else
+                    refused.push_back(list.value());
             }
             cursor.endEdit();
         }
@@ -112,6 +128,12 @@ void VeltaForm::includeAllFields()
         UpdateLists(cursor);
     }
     list.setCount(0);
+    for (const auto& name : refused)
+        appendToList(list, name);
+    if (!refused.empty()) {
+        list.setSelection(0);
+        get<Field>(SourceListBox).setValue(Value());
+    }
     delayScreenUpdates(false);
 }
 

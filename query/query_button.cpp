@@ -43,7 +43,9 @@ void VeltaForm::runQuery()
     }
     if (auto* header = report.object("GTFHeader"))
         header->setColor(host::report::colors::Gray);
-    (void)report.run();
+    // The answer is written, but a table that can't be opened now shows no report.
+    if (!report.run())
+        msgStop("Report Error", "Unable to load the Velta Report");
 }
 
 } // namespace query

@@ -2,10 +2,12 @@
 // the links and the joins.
 #include "query_composer.h"
 
+#include "host/qbe/cell_parser.h"
 #include "query/names.h"
 #include "query/table_pair.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace query {
 
@@ -54,6 +56,15 @@ std::string character(int code)
     return out;
 }
 
+/// True when the query text can hold the character with this code in an element's
+/// name: what the QBE lexer reads as part of an element, in valid UTF-8.
+bool holdsInElement(int code)
+{
+    if (code < 0x80)
+        return host::qbe::isElementChar(static_cast<char>(code));
+    return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
 bool sharesAnEnd(const LinkEntry& a, const LinkEntry& b)
 {
     const auto same = [](const std::string& t1, const std::string& f1, const std::string& t2,
@@ -75,7 +86,14 @@ QueryComposer::QueryComposer(host::data::Session& session)
 
 std::string QueryComposer::elementName(int n)
 {
-    return character(64 + n) + std::to_string(n);
+    // The characters from A on, less those that would end the element or split its cell
+    // ("|" would be the 60th).
+    int code = 64;
+    for (int fresh = 0; fresh < n && code < 0x10FFFF;) {
+        if (holdsInElement(++code))
+            ++fresh;
+    }
+    return character(code) + std::to_string(n);
 }
 
 bool QueryComposer::compose(const ComposerHooks& hooks)
@@ -189,14 +207,31 @@ void QueryComposer::addToARRAY(const std::string& leftName, const std::string& r
 
 void QueryComposer::CreateLinks()
 {
+    // Entries that share an end, directly or through other entries, join one column to
+    // the same values: they take one element, fresh for the first entry of each such
+    // group. Taking the element of the first earlier entry that shares an end would
+    // give an entry that bridges two groups made earlier the element of one of them
+    // only, and the join to the other would be lost.
+    std::vector<std::size_t> group(m_entries.size());
+    std::iota(group.begin(), group.end(), std::size_t {0});
+    // Each group is known by its lowest entry.
+    const auto root = [&](std::size_t j) {
+        while (group[j] != j)
+            j = group[j] = group[group[j]];
+        return j;
+    };
+    for (std::size_t j = 0; j < m_entries.size(); ++j) {
+        for (std::size_t k = 0; k < j; ++k) {
+            if (!sharesAnEnd(m_entries[j], m_entries[k]))
+                continue;
+            const std::size_t a = root(j), b = root(k);
+            group[std::max(a, b)] = std::min(a, b);
+        }
+    }
     int fresh = 0;
     for (std::size_t j = 0; j < m_entries.size(); ++j) {
-        auto earlier = std::find_if(m_entries.begin(), m_entries.begin() + static_cast<long>(j),
-            [&](const LinkEntry& k) { return sharesAnEnd(m_entries[j], k); });
-        if (earlier != m_entries.begin() + static_cast<long>(j))
-            m_entries[j].linkString = earlier->linkString;
-        else
-            m_entries[j].linkString = elementName(++fresh);
+        const std::size_t first = root(j);
+        m_entries[j].linkString = first == j ? elementName(++fresh) : m_entries[first].linkString;
     }
 }
 

@@ -55,7 +55,9 @@ public:
     const std::vector<std::string>& uniqueTables() const { return m_uniqueTables; }
     const std::vector<LinkEntry>& linkEntries() const { return m_entries; }
 
-    /// The n-th fresh example element of a run: the character with code 64 + n, then n.
+    /// The n-th fresh example element of a run: the n-th character from A on that the
+    /// query text can hold in an element's name (the character with code 64 + n up to
+    /// the 59th), then n.
     static std::string elementName(int n);
 
 private:

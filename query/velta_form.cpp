@@ -239,8 +239,12 @@ void VeltaForm::listFieldsOf(const std::string& fileName)
         msgStop("Attach Error", "Unable to attach to:" + fileName);
         return;
     }
-    if (!table.isTable())
+    if (!table.isTable()) {
+        message("No fields to list: " + fileName
+            + (table.resolved().exists ? " does not open as a table."
+                                       : " is missing from the working directory."));
         return;
+    }
     host::data::TCursor structure(session());
     if (!table.enumFieldStruct(structure)) {
         msgStop("Field Names Error", "Unable to get the field names for table:" + fileName);

@@ -44,6 +44,8 @@ private:
     /// The cursor goes to row 1 while fewer than MaxFieldToShow rows are included, else
     /// to the row that shows the last MaxFieldToShow rows.
     void applyScrollRule(host::data::TCursor& cursor);
+    /// True when the query can carry a field of this name; else shows why it can't.
+    bool includable(const std::string& field) const;
     /// Appends an included row for the chosen table.
     bool appendIncludedRow(host::data::TCursor& cursor, const std::string& field);
     void focusIncludedFrame();

@@ -2,9 +2,10 @@
 // second appends the rows through a TableBuilder in one transaction.
 #include "csv_import.h"
 
+#include "host/base/field_names.h"
 #include "host/base/text.h"
-#include "host/data/csv_reader.h"
-#include "host/data/field_value.h"
+#include "host/data/internal/csv_reader.h"
+#include "host/data/internal/field_value.h"
 #include "host/data/table_builder.h"
 
 #include <fstream>
@@ -150,6 +151,12 @@ bool importCsv(Session& session, const std::filesystem::path& csvFile, std::stri
         if (header.back().name.empty()) {
             error = where(csvFile, reader.recordLine()) + "column " + std::to_string(i + 1)
                 + ": the column has no name";
+            return false;
+        }
+        if (const std::string fault = queryFieldNameFault(header.back().name); !fault.empty()) {
+            error = where(csvFile, reader.recordLine())
+                + columnText(static_cast<int64_t>(i + 1), header) + fault
+                + "; rename the column in the header line (NAME or NAME:TYPE)";
             return false;
         }
     }

@@ -23,7 +23,8 @@ struct CsvImport {
 
 /// Imports `csvFile` into a new table at `tablePath` (replacing a table there when
 /// `replace`). False on failure, with an error naming the CSV file, line and column
-/// ("Album.csv:12: column 3 (ArtistId): ..."); no table is left behind then.
+/// ("Album.csv:12: column 3 (ArtistId): ..."); no table is left behind then. A field
+/// name that the query forms can't carry (see queryFieldNameFault) is such a failure.
 bool importCsv(Session& session, const std::filesystem::path& csvFile, std::string_view tablePath,
     bool replace, CsvImport& result, std::string& error);
 

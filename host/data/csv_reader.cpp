@@ -1,5 +1,5 @@
 // The CSV record reader: a small state machine over the characters of the input.
-#include "csv_reader.h"
+#include "host/data/internal/csv_reader.h"
 
 namespace host::data {
 

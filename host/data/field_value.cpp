@@ -1,5 +1,5 @@
 // Checks and converts field values for storage, and orders stored values as SQLite does.
-#include "field_value.h"
+#include "host/data/internal/field_value.h"
 
 #include "host/base/text.h"
 

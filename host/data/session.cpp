@@ -3,7 +3,7 @@
 #include "session.h"
 
 #include "host/base/text.h"
-#include "host/data/table_handle.h"
+#include "host/data/internal/table_handle.h"
 
 #include <algorithm>
 #include <map>
@@ -118,17 +118,17 @@ bool lessWithoutCase(const std::string& a, const std::string& b)
 
 } // namespace
 
-bool matchesWildcard(std::string_view name, std::string_view spec)
+bool matchesWildcard(std::string_view name, std::string_view pattern)
 {
     const auto text = characters(name);
-    const auto pattern = characters(spec);
+    const auto wanted = characters(pattern);
     // matches[i][j]: the pattern from j on matches the name from i on.
-    const size_t n = text.size(), m = pattern.size();
+    const size_t n = text.size(), m = wanted.size();
     std::vector<std::vector<char>> matches(n + 1, std::vector<char>(m + 1, 0));
     matches[n][m] = 1;
     for (size_t j = m; j-- > 0;) {
         for (size_t i = n + 1; i-- > 0;) {
-            const std::string& p = pattern[j];
+            const std::string& p = wanted[j];
             bool ok = false;
             if (p == "*") {
                 ok = matches[i][j + 1] || (i < n && matches[i + 1][j]);
@@ -187,7 +187,7 @@ std::optional<ResolvedPath> Session::resolve(
 }
 
 bool Session::enumDataBaseTables(
-    std::vector<std::string>& names, std::string_view directory, std::string_view spec) const
+    std::vector<std::string>& names, std::string_view directory, std::string_view pattern) const
 {
     names.clear();
     std::filesystem::path folder;
@@ -210,7 +210,7 @@ bool Session::enumDataBaseTables(
         if (!it->is_regular_file(typeError))
             continue;
         std::string name = it->path().filename().string();
-        if (matchesWildcard(name, spec))
+        if (matchesWildcard(name, pattern))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), lessWithoutCase);

@@ -18,6 +18,9 @@ struct Aliases {
 };
 
 class TableHandle; // shared connection, schema and row order of one table file
+namespace internal {
+class SessionAccess;
+}
 
 /// A table path split into its directory and file name, as the path resolved.
 struct ResolvedPath {
@@ -45,32 +48,34 @@ public:
     std::optional<ResolvedPath> resolve(
         std::string_view path, std::string_view defaultExtension = ".DB") const;
 
-    /// Lists the names (with extension) of the files in `directory` that match `spec`
+    /// Lists the names (with extension) of the files in `directory` that match `pattern`
     /// without regard to case: '*' any run, '?' one character or none at the end of the
     /// name or before a dot ("*.db?" lists NAME.DB and NAME.DBF). Sorted without case.
     /// `directory` is a directory path or an alias (":WORK:"). False when it can't be read.
-    bool enumDataBaseTables(
-        std::vector<std::string>& names, std::string_view directory, std::string_view spec) const;
+    bool enumDataBaseTables(std::vector<std::string>& names, std::string_view directory,
+        std::string_view pattern) const;
 
     /// How long an operation waits on a table that another process has locked.
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
     /// Applies to the tables already open too.
     void setBusyTimeoutMs(int ms);
 
-    /// The shared handle of a table file, opened on first use (null when the file is not
-    /// one of our tables). Internal to the table engine and the QBE engine.
-    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
     /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
     void forget(const std::filesystem::path& file);
 
 private:
+    friend class internal::SessionAccess;
+    /// The shared handle of a table file, opened on first use (null when the file is not
+    /// one of our tables).
+    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
+
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;
     struct Handles;
     std::unique_ptr<Handles> m_handles;
 };
 
-/// True when `name` matches the wildcard `spec` as enumDataBaseTables matches it.
-bool matchesWildcard(std::string_view name, std::string_view spec);
+/// True when `name` matches the wildcard `pattern` as enumDataBaseTables matches it.
+bool matchesWildcard(std::string_view name, std::string_view pattern);
 
 } // namespace host::data

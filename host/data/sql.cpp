@@ -2,6 +2,9 @@
 // and transactions, with values converted to and from Value.
 #include "sql.h"
 
+#include "host/data/sql_faults.h"
+
+#include <atomic>
 #include <sqlite3.h>
 
 namespace host::data::sql {
@@ -26,6 +29,49 @@ struct Statement::Impl {
 };
 
 namespace {
+
+std::atomic<int64_t> openConnections {0};
+
+struct Faults {
+    std::atomic<bool> planned {false};
+    FaultPlan plan;
+    std::atomic<int64_t> counted {0}, failed {0};
+};
+
+Faults& faults()
+{
+    static Faults instance;
+    return instance;
+}
+
+int sqliteCode(Failure failure)
+{
+    switch (failure) {
+    case Failure::IoError:
+        return SQLITE_IOERR;
+    case Failure::DiskFull:
+        return SQLITE_FULL;
+    case Failure::Busy:
+        return SQLITE_BUSY;
+    }
+    return SQLITE_ERROR;
+}
+
+/// SQLITE_OK, or the code the fault plan makes this call fail with.
+int plannedFailure(FaultSite site)
+{
+    Faults& state = faults();
+    if (!state.planned.load(std::memory_order_acquire))
+        return SQLITE_OK;
+    const FaultPlan& plan = state.plan;
+    if ((plan.sites & static_cast<unsigned>(site)) == 0)
+        return SQLITE_OK;
+    const int64_t n = state.counted.fetch_add(1) + 1;
+    if (n < plan.failAt || (n > plan.failAt && !plan.persistent))
+        return SQLITE_OK;
+    state.failed.fetch_add(1);
+    return sqliteCode(plan.failure);
+}
 
 bool isBusyCode(int code)
 {
@@ -85,11 +131,12 @@ void setResult(sqlite3_context* context, const Value& value)
 void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* function = static_cast<Connection::Function*>(sqlite3_user_data(context));
-    std::vector<Value> args;
-    args.reserve(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i)
-        args.push_back(valueOf(argv[i]));
+    // Nothing may throw through SQLite's frames, not even building the arguments.
     try {
+        std::vector<Value> args;
+        args.reserve(static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(valueOf(argv[i]));
         setResult(context, (*function)(args));
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
@@ -105,12 +152,42 @@ void destroyFunction(void* function)
 
 } // namespace
 
+void setFaultPlan(const FaultPlan& plan)
+{
+    Faults& state = faults();
+    state.planned.store(false, std::memory_order_release);
+    state.plan = plan;
+    state.counted = 0;
+    state.failed = 0;
+    state.planned.store(true, std::memory_order_release);
+}
+
+void clearFaultPlan()
+{
+    faults().planned.store(false, std::memory_order_release);
+}
+
+FaultCount faultCount()
+{
+    return {faults().counted.load(), faults().failed.load()};
+}
+
 Connection::Connection()
     : m_impl(std::make_unique<Impl>())
 {
+    ++openConnections;
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    m_impl.reset();
+    --openConnections;
+}
+
+int64_t Connection::openCount()
+{
+    return openConnections.load();
+}
 
 std::unique_ptr<Connection> Connection::open(
     const std::filesystem::path& file, OpenMode mode, std::string& error)
@@ -126,6 +203,10 @@ std::unique_ptr<Connection> Connection::open(
     case OpenMode::Create:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
+    }
+    if (const int code = plannedFailure(FaultSite::Open)) {
+        error = sqlite3_errstr(code);
+        return nullptr;
     }
     std::unique_ptr<Connection> connection(new Connection());
     sqlite3* db = nullptr;
@@ -149,7 +230,21 @@ void Connection::recordError(int code)
     m_error = sqlite3_errmsg(m_impl->db);
 }
 
+bool Connection::recordFault(int code)
+{
+    m_busy = isBusyCode(code);
+    m_error = sqlite3_errstr(code);
+    return false;
+}
+
 bool Connection::exec(std::string_view sqlText)
+{
+    if (const int code = plannedFailure(FaultSite::Write))
+        return recordFault(code);
+    return execStatements(sqlText);
+}
+
+bool Connection::execStatements(std::string_view sqlText)
 {
     const std::string text(sqlText);
     char* message = nullptr;
@@ -166,6 +261,10 @@ bool Connection::exec(std::string_view sqlText)
 
 std::unique_ptr<Statement> Connection::prepare(std::string_view sqlText)
 {
+    if (const int code = plannedFailure(FaultSite::Prepare)) {
+        recordFault(code);
+        return nullptr;
+    }
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(
         m_impl->db, sqlText.data(), static_cast<int>(sqlText.size()), &stmt, nullptr);
@@ -184,6 +283,20 @@ std::unique_ptr<Statement> Connection::prepare(std::string_view sqlText)
     statement->m_impl->stmt = stmt;
     statement->m_impl->connection = this;
     return statement;
+}
+
+bool Connection::run(std::string_view sqlText, const std::vector<Value>& parameters)
+{
+    auto statement = prepare(sqlText);
+    if (!statement)
+        return false;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (!statement->bind(static_cast<int>(i + 1), parameters[i]))
+            return false;
+    }
+    Statement::Step step;
+    while ((step = statement->step()) == Statement::Step::Row) { }
+    return step == Statement::Step::Done;
 }
 
 bool Connection::createFunction(const std::string& name, int argumentCount, Function function)
@@ -267,6 +380,12 @@ bool Statement::bind(int index, const Value& value)
 
 Statement::Step Statement::step()
 {
+    const FaultSite site = sqlite3_stmt_readonly(m_impl->stmt) ? FaultSite::Step : FaultSite::Write;
+    if (const int code = plannedFailure(site)) {
+        m_impl->connection->recordFault(code);
+        sqlite3_reset(m_impl->stmt);
+        return Step::Error;
+    }
     const int rc = sqlite3_step(m_impl->stmt);
     if (rc == SQLITE_ROW)
         return Step::Row;
@@ -340,7 +459,7 @@ void Transaction::rollback()
     if (m_connection.inTransaction()) {
         const std::string error = m_connection.lastError();
         const bool busy = m_connection.lastFailureWasBusy();
-        (void)m_connection.exec("ROLLBACK");
+        (void)m_connection.execStatements("ROLLBACK");
         // Keep the reason the transaction failed, not the rollback's.
         m_connection.m_error = error;
         m_connection.m_busy = busy;

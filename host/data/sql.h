@@ -1,5 +1,5 @@
-// A thin RAII layer over SQLite for the engines that run SQL of their own (the QBE
-// engine). Only host/data includes sqlite3.h.
+// A thin RAII layer over SQLite: the SQL layer of the table engine, and of the engines
+// that run SQL of their own (the QBE engine). Only host/data includes sqlite3.h.
 #pragma once
 
 #include "host/data/value.h"
@@ -22,12 +22,16 @@ public:
     /// Null on failure, with the reason in `error`.
     static std::unique_ptr<Connection> open(
         const std::filesystem::path& file, OpenMode mode, std::string& error);
+    /// Connections of this process that are open now.
+    static int64_t openCount();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     /// Runs one or more statements without results.
     [[nodiscard]] bool exec(std::string_view sql);
+    /// Runs one statement, bound to `parameters` as ?1, ?2, ..., to its end.
+    [[nodiscard]] bool run(std::string_view sql, const std::vector<Value>& parameters);
     /// Null on failure (see lastError()).
     std::unique_ptr<Statement> prepare(std::string_view sql);
     using Function = std::function<Value(const std::vector<Value>& args)>;
@@ -51,6 +55,9 @@ private:
     friend class Transaction;
     Connection();
     void recordError(int code);
+    /// Fails a call as the fault plan says; always false.
+    bool recordFault(int code);
+    bool execStatements(std::string_view sql);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::string m_error;

@@ -2,51 +2,13 @@
 // field structure.
 #include "table.h"
 
-#include "host/data/table_format.h"
-#include "host/data/table_handle.h"
+#include "host/data/internal/session_access.h"
+#include "host/data/internal/table_files.h"
+#include "host/data/internal/table_format.h"
+#include "host/data/internal/table_handle.h"
 #include "host/data/tcursor.h"
 
-#include <atomic>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace host::data {
-
-namespace {
-
-/// Renames `from` to `to` unless `to` exists; false (and `from` left) when it does.
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without RENAME_NOREPLACE: a hard link also refuses an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-void syncDirectory(const std::filesystem::path& directory)
-{
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-std::filesystem::path temporaryBeside(const std::filesystem::path& file)
-{
-    static std::atomic<unsigned> counter {0};
-    return file.parent_path()
-        / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-"
-            + std::to_string(counter++));
-}
-
-} // namespace
 
 Table::Table(Session& session)
     : m_session(session)
@@ -78,7 +40,7 @@ std::shared_ptr<TableHandle> Table::currentHandle() const
         m_error = "no such table: " + m_path;
         return nullptr;
     }
-    return m_session.handle(resolved->full(), m_error);
+    return internal::SessionAccess::handle(m_session, resolved->full(), m_error);
 }
 
 bool Table::isTable() const
@@ -111,7 +73,7 @@ bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::s
 
     // Built aside and renamed into place, so that no half-made table is ever seen.
     const auto target = resolved->full();
-    const auto temporary = temporaryBeside(target);
+    const auto temporary = files::temporaryBeside(target);
     {
         auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, m_error);
         if (!connection)
@@ -122,18 +84,16 @@ bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::s
             if (m_error.empty())
                 m_error = connection->lastError();
             connection.reset();
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
+            files::removeWithJournal(temporary);
             return false;
         }
     }
-    if (!renameNoReplace(temporary, target)) {
+    if (!files::renameNoReplace(temporary, target)) {
         m_error = "a file is already there: " + target.string();
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
+        files::removeWithJournal(temporary);
         return false;
     }
-    syncDirectory(target.parent_path());
+    files::syncDirectory(target.parent_path());
     m_resolved = *resolved;
     m_resolved.exists = true;
     return true;

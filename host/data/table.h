@@ -25,7 +25,7 @@ public:
     /// already there, a field type is invalid, a name repeats or a key field is unknown.
     [[nodiscard]] bool create(
         const std::vector<FieldDef>& fields, const std::vector<std::string>& key = {});
-    /// Convenience: fields as (name, type spec) pairs, e.g. {{"TblName", "A12"}}.
+    /// Convenience: fields as (name, type) pairs, e.g. {{"TblName", "A12"}}.
     [[nodiscard]] bool create(const std::vector<std::pair<std::string, std::string>>& fields,
         const std::vector<std::string>& key = {});
     /// Opens `cursor` on a table with one row per field, in field order, with the

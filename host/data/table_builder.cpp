@@ -1,15 +1,12 @@
 // TableBuilder: one transaction of appends into a temporary file, renamed into place.
 #include "table_builder.h"
 
-#include "host/data/field_value.h"
+#include "host/data/internal/field_value.h"
+#include "host/data/internal/table_files.h"
+#include "host/data/internal/table_format.h"
 #include "host/data/sql.h"
-#include "host/data/table_format.h"
 
-#include <atomic>
-#include <cstdio>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace host::data {
 
@@ -31,11 +28,8 @@ struct TableBuilder::Impl {
         keyLookup.reset();
         transaction.reset();
         connection.reset();
-        if (!temporary.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            std::filesystem::remove(temporary.string() + "-journal", ec);
-        }
+        if (!temporary.empty())
+            files::removeWithJournal(temporary);
     }
 };
 
@@ -81,10 +75,7 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     impl->schema = schema;
     impl->target = resolved->full();
     impl->replace = replace;
-    static std::atomic<unsigned> counter {0};
-    impl->temporary = impl->target.parent_path()
-        / ("." + impl->target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-"
-            + std::to_string(counter++));
+    impl->temporary = files::temporaryBeside(impl->target);
     impl->connection = sql::Connection::open(impl->temporary, sql::OpenMode::Create, m_error);
     if (!impl->connection)
         return false;
@@ -220,23 +211,14 @@ bool TableBuilder::finish()
     }
     impl.transaction.reset();
     impl.connection.reset();
-    int status = 0;
-    if (impl.replace) {
-        status = std::rename(impl.temporary.c_str(), impl.target.c_str());
-    } else {
-        status = ::renameat2(
-            AT_FDCWD, impl.temporary.c_str(), AT_FDCWD, impl.target.c_str(), RENAME_NOREPLACE);
-    }
-    if (status != 0) {
+    const bool renamed = impl.replace ? files::renameOver(impl.temporary, impl.target)
+                                      : files::renameNoReplace(impl.temporary, impl.target);
+    if (!renamed) {
         m_error = "can't name the table " + impl.target.string();
         return false;
     }
     impl.temporary.clear();
-    const int directory = ::open(impl.target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    files::syncDirectory(impl.target.parent_path());
     m_session.forget(impl.target);
     m_impl.reset();
     return true;

@@ -1,6 +1,6 @@
 // Writes and reads the layout of a table inside its SQLite file: field list, meta
 // values, autoincrement counters and the data table with its order index.
-#include "table_format.h"
+#include "host/data/internal/table_format.h"
 
 #include "host/base/text.h"
 
@@ -9,11 +9,6 @@ namespace host::data::format {
 namespace {
 
 constexpr std::string_view KeySeparator = "\n";
-
-bool isReserved(std::string_view name)
-{
-    return equalsIgnoreCase(name, PositionColumn) || equalsIgnoreCase(name, "_rowid_");
-}
 
 bool hasControlCharacter(std::string_view name)
 {
@@ -66,6 +61,11 @@ bool run(sql::Connection& connection, const std::string& text, std::string& erro
 
 } // namespace
 
+bool isReservedName(std::string_view name)
+{
+    return equalsIgnoreCase(name, PositionColumn) || equalsIgnoreCase(name, "_rowid_");
+}
+
 bool validateSchema(const TableSchema& schema, std::string& error)
 {
     if (schema.fields.empty()) {
@@ -78,7 +78,7 @@ bool validateSchema(const TableSchema& schema, std::string& error)
             error = "invalid field name \"" + field.name + "\"";
             return false;
         }
-        if (isReserved(field.name)) {
+        if (isReservedName(field.name)) {
             error = "reserved field name \"" + field.name + "\"";
             return false;
         }

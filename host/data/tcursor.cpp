@@ -1,45 +1,20 @@
-// TCursor: a place in a table's row order (kept through changes made by other cursors
-// and processes), the searches, and the pending record that edits write through.
+// TCursor: opening a table, moves through its rows, the range, reading and setting
+// fields, and the edits that go through the pending record.
 #include "tcursor.h"
 
-#include "host/data/field_value.h"
-#include "host/data/table_format.h"
-#include "host/data/table_handle.h"
+#include "host/data/internal/cursor_state.h"
+#include "host/data/internal/field_value.h"
+#include "host/data/internal/session_access.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace host::data {
 
 namespace {
 
-bool isPattern(const Value& value)
-{
-    return value.kind() == Value::Kind::Text
-        && (value.text().find("..") != std::string::npos
-            || value.text().find('@') != std::string::npos);
-}
-
-/// ".." (any run) and "@" (one character) as an SQL LIKE pattern with '\' as escape.
-std::string likePattern(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && i + 1 < text.size() && text[i + 1] == '.') {
-            out += '%';
-            ++i;
-        } else if (c == '@') {
-            out += '_';
-        } else if (c == '%' || c == '_' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+std::atomic<int64_t> openCursors {0};
 
 const TableSchema& noSchema()
 {
@@ -48,336 +23,6 @@ const TableSchema& noSchema()
 }
 
 } // namespace
-
-struct TCursor::State {
-    enum class Pending { None, Edit, New };
-
-    std::shared_ptr<TableHandle> handle;
-    std::string error;
-    bool editMode = false;
-
-    // The current row (0: none, on an empty table or range) and its place in the order.
-    int64_t rowid = 0;
-    int64_t index = 0;
-    uint64_t generation = 0; // of the handle, when the place was last known right
-    std::optional<SortKey> sortKey;
-    bool eot = false, bot = false;
-    bool vanished = false; // the row was deleted elsewhere; the cursor moved on
-
-    // setRange: stored values of the leading key fields, and the rows they cover.
-    std::optional<std::vector<Value>> range;
-    int64_t rangeFirst = 0, rangeEnd = 0;
-
-    std::vector<Value> row;
-    bool rowCached = false;
-
-    Pending pending = Pending::None;
-    std::vector<Value> values;
-    int64_t pendingRowid = 0;
-    TableHandle::Place place;
-
-    bool fail(std::string message)
-    {
-        error = std::move(message);
-        return false;
-    }
-    bool failFromHandle() { return fail(handle->lastError()); }
-
-    std::pair<int64_t, int64_t> bounds() const
-    {
-        if (range)
-            return {rangeFirst, rangeEnd};
-        return {0, handle->size()};
-    }
-
-    void land(int64_t at)
-    {
-        index = at;
-        rowid = handle->rowidAt(at);
-        sortKey.reset();
-        if (!handle->keyed())
-            sortKey = SortKey {handle->positionAt(at), {}};
-        rowCached = false;
-        vanished = false;
-    }
-
-    void standAt(int64_t at)
-    {
-        land(at);
-        eot = bot = false;
-    }
-
-    void standNowhere(int64_t at)
-    {
-        rowid = 0;
-        index = at;
-        sortKey.reset();
-        rowCached = false;
-    }
-
-    bool computeRange()
-    {
-        SortKey prefix;
-        prefix.key = *range;
-        auto first = handle->lowerBound(prefix, range->size());
-        auto end = handle->lowerBound(prefix, range->size(), true);
-        if (!first || !end)
-            return false;
-        rangeFirst = *first;
-        rangeEnd = *end;
-        return true;
-    }
-
-    // Finds the cursor's row again after the table changed: where it is now, or when it
-    // is gone the row that followed it (the last row when none did).
-    bool relocate()
-    {
-        const auto [low, high] = bounds();
-        if (high <= low) {
-            standNowhere(low);
-            return true;
-        }
-        if (rowid == 0) {
-            land(low);
-            return true;
-        }
-        if (index >= low && index < high && handle->rowidAt(index) == rowid) {
-            land(index);
-            return true;
-        }
-        SortKey current;
-        const auto read = handle->readSortKey(rowid, current);
-        if (read == TableHandle::Read::Failed)
-            return false;
-        std::optional<int64_t> at;
-        bool gone = read == TableHandle::Read::Gone;
-        if (!gone) {
-            at = handle->indexOf(rowid, current);
-        } else if (auto known = sortKey ? sortKey : handle->deletedKey(rowid)) {
-            at = handle->lowerBound(*known);
-        } else {
-            at = index; // deleted by another process before its key was read
-        }
-        if (!at)
-            return false;
-        land(std::clamp(*at, low, high - 1));
-        vanished = gone;
-        return true;
-    }
-
-    // Brings the place up to date inside an open read scope.
-    bool syncIn(const ReadScope& scope)
-    {
-        if (!scope.ok() || !handle->ensureOrder())
-            return failFromHandle();
-        if (range && !computeRange())
-            return failFromHandle();
-        const bool wasVanished = vanished;
-        if (!relocate())
-            return failFromHandle();
-        vanished = vanished || wasVanished;
-        generation = handle->generation();
-        return true;
-    }
-
-    bool sync()
-    {
-        if (!handle)
-            return fail("the cursor is not open");
-        if (!handle->refresh())
-            return failFromHandle();
-        if (generation == handle->generation() && handle->orderValid())
-            return true;
-        rowCached = false;
-        ReadScope scope(*handle);
-        return syncIn(scope);
-    }
-
-    /// The current record's values: the pending record, else the row as stored.
-    const std::vector<Value>* currentValues()
-    {
-        if (pending != Pending::None)
-            return &values;
-        if (rowid == 0)
-            return nullptr;
-        if (!rowCached) {
-            const bool placed
-                = handle->orderValid() && index < handle->size() && handle->rowidAt(index) == rowid;
-            const auto read = placed ? handle->readRowAt(index, row) : handle->readRow(rowid, row);
-            if (read != TableHandle::Read::Found) {
-                fail(read == TableHandle::Read::Gone ? "the row no longer exists"
-                                                     : handle->lastError());
-                return nullptr;
-            }
-            rowCached = true;
-            if (handle->keyed())
-                sortKey = handle->sortKeyOf(row, 0);
-        }
-        return &row;
-    }
-
-    std::optional<SortKey> currentSortKey()
-    {
-        if (!sortKey && currentValues() && pending == Pending::None)
-            sortKey = handle->sortKeyOf(row, 0);
-        return sortKey;
-    }
-
-    std::optional<size_t> fieldIndex(const FieldRef& field) const
-    {
-        const auto& fields = handle->schema().fields;
-        if (const int* position = std::get_if<int>(&field.ref())) {
-            if (*position >= 1 && static_cast<size_t>(*position) <= fields.size())
-                return static_cast<size_t>(*position - 1);
-            return std::nullopt;
-        }
-        return handle->schema().indexOf(std::get<std::string>(field.ref()));
-    }
-
-    void dropPending()
-    {
-        pending = Pending::None;
-        values.clear();
-        pendingRowid = 0;
-    }
-
-    // After a write of our own: stand on `at` (absolute) with `newRowid` there, and let
-    // sync settle the range and any change it met.
-    bool settleAfterWrite(int64_t newRowid, int64_t at)
-    {
-        rowid = newRowid;
-        index = at;
-        sortKey.reset();
-        rowCached = false;
-        vanished = false;
-        eot = bot = false;
-        generation = 0;
-        return sync();
-    }
-
-    bool post()
-    {
-        if (pending == Pending::None)
-            return true;
-        std::vector<Value> written = values;
-        int64_t writtenRowid = pendingRowid, at = 0;
-        const auto result = pending == Pending::New
-            ? handle->insertRow(written, place, writtenRowid, at)
-            : handle->updateRow(pendingRowid, written, at);
-        if (result == TableHandle::Write::Ok) {
-            dropPending();
-            settleAfterWrite(writtenRowid, at);
-            return true;
-        }
-        error = handle->lastError();
-        if (result == TableHandle::Write::Gone) {
-            dropPending();
-            const std::string reason = error;
-            sync();
-            error = reason;
-        }
-        return false;
-    }
-
-    bool requireEdit()
-    {
-        if (!handle)
-            return fail("the cursor is not open");
-        if (!editMode)
-            return fail("the cursor is not in edit mode");
-        return true;
-    }
-
-    // Posts a pending record and brings the place up to date: what every move does first.
-    bool prepareMove()
-    {
-        if (!handle)
-            return fail("the cursor is not open");
-        return post() && sync();
-    }
-
-    bool beginInsert(bool after)
-    {
-        if (!requireEdit() || !post() || !sync())
-            return false;
-        place = {};
-        if (rowid != 0) {
-            place.anchorRowid = rowid;
-            place.anchorKey = sortKey.value_or(SortKey {});
-            place.after = after;
-        }
-        pending = Pending::New;
-        values.assign(handle->schema().fields.size(), Value());
-        eot = bot = false;
-        return true;
-    }
-
-    bool search(const std::vector<Criterion>& criteria, bool patterns, bool below)
-    {
-        if (!handle)
-            return fail("the cursor is not open");
-        if (criteria.empty())
-            return fail("nothing to search for");
-        if (!post())
-            return false;
-        const auto& fields = handle->schema().fields;
-        std::string where;
-        std::vector<Value> binds;
-        for (const auto& criterion : criteria) {
-            const auto field = fieldIndex(criterion.field);
-            if (!field)
-                return fail("no such field");
-            const std::string column = sql::quoteIdentifier(fields[*field].name);
-            where += where.empty() ? "" : " AND ";
-            if (patterns && isPattern(criterion.value)) {
-                where += column + " LIKE ? ESCAPE '\\'";
-                binds.push_back(Value(likePattern(criterion.value.text())));
-                continue;
-            }
-            auto stored = toStored(fields[*field], criterion.value);
-            if (!stored)
-                return false; // a value the field can't hold matches no row
-            where += column + " IS ?";
-            binds.push_back(*stored);
-        }
-        ReadScope scope(*handle);
-        if (!syncIn(scope))
-            return false;
-        if (range) {
-            const auto& key = handle->keyFields();
-            for (size_t i = 0; i < range->size(); ++i) {
-                where += " AND " + sql::quoteIdentifier(fields[key[i]].name) + " IS ?";
-                binds.push_back((*range)[i]);
-            }
-        }
-        if (below) {
-            if (rowid == 0)
-                return false;
-            auto key = currentSortKey();
-            if (!key)
-                return false;
-            where += " AND " + handle->afterCondition(*key, binds);
-        }
-        auto select = handle->statement("SELECT _rowid_, " + handle->sortKeyColumns() + " FROM "
-            + sql::quoteIdentifier(format::DataTable) + " WHERE " + where + " "
-            + handle->orderClause() + " LIMIT 1");
-        if (!select)
-            return failFromHandle();
-        for (size_t i = 0; i < binds.size(); ++i)
-            select->bind(static_cast<int>(i + 1), binds[i]);
-        const auto step = select->step();
-        if (step == sql::Statement::Step::Error)
-            return fail(handle->connection().lastError());
-        if (step == sql::Statement::Step::Done)
-            return false;
-        const int64_t found = select->column(0).integer();
-        const auto at = handle->indexOf(found, handle->sortKeyFromColumns(*select, 1));
-        if (!at)
-            return fail("the table changed during the search");
-        standAt(*at);
-        return true;
-    }
-};
 
 TCursor::TCursor(Session& session)
     : m_session(&session)
@@ -415,7 +60,7 @@ bool TCursor::open(std::string_view path)
         return s.fail("refused table name: " + std::string(path));
     if (!resolved->exists)
         return s.fail("no such table: " + resolved->full().string());
-    auto handle = m_session->handle(resolved->full(), s.error);
+    auto handle = internal::SessionAccess::handle(*m_session, resolved->full(), s.error);
     if (!handle)
         return false;
     return openHandle(std::move(handle));
@@ -427,32 +72,11 @@ bool TCursor::openHandle(std::shared_ptr<TableHandle> handle)
     *m_state = State {};
     auto& s = *m_state;
     s.handle = std::move(handle);
-    auto release = [&]() {
+    if (!s.standOnFirstRow()) {
         s.handle.reset();
         return false;
-    };
-    ReadScope scope(*s.handle);
-    if (!scope.ok())
-        return s.failFromHandle() || release();
-    if (s.handle->orderValid()) {
-        if (s.handle->size() > 0)
-            s.land(0);
-    } else {
-        // The first row without reading the whole order: opening stays cheap.
-        auto first = s.handle->connection().prepare("SELECT _rowid_, " + s.handle->sortKeyColumns()
-            + " FROM " + sql::quoteIdentifier(format::DataTable) + " " + s.handle->orderClause()
-            + " LIMIT 1");
-        if (!first)
-            return s.fail(s.handle->connection().lastError()) || release();
-        const auto step = first->step();
-        if (step == sql::Statement::Step::Error)
-            return s.fail(s.handle->connection().lastError()) || release();
-        if (step == sql::Statement::Step::Row) {
-            s.rowid = first->column(0).integer();
-            s.sortKey = s.handle->sortKeyFromColumns(*first, 1);
-        }
     }
-    s.generation = s.handle->generation();
+    ++openCursors;
     return true;
 }
 
@@ -463,7 +87,13 @@ bool TCursor::close()
         return false;
     const bool posted = s.post();
     *m_state = State {};
+    --openCursors;
     return posted;
+}
+
+int64_t TCursor::openCount()
+{
+    return openCursors.load();
 }
 
 bool TCursor::isOpen() const
@@ -646,41 +276,6 @@ bool TCursor::setValue(const FieldRef& field, const Value& value)
     s.values[*index] = fromStored(def, *stored);
     return true;
 }
-
-bool TCursor::locate(std::initializer_list<Criterion> criteria)
-{
-    return m_state->search(std::vector<Criterion>(criteria), false, false);
-}
-
-bool TCursor::locate(const std::vector<Criterion>& criteria)
-{
-    return m_state->search(criteria, false, false);
-}
-
-bool TCursor::qLocate(const std::vector<Value>& keyValues)
-{
-    auto& s = *m_state;
-    if (!s.handle)
-        return s.fail("the cursor is not open");
-    const auto& key = s.handle->schema().key;
-    if (key.empty() || keyValues.empty() || keyValues.size() > key.size())
-        return s.fail("qLocate needs values for the leading key fields");
-    std::vector<Criterion> criteria;
-    for (size_t i = 0; i < keyValues.size(); ++i)
-        criteria.push_back({FieldRef(key[i]), keyValues[i]});
-    return s.search(criteria, false, false);
-}
-
-bool TCursor::locatePattern(const std::vector<Criterion>& criteria)
-{
-    return m_state->search(criteria, true, false);
-}
-
-bool TCursor::locateNextPattern(const std::vector<Criterion>& criteria)
-{
-    return m_state->search(criteria, true, true);
-}
-
 bool TCursor::setRange(const std::vector<Value>& values)
 {
     auto& s = *m_state;

@@ -64,6 +64,8 @@ public:
     /// Posts a pending change (as endEdit) and releases the table. False when not open.
     bool close();
     bool isOpen() const;
+    /// Cursors of this process that are open now.
+    static int64_t openCount();
     /// Deletes every row. False on failure (nothing is deleted then).
     [[nodiscard]] bool empty();
 

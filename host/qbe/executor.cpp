@@ -1,21 +1,16 @@
-// Writing an answer: attach the tables (copying those past the tenth into temporary
-// tables), run the planned INSERT into a new file, flush it, rename it over the answer.
+// Writing an answer: attach the tables (copying those past the attachment limit into
+// temporary tables), run the planned rows into a new answer, and let it replace the old.
 #include "executor.h"
 
+#include "host/data/query_storage.h"
 #include "host/data/sql.h"
-#include "host/data/table_format.h"
 #include "host/qbe/planner.h"
 #include "host/qbe/sql_functions.h"
 
-#include <atomic>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
-
 namespace host::qbe {
 
-namespace sql = data::sql;
-using sql::quoteIdentifier;
+using data::AnswerWriter;
+using data::sql::quoteIdentifier;
 
 namespace {
 
@@ -27,95 +22,46 @@ QueryError writeError(std::string detail)
     return error;
 }
 
-/// Flushes a file or directory to disk; false when it can't be opened or flushed.
-bool syncPath(const std::filesystem::path& path, bool directory)
-{
-    const int fd = ::open(path.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-/// The temporary file beside the answer; its name ends in no table extension, so
-/// directory listings of tables never show it.
-std::filesystem::path temporaryFile(const std::filesystem::path& answerFile)
-{
-    static std::atomic<unsigned> counter {0};
-    return answerFile.parent_path()
-        / (answerFile.filename().string() + ".velta-tmp-" + std::to_string(::getpid()) + "-"
-            + std::to_string(counter++));
-}
-
-void removeFile(const std::filesystem::path& file)
-{
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    std::filesystem::remove(file.string() + "-journal", ec);
-}
-
 class Run {
 public:
-    Run(const Analysis& analysis, sql::Connection& connection)
+    Run(const Analysis& analysis, AnswerWriter& writer)
         : m_analysis(analysis)
-        , m_connection(connection)
+        , m_writer(writer)
     {
-    }
-
-    bool execute(const std::vector<data::Value>& parameters, const std::string& statement)
-    {
-        auto prepared = m_connection.prepare(statement);
-        if (!prepared)
-            return fail();
-        for (std::size_t i = 0; i < parameters.size(); ++i) {
-            if (!prepared->bind(static_cast<int>(i + 1), parameters[i]))
-                return fail();
-        }
-        sql::Statement::Step step;
-        while ((step = prepared->step()) == sql::Statement::Step::Row) { }
-        return step == sql::Statement::Step::Done || fail();
-    }
-
-    /// Attaches a table file, memory-mapped: a join reads its pages many times over.
-    bool attach(const std::filesystem::path& file, const std::string& schema)
-    {
-        const std::string name = quoteIdentifier(schema);
-        return execute({data::Value(file.string())}, "ATTACH DATABASE ?1 AS " + name)
-            && (m_connection.exec("PRAGMA " + name + ".mmap_size = 1073741824") || fail());
     }
 
     /// Copies what the query needs of image `index` into a temporary table.
     bool stage(std::size_t index, std::string& table, QueryError& error)
     {
-        const std::string schema = "stage";
-        if (!attach(m_analysis.images[index].file, schema))
-            return false;
+        const std::string alias = "stage";
+        const auto source = m_writer.attach(m_analysis.images[index].file, alias);
+        if (!source)
+            return fail(m_writer.lastError());
         StagePlan plan;
-        if (!planStage(m_analysis, index,
-                quoteIdentifier(schema) + "." + quoteIdentifier(data::format::DataTable), plan,
-                error))
+        if (!planStage(m_analysis, index, *source, plan, error))
             return false;
+        auto& connection = m_writer.connection();
         const std::string name = "x" + std::to_string(index + 1);
-        bool staged = execute(
-            plan.parameters, "CREATE TEMP TABLE " + quoteIdentifier(name) + " AS " + plan.select);
+        bool staged = connection.run(
+            "CREATE TEMP TABLE " + quoteIdentifier(name) + " AS " + plan.select, plan.parameters);
         for (std::size_t f = 0; staged && f < plan.linkedFields.size(); ++f)
-            staged = m_connection.exec("CREATE INDEX \"temp\"."
+            staged = connection.exec("CREATE INDEX \"temp\"."
                 + quoteIdentifier(name + "_" + std::to_string(f)) + " ON " + quoteIdentifier(name)
                 + "(" + quoteIdentifier(plan.linkedFields[f]) + ")");
         if (!staged)
-            fail();
-        const bool detached = m_connection.exec("DETACH DATABASE " + quoteIdentifier(schema));
+            fail(connection.lastError());
+        const bool detached = m_writer.detach(alias);
         if (!detached)
-            fail();
+            fail(m_writer.lastError());
         table = "\"temp\"." + quoteIdentifier(name);
         return staged && detached;
     }
 
-    bool fail()
+    /// Keeps the first reason a step failed.
+    bool fail(const std::string& reason)
     {
         if (m_message.empty())
-            m_message = m_connection.lastError();
+            m_message = reason;
         return false;
     }
 
@@ -123,32 +69,30 @@ public:
 
 private:
     const Analysis& m_analysis;
-    sql::Connection& m_connection;
+    AnswerWriter& m_writer;
     std::string m_message;
 };
 
-bool fill(const Analysis& analysis, sql::Connection& connection, QueryError& error,
-    std::string& statement)
+bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std::string& statement)
 {
-    Run run(analysis, connection);
+    Run run(analysis, writer);
     auto failed = [&] {
         if (!error)
             error = writeError(run.message());
         return false;
     };
-    if (!connection.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
-                         "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768;")
-        || !registerSqlFunctions(connection))
-        return failed();
+    if (!registerSqlFunctions(writer.connection()))
+        return run.fail(writer.connection().lastError()) || failed();
     const std::size_t count = analysis.images.size();
-    const std::size_t attached = count <= MaxAttached ? count : MaxAttached - 1;
+    const std::size_t attached
+        = count <= AnswerWriter::MaxAttached ? count : AnswerWriter::MaxAttached - 1;
     std::vector<std::string> tables(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i < attached) {
-            const std::string schema = "s" + std::to_string(i + 1);
-            if (!run.attach(analysis.images[i].file, schema))
-                return failed();
-            tables[i] = quoteIdentifier(schema) + "." + quoteIdentifier(data::format::DataTable);
+            const auto rows = writer.attach(analysis.images[i].file, "s" + std::to_string(i + 1));
+            if (!rows)
+                return run.fail(writer.lastError()) || failed();
+            tables[i] = *rows;
         } else if (!run.stage(i, tables[i], error)) {
             return failed();
         }
@@ -156,15 +100,13 @@ bool fill(const Analysis& analysis, sql::Connection& connection, QueryError& err
     Plan plan;
     if (!planQuery(analysis, tables, plan, error))
         return false;
-    statement = plan.insert;
-    std::string reason;
-    if (!data::format::writeSchema(connection, "main", plan.answer, reason)) {
-        error = writeError(reason);
+    if (!writer.create(plan.answer)) {
+        error = writeError(writer.lastError());
         return false;
     }
-    if (!run.execute(plan.parameters, plan.insert))
-        return failed();
-    return true;
+    const bool inserted = writer.insertRows(plan.select, plan.columns, plan.order, plan.parameters);
+    statement = writer.statement();
+    return inserted || run.fail(writer.lastError()) || failed();
 }
 
 } // namespace
@@ -173,40 +115,17 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
     const std::filesystem::path& answerFile, QueryError& error, std::string& sql)
 {
     error = QueryError {};
-    const std::filesystem::path temporary = temporaryFile(answerFile);
-    removeFile(temporary);
-    {
-        std::string reason;
-        auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, reason);
-        if (!connection) {
-            error = writeError(reason);
-            removeFile(temporary);
-            return false;
-        }
-        connection->setBusyTimeout(session.busyTimeoutMs());
-        if (!fill(analysis, *connection, error, sql)) {
-            connection.reset();
-            removeFile(temporary);
-            return false;
-        }
-    }
-    std::error_code ec;
-    if (!syncPath(temporary, false)) {
-        error = writeError("The new answer could not be flushed to disk.");
-        removeFile(temporary);
+    AnswerWriter writer(session);
+    if (!writer.begin(answerFile)) {
+        error = writeError(writer.lastError());
         return false;
     }
-    // A journal left by a crash while the old answer was written would be played back
-    // into the new file by the next connection.
-    std::filesystem::remove(answerFile.string() + "-journal", ec);
-    std::filesystem::rename(temporary, answerFile, ec);
-    if (ec) {
-        error = writeError(ec.message());
-        removeFile(temporary);
+    if (!fill(analysis, writer, error, sql))
+        return false;
+    if (!writer.commit()) {
+        error = writeError(writer.lastError());
         return false;
     }
-    syncPath(answerFile.parent_path(), true);
-    session.forget(answerFile);
     return true;
 }
 

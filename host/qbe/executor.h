@@ -12,9 +12,6 @@
 
 namespace host::qbe {
 
-/// SQLite attaches at most this many files to one connection.
-inline constexpr std::size_t MaxAttached = 10;
-
 /// Writes the answer of `analysis` to `answerFile`. False, the old answer untouched,
 /// with `error` set, when the run fails. `sql` receives the statement run.
 bool writeAnswer(data::Session& session, const Analysis& analysis,

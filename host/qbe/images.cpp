@@ -3,8 +3,7 @@
 #include "images.h"
 
 #include "host/base/text.h"
-#include "host/data/sql.h"
-#include "host/data/table_format.h"
+#include "host/data/query_storage.h"
 
 #include <algorithm>
 #include <map>
@@ -58,16 +57,6 @@ bool ImageRow::hasCheck() const
         return true;
     return std::any_of(cells.begin(), cells.end(),
         [](const ImageCell& cell) { return cell.cell->check != CheckKind::None; });
-}
-
-std::optional<data::TableSchema> readTableSchema(
-    data::Session& session, const std::filesystem::path& file, std::string& error)
-{
-    auto connection = data::sql::Connection::open(file, data::sql::OpenMode::ReadOnly, error);
-    if (!connection)
-        return std::nullopt;
-    connection->setBusyTimeout(session.busyTimeoutMs());
-    return data::format::readSchema(*connection, "main", error);
 }
 
 namespace {
@@ -147,7 +136,7 @@ private:
                     return false;
                 }
                 std::string reason;
-                auto schema = readTableSchema(m_session, resolved->full(), reason);
+                auto schema = data::readTableSchema(m_session, resolved->full(), reason);
                 if (!schema) {
                     error = makeError(ErrorCode::CannotOpenTable, block.tablePos,
                         block.table + " is no table" + (reason.empty() ? "" : ": " + reason) + ".");
@@ -517,14 +506,14 @@ bool analyseQuery(
 
 void makeNamesDistinct(std::vector<AnswerColumn>& columns)
 {
-    // Names compare without case; the table engine keeps two names for itself.
-    std::set<std::string> taken {toUpper(data::format::PositionColumn), "_ROWID_"};
+    // Names compare without case; the table engine keeps some for itself.
+    std::set<std::string> taken;
     std::map<std::string, int> nextSuffix;
     for (AnswerColumn& column : columns) {
         const std::string base = column.def.name;
         std::string name = base;
         int& n = nextSuffix[toUpper(base)];
-        while (taken.count(toUpper(name))) {
+        while (taken.count(toUpper(name)) || data::isReservedFieldName(name)) {
             const std::string suffix = "_" + std::to_string(++n);
             const std::size_t room
                 = MaxFieldNameLength > suffix.size() ? MaxFieldNameLength - suffix.size() : 0;

@@ -74,10 +74,6 @@ inline constexpr std::size_t MaxAnswerColumns = 1000;
 bool analyseQuery(
     const QueryText& query, data::Session& session, Analysis& analysis, QueryError& error);
 
-/// The schema of the table file, nullopt when it is no table (reason in `error`).
-std::optional<data::TableSchema> readTableSchema(
-    data::Session& session, const std::filesystem::path& file, std::string& error);
-
 /// Makes answer column names distinct (without case), shortening a name so that it
 /// and its suffix "_n" stay within 40 characters.
 void makeNamesDistinct(std::vector<AnswerColumn>& columns);

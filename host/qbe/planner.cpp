@@ -1,10 +1,9 @@
 // SQL for an analysed query: each condition by its field's type, the alternatives
-// joined by OR, the answer's INSERT numbering rows in sort order.
+// joined by OR, the answer columns and their sort order.
 #include "planner.h"
 
 #include "host/base/text.h"
 #include "host/data/sql.h"
-#include "host/data/table_format.h"
 #include "host/qbe/literals.h"
 #include "host/qbe/text_fold.h"
 
@@ -391,8 +390,9 @@ bool planQuery(
         const AnswerColumn& column = analysis.columns[c];
         if (c > 0)
             select += ", ";
+        plan.columns.push_back("c" + std::to_string(c + 1));
         select += columnOf(analysis, column.image, column.field) + " AS "
-            + quoteIdentifier("c" + std::to_string(c + 1));
+            + quoteIdentifier(plan.columns.back());
         plan.answer.fields.push_back(column.def);
     }
     select += " FROM ";
@@ -404,24 +404,8 @@ bool planQuery(
     select += " WHERE " + joinTerms(alternatives, "OR");
     plan.select = select;
 
-    std::string insert = "INSERT INTO \"main\"." + quoteIdentifier(data::format::DataTable) + "(";
-    std::string values;
-    for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
-        insert += quoteIdentifier(analysis.columns[c].def.name) + ", ";
-        values += quoteIdentifier("c" + std::to_string(c + 1)) + ", ";
-    }
-    insert += quoteIdentifier(data::format::PositionColumn) + ") SELECT " + values;
-    std::string order;
-    for (std::size_t index : analysis.sortOrder) {
-        if (!order.empty())
-            order += ", ";
-        order += quoteIdentifier("c" + std::to_string(index + 1));
-        if (analysis.columns[index].check == CheckKind::CheckDescending)
-            order += " DESC";
-    }
-    insert += "row_number() OVER (ORDER BY " + order + ") * "
-        + std::to_string(data::format::PositionStep) + " FROM (" + select + ")";
-    plan.insert = insert;
+    for (std::size_t index : analysis.sortOrder)
+        plan.order.push_back({index, analysis.columns[index].check == CheckKind::CheckDescending});
     return true;
 }
 

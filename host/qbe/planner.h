@@ -1,9 +1,10 @@
 // Turns an analysed query into one SQL statement with bound parameters: the images
 // joined on their example elements, the conditions of every alternative, distinct
-// sorted answer rows numbered in the answer table's position order.
+// sorted answer rows.
 #pragma once
 
 #include "host/data/field.h"
+#include "host/data/query_storage.h"
 #include "host/data/value.h"
 #include "host/qbe/images.h"
 #include "host/qbe/qbe_error.h"
@@ -17,12 +18,13 @@ struct Plan {
     data::TableSchema answer;
     /// SELECT of the answer rows, without order.
     std::string select;
-    /// INSERT of those rows into the answer's data table, numbered in answer order.
-    std::string insert;
-    std::vector<data::Value> parameters; // ?1, ?2, ... of both statements
+    std::vector<std::string> columns; // the SELECT's columns, in the answer's field order
+    std::vector<data::AnswerWriter::SortColumn> order; // of the answer rows
+    std::vector<data::Value> parameters; // ?1, ?2, ... of the SELECT
 };
 
-/// Plans the query over `tables`: the SQL name of each image's rows ("s1"."data").
+/// Plans the query over `tables`: the SQL name of each image's rows (as
+/// data::AnswerWriter::attach gives it).
 /// False with `error` set when a condition does not fit its field.
 bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
     QueryError& error);

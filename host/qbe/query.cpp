@@ -1,6 +1,7 @@
 // The Query the forms use: read, check against the tables, execute into the answer.
 #include "query.h"
 
+#include "host/data/query_storage.h"
 #include "host/qbe/executor.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
@@ -88,7 +89,7 @@ bool Query::executeInto(const std::filesystem::path& file, std::string_view show
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         std::string reason;
-        if (!readTableSchema(m_session, file, reason)) {
+        if (!data::readTableSchema(m_session, file, reason)) {
             m_error = answerError(
                 std::string(shownPath) + " is a file that is no table; it is left as it is.");
             return false;

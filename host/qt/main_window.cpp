@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -19,6 +20,7 @@ MainWindow::MainWindow(QtDriver& driver)
     : m_driver(driver)
     , m_area(new QMdiArea(this))
     , m_status(new QLabel(this))
+    , m_windowMenu(new QMenu(QStringLiteral("&Window"), this))
 {
     setWindowTitle(QStringLiteral("Velta"));
     setWindowIcon(applicationIcon());
@@ -32,7 +34,8 @@ MainWindow::MainWindow(QtDriver& driver)
     m_status->setContentsMargins(4, 0, 4, 0);
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(true);
-    menuBar()->hide();
+    connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { fillWindowMenu(); });
+    menuBar()->addMenu(m_windowMenu);
     resize(1024, 700);
 }
 
@@ -67,7 +70,33 @@ void MainWindow::showMenu(const host::ui::Menu& menu)
             });
         }
     }
-    bar->setVisible(!menu.popUps().empty());
+    bar->addMenu(m_windowMenu);
+}
+
+void MainWindow::fillWindowMenu()
+{
+    m_windowMenu->clear();
+    m_windowMenu->addAction(QStringLiteral("&Cascade"), m_area, &QMdiArea::cascadeSubWindows);
+    m_windowMenu->addAction(QStringLiteral("&Tile"), m_area, &QMdiArea::tileSubWindows);
+    bool separated = false;
+    int number = 0;
+    for (QMdiSubWindow* window : m_area->subWindowList()) {
+        if (!window->isVisible())
+            continue;
+        if (!separated)
+            m_windowMenu->addSeparator();
+        separated = true;
+        QString title = window->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = m_windowMenu->addAction(
+            (++number < 10 ? QStringLiteral("&%1 ").arg(number) : QString()) + title);
+        item->setCheckable(true);
+        item->setChecked(window == m_area->activeSubWindow());
+        connect(item, &QAction::triggered, m_area, [area = m_area, window] {
+            if (area->subWindowList().contains(window))
+                area->setActiveSubWindow(window);
+        });
+    }
 }
 
 void MainWindow::openMenu(const QString& label)

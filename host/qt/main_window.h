@@ -1,11 +1,13 @@
-// The application window: the system's menu bar while a form shows one, an MDI area
-// holding the forms and reports, and the status line as its status bar.
+// The application window: the system's menu bar while a form shows one, followed by the
+// window's own Window menu, an MDI area holding the forms and reports, and the status
+// line as its status bar.
 #pragma once
 
 #include <QMainWindow>
 
 class QLabel;
 class QMdiArea;
+class QMenu;
 
 namespace host::ui {
 class Menu;
@@ -22,7 +24,8 @@ public:
     QMdiArea& area() const { return *m_area; }
     void setStatusText(const QString& text);
     QString statusText() const;
-    /// Shows `menu` as the window's bar (items with their states, mnemonics, key hints).
+    /// Shows `menu` as the window's bar (items with their states, mnemonics, key hints),
+    /// the Window menu after it.
     void showMenu(const host::ui::Menu& menu);
     /// Opens the bar's menu with this label, as Alt and its mnemonic do.
     void openMenu(const QString& label);
@@ -31,9 +34,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// Cascade, Tile, and one item for each window shown, the active one checked.
+    void fillWindowMenu();
+
     QtDriver& m_driver;
     QMdiArea* m_area;
     QLabel* m_status;
+    QMenu* m_windowMenu;
 };
 
 } // namespace host::qt

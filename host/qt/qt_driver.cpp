@@ -100,16 +100,6 @@ FormWindow* QtDriver::windowFor(const Form& form) const
     return it == m_forms.end() ? nullptr : it->second.data();
 }
 
-std::vector<ReportWindow*> QtDriver::reportWindows() const
-{
-    std::vector<ReportWindow*> out;
-    for (const auto& window : m_reports) {
-        if (window)
-            out.push_back(window.data());
-    }
-    return out;
-}
-
 void QtDriver::restoreCursor()
 {
     if (!m_waitCursor)
@@ -352,8 +342,7 @@ void QtDriver::showReport(const host::report::Report& report)
         m_transcript->report(*m_runtime, frame ? frame->tableName() : std::string());
         m_transcript->flush();
     }
-    if (ReportWindow* window = ReportWindow::open(*this, report))
-        m_reports.push_back(window);
+    ReportWindow::open(*this, report);
 }
 
 } // namespace host::qt

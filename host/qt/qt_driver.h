@@ -27,7 +27,6 @@ namespace host::qt {
 
 class FormWindow;
 class MainWindow;
-class ReportWindow;
 
 class QtDriver : public host::ui::Driver {
 public:
@@ -51,8 +50,6 @@ public:
     void refreshAll();
     /// The subwindow of an open form; null for a closed or unknown one.
     FormWindow* windowFor(const host::ui::Form& form) const;
-    /// The report windows open, oldest first.
-    std::vector<ReportWindow*> reportWindows() const;
     /// Depth of the modal waits running.
     int modalDepth() const { return static_cast<int>(m_modals.size()); }
 
@@ -88,7 +85,6 @@ private:
     host::ui::Runtime* m_runtime = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::map<const host::ui::Form*, QPointer<FormWindow>> m_forms;
-    std::vector<QPointer<ReportWindow>> m_reports;
     std::vector<Modal*> m_modals;
     QTimer* m_refreshTimer;
     QTimer* m_cursorTimer; // ends the wait pointer once control is back in the event loop

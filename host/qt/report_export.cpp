@@ -1,69 +1,26 @@
+// Pages painted one after the other on a paged device.
 #include "report_export.h"
 
-#include "host/qt/answer_rows.h"
+#include "host/qt/report_paint.h"
 
-#include <QPageLayout>
+#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace host::qt {
 
-QByteArray csvLine(const std::vector<std::string>& fields)
-{
-    QByteArray line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        const std::string& field = fields[i];
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
-            line += QByteArray::fromStdString(field);
-            continue;
-        }
-        line += '"';
-        for (char c : field) {
-            if (c == '"')
-                line += '"';
-            line += c;
-        }
-        line += '"';
-    }
-    line += "\r\n";
-    return line;
-}
+namespace {
 
-bool exportCsv(
-    AnswerRows& rows, const QString& path, const ExportProgress& progress, QString& error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    bool ok = file.write(csvLine(rows.header())) >= 0;
-    int64_t done = 0;
-    const bool walked = ok && rows.forEach([&](const AnswerRows::Row& row) {
-        if (file.write(csvLine(row)) < 0)
-            return false;
-        ++done;
-        return (done != 1 && done % 4096 != 0) || !progress || progress(done);
-    });
-    if (!walked || !ok) {
-        error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                     : QStringLiteral("The export was stopped.");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
+constexpr double TwipsPerInch = 1440;
 
-bool printPages(AnswerRows& rows, const ReportSpec& spec, QPagedPaintDevice& device, int first,
-    int last, const ExportProgress& progress)
+} // namespace
+
+bool printPages(host::report::ReportPages& pages, QPagedPaintDevice& device, int64_t first,
+    int64_t last, const ExportProgress& progress)
 {
     const QPageLayout page = device.pageLayout();
     const QRect full = page.fullRectPixels(device.logicalDpiX());
@@ -71,14 +28,17 @@ bool printPages(AnswerRows& rows, const ReportSpec& spec, QPagedPaintDevice& dev
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    // The painter starts at the printable area; the layout measures from the sheet's edge.
+    // The painter starts at the printable area; the page measures from the sheet's edge.
     painter.translate(full.topLeft() - paint.topLeft());
-    ReportLayout layout(rows, spec, device);
-    last = std::min(last, layout.pageCount() - 1);
-    for (int index = first; index <= last; ++index) {
-        if (index > first && !device.newPage())
+    const double unitsPerTwip = device.logicalDpiY() / TwipsPerInch;
+    last = std::min(last, pages.pageCount() - 1);
+    host::report::PageContent content;
+    for (int64_t index = first; index <= last; ++index) {
+        if ((index > first && !device.newPage()) || !pages.content(index, content)) {
+            painter.end();
             return false;
-        layout.paintPage(painter, index);
+        }
+        paintReportPage(painter, content, unitsPerTwip);
         if (progress && !progress(index - first + 1)) {
             painter.end();
             return false;
@@ -87,14 +47,18 @@ bool printPages(AnswerRows& rows, const ReportSpec& spec, QPagedPaintDevice& dev
     return painter.end();
 }
 
-QPageLayout pageLayoutOf(const ReportSpec& spec)
+QPageLayout pageLayoutOf(const host::report::PageSetup& sheet)
 {
-    const QPageSize size(QSizeF(spec.pageWidth / 1440.0, spec.pageHeight / 1440.0), QPageSize::Inch,
-        QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    const double shorter = std::min(sheet.width, sheet.height) / TwipsPerInch;
+    const double longer = std::max(sheet.width, sheet.height) / TwipsPerInch;
+    const QPageSize size(
+        QSizeF(shorter, longer), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size,
+        sheet.width > sheet.height ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(0, 0, 0, 0));
 }
 
-bool exportPdf(AnswerRows& rows, const ReportSpec& spec, const QString& path,
+bool exportPdf(host::report::ReportPages& pages, const QString& title, const QString& path,
     const ExportProgress& progress, QString& error)
 {
     QSaveFile file(path);
@@ -102,17 +66,20 @@ bool exportPdf(AnswerRows& rows, const ReportSpec& spec, const QString& path,
         error = file.errorString();
         return false;
     }
+    bool stopped = false;
+    const ExportProgress watched = host::report::noticingStop(progress, stopped);
     bool ok = false;
     {
         QPdfWriter writer(&file);
-        writer.setTitle(spec.title);
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Velta"));
         writer.setResolution(300);
-        writer.setPageLayout(pageLayoutOf(spec));
-        ok = printPages(rows, spec, writer, 0, std::numeric_limits<int>::max(), progress);
+        writer.setPageLayout(pageLayoutOf(pages.sheet()));
+        ok = printPages(pages, writer, 0, pages.pageCount() - 1, watched);
     }
     if (!ok) {
-        error = QStringLiteral("The export was stopped.");
+        error = stopped ? QStringLiteral("The export was stopped.")
+                        : QString::fromStdString(pages.lastError());
         file.cancelWriting();
         return false;
     }

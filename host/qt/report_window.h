@@ -1,26 +1,25 @@
-// The report window: the answer laid out page by page as it prints, with page
-// navigation, print preview, print, and export to PDF and CSV. Only the rows of the
-// page shown are read, so it opens at once on any number of rows.
+// The report window: the pages of a report's table frame as they print, with page
+// navigation (a page field among the buttons), print preview, print, export to PDF,
+// CSV and XLSX, and Copy of the shown page's rows. Only the rows of the page shown are
+// read, so it opens at once on any number of rows.
 #pragma once
 
-#include "host/qt/answer_rows.h"
-#include "host/qt/report_layout.h"
+#include "host/qt/report_measure.h"
+#include "host/report/page_content.h"
+#include "host/report/report.h"
+#include "host/report/report_pages.h"
+#include "host/report/table_export.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
+class QAction;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
-
-namespace host::data {
-class Session;
-}
-namespace host::report {
-class Report;
-}
 
 namespace host::qt {
 
@@ -29,10 +28,11 @@ class QtDriver;
 /// One page of the report at screen resolution.
 class ReportPage : public QWidget {
 public:
-    ReportPage(AnswerRows& rows, const ReportSpec& spec, QWidget* parent);
-    const ReportLayout& layout() const { return *m_layout; }
-    void showPage(int index);
-    int index() const { return m_index; }
+    ReportPage(host::report::ReportPages& pages, QWidget* parent);
+    /// Shows page `index` (0-based), kept within the pages there are.
+    void showPage(int64_t index);
+    int64_t index() const { return m_index; }
+    const host::report::PageContent& content() const { return m_content; }
     /// Called after each paint (the benchmark times the first).
     std::function<void()> onPainted;
 
@@ -40,45 +40,62 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AnswerRows& m_rows;
-    std::unique_ptr<ReportLayout> m_layout;
-    int m_index = 0;
+    host::report::ReportPages& m_pages;
+    int64_t m_index = 0;
+    host::report::PageContent m_content;
 };
 
 class ReportWindow : public QWidget {
 public:
-    ReportWindow(host::data::Session& session, const std::string& tablePath, ReportSpec spec,
-        QWidget* parent = nullptr);
+    /// A window on the report's first table frame.
+    explicit ReportWindow(const host::report::Report& report, QWidget* parent = nullptr);
 
-    /// Opens a window on the report's answer in the driver's application window.
+    /// Opens a window on the report in the driver's application window, cascaded from
+    /// the window that is active; null when the report has no table frame.
     static ReportWindow* open(QtDriver& driver, const host::report::Report& report);
-    /// The same for a table and the layout around its rows.
-    static ReportWindow* open(QtDriver& driver, const std::string& tablePath, ReportSpec spec);
 
-    bool isReadable() const { return m_rows.isOpen(); }
-    AnswerRows& rows() { return m_rows; }
-    const ReportSpec& spec() const { return m_spec; }
+    /// False when the frame's table could not be read.
+    bool isReadable() const { return m_readable; }
+    host::report::ReportPages& pages() { return m_pages; }
     ReportPage& page() const { return *m_page; }
-    int pageCount() const;
-    void showPage(int index);
+    int64_t pageCount();
+    void showPage(int64_t index);
+    /// The shown page's rows as tab-separated lines, the field names first.
+    std::string pageText();
 
     // The toolbar's commands.
+    void copyPage();
     void preview();
     void print();
     void exportPdf();
     void exportCsv();
+    void exportXlsx();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void updatePageLabel();
+    void updateNavigation();
+    void closeWindow();
+    /// Asks where to save, offering a name made from the table; empty when cancelled.
+    QString askSavePath(const QString& title, const QString& filter, const std::string& extension);
+    /// Exports the whole table as `kind` ("CSV") with a progress box.
+    void exportTable(host::report::ExportFormat format, const QString& kind, const QString& filter,
+        const std::string& extension);
 
-    AnswerRows m_rows;
-    ReportSpec m_spec;
+    host::report::Report m_report;
+    QtTextMeasure m_measure;
+    host::report::ReportPages m_pages;
+    bool m_readable = false;
     ReportPage* m_page;
     QScrollArea* m_scroll;
-    QLabel* m_pageLabel;
+    QLineEdit* m_pageField;
+    QLabel* m_pageCount;
+    QAction* m_first;
+    QAction* m_previous;
+    QAction* m_next;
+    QAction* m_last;
 };
 
 } // namespace host::qt

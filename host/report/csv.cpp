@@ -1,4 +1,4 @@
-// CSV fields, lines, and a table written through a cursor.
+// CSV fields and lines, tab-separated lines, and a table written through a cursor.
 #include "csv.h"
 
 #include <cstdint>
@@ -28,7 +28,18 @@ void appendCsvLine(std::string& out, const std::vector<std::string>& fields)
     out += "\r\n";
 }
 
-bool writeCsv(data::TCursor& cursor, std::ostream& out)
+void appendTabLine(std::string& out, const std::vector<std::string>& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += '\t';
+        for (char c : fields[i])
+            out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    }
+    out += '\n';
+}
+
+bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& progress)
 {
     std::vector<std::string> names;
     if (!cursor.enumFieldNames(names))
@@ -53,6 +64,8 @@ bool writeCsv(data::TCursor& cursor, std::ostream& out)
             out << text;
             text.clear();
         }
+        if (progress && (row + 1) % ProgressStep == 0 && !progress(row + 1))
+            return false;
     }
     out << text;
     return static_cast<bool>(out);

@@ -1,8 +1,10 @@
 // Comma-separated values as RFC 4180 writes them: a field with a comma, a double
-// quote or a line break is quoted, its quotes doubled; lines end with CR LF.
+// quote or a line break is quoted, its quotes doubled; lines end with CR LF. And the
+// tab-separated lines that the report window copies to the clipboard.
 #pragma once
 
 #include "host/data/tcursor.h"
+#include "host/report/table_export.h"
 
 #include <ostream>
 #include <string>
@@ -15,9 +17,13 @@ namespace host::report {
 std::string csvField(std::string_view value);
 /// Appends one line of fields, with its CR LF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& fields);
+/// Appends one line of fields separated by tabs, with its LF; tabs and line breaks inside
+/// a field become blanks, as the lines have no quoting.
+void appendTabLine(std::string& out, const std::vector<std::string>& fields);
 
 /// Writes a header line of field names, then every row of the cursor's table in table
-/// order, values as the user reads them. False when a row can't be read.
-bool writeCsv(data::TCursor& cursor, std::ostream& out);
+/// order, values as the user reads them. False when a row can't be read, the stream
+/// fails, or `progress` stops it.
+bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& progress = {});
 
 } // namespace host::report

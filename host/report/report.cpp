@@ -44,7 +44,6 @@ bool Report::load(std::string_view path)
         m_error = resolved->full().string() + ": " + reason;
         return false;
     }
-    m_file = resolved->full();
     m_page = layout->page;
     for (auto& object : layout->objects)
         m_objects.emplace_back(std::move(object));

@@ -5,7 +5,6 @@
 #include "host/data/session.h"
 #include "host/report/report_layout.h"
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,14 +71,12 @@ public:
     bool run();
 
     data::Session& session() const { return m_session; }
-    const std::filesystem::path& layoutFile() const { return m_file; }
     const std::string& lastError() const { return m_error; }
 
 private:
     data::Session& m_session;
     ReportViewer* m_viewer;
     bool m_loaded = false;
-    std::filesystem::path m_file;
     PageSetup m_page;
     std::vector<ReportObject> m_objects;
     std::string m_error;

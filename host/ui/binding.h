@@ -53,6 +53,8 @@ public:
     /// master's current row.
     void follow(Binding& master, std::string masterField);
     Binding* master() const { return m_master; }
+    /// The tables that follow this one.
+    const std::vector<Binding*>& details() const { return m_details; }
     /// Re-applies the master's range when the master stands on another row now.
     void syncWithMaster();
 

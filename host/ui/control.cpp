@@ -4,6 +4,7 @@
 #include "host/data/tcursor.h"
 #include "host/ui/default_handling.h"
 #include "host/ui/form.h"
+#include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"
 
 #include <algorithm>
@@ -576,6 +577,10 @@ bool TableFrame::moveToRow(int64_t row)
 {
     if (row == currentRow())
         return row > 0;
+    // A record that can't be posted keeps this frame, and the frames that follow it,
+    // where they stand.
+    if (!postRecords(form().runtime(), *ownBinding()))
+        return false;
     Control* active = form().active();
     bool focusHere = false;
     for (Control* c = active; c; c = c->container())

@@ -4,6 +4,7 @@
 
 #include "host/base/text.h"
 #include "host/ui/form.h"
+#include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"
 
 #include <algorithm>
@@ -342,12 +343,13 @@ struct ActionContext {
 
 void postRecord(const ActionContext& context)
 {
+    Runtime& runtime = context.form.runtime();
     if (context.binding) {
-        context.binding->post();
+        host::ui::postRecord(runtime, *context.binding);
         return;
     }
     for (Binding* each : context.form.bindings())
-        each->post();
+        host::ui::postRecord(runtime, *each);
 }
 
 void stepRecord(const ActionContext& context, int step)
@@ -356,7 +358,7 @@ void stepRecord(const ActionContext& context, int step)
         const int64_t row = context.frame->currentRow() + step;
         if (row >= 1 && row <= context.frame->rowCount())
             context.frame->moveToRow(row);
-    } else if (context.binding) {
+    } else if (context.binding && postRecords(context.form.runtime(), *context.binding)) {
         if (step > 0)
             context.binding->nextRow();
         else

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"
 
 #include <cstdio>
@@ -269,8 +270,11 @@ bool Form::closeWith(WaitResult result)
         Event page(EventKind::Close, m_page);
         dispatch(page);
     }
-    for (Binding* binding : bindings())
+    // A record that can't be posted is lost with the form: say so before it goes.
+    for (Binding* binding : bindings()) {
+        postRecord(m_runtime, *binding);
         binding->close();
+    }
     m_open = false;
     m_shown = false;
     m_waitEnded = true;

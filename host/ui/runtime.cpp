@@ -325,15 +325,18 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
         return false;
     if (row < 1 || row > frame.rowCount())
         return false;
-    if (frameOf(*frame.form().active()) == &frame)
-        return frame.moveToRow(row);
-    bool moved = frame.moveToRow(row);
+    // A record that can't be posted keeps the frame where it stands, and the focus with it.
+    Control* active = frame.form().active();
+    if (!frame.moveToRow(row))
+        return false;
+    if (active && frameOf(*active) == &frame)
+        return true;
     auto columns = frame.columns();
     auto first
         = std::find_if(columns.begin(), columns.end(), [](Field* f) { return f->canFocus(); });
     if (first != columns.end())
         (*first)->moveTo();
-    return moved;
+    return true;
 }
 
 bool Runtime::scrollFrame(TableFrame& frame, int64_t top)

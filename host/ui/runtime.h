@@ -91,6 +91,8 @@ public:
     /// Drags the mouse across the field's text from one caret position to another (0
     /// stands before the first character): the caret goes to `to`, selecting from `from`.
     bool dragText(Field& field, std::size_t from, std::size_t to);
+    /// Moves the frame to row n; false, with the frame where it stood, when the row is
+    /// not there or the record being edited can't be posted (a box has said why).
     bool moveToRow(TableFrame& frame, int64_t row);
     /// Scrolls the frame's view to start at `top` (its scroll bar); the current row
     /// moves into the view when it leaves it.

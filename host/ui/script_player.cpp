@@ -174,8 +174,10 @@ void ScriptPlayer::execute(const ScriptLine& line)
         if (!frame)
             fail(line.number, words[1] + " is not a table frame");
         const int row = number(line, 2);
-        if (!deliver([&] { return rt.moveToRow(*frame, row); }))
+        if (row < 1 || row > frame->rowCount())
             fail(line.number, words[1] + " has no row " + words[2]);
+        // A move that a refused post keeps from happening is no error of the script.
+        deliver([&] { return rt.moveToRow(*frame, row); });
     } else if (command == "hover") {
         need(line, 2, "hover CONTROL");
         Control& target = control(line, 1);

@@ -1,6 +1,7 @@
 // The query text composed from included fields, links and joins, compared whole, byte
 // for byte, on real tables in a temporary workspace.
 #include "host/data/tcursor.h"
+#include "host/qbe/query.h"
 #include "query/query_composer.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -85,6 +86,9 @@ public:
 // Three tables joined pairwise, in the order the pairs are taken: (T1,T2) is Seq 1,
 // (T1,T3) Seq 2, (T2,T3) Seq 3.
 const std::vector<Pair> ThreePairs {{"T1.DB", "T2.DB"}, {"T1.DB", "T3.DB"}, {"T2.DB", "T3.DB"}};
+// Four tables: Seq 1 (T1,T2), 2 (T1,T3), 3 (T1,T4), 4 (T2,T3), 5 (T2,T4), 6 (T3,T4).
+const std::vector<Pair> FourPairs {{"T1.DB", "T2.DB"}, {"T1.DB", "T3.DB"}, {"T1.DB", "T4.DB"},
+    {"T2.DB", "T3.DB"}, {"T2.DB", "T4.DB"}, {"T3.DB", "T4.DB"}};
 
 struct Case {
     const char* name;
@@ -123,21 +127,40 @@ const Case Cases[] = {
             " | _A1 | ", "", ":WORK:T1.DB | c | ", " | _B2 | ", "", ":WORK:T3.DB | d | ",
             " | _B2 | ", "", ":WORK:T2.DB | x2 | ", " | _B2 | ", "", "", "ENDQUERY"},
         {}},
-    {"a field block of an end in entries with different elements takes the last one",
+    {"an entry that shares ends with two elements makes them one: in the field block",
         {{"T1.DB", "z", ""}, {"T2.DB", "w", ""}, {"T3.DB", "d", ">1"}}, ThreePairs,
         {{1, "a", "b"}, {2, "c", "d"}, {3, "b", "d"}},
         {"QUERY", "", ":WORK:T1.DB | z | ", " | check  | ", "", ":WORK:T2.DB | w | ",
             " | check  | ", "", ":WORK:T3.DB | d | ", " | check  _A1, >1 | ", "",
             ":WORK:T1.DB | a | ", " | _A1 | ", "", ":WORK:T2.DB | b | ", " | _A1 | ", "",
-            ":WORK:T1.DB | c | ", " | _B2 | ", "", "", "ENDQUERY"},
+            ":WORK:T1.DB | c | ", " | _A1 | ", "", "", "ENDQUERY"},
         {}},
-    {"a link-end block carries its own entry's element, not the lookup's",
+    {"an entry that shares ends with two elements makes them one: in the link-end blocks",
         {{"T1.DB", "z", ""}, {"T2.DB", "w", ""}, {"T3.DB", "y", ""}}, ThreePairs,
         {{1, "a", "b"}, {2, "c", "d"}, {3, "b", "d"}},
         {"QUERY", "", ":WORK:T1.DB | z | ", " | check  | ", "", ":WORK:T2.DB | w | ",
             " | check  | ", "", ":WORK:T3.DB | y | ", " | check  | ", "", ":WORK:T1.DB | a | ",
             " | _A1 | ", "", ":WORK:T2.DB | b | ", " | _A1 | ", "", ":WORK:T1.DB | c | ",
-            " | _B2 | ", "", ":WORK:T3.DB | d | ", " | _B2 | ", "", "", "ENDQUERY"},
+            " | _A1 | ", "", ":WORK:T3.DB | d | ", " | _A1 | ", "", "", "ENDQUERY"},
+        {}},
+    {"a chain joined on one field, included out of order, is one element",
+        {{"T1.DB", "x", ""}, {"T3.DB", "x", ""}, {"T4.DB", "x", ""}, {"T2.DB", "x", ""}}, FourPairs,
+        {{1, "id", "id"}, {4, "id", "id"}, {6, "id", "id"}},
+        {"QUERY", "", ":WORK:T1.DB | x | ", " | check  | ", "", ":WORK:T3.DB | x | ",
+            " | check  | ", "", ":WORK:T4.DB | x | ", " | check  | ", "", ":WORK:T2.DB | x | ",
+            " | check  | ", "", ":WORK:T1.DB | id | ", " | _A1 | ", "", ":WORK:T2.DB | id | ",
+            " | _A1 | ", "", ":WORK:T3.DB | id | ", " | _A1 | ", "", ":WORK:T4.DB | id | ",
+            " | _A1 | ", "", "", "ENDQUERY"},
+        {}},
+    {"groups of entries that stay apart keep their own elements in entry order",
+        {{"T1.DB", "x", ""}, {"T3.DB", "x", ""}, {"T4.DB", "x", ""}, {"T2.DB", "x", ""}}, FourPairs,
+        {{1, "id", "id"}, {4, "k", "k"}, {6, "id", "id"}},
+        {"QUERY", "", ":WORK:T1.DB | x | ", " | check  | ", "", ":WORK:T3.DB | x | ",
+            " | check  | ", "", ":WORK:T4.DB | x | ", " | check  | ", "", ":WORK:T2.DB | x | ",
+            " | check  | ", "", ":WORK:T1.DB | id | ", " | _A1 | ", "", ":WORK:T2.DB | id | ",
+            " | _A1 | ", "", ":WORK:T3.DB | id | ", " | _B2 | ", "", ":WORK:T4.DB | id | ",
+            " | _B2 | ", "", ":WORK:T2.DB | k | ", " | _C3 | ", "", ":WORK:T3.DB | k | ",
+            " | _C3 | ", "", "", "ENDQUERY"},
         {}},
     {"the same field included twice gives two blocks with one element",
         {{"T1.DB", "a", ""}, {"T1.DB", "a", "x"}, {"T2.DB", "c", ""}}, {{"T1.DB", "T2.DB"}},
@@ -227,6 +250,55 @@ TEST(Composer, ElementsPastTheAlphabetContinueThroughAscii)
         {29, "]29"}, {30, "^30"}, {31, "_31"}, {32, "`32"}, {33, "a33"}, {58, "z58"}};
     for (const auto& [n, name] : names)
         EXPECT_EQ(query::QueryComposer::elementName(n), name);
+}
+
+TEST(Composer, ElementsSkipTheCharactersTheTextCannotHoldInAnElement)
+{
+    // "|" would split the cell and DEL ends the element; past ASCII come the characters
+    // in UTF-8.
+    const std::pair<int, const char*> names[] = {{59, "{59"}, {60, "}60"}, {61, "~61"},
+        {62,
+            "\xC2\x80"
+            "62"},
+        {100,
+            "\xC2\xA6"
+            "100"}};
+    for (const auto& [n, name] : names)
+        EXPECT_EQ(query::QueryComposer::elementName(n), name);
+
+    // One pair joined on 100 field pairs: 100 fresh elements, and the engine runs the text.
+    Tables tables;
+    testing_support::FieldList first {{"x", "A10"}}, second {{"y", "A10"}};
+    std::vector<Join> joins;
+    for (int i = 1; i <= 100; ++i) {
+        const std::string n = std::to_string(1000 + i).substr(1);
+        first.push_back({"a" + n, "I"});
+        second.push_back({"b" + n, "I"});
+        joins.push_back({1, "a" + n, "b" + n});
+    }
+    const auto rows = [](const std::string& prefix, std::vector<int> ids) {
+        testing_support::Rows out;
+        for (int id : ids) {
+            testing_support::Row row {prefix + std::to_string(id)};
+            row.insert(row.end(), 100, Value(id));
+            out.push_back(row);
+        }
+        return out;
+    };
+    makeTable(tables.session, ":WORK:T1.DB", first, rows("x", {1, 2, 3}));
+    makeTable(tables.session, ":WORK:T2.DB", second, rows("y", {2, 3, 4}));
+    tables.make({{"T1.DB", "x", ""}, {"T2.DB", "y", ""}}, {{"T1.DB", "T2.DB"}}, joins);
+    query::QueryComposer composer(tables.session);
+    ASSERT_TRUE(composer.compose(tables.hooks));
+    ASSERT_EQ(composer.linkEntries().size(), 100u);
+    EXPECT_EQ(composer.linkEntries()[59].linkString, "}60");
+    host::qbe::Query query(tables.session);
+    ASSERT_TRUE(query.readFromString(composer.text())) << query.errorMessage();
+    ASSERT_TRUE(query.executeQBE(":PRIV:ANSWER.DB")) << query.errorMessage();
+    EXPECT_EQ(testing_support::column(tables.session, ":PRIV:ANSWER.DB", "x"),
+        (testing_support::Names {"x2", "x3"}));
+    EXPECT_EQ(testing_support::column(tables.session, ":PRIV:ANSWER.DB", "y"),
+        (testing_support::Names {"y2", "y3"}));
 }
 
 TEST(Composer, AFailedOpenShowsItsBoxAndStops)

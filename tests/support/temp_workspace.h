@@ -17,10 +17,12 @@ namespace testing_support {
 class TempWorkspace {
 public:
     /// `velta` is the :VELTA: directory to use (the build's modules); empty makes a fresh one.
-    explicit TempWorkspace(std::filesystem::path velta = {})
+    /// `base` is where the directories go; empty: the test temp dir.
+    explicit TempWorkspace(std::filesystem::path velta = {}, std::filesystem::path base = {})
     {
-        std::string pattern
-            = (std::filesystem::path(::testing::TempDir()) / "velta-XXXXXX").string();
+        if (base.empty())
+            base = ::testing::TempDir();
+        std::string pattern = (base / "velta-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             ADD_FAILURE() << "mkdtemp failed";
         m_root = pattern;

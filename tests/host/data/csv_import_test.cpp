@@ -67,6 +67,8 @@ TEST(CsvImport, ReadsRfc4180AndInfersTypes)
             {std::string(300, 'x'), "short"}},
         {"no trailing line break, blank lines and a byte order mark",
             "\xEF\xBB\xBFName\n\nA\n\r\nB", {"Name A1"}, {"A", "B"}},
+        {"a lone CR stays in a quoted field and ends a record outside one", "A,B\r\"x\ry\",z\rw,v",
+            {"A A3", "B A1"}, {"x\ry|z", "w|v"}},
         {"header only", "A,B\n", {"A A1", "B A1"}, {}},
         {"types named in the header",
             "Id:I*,Name:A5,Seq:+,When:@,Code\n2,b,,2021-01-01,x\n1,a,7,,y\n",
@@ -122,6 +124,8 @@ TEST(CsvImport, ABadRowNamesFileLineAndColumnAndLeavesNoTable)
         {"too few fields", "A,B\n1\n", "2: column 2: expected 2 fields, found 1"},
         {"a line counted after a field with line breaks", "A,B\n\"x\ny\",1\n\"1\",2,3\n",
             "4: column 3: expected 2 fields, found 3"},
+        {"a line counted after a field with a lone CR", "A,B\n\"x\ry\",1\n\"1\",2,3\n",
+            "4: column 3: expected 2 fields, found 3"},
         {"an unclosed quote", "A,B\n1,2\n3,\"open\n4,5\n",
             "3: column 2 (B): the quoted field is never closed"},
         {"a quote inside a plain field", "A,B\n1,ab\"c\n",
@@ -137,6 +141,23 @@ TEST(CsvImport, ABadRowNamesFileLineAndColumnAndLeavesNoTable)
             "4: column 1 (Id): the key repeats an earlier row"},
         {"a column without a name", "A,,C\n1,2,3\n", "1: column 2: the column has no name"},
         {"names that repeat", "Name,NAME\n1,2\n", "1: field name \"NAME\" repeats"},
+        {"a name longer than the query forms carry",
+            "Id,ThisIsAVeryLongFieldNameThatHasFiftyThreeCharactersXX\n1,2\n",
+            "1: column 2 (ThisIsAVeryLongFieldNameThatHasFiftyThreeCharactersXX): a field name "
+            "can't have more than 40 characters; rename the column in the header line (NAME or "
+            "NAME:TYPE)"},
+        {"a name with a bar", "Id,Net|Gross:N\n1,2\n",
+            "1: column 2 (Net|Gross): a field name can't hold \"|\"; rename the column in the "
+            "header line (NAME or NAME:TYPE)"},
+        {"a name with a line break", "Id,\"Net\nGross\"\n1,2\n",
+            "1: column 2 (Net\nGross): a field name can't hold a line break; rename the column "
+            "in the header line (NAME or NAME:TYPE)"},
+        {"a name with a blank at its start", "Id, Net\n1,2\n",
+            "1: column 2 ( Net): a field name can't start or end with a blank; rename the column "
+            "in the header line (NAME or NAME:TYPE)"},
+        {"a name with a blank at its end", "Id,Net \n1,2\n",
+            "1: column 2 (Net ): a field name can't start or end with a blank; rename the column "
+            "in the header line (NAME or NAME:TYPE)"},
         {"an empty file", "", "1: the file has no header line"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Cursors that share a table: in one process through one connection, and against
 // another process that writes, holds a lock, or is killed in the middle of a write.
 #include "host/data/sql.h"
+#include "host/data/table_builder.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -175,6 +176,49 @@ TEST(CursorSharing, AKeyedRowMovedByAnotherCursorIsFollowed)
     EXPECT_EQ(column(ws.session(), "K.DB"), (Names {"E", "F"}));
 }
 
+TEST(CursorSharing, AKeyedUpdateIsReadBackThroughASecondCursor)
+{
+    struct Case {
+        const char* name;
+        Row update; // Name (the key), Note
+        std::string seen; // by the second cursor, which stood on the row: "Name|Note"
+        int64_t recNo; // of the second cursor
+        Names rows; // "Name|Note", walked by the second cursor
+    };
+    const Case cases[] = {
+        {"a field beside the key", {"C", "x"}, "C|x", 2, {"A|a", "C|x", "E|e", "G|g"}},
+        {"the key moves down", {"F", "c"}, "F|c", 3, {"A|a", "E|e", "F|c", "G|g"}},
+        {"the key moves to the end", {"H", "c"}, "H|c", 4, {"A|a", "E|e", "G|g", "H|c"}},
+        {"the key moves to the front", {"0", "c"}, "0|c", 1, {"0|c", "A|a", "E|e", "G|g"}},
+        {"the key and a field in place", {"D", "d"}, "D|d", 2, {"A|a", "D|d", "E|e", "G|g"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws;
+        makeTable(ws.session(), "K.DB", {{"Name", "A10"}, {"Note", "A10"}},
+            {{"A", "a"}, {"C", "c"}, {"E", "e"}, {"G", "g"}}, {"Name"});
+        TCursor first(ws.session()), second(ws.session());
+        ASSERT_TRUE(first.open("K.DB"));
+        ASSERT_TRUE(second.open("K.DB"));
+        const auto current = [&second] {
+            return second.value("Name").display() + "|" + second.value("Note").display();
+        };
+        // The second cursor has read the row, and a block of rows around it.
+        ASSERT_TRUE(second.qLocate({Value("C")}));
+        EXPECT_EQ(current(), "C|c");
+        ASSERT_TRUE(first.edit());
+        ASSERT_TRUE(first.qLocate({Value("C")}));
+        ASSERT_TRUE(first.copyFromArray(c.update));
+        ASSERT_TRUE(first.postRecord()) << first.lastError();
+        EXPECT_EQ(current(), c.seen);
+        EXPECT_EQ(second.recNo(), c.recNo);
+        Names rows;
+        for (bool more = second.home(); more && rows.size() < 10; more = second.nextRecord())
+            rows.push_back(current());
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST(CursorSharing, AnotherProcessesWritesAreSeenByAnOpenCursor)
 {
     TempWorkspace ws;
@@ -264,6 +308,30 @@ TEST(CursorSharing, AWriterKilledInTheMiddleOfATransactionIsRolledBack)
     ASSERT_TRUE(cursor.setValue("Name", Value("C")));
     ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
     EXPECT_EQ(cursor.value("Seq").integer(), 3);
+}
+
+TEST(CursorSharing, ATableBuiltOverOneAKilledWriterLeftTakesNoneOfItsJournal)
+{
+    TempWorkspace ws;
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
+    {
+        Writer writer(ws.work(), {"mid-transaction"});
+        ASSERT_EQ(writer.readLine(), "ready");
+        writer.killHard();
+    }
+    ASSERT_TRUE(std::filesystem::exists(ws.work() / "T.DB-journal"));
+    TableBuilder builder(ws.session());
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Name", "A40")}, {}}, true));
+    ASSERT_TRUE(builder.append({Value("new")}));
+    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    Session session(ws.aliases());
+    EXPECT_EQ(column(session, "T.DB"), (Names {"new"}));
+    std::string error;
+    auto db = sql::Connection::open(ws.work() / "T.DB", sql::OpenMode::ReadOnly, error);
+    ASSERT_TRUE(db) << error;
+    auto check = db->prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->step() == sql::Statement::Step::Row);
+    EXPECT_EQ(check->column(0).display(), "ok");
 }
 
 TEST(CursorSharing, ALockedTableFailsAfterABoundedWait)

@@ -49,6 +49,15 @@ TEST(VeltaImport, MakesTablesAndReportsBadRows)
             + ":3: column 1 (Id): \"x\" is not a valid I\n");
     EXPECT_FALSE(std::filesystem::exists(ws.work() / "Bad.DB"));
 
+    ws.writeFile(ws.root() / "Prices.csv", "Id,Net|Gross\n1,2\n");
+    auto name = runVelta(ws, {"import", (ws.root() / "Prices.csv").string(), "--work", work});
+    EXPECT_EQ(name.exitCode, 1);
+    EXPECT_EQ(name.err,
+        "velta import: " + (ws.root() / "Prices.csv").string()
+            + ":1: column 2 (Net|Gross): a field name can't hold \"|\"; rename the column in "
+              "the header line (NAME or NAME:TYPE)\n");
+    EXPECT_FALSE(std::filesystem::exists(ws.work() / "Prices.DB"));
+
     auto refused = runVelta(
         ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work, "--name", "../x.db"});
     EXPECT_EQ(refused.exitCode, 1);

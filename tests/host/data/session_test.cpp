@@ -75,7 +75,7 @@ TEST(SessionWildcard, MatchesWithoutCase)
 {
     struct Case {
         const char* name;
-        const char* spec;
+        const char* pattern;
         bool matches;
     };
     const Case cases[] = {
@@ -100,8 +100,8 @@ TEST(SessionWildcard, MatchesWithoutCase)
         {"ALBUM.DB", "*UM*", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " ~ " + c.spec);
-        EXPECT_EQ(matchesWildcard(c.name, c.spec), c.matches);
+        SCOPED_TRACE(std::string(c.name) + " ~ " + c.pattern);
+        EXPECT_EQ(matchesWildcard(c.name, c.pattern), c.matches);
     }
 }
 

@@ -188,8 +188,10 @@ TEST_F(DesktopTest, MenuBarMirrorsTheModelAndItsChoicesReachTheForm)
     ASSERT_TRUE(form);
     QMenuBar* bar = driver.mainWindow().menuBar();
     ASSERT_TRUE(bar->isVisible());
-    ASSERT_EQ(bar->actions().size(), 1);
+    // The form's menus, then the application window's own Window menu.
+    ASSERT_EQ(bar->actions().size(), 2);
     EXPECT_EQ(bar->actions()[0]->text(), "&File");
+    EXPECT_EQ(bar->actions()[1]->text(), "&Window");
     const auto items = bar->actions()[0]->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "&New");

@@ -1,31 +1,83 @@
-// The report window: the answer's first rows on its first page, the header band and
-// the frame in their colours, paging, and the CSV and PDF exports.
-#include "host/qt/answer_rows.h"
+// The report window on a report run through the runtime: the answer's first rows on its
+// first page, the header band and the frame in their colours, paging, the greyed
+// buttons and the page field, the keys that close it, Copy, its cascaded place and the
+// Window menu, and the PDF export of a turned report.
+#include "host/data/table_builder.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_window.h"
+#include "host/report/report.h"
 #include "qt_fixture.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 
 using host::data::Value;
-using host::qt::AnswerRows;
-using host::qt::ReportSpec;
 using host::qt::ReportWindow;
-using testing_support::makeTable;
+using host::report::Rgb;
 
 namespace {
 
 class ReportTest : public DesktopTest {
 protected:
-    void makeAnswer(int rows)
+    ReportTest()
     {
-        std::vector<std::vector<Value>> values;
-        for (int i = 1; i <= rows; ++i)
-            values.push_back({i, "name " + std::to_string(i), i * 0.5});
-        makeTable(
-            session, ":PRIV:ANSWER.DB", {{"Id", "I"}, {"Name", "A20"}, {"Half", "N"}}, values);
+        std::filesystem::copy_file(std::filesystem::path(VELTA_MODULE_DIR) / "VELTARP.VRL",
+            workspace.velta() / "VELTARP.VRL");
+    }
+
+    /// ANSWER.DB with `rows` rows of `columns` fields (Id, Name, Half, then text).
+    void makeAnswer(int rows, int columns = 3)
+    {
+        host::data::TableSchema schema;
+        schema.fields = {*host::data::FieldDef::make("Id", "I"),
+            *host::data::FieldDef::make("Name", "A20"), *host::data::FieldDef::make("Half", "N")};
+        for (int c = 4; c <= columns; ++c)
+            schema.fields.push_back(
+                *host::data::FieldDef::make("Extra" + std::to_string(c), "A30"));
+        host::data::TableBuilder builder(session);
+        ASSERT_TRUE(builder.begin(":PRIV:ANSWER.DB", schema, true));
+        for (int i = 1; i <= rows; ++i) {
+            std::vector<Value> row {i, "name " + std::to_string(i), i * 0.5};
+            for (int c = 4; c <= columns; ++c)
+                row.emplace_back("a text of some length " + std::to_string(c));
+            ASSERT_TRUE(builder.append(row));
+        }
+        ASSERT_TRUE(builder.finish()) << builder.lastError();
+    }
+
+    /// Runs VELTARP on ANSWER.DB as the query form does; the window it opened.
+    ReportWindow* runReport(Rgb header = {192, 192, 192}, Rgb frame = {255, 255, 255})
+    {
+        host::report::Report report(session, &runtime.reportViewer());
+        if (!report.load(":VELTA:VELTARP"))
+            return nullptr;
+        report.object("GTFHeader")->setColor(header);
+        report.object("GTF")->setColor(frame);
+        if (!report.object("GTF")->setTableName(":PRIV:ANSWER.DB") || !report.run())
+            return nullptr;
+        QApplication::processEvents();
+        QMdiSubWindow* active = driver.mainWindow().area().activeSubWindow();
+        return active ? dynamic_cast<ReportWindow*>(active->widget()) : nullptr;
+    }
+
+    static QAction* tool(ReportWindow& window, const QString& text)
+    {
+        for (QAction* action : window.findChild<QToolBar*>()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no tool " << text.toStdString();
+        return nullptr;
     }
 };
 
@@ -34,19 +86,19 @@ protected:
 TEST_F(ReportTest, OpensOnTheFirstPageWithTheBandAndFrameInTheirColours)
 {
     makeAnswer(1000);
-    const QColor header(128, 128, 255);
-    const QColor frame(255, 255, 160);
-    ReportWindow* window = ReportWindow::open(
-        driver, ":PRIV:ANSWER.DB", ReportSpec::standard("Answer", header, frame));
+    const Rgb header {128, 128, 255};
+    const Rgb frame {255, 255, 160};
+    ReportWindow* window = runReport(header, frame);
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->isReadable());
-    const auto& layout = window->page().layout();
-    const int64_t perPage = layout.rowsPerPage();
-    EXPECT_EQ(perPage, ReportSpec::standard("", header, frame).rowsPerPage());
+    auto& pages = window->pages();
+    const int64_t perPage = pages.rowsPerPage();
     EXPECT_EQ(window->pageCount(), (1000 + perPage - 1) / perPage);
-    EXPECT_EQ(layout.rowsOn(0), (std::pair<int64_t, int64_t> {1, perPage}));
-    EXPECT_EQ(window->rows().row(1), (AnswerRows::Row {"1", "name 1", "0.5"}));
-    EXPECT_EQ(window->rows().header(), (std::vector<std::string> {"Id", "Name", "Half"}));
+    std::vector<std::vector<Value>> rows;
+    ASSERT_TRUE(pages.rows(0, rows));
+    ASSERT_EQ(static_cast<int64_t>(rows.size()), perPage);
+    EXPECT_EQ(rows[0], (std::vector<Value> {1, "name 1", 0.5}));
+    EXPECT_EQ(transcript.str().substr(0, 24), "report \":PRIV:ANSWER.DB\"");
 
     // Sample the painted page: the band under the title, the first row under the band.
     const QImage page = window->page().grab().toImage();
@@ -54,74 +106,176 @@ TEST_F(ReportTest, OpensOnTheFirstPageWithTheBandAndFrameInTheirColours)
     const int left = static_cast<int>((720 + 30) * twip);
     const int bandMiddle = static_cast<int>((720 + 480 + 180) * twip);
     const int rowTop = static_cast<int>((720 + 480 + 360 + 30) * twip);
-    EXPECT_EQ(QColor(page.pixel(left, bandMiddle)), header);
-    EXPECT_EQ(QColor(page.pixel(left, rowTop)), frame);
+    EXPECT_EQ(QColor(page.pixel(left, bandMiddle)), QColor(128, 128, 255));
+    EXPECT_EQ(QColor(page.pixel(left, rowTop)), QColor(255, 255, 160));
 
     // The last page holds the rest.
     window->showPage(window->pageCount() - 1);
-    const auto [first, count] = layout.rowsOn(window->page().index());
-    EXPECT_EQ(first + count - 1, 1000);
-    EXPECT_EQ(window->rows().row(1000)[1], "name 1000");
-    EXPECT_TRUE(window->rows().row(1001).empty());
+    ASSERT_TRUE(pages.rows(window->page().index(), rows));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[1].display(), "name 1000");
+    window->showPage(window->pageCount() + 5);
+    EXPECT_EQ(window->page().index(), window->pageCount() - 1);
 }
 
 TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeader)
 {
     makeAnswer(0);
-    ReportWindow* window = ReportWindow::open(
-        driver, ":PRIV:ANSWER.DB", ReportSpec::standard("Answer", Qt::gray, Qt::white));
-    ASSERT_TRUE(window->isReadable());
+    ReportWindow* window = runReport();
+    ASSERT_TRUE(window);
     EXPECT_EQ(window->pageCount(), 1);
-    EXPECT_EQ(window->page().layout().rowsOn(0).second, 0);
+    std::vector<std::string> texts;
+    for (const auto& text : window->page().content().texts)
+        texts.push_back(text.lines.front());
+    EXPECT_EQ(
+        texts, (std::vector<std::string> {"Velta Query", "Id", "Name", "Half", "Page 1 of 1"}));
 }
 
-TEST(CsvLineTest, QuotesOnlyWhatNeedsIt)
+TEST_F(ReportTest, ButtonsGreyAtTheEndsAndThePageFieldTakesANumber)
 {
-    struct Case {
-        std::vector<std::string> fields;
-        const char* line;
-    } cases[] = {
-        {{"a", "b"}, "a,b\r\n"},
-        {{"a,b"}, "\"a,b\"\r\n"},
-        {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
-        {{"two\nlines", ""}, "\"two\nlines\",\r\n"},
-        {{"", ""}, ",\r\n"},
-        {{"caf\xc3\xa9"}, "caf\xc3\xa9\r\n"},
+    makeAnswer(200);
+    ReportWindow* window = runReport();
+    ASSERT_TRUE(window);
+    ASSERT_GT(window->pageCount(), 2);
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("PageField"));
+    ASSERT_TRUE(field);
+    const auto enabled = [&] {
+        return std::vector<bool> {tool(*window, "First")->isEnabled(),
+            tool(*window, "Previous")->isEnabled(), tool(*window, "Next")->isEnabled(),
+            tool(*window, "Last")->isEnabled()};
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(host::qt::csvLine(c.fields).toStdString(), c.line);
+    EXPECT_EQ(enabled(), (std::vector<bool> {false, false, true, true}));
+    EXPECT_EQ(field->text(), "1");
+    const int fieldLeft = field->mapTo(window, QPoint(0, 0)).x();
+
+    QTest::keyClick(window, Qt::Key_PageDown);
+    EXPECT_EQ(window->page().index(), 1);
+    EXPECT_EQ(enabled(), (std::vector<bool> {true, true, true, true}));
+
+    tool(*window, "Last")->trigger();
+    EXPECT_EQ(window->page().index(), window->pageCount() - 1);
+    EXPECT_EQ(enabled(), (std::vector<bool> {true, true, false, false}));
+    EXPECT_EQ(field->text(), QString::number(window->pageCount()));
+    EXPECT_EQ(field->mapTo(window, QPoint(0, 0)).x(), fieldLeft);
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "2");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(window->page().index(), 1);
+    // A number past the last page shows the last page.
+    field->selectAll();
+    QTest::keyClicks(field, QString::number(window->pageCount() + 7));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(window->page().index(), window->pageCount() - 1);
+    EXPECT_EQ(field->text(), QString::number(window->pageCount()));
 }
 
-TEST_F(ReportTest, ExportsEveryRowToCsvAndEveryPageToPdf)
+TEST_F(ReportTest, EscapeAndCtrlF4CloseTheWindow)
 {
-    makeAnswer(130);
-    AnswerRows rows(session);
-    ASSERT_TRUE(rows.open(":PRIV:ANSWER.DB"));
+    makeAnswer(3);
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+F4", Qt::Key_F4, Qt::ControlModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ReportWindow> window = runReport();
+        ASSERT_TRUE(window);
+        window->setFocus();
+        QTest::keyClick(window.data(), c.key, c.modifiers);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    }
+}
+
+TEST_F(ReportTest, CopyPutsTheShownPagesRowsOnTheClipboard)
+{
+    makeAnswer(200);
+    ReportWindow* window = runReport();
+    ASSERT_TRUE(window);
+    window->showPage(1);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    const int64_t perPage = window->pages().rowsPerPage();
+    ASSERT_EQ(lines.size(), perPage + 2); // the header, the rows, nothing after the last LF
+    EXPECT_EQ(lines[0], "Id\tName\tHalf");
+    EXPECT_EQ(
+        lines[1], QStringLiteral("%1\tname %1\t%2").arg(perPage + 1).arg((perPage + 1) * 0.5));
+}
+
+TEST_F(ReportTest, OpensCascadedFromTheActiveWindowAndIsListedInTheWindowMenu)
+{
+    makeAnswer(3);
+    define("RUNNER", [](host::ui::Form&) {});
+    auto form = open("RUNNER");
+    ASSERT_TRUE(form);
+    QMdiArea& area = driver.mainWindow().area();
+    QMdiSubWindow* formWindow = area.activeSubWindow();
+    ASSERT_TRUE(formWindow);
+    ReportWindow* first = runReport();
+    ASSERT_TRUE(first);
+    QMdiSubWindow* firstFrame = area.activeSubWindow();
+    EXPECT_GT(firstFrame->pos().x(), formWindow->pos().x());
+    EXPECT_GT(firstFrame->pos().y(), formWindow->pos().y());
+    ReportWindow* second = runReport();
+    ASSERT_TRUE(second);
+    EXPECT_NE(area.activeSubWindow()->pos(), firstFrame->pos());
+
+    QMenuBar* bar = driver.mainWindow().menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QMenu* menu = bar->actions().back()->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "&Window");
+    emit menu->aboutToShow();
+    QStringList items;
+    QAction* checked = nullptr;
+    for (QAction* action : menu->actions()) {
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->isChecked())
+            checked = action;
+    }
+    EXPECT_EQ(items,
+        (QStringList {
+            "&Cascade", "&Tile", "-", "&1 RUNNER form", "&2 Velta Query", "&3 Velta Query"}));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text(), "&3 Velta Query");
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(area.activeSubWindow(), formWindow);
+}
+
+TEST_F(ReportTest, AWideReportExportsTurnedPagesToPdf)
+{
+    makeAnswer(130, 12);
+    ReportWindow* window = runReport();
+    ASSERT_TRUE(window);
+    auto& pages = window->pages();
+    EXPECT_GT(pages.sheet().width, pages.sheet().height);
     QTemporaryDir dir;
     QString error;
-    const QString csv = dir.filePath("answer.csv");
-    ASSERT_TRUE(host::qt::exportCsv(rows, csv, {}, error)) << error.toStdString();
-    QFile csvFile(csv);
-    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = csvFile.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 132); // header, 130 rows, and nothing after the last CRLF
-    EXPECT_EQ(lines[0], "Id,Name,Half\r");
-    EXPECT_EQ(lines[130], "130,name 130,65\r");
+    const QString pdf = dir.filePath("answer.pdf");
+    ASSERT_TRUE(host::qt::exportPdf(pages, "Answer", pdf, {}, error)) << error.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(content.startsWith("%PDF-"));
+    EXPECT_EQ(
+        content.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), pages.pageCount());
+    // A4 turned: 842 points wide, 595 high.
+    const auto box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                         .match(content);
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble());
 
     // A stopped export leaves no file behind.
-    const QString stopped = dir.filePath("stopped.csv");
-    EXPECT_FALSE(host::qt::exportCsv(
-        rows, stopped, [](int64_t) { return false; }, error));
+    const QString stopped = dir.filePath("stopped.pdf");
+    EXPECT_FALSE(host::qt::exportPdf(
+        pages, "Answer", stopped, [](int64_t) { return false; }, error));
+    EXPECT_EQ(error, "The export was stopped.");
     EXPECT_FALSE(QFile::exists(stopped));
-
-    const ReportSpec spec = ReportSpec::standard("Answer", Qt::gray, Qt::white);
-    const QString pdf = dir.filePath("answer.pdf");
-    ASSERT_TRUE(host::qt::exportPdf(rows, spec, pdf, {}, error)) << error.toStdString();
-    QFile pdfFile(pdf);
-    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
-    const QByteArray content = pdfFile.readAll();
-    EXPECT_TRUE(content.startsWith("%PDF-"));
-    const auto pages = QString::fromLatin1(content).count(
-        QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
-    EXPECT_EQ(pages, (130 + spec.rowsPerPage() - 1) / spec.rowsPerPage());
 }

@@ -1,5 +1,6 @@
 // Reports loaded by name from the :VELTA: directory (the VELTARP the build makes),
-// their named objects, and run() handing them to the viewer; paging of the rows.
+// their named objects, and run() handing them to the viewer; paging of the rows and
+// what each page shows.
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
 #include "tests/support/tables.h"
@@ -33,6 +34,7 @@ protected:
     }
     testing_support::TempWorkspace workspace;
     RecordingViewer viewer;
+    FixedWidthMeasure measure;
 };
 
 TEST_F(ReportTest, VeltarpOffersTheFrameAndItsHeader)
@@ -92,11 +94,11 @@ TEST_F(ReportTest, PagesHoldTheRowsInTableOrder)
 
     Report report(workspace.session(), &viewer);
     ASSERT_TRUE(report.load(":VELTA:SMALL"));
-    ReportPages pages(report);
+    ReportPages pages(report, measure);
     ASSERT_TRUE(pages.open()) << pages.lastError();
-    ASSERT_EQ(pages.columns().size(), 2u);
-    EXPECT_EQ(pages.columns()[1].field.name, "Label");
-    EXPECT_EQ(pages.columns()[1].widthChars, 30);
+    ASSERT_EQ(pages.fields().size(), 2u);
+    EXPECT_EQ(pages.fields()[1].name, "Label");
+    EXPECT_EQ(pages.pagesAcross(), 1);
     // (3000 - 2 * 100 - 400 - 200) / 200 rows.
     EXPECT_EQ(pages.rowsPerPage(), 11);
     EXPECT_EQ(pages.rowCount(), 25);
@@ -121,8 +123,144 @@ TEST_F(ReportTest, PagesHoldTheRowsInTableOrder)
     EXPECT_TRUE(page.empty());
 
     report.object("Frame")->setTableName("GONE.DB");
-    ReportPages missing(report);
+    ReportPages missing(report, measure);
     EXPECT_FALSE(missing.open());
+}
+
+/// The texts of `page` that stand in the row band from `top` to `top + height`.
+std::vector<std::string> textsBetween(const PageContent& page, int top, int height)
+{
+    std::vector<std::string> texts;
+    for (const auto& text : page.texts) {
+        if (text.box.y == top && text.box.height == height)
+            texts.push_back(text.lines.front());
+    }
+    return texts;
+}
+
+TEST_F(ReportTest, APageShowsTheTitleTheHeaderTheRowsAndItsNumber)
+{
+    makeTable(workspace.session(), ":PRIV:__VELTA.DB",
+        {{"Name", "A20"}, {"Born", "D"}, {"Paid", "$"}},
+        {{"Ann", "1990-02-03", 12.5}, {"Bob", Value(), 3.0}});
+    Report report(workspace.session(), &viewer);
+    ASSERT_TRUE(report.load(":VELTA:VELTARP"));
+    report.object("GTFHeader")->setColor(Rgb {1, 2, 3});
+    ReportPages pages(report, measure);
+    ASSERT_TRUE(pages.open()) << pages.lastError();
+    EXPECT_LT(pages.sheet().width, pages.sheet().height);
+    EXPECT_EQ(pages.pageCount(), 1);
+    PageContent page;
+    ASSERT_TRUE(pages.content(0, page));
+    EXPECT_EQ(page.width, report.page().width);
+
+    // VELTARP: the title (480 twips) above the band (360), the rows (300 each) below it.
+    const int margin = report.page().margin;
+    const int bandTop = margin + 480;
+    const int rowsTop = bandTop + 360;
+    EXPECT_EQ(textsBetween(page, margin, 480), (std::vector<std::string> {"Velta Query"}));
+    EXPECT_EQ(
+        textsBetween(page, bandTop, 360), (std::vector<std::string> {"Name", "Born", "Paid"}));
+    EXPECT_EQ(
+        textsBetween(page, rowsTop, 300), (std::vector<std::string> {"Ann", "1990-02-03", "12.5"}));
+    EXPECT_EQ(textsBetween(page, rowsTop + 300, 300), (std::vector<std::string> {"Bob", "", "3"}));
+    const int footTop = report.page().height - margin - 300;
+    EXPECT_EQ(textsBetween(page, footTop, 300), (std::vector<std::string> {"Page 1 of 1"}));
+
+    bool bandFilled = false;
+    for (const auto& fill : page.fills)
+        bandFilled = bandFilled || (fill.box.y == bandTop && fill.color == Rgb {1, 2, 3});
+    EXPECT_TRUE(bandFilled);
+    for (const auto& text : page.texts) {
+        if (text.box.y == rowsTop) {
+            EXPECT_EQ(text.align, text.lines.front() == "12.5" ? Align::Right : Align::Left)
+                << text.lines.front();
+        }
+    }
+}
+
+TEST_F(ReportTest, PagesAcrossRepeatTheFirstFieldAndAreNumberedInTurn)
+{
+    testing_support::FieldList fields;
+    for (int i = 1; i <= 30; ++i)
+        fields.push_back({"Field" + std::to_string(100 + i), "A20"});
+    std::vector<Row> rows;
+    for (int r = 1; r <= 100; ++r)
+        rows.push_back(Row(30, Value("row " + std::to_string(r) + " value")));
+    makeTable(workspace.session(), ":PRIV:__VELTA.DB", fields, rows);
+    Report report(workspace.session(), &viewer);
+    ASSERT_TRUE(report.load(":VELTA:VELTARP"));
+    ReportPages pages(report, measure);
+    ASSERT_TRUE(pages.open()) << pages.lastError();
+    EXPECT_GT(pages.sheet().width, pages.sheet().height);
+    ASSERT_GT(pages.pagesAcross(), 1);
+    ASSERT_EQ(pages.pageCount() % pages.pagesAcross(), 0);
+
+    // The second page across shows the first page's rows, the first field leading.
+    std::vector<std::vector<Value>> first;
+    std::vector<std::vector<Value>> across;
+    ASSERT_TRUE(pages.rows(0, first));
+    ASSERT_TRUE(pages.rows(1, across));
+    EXPECT_EQ(first, across);
+    PageContent page;
+    ASSERT_TRUE(pages.content(1, page));
+    const int bandTop = report.page().margin + 480;
+    const auto header = textsBetween(page, bandTop, 360);
+    ASSERT_GT(header.size(), 1u);
+    EXPECT_EQ(header.front(), "Field101");
+    EXPECT_NE(header[1], "Field102");
+    EXPECT_EQ(textsBetween(page, page.height - report.page().margin - 300, 300),
+        (std::vector<std::string> {"Page 2 of " + std::to_string(pages.pageCount())}));
+
+    // The next run of rows starts on the page after the last one across, and the last
+    // run ends with the last row.
+    ASSERT_TRUE(pages.rows(pages.pagesAcross(), across));
+    ASSERT_FALSE(across.empty());
+    EXPECT_EQ(across.front()[0].display(), "row " + std::to_string(first.size() + 1) + " value");
+    const auto [last, count] = pages.rowsOn(pages.pageCount() - 1);
+    EXPECT_EQ(last + count - 1, 100);
+    EXPECT_FALSE(pages.content(pages.pageCount(), page));
+}
+
+TEST_F(ReportTest, ARowIsAsTallAsItsLongestTextWhenTheTableIsMeasuredWhole)
+{
+    std::vector<Row> rows;
+    for (int r = 1; r <= 100; ++r)
+        rows.push_back({r, r == 2 ? std::string(400, 'w') : "short"});
+    makeTable(workspace.session(), ":PRIV:__VELTA.DB", {{"Id", "I"}, {"Note", "M"}}, rows);
+    Report report(workspace.session(), &viewer);
+    ASSERT_TRUE(report.load(":VELTA:VELTARP"));
+    ReportPages pages(report, measure);
+    ASSERT_TRUE(pages.open()) << pages.lastError();
+    ASSERT_EQ(pages.columns().rowLines, 3);
+    // More rows on the first page than if every row took three lines.
+    const auto [first, count] = pages.rowsOn(0);
+    EXPECT_EQ(first, 1);
+    EXPECT_GT(count, pages.rowsPerPage());
+    int64_t shown = 0;
+    for (int64_t page = 0; page < pages.pageCount(); ++page)
+        shown += pages.rowsOn(page).second;
+    EXPECT_EQ(shown, 100);
+
+    PageContent page;
+    ASSERT_TRUE(pages.content(0, page));
+    std::vector<std::pair<int, std::size_t>> notes; // top and lines of each row's note
+    for (const auto& text : page.texts) {
+        if (!text.bold && text.align == Align::Left && text.box.x > report.page().margin + 500)
+            notes.push_back({text.box.y, text.lines.size()});
+    }
+    ASSERT_GE(notes.size(), 3u);
+    const int rowsTop = report.page().margin + 480 + 360;
+    EXPECT_EQ(notes[0], (std::pair<int, std::size_t> {rowsTop, 1}));
+    EXPECT_EQ(notes[1], (std::pair<int, std::size_t> {rowsTop + 300, 3}));
+    EXPECT_EQ(notes[2].first, rowsTop + 300 + 300 + 2 * measure.lineHeight());
+
+    // Once the table has other rows than were measured, every row takes the tallest's lines.
+    host::data::TCursor cursor(workspace.session());
+    ASSERT_TRUE(cursor.open(":PRIV:__VELTA.DB"));
+    ASSERT_TRUE(cursor.moveToRecord(100) && cursor.edit() && cursor.deleteRecord());
+    ASSERT_TRUE(cursor.endEdit());
+    EXPECT_EQ(pages.rowsOn(0).second, pages.rowsPerPage());
 }
 
 } // namespace

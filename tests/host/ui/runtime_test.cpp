@@ -247,6 +247,83 @@ TEST_F(RuntimeTest, DetailFrameWritesAndMovesWithinTheMastersCurrentRow)
     EXPECT_EQ(joinRows(), (std::vector<std::string> {"1x", "2w", "2z"}));
 }
 
+TEST_F(RuntimeTest, ARefusedPostShowsWhyAndKeepsTheRowWithItsChange)
+{
+    defineLinksAndJoins();
+    const std::string keyViolation
+        = "stop Key Violation|Key already exists. Correct the record, or press Escape to "
+          "cancel the change.";
+    struct Case {
+        const char* name;
+        const char* typed; // into the join row 2z of the master row b
+        std::function<void(Form&)> leave;
+        std::string box;
+        bool setByHandler = false; // typing stops at the field's width; a handler's value does not
+    } cases[] = {
+        {"a key that repeats, the row left for the one above", "y",
+            [&](Form&) { runtime.pressKey(*parseKey("Up")); }, keyViolation},
+        {"a key that repeats, the master moved to another row", "y",
+            [&](Form& form) { runtime.moveToRow(form.get<TableFrame>("Links"), 1); }, keyViolation},
+        {"a key that repeats, the record posted by its action", "y",
+            [&](Form& form) { form.get<Field>("JoinFld").action(ActionId::DataPostRecord); },
+            keyViolation},
+        {"a text too long for its field", "abcdefghijklm",
+            [&](Form&) { runtime.pressKey(*parseKey("Up")); },
+            "stop Record Not Posted|The text is too long for field \"Fld\". Correct the record, "
+            "or press Escape to cancel the change.",
+            true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.seen.clear();
+        auto form = open("A");
+        ASSERT_TRUE(form);
+        auto& links = form->get<TableFrame>("Links");
+        auto& joins = form->get<TableFrame>("Joins");
+        auto& field = form->get<Field>("JoinFld");
+        ASSERT_TRUE(joins.edit());
+        ASSERT_TRUE(runtime.moveToRow(links, 2));
+        ASSERT_TRUE(runtime.moveToRow(joins, 2));
+        if (c.setByHandler) {
+            ASSERT_TRUE(runtime.focus(field));
+            ASSERT_TRUE(field.setValue(Value(c.typed)));
+        } else {
+            ASSERT_TRUE(runtime.typeText(field, c.typed));
+        }
+        c.leave(*form);
+        EXPECT_EQ(driver.seen, (std::vector<std::string> {"open A", c.box}));
+        EXPECT_EQ(links.currentRow(), 2);
+        EXPECT_EQ(joins.currentRow(), 2);
+        EXPECT_EQ(field.text(), c.typed);
+        EXPECT_EQ(form->active(), &field);
+        // Escape drops the change; then the row can be left.
+        runtime.pressKey(*parseKey("Escape"));
+        EXPECT_EQ(field.text(), "z");
+        EXPECT_TRUE(runtime.moveToRow(links, 1));
+        EXPECT_EQ(links.currentRow(), 1);
+        EXPECT_EQ(joinRows(), (std::vector<std::string> {"1x", "2y", "2z"}));
+        form->close();
+    }
+}
+
+TEST_F(RuntimeTest, ClosingAFormWithARefusedChangeSaysSoBeforeTheChangeIsLost)
+{
+    defineLinksAndJoins();
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->get<TableFrame>("Joins").edit());
+    ASSERT_TRUE(runtime.moveToRow(form->get<TableFrame>("Links"), 2));
+    ASSERT_TRUE(runtime.moveToRow(form->get<TableFrame>("Joins"), 2));
+    ASSERT_TRUE(runtime.typeText(form->get<Field>("JoinFld"), "y"));
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(driver.seen,
+        (std::vector<std::string> {"open A",
+            "stop Key Violation|Key already exists. Correct the record, or press Escape to "
+            "cancel the change.",
+            "close A"}));
+    EXPECT_EQ(joinRows(), (std::vector<std::string> {"1x", "2y", "2z"}));
+}
+
 TEST_F(RuntimeTest, AFrameShowsANewRecordInThePlaceItWasInsertedAt)
 {
     makeTable(session, ":WORK:ROWS.DB", {{"Name", "A12"}}, {{"one"}, {"two"}, {"three"}});

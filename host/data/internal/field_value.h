@@ -1,5 +1,5 @@
 // How a value is checked and stored for a field of a given type, how stored values
-// read back, and the order SQLite sorts stored values in. Internal to host/data.
+// read back, and the order SQLite sorts stored values in.
 #pragma once
 
 #include "host/data/field.h"

@@ -1,6 +1,6 @@
 // The shared state of one table file in this process: its connection, schema and the
 // rows in table order (rowids), which every cursor on the file reads and which this
-// process's own writes keep up to date. Internal to the table engine and the QBE engine.
+// process's own writes keep up to date.
 #pragma once
 
 #include "host/data/field.h"
@@ -71,17 +71,22 @@ public:
     Read readRowAt(int64_t index, std::vector<Value>& values);
 
     /// A statement kept prepared for reuse; reset when the use goes out of scope, so that
-    /// it never holds a read lock. Valid until the next call of statement().
+    /// it never holds a read lock. The cache keeps a statement while a use of it lives.
     class StatementUse {
     public:
-        explicit StatementUse(sql::Statement* statement)
+        StatementUse() = default;
+        StatementUse(sql::Statement* statement, int* uses)
             : m_statement(statement)
+            , m_uses(uses)
         {
+            ++*m_uses;
         }
         ~StatementUse()
         {
-            if (m_statement)
+            if (m_statement) {
                 m_statement->reset();
+                --*m_uses;
+            }
         }
         StatementUse(const StatementUse&) = delete;
         StatementUse& operator=(const StatementUse&) = delete;
@@ -90,7 +95,8 @@ public:
         sql::Statement& operator*() const { return *m_statement; }
 
     private:
-        sql::Statement* m_statement;
+        sql::Statement* m_statement = nullptr;
+        int* m_uses = nullptr;
     };
     StatementUse statement(const std::string& text);
     Read readSortKey(int64_t rowid, SortKey& key);
@@ -130,16 +136,17 @@ public:
     const std::string& orderClause() const { return m_orderClause; }
     /// The sort key columns, for a SELECT.
     const std::string& sortKeyColumns() const { return m_sortKeyColumns; }
-    /// The field columns in field order, for a SELECT.
-    const std::string& fieldColumns() const { return m_fieldColumns; }
-    size_t sortKeyWidth() const { return keyed() ? m_keyFields.size() : 1; }
-    /// Reads a sort key from `width` columns of a statement row starting at `first`.
+    /// Reads a sort key from the columns of a statement row starting at `first` (as
+    /// sortKeyColumns() lists them).
     SortKey sortKeyFromColumns(const sql::Statement& statement, int first) const;
     /// An SQL condition true for the rows after `key` in table order; its values are
     /// appended to `binds`.
     std::string afterCondition(const SortKey& key, std::vector<Value>& binds) const;
 
 private:
+    /// Rows readRowAt reads with one statement.
+    static constexpr int64_t BlockRows = 64;
+
     TableHandle() = default;
     bool prepareStatements();
     void invalidate();
@@ -176,7 +183,11 @@ private:
     std::vector<int64_t> m_rowids;
     std::vector<int64_t> m_positions; // unkeyed tables: the position of each row, ascending
 
-    std::map<std::string, std::unique_ptr<sql::Statement>> m_statements;
+    struct CachedStatement {
+        std::unique_ptr<sql::Statement> statement;
+        int uses = 0; // StatementUses alive
+    };
+    std::map<std::string, CachedStatement> m_statements;
 
     // The block of rows readRowAt read last, valid for one generation.
     uint64_t m_blockGeneration = 0;

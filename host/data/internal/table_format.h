@@ -33,6 +33,9 @@ inline constexpr int64_t PositionStep = 1024;
 /// Current version of this layout, kept as "format" in the meta table.
 inline constexpr int64_t FormatVersion = 1;
 
+/// The names the layout keeps for itself (the position column, "_rowid_"), in any case.
+bool isReservedName(std::string_view name);
+
 /// False, with the reason, when `schema` can't make a table: no fields, a bad type or
 /// width, a name that is empty, holds a control character, repeats (without regard to
 /// case) or is reserved, or a key field that is unknown, repeats or is a memo or binary.

@@ -1,0 +1,25 @@
+// The file steps of making a table whole and then giving it its name: a temporary file
+// beside the target, flushes, a rename that may or may not replace, and the clean-up
+// of a file that is abandoned.
+#pragma once
+
+#include <filesystem>
+
+namespace host::data::files {
+
+/// A fresh name beside `file` for a table being built: hidden, and with no table
+/// extension, so that listings of tables never show it.
+std::filesystem::path temporaryBeside(const std::filesystem::path& file);
+/// Removes a file and its rollback journal; a missing one is no error.
+void removeWithJournal(const std::filesystem::path& file);
+/// Flushes a file's contents to disk; false when it can't be opened or flushed.
+bool syncFile(const std::filesystem::path& file);
+/// Flushes a directory's entries (a rename in it) to disk, as far as it can.
+void syncDirectory(const std::filesystem::path& directory);
+/// Renames `from` over `to`. The rollback journal a crash left beside `to` goes first: the
+/// next connection would play it back into the new file.
+bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+/// Renames `from` to `to` unless `to` exists; false (and `from` left) when it does.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace host::data::files

@@ -1,0 +1,145 @@
+// Table schemas for the QBE engine, and the answer it writes: a new file with its own
+// connection, the source tables attached to it, the rows inserted in one statement,
+// then flushed and renamed over the old answer.
+#include "query_storage.h"
+
+#include "host/data/internal/table_files.h"
+#include "host/data/internal/table_format.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace host::data {
+
+using sql::quoteIdentifier;
+
+std::optional<TableSchema> readTableSchema(
+    Session& session, const std::filesystem::path& file, std::string& error)
+{
+    auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
+    if (!connection)
+        return std::nullopt;
+    connection->setBusyTimeout(session.busyTimeoutMs());
+    return format::readSchema(*connection, "main", error);
+}
+
+bool isReservedFieldName(std::string_view name)
+{
+    return format::isReservedName(name);
+}
+
+AnswerWriter::AnswerWriter(Session& session)
+    : m_session(session)
+{
+}
+
+AnswerWriter::~AnswerWriter()
+{
+    abandon();
+}
+
+void AnswerWriter::abandon()
+{
+    m_connection.reset();
+    if (!m_temporary.empty())
+        files::removeWithJournal(m_temporary);
+    m_temporary.clear();
+}
+
+bool AnswerWriter::fail()
+{
+    if (m_connection)
+        m_error = m_connection->lastError();
+    return false;
+}
+
+bool AnswerWriter::begin(const std::filesystem::path& answerFile)
+{
+    abandon();
+    m_error.clear();
+    m_answer = answerFile;
+    m_temporary = files::temporaryBeside(answerFile);
+    files::removeWithJournal(m_temporary);
+    m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);
+    if (!m_connection)
+        return false;
+    m_connection->setBusyTimeout(m_session.busyTimeoutMs());
+    // The file is private until renamed and thrown away on any failure, and commit()
+    // flushes it once: it needs neither a journal nor syncs while it is written.
+    return m_connection->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                              "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768;")
+        || fail();
+}
+
+sql::Connection& AnswerWriter::connection()
+{
+    return *m_connection;
+}
+
+std::optional<std::string> AnswerWriter::attach(
+    const std::filesystem::path& file, const std::string& alias)
+{
+    const std::string name = quoteIdentifier(alias);
+    // Memory-mapped: a join reads the pages of its tables many times over.
+    if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
+        || !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824")) {
+        fail();
+        return std::nullopt;
+    }
+    return name + "." + quoteIdentifier(format::DataTable);
+}
+
+bool AnswerWriter::detach(const std::string& alias)
+{
+    return m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias)) || fail();
+}
+
+bool AnswerWriter::create(const TableSchema& schema)
+{
+    m_fields = schema.fields;
+    return format::writeSchema(*m_connection, "main", schema, m_error);
+}
+
+bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::string>& columns,
+    const std::vector<SortColumn>& order, const std::vector<Value>& parameters)
+{
+    // The fields take the SELECT's columns in order, and the position column numbers the
+    // rows in answer order.
+    std::string fields, values;
+    for (const FieldDef& field : m_fields)
+        fields += quoteIdentifier(field.name) + ", ";
+    for (const std::string& column : columns)
+        values += quoteIdentifier(column) + ", ";
+    std::string orderBy;
+    for (const SortColumn& sort : order) {
+        orderBy += (orderBy.empty() ? "" : ", ") + quoteIdentifier(columns.at(sort.column));
+        if (sort.descending)
+            orderBy += " DESC";
+    }
+    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields
+        + quoteIdentifier(format::PositionColumn) + ") SELECT " + values
+        + "row_number() OVER (ORDER BY " + orderBy + ") * " + std::to_string(format::PositionStep)
+        + " FROM (" + select + ")";
+    return m_connection->run(m_statement, parameters) || fail();
+}
+
+bool AnswerWriter::commit()
+{
+    m_connection.reset();
+    if (!files::syncFile(m_temporary)) {
+        m_error = "The new answer could not be flushed to disk.";
+        abandon();
+        return false;
+    }
+    if (!files::renameOver(m_temporary, m_answer)) {
+        m_error = std::error_code(errno, std::generic_category()).message();
+        abandon();
+        return false;
+    }
+    m_temporary.clear();
+    files::syncDirectory(m_answer.parent_path());
+    m_session.forget(m_answer);
+    return true;
+}
+
+} // namespace host::data

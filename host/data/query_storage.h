@@ -1,0 +1,86 @@
+// What an engine that runs SQL of its own (the QBE engine) needs of the table engine:
+// a table's schema, the rows of its tables attached to read from, and an answer table
+// written whole into a new file that replaces the old answer in one rename. The SQL
+// names handed out here are the only place where the storage shows through.
+#pragma once
+
+#include "host/data/field.h"
+#include "host/data/session.h"
+#include "host/data/sql.h"
+#include "host/data/value.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::data {
+
+/// The schema of the table file; nullopt when it is no table (the reason in `error`).
+/// Reads the file without keeping it open.
+std::optional<TableSchema> readTableSchema(
+    Session& session, const std::filesystem::path& file, std::string& error);
+
+/// True for a name that no field may have: the table engine keeps it for itself.
+bool isReservedFieldName(std::string_view name);
+
+/// One answer being written. Abandoned (its new file removed) unless committed.
+class AnswerWriter {
+public:
+    /// Most tables attached at once.
+    static constexpr std::size_t MaxAttached = 10;
+
+    explicit AnswerWriter(Session& session);
+    ~AnswerWriter();
+    AnswerWriter(const AnswerWriter&) = delete;
+    AnswerWriter& operator=(const AnswerWriter&) = delete;
+
+    /// Starts a new, empty file beside `answerFile`. False with lastError().
+    [[nodiscard]] bool begin(const std::filesystem::path& answerFile);
+    /// The connection the caller's own statements run on (its functions, temporary
+    /// tables); valid from begin() to commit().
+    sql::Connection& connection();
+
+    /// Makes the rows of the table file readable under `alias`; the SQL name of its rows,
+    /// or nullopt with lastError().
+    std::optional<std::string> attach(const std::filesystem::path& file, const std::string& alias);
+    [[nodiscard]] bool detach(const std::string& alias);
+
+    /// Makes the answer's table with `schema`.
+    [[nodiscard]] bool create(const TableSchema& schema);
+    /// A column of a SELECT the answer rows are ordered by.
+    struct SortColumn {
+        std::size_t column = 0; // index into the columns of insertRows
+        bool descending = false;
+    };
+    /// Inserts the rows of `select` (bound to `parameters` as ?1, ?2, ...), whose result
+    /// columns `columns` hold the answer's fields in field order, in the order `order`
+    /// gives (most significant first).
+    [[nodiscard]] bool insertRows(const std::string& select,
+        const std::vector<std::string>& columns, const std::vector<SortColumn>& order,
+        const std::vector<Value>& parameters);
+    /// The statement insertRows ran last.
+    const std::string& statement() const { return m_statement; }
+
+    /// Flushes the new file to disk and renames it over the answer. On false the old
+    /// answer is as it was.
+    [[nodiscard]] bool commit();
+
+    const std::string& lastError() const { return m_error; }
+
+private:
+    bool fail();
+    void abandon();
+
+    Session& m_session;
+    std::filesystem::path m_answer, m_temporary;
+    std::unique_ptr<sql::Connection> m_connection;
+    std::vector<FieldDef> m_fields; // of the answer, once created
+    std::string m_statement;
+    std::string m_error;
+};
+
+} // namespace host::data

@@ -1,0 +1,110 @@
+// Reading rows: one row by rowid, rows of the order in blocks of one statement each,
+// and the cache of prepared statements.
+#include "host/data/internal/field_value.h"
+#include "host/data/internal/table_handle.h"
+
+#include <algorithm>
+#include <map>
+
+namespace host::data {
+
+namespace {
+
+constexpr size_t StatementsKept = 128;
+
+} // namespace
+
+TableHandle::Read TableHandle::selectByRowid(sql::Statement& select, int64_t rowid)
+{
+    select.bind(1, Value(rowid));
+    const auto step = select.step();
+    if (step == sql::Statement::Step::Error) {
+        fail("read row");
+        return Read::Failed;
+    }
+    if (step == sql::Statement::Step::Done) {
+        select.reset();
+        return Read::Gone;
+    }
+    return Read::Found;
+}
+
+TableHandle::Read TableHandle::readRow(int64_t rowid, std::vector<Value>& values)
+{
+    if (const Read read = selectByRowid(*m_selectRow, rowid); read != Read::Found)
+        return read;
+    values.resize(m_schema.fields.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = fromStored(m_schema.fields[i], m_selectRow->column(static_cast<int>(i)));
+    m_selectRow->reset();
+    return Read::Found;
+}
+
+TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values)
+{
+    const int64_t rowid = rowidAt(index);
+    const auto inBlock = [&]() {
+        const int64_t offset = index - m_blockStart;
+        return m_blockGeneration == m_generation && offset >= 0
+            && offset < static_cast<int64_t>(m_blockRowids.size())
+            && m_blockRowids[static_cast<size_t>(offset)] == rowid;
+    };
+    if (!inBlock()) {
+        // Walking backwards reads the block that ends here, else the one that starts here.
+        int64_t start = index;
+        if (m_blockGeneration == m_generation && index + 1 == m_blockStart)
+            start = std::max<int64_t>(0, index - BlockRows + 1);
+        const int64_t end = std::min(size(), start + BlockRows);
+        std::map<int64_t, size_t> slot;
+        for (int64_t i = start; i < end; ++i) {
+            slot[rowidAt(i)] = static_cast<size_t>(i - start);
+            m_selectBlock->bind(static_cast<int>(i - start + 1), Value(rowidAt(i)));
+        }
+        m_blockGeneration = 0;
+        m_blockRowids.assign(static_cast<size_t>(end - start), 0);
+        m_blockValues.assign(static_cast<size_t>(end - start), {});
+        const size_t fieldCount = m_schema.fields.size();
+        while (true) {
+            const auto step = m_selectBlock->step();
+            if (step == sql::Statement::Step::Error) {
+                fail("read row");
+                m_selectBlock->reset();
+                return Read::Failed;
+            }
+            if (step == sql::Statement::Step::Done)
+                break;
+            const size_t at = slot[m_selectBlock->column(0).integer()];
+            m_blockRowids[at] = m_selectBlock->column(0).integer();
+            auto& row = m_blockValues[at];
+            row.resize(fieldCount);
+            for (size_t i = 0; i < fieldCount; ++i)
+                row[i] = fromStored(
+                    m_schema.fields[i], m_selectBlock->column(static_cast<int>(i + 1)));
+        }
+        m_selectBlock->reset();
+        m_blockStart = start;
+        m_blockGeneration = m_generation;
+        if (!inBlock())
+            return Read::Gone;
+    }
+    values = m_blockValues[static_cast<size_t>(index - m_blockStart)];
+    return Read::Found;
+}
+
+TableHandle::StatementUse TableHandle::statement(const std::string& text)
+{
+    auto it = m_statements.find(text);
+    if (it == m_statements.end()) {
+        auto prepared = m_connection->prepare(text);
+        if (!prepared) {
+            fail("prepare");
+            return StatementUse();
+        }
+        if (m_statements.size() >= StatementsKept)
+            std::erase_if(m_statements, [](const auto& entry) { return entry.second.uses == 0; });
+        it = m_statements.emplace(text, CachedStatement {std::move(prepared)}).first;
+    }
+    return StatementUse(it->second.statement.get(), &it->second.uses);
+}
+
+} // namespace host::data

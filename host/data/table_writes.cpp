@@ -1,0 +1,358 @@
+// The writes of a table handle, one transaction each, that keep positions, keys and
+// autoincrement counters right and the order in memory in step with the file.
+#include "host/data/internal/field_value.h"
+#include "host/data/internal/table_format.h"
+#include "host/data/internal/table_handle.h"
+
+#include <algorithm>
+
+namespace host::data {
+
+namespace {
+
+bool stepOk(sql::Statement& statement)
+{
+    const auto step = statement.step();
+    statement.reset();
+    return step != sql::Statement::Step::Error;
+}
+
+} // namespace
+
+TableHandle::Write TableHandle::failWrite(const std::string& what)
+{
+    fail(what);
+    return m_busy ? Write::Busy : Write::Failed;
+}
+
+TableHandle::Write TableHandle::storedRow(
+    const std::vector<Value>& values, std::vector<Value>& stored)
+{
+    stored.assign(m_schema.fields.size(), Value());
+    for (size_t i = 0; i < m_schema.fields.size() && i < values.size(); ++i) {
+        const FieldDef& field = m_schema.fields[i];
+        auto value = toStored(field, values[i]);
+        if (!value) {
+            m_error = "the value does not fit field \"" + field.name + "\"";
+            return Write::Failed;
+        }
+        if (!fitsWidth(field, *value)) {
+            m_error = "the text is too long for field \"" + field.name + "\"";
+            return Write::TooLong;
+        }
+        stored[i] = std::move(*value);
+    }
+    return Write::Ok;
+}
+
+std::optional<int64_t> TableHandle::keyConflict(
+    const std::vector<Value>& values, int64_t ignoreRowid)
+{
+    std::string text = "SELECT _rowid_ FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE ";
+    for (size_t i = 0; i < m_keyFields.size(); ++i)
+        text += (i ? " AND " : "") + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name)
+            + " IS ?";
+    text += " AND _rowid_ <> ? LIMIT 1";
+    auto select = statement(text);
+    if (!select)
+        return std::nullopt;
+    int n = 1;
+    for (size_t field : m_keyFields)
+        select->bind(n++, values[field]);
+    select->bind(n, Value(ignoreRowid));
+    if (select->step() == sql::Statement::Step::Row)
+        return select->column(0).integer();
+    return std::nullopt;
+}
+
+std::optional<int64_t> TableHandle::placeIndex(const Place& place)
+{
+    if (place.anchorRowid == 0)
+        return size();
+    if (auto index = indexOf(place.anchorRowid, place.anchorKey))
+        return place.after ? *index + 1 : *index;
+    SortKey current;
+    const Read read = readSortKey(place.anchorRowid, current);
+    if (read == Read::Failed)
+        return std::nullopt;
+    if (read == Read::Found) {
+        auto index = indexOf(place.anchorRowid, current);
+        if (!index)
+            return std::nullopt;
+        return place.after ? *index + 1 : *index;
+    }
+    // The anchor is gone: its place is taken by the row that followed it.
+    return lowerBound(place.anchorKey);
+}
+
+// Finds a free position for a new row at `index` of an unkeyed table. When the
+// neighbours leave no gap, renumbers a window of rows around it, growing the window
+// until its span leaves room enough; `moves` gets the (index, new position) pairs.
+bool TableHandle::makeRoom(
+    int64_t index, int64_t& position, std::vector<std::pair<int64_t, int64_t>>& moves)
+{
+    const int64_t n = size();
+    if (index == n) {
+        position = (n ? m_positions.back() : 0) + format::PositionStep;
+        return true;
+    }
+    const int64_t before = index > 0 ? m_positions[static_cast<size_t>(index - 1)] : 0;
+    const int64_t after = m_positions[static_cast<size_t>(index)];
+    if (after - before >= 2) {
+        position = before + (after - before) / 2;
+        return true;
+    }
+    constexpr int64_t MinimumGap = 32;
+    for (int64_t half = 8;; half *= 2) {
+        const int64_t first = std::max<int64_t>(0, index - half);
+        const int64_t last = std::min(n, index + half); // window: [first, last)
+        const int64_t count = last - first + 1; // with the new row
+        const int64_t low = first > 0 ? m_positions[static_cast<size_t>(first - 1)] : 0;
+        int64_t gap = format::PositionStep;
+        if (last < n) {
+            gap = (m_positions[static_cast<size_t>(last)] - low) / (count + 1);
+            if (gap < MinimumGap)
+                continue;
+        }
+        // Rows of the window move to negative positions first, so that no two rows ever
+        // share a position while they are renumbered (positions are always positive).
+        std::string text = "UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET "
+            + sql::quoteIdentifier(format::PositionColumn) + " = -"
+            + sql::quoteIdentifier(format::PositionColumn) + " WHERE "
+            + sql::quoteIdentifier(format::PositionColumn) + " > " + std::to_string(low);
+        if (last < n)
+            text += " AND " + sql::quoteIdentifier(format::PositionColumn) + " < "
+                + std::to_string(m_positions[static_cast<size_t>(last)]);
+        if (!m_connection->exec(text))
+            return false;
+        int64_t next = low;
+        for (int64_t i = first; i < last; ++i) {
+            if (i == index) {
+                next += gap;
+                position = next;
+            }
+            next += gap;
+            moves.emplace_back(i, next);
+        }
+        auto update = statement("UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET "
+            + sql::quoteIdentifier(format::PositionColumn) + " = ? WHERE _rowid_ = ?");
+        if (!update)
+            return false;
+        for (const auto& [movedIndex, newPosition] : moves) {
+            update->bind(1, Value(newPosition));
+            update->bind(2, Value(m_rowids[static_cast<size_t>(movedIndex)]));
+            if (!stepOk(*update))
+                return false;
+        }
+        return true;
+    }
+}
+
+TableHandle::Write TableHandle::insertRow(
+    std::vector<Value>& values, const Place& place, int64_t& rowid, int64_t& index)
+{
+    values.resize(m_schema.fields.size());
+    std::vector<Value> stored;
+    if (const Write check = storedRow(values, stored); check != Write::Ok)
+        return check;
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    if (!refresh(true) || !ensureOrder())
+        return m_busy ? Write::Busy : Write::Failed;
+
+    for (size_t i = 0; i < m_schema.fields.size(); ++i) {
+        if (m_schema.fields[i].type != FieldType::AutoIncrement)
+            continue;
+        const Value name(m_schema.fields[i].name);
+        m_readCounter->bind(1, name);
+        const auto step = m_readCounter->step();
+        const int64_t next
+            = step == sql::Statement::Step::Row ? m_readCounter->column(0).integer() : 1;
+        m_readCounter->reset();
+        if (step == sql::Statement::Step::Error)
+            return failWrite("insert");
+        values[i] = stored[i] = Value(next);
+        m_bumpCounter->bind(1, name);
+        m_bumpCounter->bind(2, Value(next + 1));
+        if (!stepOk(*m_bumpCounter))
+            return failWrite("insert");
+    }
+
+    std::optional<int64_t> at;
+    int64_t position = 0;
+    std::vector<std::pair<int64_t, int64_t>> moves;
+    if (keyed()) {
+        if (keyConflict(stored, 0)) {
+            m_error = "the key already exists";
+            return Write::KeyViolation;
+        }
+        at = lowerBound(sortKeyOf(stored, 0));
+    } else {
+        at = placeIndex(place);
+        if (at && !makeRoom(*at, position, moves))
+            return failWrite("insert");
+    }
+    if (!at)
+        return failWrite("insert");
+
+    std::string text = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "("
+        + m_fieldColumns + ", " + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
+    for (size_t i = 0; i <= m_schema.fields.size(); ++i)
+        text += i ? ", ?" : "?";
+    text += ")";
+    auto insert = statement(text);
+    if (!insert)
+        return failWrite("insert");
+    for (size_t i = 0; i < stored.size(); ++i)
+        insert->bind(static_cast<int>(i + 1), stored[i]);
+    insert->bind(static_cast<int>(stored.size() + 1), keyed() ? Value() : Value(position));
+    if (insert->step() != sql::Statement::Step::Done)
+        return failWrite("insert");
+    rowid = m_connection->lastInsertRowId();
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+
+    index = *at;
+    for (const auto& [movedIndex, newPosition] : moves)
+        m_positions[static_cast<size_t>(movedIndex)] = newPosition;
+    m_rowids.insert(m_rowids.begin() + index, rowid);
+    if (!keyed())
+        m_positions.insert(m_positions.begin() + index, position);
+    ++m_generation;
+    return Write::Ok;
+}
+
+TableHandle::Write TableHandle::findForWrite(
+    int64_t rowid, const char* what, SortKey& key, std::optional<int64_t>& index)
+{
+    if (!refresh(true) || !ensureOrder())
+        return m_busy ? Write::Busy : Write::Failed;
+    const Read read = readSortKey(rowid, key);
+    if (read == Read::Failed)
+        return failWrite(what);
+    if (read == Read::Gone) {
+        m_error = "the row no longer exists";
+        return Write::Gone;
+    }
+    index = indexOf(rowid, key);
+    return index ? Write::Ok : failWrite(what);
+}
+
+TableHandle::Write TableHandle::updateRow(
+    int64_t rowid, const std::vector<Value>& values, int64_t& index)
+{
+    std::vector<Value> stored;
+    if (const Write check = storedRow(values, stored); check != Write::Ok)
+        return check;
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    SortKey oldKey;
+    std::optional<int64_t> oldIndex;
+    if (const Write found = findForWrite(rowid, "update", oldKey, oldIndex); found != Write::Ok)
+        return found;
+    int64_t newIndex = *oldIndex;
+    const SortKey newKey = sortKeyOf(stored, oldKey.position);
+    const bool moves = keyed() && compare(oldKey, newKey) != 0;
+    if (moves) {
+        if (keyConflict(stored, rowid)) {
+            m_error = "the key already exists";
+            return Write::KeyViolation;
+        }
+        auto at = lowerBound(newKey);
+        if (!at)
+            return failWrite("update");
+        newIndex = *at;
+    }
+
+    std::string text = "UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET ";
+    std::vector<Value> binds;
+    for (size_t i = 0; i < m_schema.fields.size(); ++i) {
+        if (m_schema.fields[i].type == FieldType::AutoIncrement)
+            continue;
+        text
+            += (binds.empty() ? "" : ", ") + sql::quoteIdentifier(m_schema.fields[i].name) + " = ?";
+        binds.push_back(stored[i]);
+    }
+    if (binds.empty()) {
+        index = *oldIndex;
+        return Write::Ok;
+    }
+    text += " WHERE _rowid_ = ?";
+    auto update = statement(text);
+    if (!update)
+        return failWrite("update");
+    for (size_t i = 0; i < binds.size(); ++i)
+        update->bind(static_cast<int>(i + 1), binds[i]);
+    update->bind(static_cast<int>(binds.size() + 1), Value(rowid));
+    if (update->step() != sql::Statement::Step::Done)
+        return failWrite("update");
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+    if (moves) {
+        m_rowids.erase(m_rowids.begin() + *oldIndex);
+        if (newIndex > *oldIndex)
+            --newIndex;
+        m_rowids.insert(m_rowids.begin() + newIndex, rowid);
+        rememberDeleted(rowid, oldKey);
+    }
+    index = newIndex;
+    ++m_generation;
+    return Write::Ok;
+}
+
+TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
+{
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    SortKey key;
+    std::optional<int64_t> at;
+    if (const Write found = findForWrite(rowid, "delete", key, at); found != Write::Ok)
+        return found;
+    auto remove = statement(
+        "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
+    if (!remove)
+        return failWrite("delete");
+    remove->bind(1, Value(rowid));
+    if (remove->step() != sql::Statement::Step::Done)
+        return failWrite("delete");
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+    index = *at;
+    m_rowids.erase(m_rowids.begin() + index);
+    if (!keyed())
+        m_positions.erase(m_positions.begin() + index);
+    rememberDeleted(rowid, std::move(key));
+    ++m_generation;
+    return Write::Ok;
+}
+
+TableHandle::Write TableHandle::deleteAll()
+{
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    if (!refresh(true))
+        return m_busy ? Write::Busy : Write::Failed;
+    if (!m_connection->exec("DELETE FROM " + sql::quoteIdentifier(format::DataTable)))
+        return failWrite("empty");
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+    invalidate();
+    m_rowids.clear();
+    m_positions.clear();
+    m_orderValid = true;
+    return Write::Ok;
+}
+
+} // namespace host::data

@@ -1,0 +1,57 @@
+// The boxes for refused posts, by the table engine's reason, and the posting that shows them.
+#include "post_failure.h"
+
+#include "host/ui/binding.h"
+#include "host/ui/runtime.h"
+
+namespace host::ui {
+
+namespace {
+
+constexpr std::string_view CorrectOrCancel
+    = "Correct the record, or press Escape to cancel the change.";
+
+struct KnownFailure {
+    std::string_view reason; // as the table engine words it
+    std::string_view title;
+    std::string_view text;
+};
+
+constexpr KnownFailure KnownFailures[] = {
+    {"the key already exists", "Key Violation", "Key already exists."},
+};
+
+} // namespace
+
+PostFailureBox postFailureBox(std::string_view reason)
+{
+    for (const auto& known : KnownFailures) {
+        if (reason == known.reason)
+            return {std::string(known.title),
+                std::string(known.text) + " " + std::string(CorrectOrCancel)};
+    }
+    std::string text(reason);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return {"Record Not Posted", text + ". " + std::string(CorrectOrCancel)};
+}
+
+bool postRecord(Runtime& runtime, Binding& binding)
+{
+    if (!binding.isPending() || binding.post())
+        return true;
+    const PostFailureBox box = postFailureBox(binding.cursor().lastError());
+    runtime.msgStop(box.title, box.text);
+    return false;
+}
+
+bool postRecords(Runtime& runtime, Binding& binding)
+{
+    for (Binding* detail : binding.details()) {
+        if (!postRecords(runtime, *detail))
+            return false;
+    }
+    return postRecord(runtime, binding);
+}
+
+} // namespace host::ui

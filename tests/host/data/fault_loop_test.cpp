@@ -1,0 +1,128 @@
+// The table engine under the fault loop: whichever call fails, a write is all or
+// nothing and says which, the file stays sound, the session that met the fault reads
+// what the file holds and writes on, and no cursor or connection stays open.
+#include "host/data/table_builder.h"
+#include "tests/support/fault_loop.h"
+#include "tests/support/tables.h"
+#include "tests/support/temp_workspace.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace host::data;
+using namespace testing_support;
+
+namespace {
+
+bool insertBefore(Session& session, int64_t at, const Row& row)
+{
+    TCursor cursor(session);
+    return cursor.open("T.DB") && cursor.edit() && cursor.moveToRecord(at)
+        && cursor.insertBeforeRecord() && cursor.copyFromArray(row) && cursor.endEdit();
+}
+
+bool append(Session& session, const Value& name)
+{
+    TCursor cursor(session);
+    return cursor.open("T.DB") && cursor.edit() && cursor.end() && cursor.insertAfterRecord()
+        && cursor.setValue(1, name) && cursor.endEdit();
+}
+
+} // namespace
+
+class FaultLoop : public ::testing::TestWithParam<FaultKind> { };
+
+TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
+{
+    struct Case {
+        const char* name;
+        FieldList fields;
+        Names key;
+        Rows rows;
+        std::function<bool(Session&)> write; // true when it reports success
+        Names after; // the rows once written
+    };
+    const Case cases[] = {
+        {"insert into an unkeyed table", {{"Name", "A10"}, {"Seq", "+"}}, {}, {{"A"}, {"B"}, {"C"}},
+            [](Session& s) { return insertBefore(s, 2, {Value("X")}); },
+            {"A|1", "X|4", "B|2", "C|3"}},
+        {"insert into a keyed table", {{"Name", "A10"}, {"Note", "A10"}}, {"Name"},
+            {{"A", "a"}, {"C", "c"}},
+            [](Session& s) {
+                return insertBefore(s, 1, {"B", "b"});
+            },
+            {"A|a", "B|b", "C|c"}},
+        {"an update that moves a keyed row", {{"Name", "A10"}, {"Note", "A10"}}, {"Name"},
+            {{"A", "a"}, {"C", "c"}, {"E", "e"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit() && cursor.qLocate({Value("A")})
+                    && cursor.setValue("Name", Value("F")) && cursor.endEdit();
+            },
+            {"C|c", "E|e", "F|a"}},
+        {"delete", {{"Name", "A10"}}, {}, {{"A"}, {"B"}, {"C"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit() && cursor.moveToRecord(2)
+                    && cursor.deleteRecord() && cursor.endEdit();
+            },
+            {"A", "C"}},
+        {"empty", {{"Name", "A10"}}, {}, {{"A"}, {"B"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.empty();
+            },
+            {}},
+        {"a table built in one go", {{"Name", "A10"}}, {}, {{"A"}},
+            [](Session& s) {
+                TableSchema schema {{*FieldDef::make("Name", "A10")}, {}};
+                TableBuilder builder(s);
+                return builder.begin("T.DB", schema, true) && builder.append({Value("X")})
+                    && builder.append({Value("Y")}) && builder.finish();
+            },
+            {"X", "Y"}},
+    };
+    const FaultKind& kind = GetParam();
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempWorkspace saved({}, trialDirectory());
+            makeTable(saved.session(), "T.DB", c.fields, c.rows, c.key);
+            std::string unread;
+            const Names before = readWhole(saved.session(), "T.DB", unread);
+            ASSERT_EQ(unread, "");
+            std::unique_ptr<TempWorkspace> workspace;
+            bool reported = false;
+            forEachFault(
+                kind.plan,
+                [&] {
+                    workspace = std::make_unique<TempWorkspace>(
+                        std::filesystem::path(), trialDirectory());
+                    copyFiles(saved.work(), workspace->work());
+                },
+                [&] { reported = c.write(workspace->session()); },
+                [&](bool faulted) {
+                    EXPECT_EQ(TCursor::openCount(), 0);
+                    EXPECT_EQ(sql::Connection::openCount(), 0);
+                    Session fresh(workspace->aliases());
+                    std::string error;
+                    const Names rows = readWhole(fresh, "T.DB", error);
+                    EXPECT_EQ(error, "");
+                    if (reported || !faulted)
+                        EXPECT_EQ(rows, c.after) << "reported " << reported;
+                    else
+                        EXPECT_TRUE(rows == before || rows == c.after) << "half written";
+                    // The session that met the fault sees the file as it is, and writes on.
+                    Session& same = workspace->session();
+                    EXPECT_EQ(readWhole(same, "T.DB", error), rows);
+                    EXPECT_TRUE(append(same, Value("0")));
+                    EXPECT_EQ(readWhole(fresh, "T.DB", error).size(), rows.size() + 1);
+                    return !::testing::Test::HasFailure();
+                });
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FaultLoop, ::testing::ValuesIn(faultKinds()),
+    [](const ::testing::TestParamInfo<FaultKind>& kind) { return std::string(kind.param.id); });
