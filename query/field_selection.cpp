@@ -31,9 +31,9 @@ void appendToList(List& list, const std::string& name)
 
 } // namespace
 
-void VeltaForm::postPendingFilter()
+bool VeltaForm::postPendingFilter()
 {
-    includedFrame().action(ActionId::DataPostRecord);
+    return includedFrame().action(ActionId::DataPostRecord);
 }
 
 void VeltaForm::applyScrollRule(TCursor& cursor)
@@ -73,7 +73,8 @@ void VeltaForm::focusIncludedFrame()
 
 void VeltaForm::includeSelectedField()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     List& list = sourceList();
     int selected = list.selection();
     if (list.count() > 0 && selected == 0) {
@@ -104,7 +105,8 @@ void VeltaForm::includeSelectedField()
 
 void VeltaForm::includeAllFields()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     List& list = sourceList();
@@ -139,7 +141,8 @@ void VeltaForm::includeAllFields()
 
 void VeltaForm::returnCurrentRow()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const std::string field = currentRowText(FldNameColumn);
     const std::string table = currentRowText(TblNameColumn);
     delayScreenUpdates(true);
@@ -169,7 +172,8 @@ void VeltaForm::returnCurrentRow()
 
 void VeltaForm::returnRowsOfCurrentTable()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     TCursor cursor(session());
@@ -204,7 +208,8 @@ void VeltaForm::returnRowsOfCurrentTable()
 
 void VeltaForm::moveCurrentRowUp()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     delayScreenUpdates(true);
     const std::string table = currentRowText(TblNameColumn);
     const std::string field = currentRowText(FldNameColumn);
@@ -236,7 +241,8 @@ void VeltaForm::moveCurrentRowUp()
 
 void VeltaForm::moveCurrentRowDown()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     delayScreenUpdates(true);
     const std::string table = currentRowText(TblNameColumn);
     const std::string field = currentRowText(FldNameColumn);
@@ -266,7 +272,8 @@ void VeltaForm::moveCurrentRowDown()
 
 void VeltaForm::clearSelection()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     EmptySourceTable(*this);
     TCursor cursor(session());
     if (!cursor.open(Path))

@@ -79,6 +79,12 @@ void DesktopScript::tick()
         m_timer->start(m_delayMs);
         return;
     }
+    // While long work runs the user can only watch: a picture or a pause may come, the
+    // next action waits for the work to end.
+    if (m_driver.isRunningLongWork() && nextCommand() != "snap" && nextCommand() != "pause") {
+        m_timer->start(m_delayMs);
+        return;
+    }
     if (atEnd()) {
         if (m_driver.modalDepth() > 0)
             endedWhileWaiting();

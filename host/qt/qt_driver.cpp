@@ -4,6 +4,7 @@
 #include "host/qt/application.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
+#include "host/qt/long_work.h"
 #include "host/qt/main_window.h"
 #include "host/qt/report_window.h"
 #include "host/report/report.h"
@@ -36,7 +37,6 @@ struct QtDriver::Modal {
 QtDriver::QtDriver(std::ostream* transcript)
     : m_window(std::make_unique<MainWindow>(*this))
     , m_refreshTimer(new QTimer(m_window.get()))
-    , m_cursorTimer(new QTimer(m_window.get()))
 {
     if (transcript)
         m_transcript.emplace(*transcript);
@@ -49,10 +49,6 @@ QtDriver::QtDriver(std::ostream* transcript)
         refreshAll();
         checkModals();
     });
-    // The wait pointer lasts while the handler works: it goes when the user is back.
-    m_cursorTimer->setSingleShot(true);
-    m_cursorTimer->setInterval(0);
-    QObject::connect(m_cursorTimer, &QTimer::timeout, m_window.get(), [this] { restoreCursor(); });
 }
 
 QtDriver::~QtDriver()
@@ -77,6 +73,8 @@ void QtDriver::deliver(const std::function<void()>& action)
         return;
     // What a handler lets escape ends here, before it unwinds through Qt's frames.
     reportingErrors(action);
+    // The wait pointer a handler set lasts while it works: the user is back now.
+    restoreCursor();
     refreshAll();
     checkModals();
 }
@@ -220,6 +218,8 @@ void QtDriver::runModal(const std::function<bool()>& done)
 {
     if (done())
         return;
+    // The user works in the form waited on: no wait pointer over it.
+    restoreCursor();
     Modal modal;
     modal.done = done;
     Form* active = m_runtime->activeForm();
@@ -310,7 +310,6 @@ void QtDriver::setMouseShape(MouseShape shape)
         return;
     m_waitCursor = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_cursorTimer->start();
 }
 
 void QtDriver::maximize()
@@ -328,6 +327,32 @@ bool QtDriver::isMaximized() const
 void QtDriver::setClipboard(const std::string& text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void QtDriver::runLongWork(std::string_view what,
+    const std::function<void(host::data::WorkProgress&)>& work, host::data::WorkProgress& progress)
+{
+    // The handler that runs the work is mid-way: the windows repaint what they showed and
+    // read nothing from the model until it ends.
+    ++m_longWork;
+    ++m_dialogs;
+    const bool ownPointer = !m_waitCursor;
+    setMouseShape(MouseShape::Wait);
+    struct End {
+        QtDriver& driver;
+        bool ownPointer;
+        ~End()
+        {
+            --driver.m_dialogs;
+            --driver.m_longWork;
+            if (ownPointer)
+                driver.restoreCursor();
+            driver.m_refreshTimer->start();
+        }
+    } end {*this, ownPointer};
+    runBesideEventLoop(m_window.get(),
+        QString::fromUtf8(what.data(), static_cast<int>(what.size())), work, progress,
+        m_progressBox);
 }
 
 std::string QtDriver::clipboard() const

@@ -140,8 +140,7 @@ bool Control::moveTo()
 {
     if (!m_form->isOpen() || !canFocus())
         return false;
-    m_form->setActive(this);
-    return true;
+    return m_form->setActive(this);
 }
 
 bool Control::pushButton()
@@ -159,9 +158,10 @@ bool Control::action(ActionId id)
         return false;
     ActionEvent event(this, id);
     Form* form = m_form;
-    event.setDefaultAction([form, this, id] { runDefaultAction(*form, *this, id); });
+    bool done = true;
+    event.setDefaultAction([form, this, id, &done] { done = runDefaultAction(*form, *this, id); });
     m_form->dispatch(event);
-    return true;
+    return done;
 }
 
 bool Control::resync(host::data::TCursor& cursor)

@@ -88,12 +88,15 @@ public:
     /// Runs this object's own handler of the event, if it has one.
     void runHandler(Event& event);
 
-    /// Moves the focus to this object (depart and arrive run). False on a closed form or
-    /// an object that cannot take the focus.
+    /// Moves the focus to this object (depart and arrive run). False on a closed form, an
+    /// object that cannot take the focus, or when the record the focus leaves can't be
+    /// posted.
     bool moveTo();
     /// Runs the button's pushButton handler to its end. False for other objects.
     bool pushButton();
     /// Sends a record or edit action to this object (it bubbles to its containers).
+    /// False on a closed form, and when the host's handling of it was refused: a record
+    /// the table would not post (its box has said why).
     bool action(ActionId id);
     /// The form or frame stands on the cursor's row (for a field: its table's row).
     bool resync(host::data::TCursor& cursor);

@@ -339,17 +339,18 @@ struct ActionContext {
     Binding* binding; // the table that serves the target
     TableFrame* frame; // the frame the target stands in
     Field* field; // the target, when it is a field
+    bool& refused; // set when the table refuses the action
 };
 
 void postRecord(const ActionContext& context)
 {
     Runtime& runtime = context.form.runtime();
     if (context.binding) {
-        host::ui::postRecord(runtime, *context.binding);
+        context.refused = !host::ui::postRecord(runtime, *context.binding);
         return;
     }
     for (Binding* each : context.form.bindings())
-        host::ui::postRecord(runtime, *each);
+        context.refused = !host::ui::postRecord(runtime, *each) || context.refused;
 }
 
 void stepRecord(const ActionContext& context, int step)
@@ -479,16 +480,18 @@ void runDefaultKey(Form& form, Control& target, const KeyPress& key)
         effectOf(keyEffects, binding->action)(context);
 }
 
-void runDefaultAction(Form& form, Control& target, ActionId id)
+bool runDefaultAction(Form& form, Control& target, ActionId id)
 {
     if (!form.isOpen())
-        return;
+        return true;
+    bool refused = false;
     const ActionContext context {
-        form, target, target.binding(), frameOf(target), dynamic_cast<Field*>(&target)};
+        form, target, target.binding(), frameOf(target), dynamic_cast<Field*>(&target), refused};
     const auto effect = effectOf(actionEffects, id);
     assert(effect && "every record and edit action has its effect in actionEffects");
     if (effect)
         effect(context);
+    return !refused;
 }
 
 } // namespace host::ui

@@ -219,13 +219,23 @@ void Form::dispatch(Event& event)
     event.finishDefault();
 }
 
-void Form::setActive(Control* control)
+bool Form::postActiveRecord()
+{
+    Record* record = recordOf(m_active);
+    TableFrame* frame = record ? frameOf(*record) : nullptr;
+    return !frame || postRecords(m_runtime, *frame->ownBinding());
+}
+
+bool Form::setActive(Control* control)
 {
     if (control == m_active)
-        return;
+        return true;
     Control* old = m_active;
     Record* oldRecord = recordOf(old);
     Record* newRecord = recordOf(control);
+    // Leaving a record posts it; one the table refuses keeps the focus (its box says why).
+    if (oldRecord && oldRecord != newRecord && !postActiveRecord())
+        return false;
     if (old) {
         Event depart(EventKind::Depart, old);
         dispatch(depart);
@@ -246,6 +256,7 @@ void Form::setActive(Control* control)
         dispatch(arrive);
     }
     changed();
+    return true;
 }
 
 bool Form::close()

@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include "host/base/text.h"
+#include "host/data/long_work.h"
 #include "host/data/session.h"
 #include "host/report/report.h"
 #include "host/ui/default_handling.h"
@@ -22,18 +23,44 @@ private:
     Driver& m_driver;
 };
 
+/// Long work of the engines runs through the driver, which shows it.
+class Runtime::DriverWorkRunner final : public host::data::WorkRunner {
+public:
+    explicit DriverWorkRunner(Runtime& runtime)
+        : m_runtime(runtime)
+    {
+    }
+    void run(
+        std::string_view what, const std::function<void(host::data::WorkProgress&)>& work) override
+    {
+        host::data::WorkProgress progress;
+        if (m_runtime.m_cancelsQueued > 0) {
+            --m_runtime.m_cancelsQueued;
+            progress.cancel();
+        }
+        m_runtime.m_driver.runLongWork(what, work, progress);
+    }
+
+private:
+    Runtime& m_runtime;
+};
+
 Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
     , m_modules(std::make_unique<ModuleLoader>(session))
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
+    , m_workRunner(std::make_unique<DriverWorkRunner>(*this))
 {
+    session.setWorkRunner(m_workRunner.get());
 }
 
 Runtime::~Runtime()
 {
     // Forms still open at the end go without their handlers: the host is going away.
     m_forms.clear();
+    if (m_session.workRunner() == m_workRunner.get())
+        m_session.setWorkRunner(nullptr);
 }
 
 host::report::ReportViewer& Runtime::reportViewer()
@@ -237,7 +264,11 @@ bool Runtime::focus(Control& control)
     Control* target = &control;
     if (auto* list = dynamic_cast<List*>(&control); list && list->field())
         target = list->field();
-    return target->moveTo();
+    if (!target->canFocus())
+        return false;
+    // A record that can't be posted keeps the focus; its box has said why.
+    target->moveTo();
+    return true;
 }
 
 bool Runtime::selectItem(Control& listOrField, int item)
@@ -249,7 +280,9 @@ bool Runtime::selectItem(Control& listOrField, int item)
     List* list = field->list();
     if (item < 1 || item > list->count())
         return false;
-    field->moveTo();
+    // A record that can't be posted keeps the focus, and the click does nothing more.
+    if (!field->moveTo())
+        return true;
     list->setSelection(item);
     field->setValue(list->value());
     return true;
@@ -268,7 +301,8 @@ bool Runtime::doubleClick(Control& control, int item)
     } else if (control.canFocus()) {
         if (field && item > 0 && static_cast<std::size_t>(item) > utf8Length(field->text()))
             return false;
-        control.moveTo();
+        if (!control.moveTo())
+            return true;
         if (field && item > 0) {
             TextEdit edit(field->text(), field->caret());
             edit.selectWordAt(static_cast<std::size_t>(item - 1));
@@ -295,9 +329,8 @@ bool Runtime::chooseItem(Field& field, std::string_view text)
 bool Runtime::typeText(Field& field, std::string_view text)
 {
     InputScope input {*this};
-    if (!acceptsInput(field) || field.isReadOnly())
+    if (!acceptsInput(field) || field.isReadOnly() || !field.moveTo())
         return false;
-    field.moveTo();
     const std::size_t width = field.maxLength();
     if (width == 0 || utf8Length(text) <= width)
         return field.setValue(host::data::Value(text));
@@ -313,7 +346,7 @@ bool Runtime::dragText(Field& field, std::size_t from, std::size_t to)
     if (!acceptsInput(field) || field.list() || from > length || to > length)
         return false;
     if (field.form().active() != &field && !field.moveTo())
-        return false;
+        return field.canFocus(); // kept from the field by a record that can't be posted
     field.setCaret({to, from});
     return true;
 }

@@ -67,6 +67,9 @@ public:
     /// The bar shown; null before any form showed one.
     const Menu* menuBar() const { return m_menuBar ? &*m_menuBar : nullptr; }
     void delayScreenUpdates(bool hold);
+    /// The user presses Cancel in the box of the next long work, as soon as it starts
+    /// (a script's cancel: its timing is the script's, not the work's).
+    void cancelNextLongWork() { ++m_cancelsQueued; }
     /// Brings the tables of the open forms up to date, as a display showing them would:
     /// after every user input, when a form opens and before a wait. What the forms show
     /// then never depends on when a driver draws them.
@@ -114,6 +117,7 @@ private:
         ~InputScope() { runtime.syncViews(); }
     };
     class DriverReportViewer;
+    class DriverWorkRunner;
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
 
@@ -127,6 +131,8 @@ private:
     std::optional<Menu> m_menuBar;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
+    std::unique_ptr<DriverWorkRunner> m_workRunner;
+    int m_cancelsQueued = 0;
 };
 
 } // namespace host::ui

@@ -192,6 +192,8 @@ void ScriptPlayer::execute(const ScriptLine& line)
     } else if (command == "closebox") {
         Form& form = activeForm(line);
         deliver([&] { return rt.closeBox(form); });
+    } else if (command == "cancel") {
+        rt.cancelNextLongWork();
     } else if (command == "answer") {
         m_answers.push_back(words.size() > 1 ? words[1] : std::string());
     } else if (command == "show") {

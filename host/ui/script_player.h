@@ -29,6 +29,8 @@ public:
     /// Reads every line of the script (a line that does not split fails the script).
     void load(std::istream& script);
     bool atEnd() const { return m_next >= m_lines.size(); }
+    /// The command the next step runs; empty at the end.
+    std::string nextCommand() const { return atEnd() ? std::string() : m_lines[m_next].words[0]; }
     /// Runs the next command; false at the end of the script.
     bool step();
     /// The end of the script was reached while a form waits: that fails the script.
