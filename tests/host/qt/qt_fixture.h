@@ -37,7 +37,9 @@ protected:
     host::qt::QtDriver driver {&transcript};
     host::ui::Runtime runtime {session, driver};
 
-    DesktopTest()
+    /// `velta` is the :VELTA: directory (the build's modules); empty makes a fresh one.
+    explicit DesktopTest(const std::filesystem::path& velta = {})
+        : workspace(velta)
     {
         driver.attach(runtime);
         driver.mainWindow().resize(1000, 700);
