@@ -15,11 +15,13 @@ void VeltaForm::runQuery()
     const WaitPointer busy(*this);
     ComposerHooks hooks;
     hooks.msgStop = [this](std::string_view title, std::string_view text) { msgStop(title, text); };
-    // A filter the table refuses stays as typed, its box shown: no query runs on the
-    // one stored before it.
+    // A filter the table refuses stays as typed, its box shown once: no query runs on
+    // the one stored before it.
     bool refused = false;
-    hooks.postRecord
-        = [this, &refused] { refused = !action(host::ui::ActionId::DataPostRecord) || refused; };
+    hooks.postRecord = [this, &refused] {
+        if (!refused)
+            refused = !action(host::ui::ActionId::DataPostRecord);
+    };
     if (!m_composer.compose(hooks) || refused)
         return;
     if (m_composer.includedRows() == 0) {

@@ -52,7 +52,8 @@ public:
     void openMenu(const std::string& label) override { seen.push_back("menu " + label); }
     void modelChanged() override { }
     void setScreenUpdates(bool) override { }
-    void setMouseShape(host::ui::MouseShape) override { }
+    void setMouseShape(host::ui::MouseShape shape) override { pointers.push_back(shape); }
+    std::vector<host::ui::MouseShape> pointers; // every change of the mouse pointer
     void maximize() override { }
     bool isMaximized() const override { return false; }
     void setClipboard(const std::string& text) override
