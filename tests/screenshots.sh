@@ -70,4 +70,21 @@ SCRIPT
 
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv" \
     --app "$tmp/app" --desktop-script "$tmp/session.vsc" --desktop-delay 200 >"$tmp/transcript"
+
+# A query over a table of a million rows: its progress box, with the rows written so far.
+mkdir "$tmp/big"
+awk 'BEGIN { print "Id:I,Name:A40,City:A20"
+             for (i = 1; i <= 1000000; i++) printf "%d,Name %07d,City%02d\n", i, (i * 7919) % 9999991, i % 50 }' \
+    >"$tmp/BIG.csv"
+printf 'TblName:A12,TblDesc:A20\nBIG.DB,A million rows\n' >"$tmp/VLTTBLS.csv"
+"$velta" import "$tmp/BIG.csv" "$tmp/VLTTBLS.csv" --work "$tmp/big" >/dev/null
+cat >"$tmp/big.vsc" <<SCRIPT
+open VELTA
+push IncludeAddAllBtn
+push AQ_QueryButton
+pause 900
+snap $out/11-progress.png
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/big" --priv "$tmp/bigpriv" \
+    --app "$tmp/app" --desktop-script "$tmp/big.vsc" --desktop-delay 200 >>"$tmp/transcript"
 ls "$out"/*.png

@@ -19,6 +19,9 @@ public:
     /// Rows the work has written so far.
     int64_t rows() const { return m_rows.load(std::memory_order_relaxed); }
     void addRow() { m_rows.fetch_add(1, std::memory_order_relaxed); }
+    /// Rows the work has found so far, to be written once all are found and sorted.
+    int64_t rowsFound() const { return m_found.load(std::memory_order_relaxed); }
+    void addFoundRow() { m_found.fetch_add(1, std::memory_order_relaxed); }
 
     /// Asks the work to stop; an engine that set its interrupt stops at once.
     void cancel();
@@ -29,6 +32,7 @@ public:
 
 private:
     std::atomic<int64_t> m_rows {0};
+    std::atomic<int64_t> m_found {0};
     std::atomic<bool> m_cancelled {false};
     std::mutex m_mutex; // guards m_interrupt against cancel() from another thread
     std::function<void()> m_interrupt;

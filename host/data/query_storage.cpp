@@ -109,10 +109,16 @@ bool AnswerWriter::detach(const std::string& alias)
 bool AnswerWriter::watch(WorkProgress& progress)
 {
     WorkProgress* counted = &progress;
-    if (!m_connection->createFunction("velta_row_written", 0, [counted](const std::vector<Value>&) {
-            counted->addRow();
-            return Value();
-        }))
+    const bool counting = m_connection->createFunction("velta_row_written", 0,
+                              [counted](const std::vector<Value>&) {
+                                  counted->addRow();
+                                  return Value();
+                              })
+        && m_connection->createFunction("velta_row_found", 0, [counted](const std::vector<Value>&) {
+               counted->addFoundRow();
+               return Value(int64_t {1});
+           });
+    if (!counting)
         return fail();
     m_progress = counted;
     sql::Connection* connection = m_connection.get();
@@ -146,6 +152,9 @@ bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::
         + quoteIdentifier(format::PositionColumn) + ") SELECT " + values
         + "row_number() OVER (ORDER BY " + orderBy + ") * " + std::to_string(format::PositionStep)
         + " FROM (" + select + ")";
+    // While the work is watched its rows are counted as they are found, before the sort.
+    if (m_progress)
+        m_statement += " WHERE velta_row_found()";
     // A trigger of the connection's own counts the rows as they go in: the file keeps
     // no trace of it.
     if (m_progress

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -18,11 +19,18 @@ constexpr int TickMs = 50;
 
 } // namespace
 
-QString progressText(const QString& what, int64_t rows)
+QString progressText(const QString& what, const host::data::WorkProgress& progress)
 {
-    const QString count = QLocale(QLocale::English).toString(static_cast<qlonglong>(rows));
-    return QStringLiteral("%1: %2 %3 written so far")
-        .arg(what, count, rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+    const QLocale english(QLocale::English);
+    const int64_t written = progress.rows();
+    const int64_t found = std::max(progress.rowsFound(), written);
+    const QString rows = found == 1 ? QStringLiteral("row") : QStringLiteral("rows");
+    if (written == 0)
+        return QStringLiteral("%1: %2 %3 found so far")
+            .arg(what, english.toString(static_cast<qlonglong>(found)), rows);
+    return QStringLiteral("%1: %2 of %3 %4 written so far")
+        .arg(what, english.toString(static_cast<qlonglong>(written)),
+            english.toString(static_cast<qlonglong>(found)), rows);
 }
 
 void runBesideEventLoop(QWidget* parent, const QString& what,
@@ -50,7 +58,7 @@ void runBesideEventLoop(QWidget* parent, const QString& what,
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (!box && clock.elapsed() >= ProgressBoxDelayMs && !done) {
             box = new QProgressDialog(
-                progressText(what, progress.rows()), QStringLiteral("Cancel"), 0, 0, parent);
+                progressText(what, progress), QStringLiteral("Cancel"), 0, 0, parent);
             box->setWindowTitle(what);
             box->setWindowModality(Qt::ApplicationModal);
             box->setAutoClose(false);
@@ -65,7 +73,7 @@ void runBesideEventLoop(QWidget* parent, const QString& what,
             // From now on the box takes the user's input (and keeps it from the forms).
             loop.quit();
         } else if (box && !progress.cancelled()) {
-            box->setLabelText(progressText(what, progress.rows()));
+            box->setLabelText(progressText(what, progress));
         }
     });
     tick.start();

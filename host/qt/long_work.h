@@ -25,7 +25,8 @@ void runBesideEventLoop(QWidget* parent, const QString& what,
     const std::function<void(host::data::WorkProgress&)>& work, host::data::WorkProgress& progress,
     QPointer<QProgressDialog>& box);
 
-/// The text of the progress box: "Query: 12,345 rows written so far".
-QString progressText(const QString& what, int64_t rows);
+/// The text of the progress box: "Query: 12,345 rows found so far" while rows are found,
+/// then "Query: 2,345 of 12,345 rows written so far".
+QString progressText(const QString& what, const host::data::WorkProgress& progress);
 
 } // namespace host::qt

@@ -1,6 +1,6 @@
 // A run of long work that the user cancels, before it starts or while rows are written:
 // the run fails as cancelled and the old answer stays byte for byte; a run left alone
-// counts the rows it writes.
+// counts the rows it finds and writes.
 #include "host/data/long_work.h"
 #include "host/data/table_builder.h"
 #include "tests/host/qbe/query_fixture.h"
@@ -41,12 +41,15 @@ public:
         }
         worker.join();
         m_rows = progress.rows();
+        m_found = progress.rowsFound();
     }
     int64_t rows() const { return m_rows; }
+    int64_t found() const { return m_found; }
 
 private:
     CancelAt m_at;
     int64_t m_rows = 0;
+    int64_t m_found = 0;
 };
 
 TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
@@ -61,8 +64,8 @@ TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
         ASSERT_TRUE(many.finish());
     }
     // Each row with the 100 of the other table that share its M: 70,000 rows to write.
-    const std::string text = queryText({"MANY.DB | N | M |", " | check | _m |", "",
-        "OTHER.DB | N | M |", " | check | _m |"});
+    const std::string text = queryText(
+        {"MANY.DB | N | M |", " | check | _m |", "", "OTHER.DB | N | M |", " | check | _m |"});
 
     struct Case {
         const char* name;
@@ -90,6 +93,7 @@ TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
     ASSERT_TRUE(query.readFromString(text));
     EXPECT_TRUE(query.executeQBE(":PRIV:ANSWER.DB"));
     session().setWorkRunner(nullptr);
+    EXPECT_EQ(runner.found(), 70000);
     EXPECT_EQ(runner.rows(), 70000);
     EXPECT_EQ(answerRows(text).size(), 70000u);
 }

@@ -40,6 +40,8 @@ TEST_F(DesktopTest, WhileLongWorkRunsTheWaitPointerIsUpTheWindowsRepaintAndItsBo
             ->addButton("Work", {100, 600, 1200, 450}, "Work")
             .on(EventKind::PushButton, [this, &release](Event&) {
                 host::data::runLongWork(session, "Counting", [&release](auto& progress) {
+                    for (int row = 0; row < 10; ++row)
+                        progress.addFoundRow();
                     for (int row = 0; row < 7; ++row)
                         progress.addRow();
                     while (!release)
@@ -79,7 +81,7 @@ TEST_F(DesktopTest, WhileLongWorkRunsTheWaitPointerIsUpTheWindowsRepaintAndItsBo
     EXPECT_TRUE(seen.waitPointer);
     EXPECT_GT(seen.paints, 0) << "the window did not repaint while the work ran";
     EXPECT_FALSE(seen.boxEarly) << "the box showed before half a second";
-    EXPECT_EQ(seen.boxText, "Counting: 7 rows written so far");
+    EXPECT_EQ(seen.boxText, "Counting: 7 of 10 rows written so far");
     EXPECT_TRUE(seen.boxModal);
     // The work is over: the box and the wait pointer are gone.
     EXPECT_EQ(driver.progressBox(), nullptr);
