@@ -143,6 +143,12 @@ bool codeMatches(int code, const KeyPress& key)
     return code == key.code;
 }
 
+/// A field the user can type into.
+bool takesTyping(const Field* field)
+{
+    return field && !field->isReadOnly() && !field->list();
+}
+
 bool placeMatches(Place place, const KeyContext& context)
 {
     switch (place) {
@@ -155,7 +161,7 @@ bool placeMatches(Place place, const KeyContext& context)
     case Place::OnPlainField:
         return context.field && !context.field->list();
     case Place::OnTextField:
-        return context.field && !context.field->isReadOnly() && !context.field->list();
+        return takesTyping(context.field);
     }
     return false;
 }
@@ -259,6 +265,11 @@ void moveEnd(TextEdit& edit, bool extend)
     edit.moveTo(edit.length(), extend);
 }
 
+void selectAll(TextEdit& edit, bool)
+{
+    edit.selectAll();
+}
+
 template <void (TextEdit::*erase)()> void eraseText(const KeyContext& context)
 {
     TextEdit edit = editOf(*context.field);
@@ -318,12 +329,7 @@ constexpr Effect<KeyAction, KeyContext> keyEffects[] = {
     {KeyAction::WordRight, moveCaret<&TextEdit::moveWordRight>},
     {KeyAction::CaretHome, moveCaret<moveHome>},
     {KeyAction::CaretEnd, moveCaret<moveEnd>},
-    {KeyAction::SelectAll,
-        [](const KeyContext& c) {
-            TextEdit edit = editOf(*c.field);
-            edit.selectAll();
-            c.field->setCaret(edit.caret());
-        }},
+    {KeyAction::SelectAll, moveCaret<selectAll>},
     {KeyAction::CutSelection, send<ActionId::EditCutSelection>},
     {KeyAction::Paste, send<ActionId::EditPaste>},
     {KeyAction::EraseBackward, eraseText<&TextEdit::eraseBackward>},
@@ -394,11 +400,6 @@ void copySelection(const ActionContext& context)
     const TextEdit edit = editOf(*context.field);
     context.form.runtime().driver().setClipboard(
         edit.hasSelection() ? edit.selectedText() : edit.text());
-}
-
-bool takesTyping(const Field* field)
-{
-    return field && !field->isReadOnly() && !field->list();
 }
 
 void cutSelection(const ActionContext& context)

@@ -107,6 +107,14 @@ Control& ScriptPlayer::control(const ScriptLine& line, std::size_t word)
     return *object;
 }
 
+Field& ScriptPlayer::fieldControl(const ScriptLine& line, std::size_t word)
+{
+    auto* field = dynamic_cast<Field*>(&control(line, word));
+    if (!field)
+        fail(line.number, line.words[word] + " is not a field");
+    return *field;
+}
+
 const Control* ScriptPlayer::keyboardFocus(const Form& form) const
 {
     return form.active();
@@ -164,10 +172,8 @@ void ScriptPlayer::execute(const ScriptLine& line)
             fail(line.number, words[1] + " has no item " + quote(words[2]));
     } else if (command == "type") {
         need(line, 3, "type CONTROL TEXT");
-        auto* field = dynamic_cast<Field*>(&control(line, 1));
-        if (!field)
-            fail(line.number, words[1] + " is not a field");
-        deliver([&] { return rt.typeText(*field, words[2]); });
+        Field& field = fieldControl(line, 1);
+        deliver([&] { return rt.typeText(field, words[2]); });
     } else if (command == "row") {
         need(line, 3, "row FRAME N");
         auto* frame = dynamic_cast<TableFrame*>(&control(line, 1));
@@ -201,12 +207,10 @@ void ScriptPlayer::execute(const ScriptLine& line)
         m_transcript.table(rt, words[1]);
     } else if (command == "drag") {
         need(line, 4, "drag FIELD FROM TO");
-        auto* field = dynamic_cast<Field*>(&control(line, 1));
-        if (!field)
-            fail(line.number, words[1] + " is not a field");
+        Field& field = fieldControl(line, 1);
         const auto from = static_cast<std::size_t>(number(line, 2));
         const auto to = static_cast<std::size_t>(number(line, 3));
-        if (!deliver([&] { return rt.dragText(*field, from, to); }))
+        if (!deliver([&] { return rt.dragText(field, from, to); }))
             fail(line.number, words[1] + " has no text from " + words[2] + " to " + words[3]);
     } else if (command == "clipboard") {
         if (words.size() > 1)
@@ -227,10 +231,7 @@ void ScriptPlayer::execute(const ScriptLine& line)
             m_transcript.frameTop(*frame);
     } else if (command == "caret") {
         need(line, 2, "caret FIELD");
-        auto* field = dynamic_cast<Field*>(&control(line, 1));
-        if (!field)
-            fail(line.number, words[1] + " is not a field");
-        m_transcript.caret(*field);
+        m_transcript.caret(fieldControl(line, 1));
     } else if (command == "menubar") {
         m_transcript.menuBar(rt);
     } else if (command == "active") {

@@ -16,6 +16,7 @@
 namespace host::ui {
 
 class Control;
+class Field;
 class Form;
 class Runtime;
 
@@ -58,6 +59,7 @@ private:
     void execute(const ScriptLine& line);
     Form& activeForm(const ScriptLine& line);
     Control& control(const ScriptLine& line, std::size_t word);
+    Field& fieldControl(const ScriptLine& line, std::size_t word);
 
     Runtime& m_runtime;
     Transcript& m_transcript;
