@@ -4,6 +4,7 @@
 // form's window repaints while the query runs. The peer is the same query run to its
 // end by the sqlite3 shell, beside ours run to its end by the QBE engine, in the same
 // run. Runs on the offscreen platform unless another is chosen.
+#include "bench_desktop.h"
 #include "bench_tables.h"
 #include "host/qbe/query.h"
 #include "host/qt/form_view.h"
@@ -51,31 +52,24 @@ struct Fixture {
         for (const char* file : {"VELTA.so", "VELTARP.VRL"})
             std::filesystem::create_symlink(
                 std::filesystem::path(VELTA_MODULE_DIR) / file, tables.root() / file);
-        driver = std::make_unique<host::qt::QtDriver>();
-        runtime = std::make_unique<host::ui::Runtime>(session, *driver);
-        driver->attach(*runtime);
-        driver->mainWindow().resize(1200, 900);
-        driver->mainWindow().show();
+        desktop = std::make_unique<bench::BenchDesktop>(session);
+        host::ui::Runtime* runtime = desktop->runtime.get();
         std::string error;
         form = runtime->openForm(":VELTA:VELTA", host::ui::WinStyle::Default, error);
         if (!form)
             std::abort();
         QApplication::processEvents();
-        driver->deliver(
-            [this] { runtime->clickButton(form->get<host::ui::Button>("IncludeAddAllBtn")); });
+        desktop->driver->deliver([this, runtime] {
+            runtime->clickButton(form->get<host::ui::Button>("IncludeAddAllBtn"));
+        });
         QApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        form.reset();
-        runtime.reset();
-        driver.reset();
     }
     bench::BenchTables tables;
     host::data::Session& session = tables.session();
-    std::unique_ptr<host::qt::QtDriver> driver;
-    std::unique_ptr<host::ui::Runtime> runtime;
+    std::unique_ptr<bench::BenchDesktop> desktop;
     std::shared_ptr<host::ui::Form> form;
+    host::qt::QtDriver* driver() const { return desktop->driver.get(); }
+    host::ui::Runtime* runtime() const { return desktop->runtime.get(); }
 };
 
 std::unique_ptr<Fixture> made;
@@ -119,7 +113,7 @@ bench::Comparison wholeQuery(
 void pressQueryToProgressBox(benchmark::State& state)
 {
     Fixture& f = fixture();
-    QWidget& view = f.driver->windowFor(*f.form)->view();
+    QWidget& view = f.driver()->windowFor(*f.form)->view();
     for (auto _ : state) {
         PaintWatch watch;
         watch.view = &view;
@@ -130,10 +124,10 @@ void pressQueryToProgressBox(benchmark::State& state)
             view.update();
         });
         watch.clock.start();
-        f.driver->deliver(
-            [&f] { f.runtime->clickButton(f.form->get<host::ui::Button>("AQ_QueryButton")); });
+        f.driver()->deliver(
+            [&f] { f.runtime()->clickButton(f.form->get<host::ui::Button>("AQ_QueryButton")); });
         QApplication::instance()->removeEventFilter(&watch);
-        if (!watch.boxPainted || f.runtime->status() != "Query cancelled.")
+        if (!watch.boxPainted || f.runtime()->status() != "Query cancelled.")
             std::abort();
         const double seconds = *watch.boxPainted / 1e9;
         state.SetIterationTime(seconds);
