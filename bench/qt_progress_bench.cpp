@@ -129,11 +129,11 @@ void pressQueryToProgressBox(benchmark::State& state)
         QApplication::instance()->removeEventFilter(&watch);
         if (!watch.boxPainted || f.runtime()->status() != "Query cancelled.")
             std::abort();
-        const double seconds = *watch.boxPainted / 1e9;
+        const double seconds = static_cast<double>(*watch.boxPainted) / 1e9;
         state.SetIterationTime(seconds);
         lateness.push_back(seconds - host::qt::ProgressBoxDelayMs / 1e3);
         if (watch.viewPainted)
-            repaints.push_back((*watch.viewPainted - watch.repaintAsked) / 1e9);
+            repaints.push_back(static_cast<double>(*watch.viewPainted - watch.repaintAsked) / 1e9);
         QApplication::processEvents();
     }
 }
@@ -148,7 +148,7 @@ void ourQueryToItsEnd(benchmark::State& state)
         host::qbe::Query query(f.session);
         if (!query.readFromString(QueryText) || !query.executeQBE())
             std::abort();
-        const double seconds = clock.nsecsElapsed() / 1e9;
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         wholeQuery.ours(seconds);
         state.SetIterationTime(seconds);
     }

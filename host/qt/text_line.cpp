@@ -24,8 +24,10 @@ int stringIndex(const QString& text, std::size_t position)
 std::size_t characterCount(const QString& text)
 {
     std::size_t count = 0;
-    for (const QChar c : text)
-        count += c.isLowSurrogate() ? 0 : 1;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
     return count;
 }
 
