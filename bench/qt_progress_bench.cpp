@@ -88,6 +88,8 @@ struct PaintWatch : QObject {
     std::optional<qint64> boxPainted;
     qint64 repaintAsked = -1;
     std::optional<qint64> viewPainted;
+    QTimer cancel; // presses Cancel once the box is painted
+    PaintWatch() { cancel.setSingleShot(true); }
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -96,8 +98,9 @@ struct PaintWatch : QObject {
         if (!boxPainted && qobject_cast<QProgressDialog*>(object)) {
             boxPainted = clock.nsecsElapsed();
             // Measured: the query need not run on; the user presses Cancel.
-            auto* box = static_cast<QProgressDialog*>(object);
-            QTimer::singleShot(0, box, [box] { emit box->canceled(); });
+            QObject::connect(&cancel, &QTimer::timeout, static_cast<QProgressDialog*>(object),
+                &QProgressDialog::canceled);
+            cancel.start(0);
         }
         if (object == view && repaintAsked >= 0 && !viewPainted)
             viewPainted = clock.nsecsElapsed();
@@ -119,10 +122,13 @@ void pressQueryToProgressBox(benchmark::State& state)
         watch.view = &view;
         QApplication::instance()->installEventFilter(&watch);
         // A tenth of a second into the work, the window is asked to repaint.
-        QTimer::singleShot(100, [&] {
+        QTimer repaint;
+        repaint.setSingleShot(true);
+        QObject::connect(&repaint, &QTimer::timeout, [&] {
             watch.repaintAsked = watch.clock.nsecsElapsed();
             view.update();
         });
+        repaint.start(100);
         watch.clock.start();
         f.driver()->deliver(
             [&f] { f.runtime()->clickButton(f.form->get<host::ui::Button>("AQ_QueryButton")); });

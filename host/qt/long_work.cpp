@@ -47,8 +47,7 @@ void runBesideEventLoop(QWidget* parent, const QString& what,
             failure = std::current_exception();
         }
         done = true;
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
 
     QElapsedTimer clock;

@@ -38,7 +38,7 @@ TEST_P(FocusAfterClose, GivesTheKeysBackToTheFormThatWaited)
                 ASSERT_TRUE(sub.open("SUB", WinStyle::Hidden));
                 sub.bringToTop();
                 Form* shown = sub.form();
-                QTimer::singleShot(20, [this, shown, closeBy] {
+                const Later close(20, [this, shown, closeBy] {
                     if (closeBy == CloseBy::CloseBox)
                         driver.windowFor(*shown)->close();
                     else

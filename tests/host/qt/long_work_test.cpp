@@ -61,15 +61,15 @@ TEST_F(DesktopTest, WhileLongWorkRunsTheWaitPointerIsUpTheWindowsRepaintAndItsBo
         QString boxText;
         bool boxModal = false;
     } seen;
-    QTimer::singleShot(100, [&] {
+    const Later early(100, [&] {
         const QCursor* pointer = QGuiApplication::overrideCursor();
         seen.waitPointer = pointer && pointer->shape() == Qt::WaitCursor;
         seen.boxEarly = driver.progressBox() != nullptr;
         counter.paints = 0;
         viewOf(*form).update();
     });
-    QTimer::singleShot(300, [&] { seen.paints = counter.paints; });
-    QTimer::singleShot(host::qt::ProgressBoxDelayMs + 250, [&] {
+    const Later repainted(300, [&] { seen.paints = counter.paints; });
+    const Later late(host::qt::ProgressBoxDelayMs + 250, [&] {
         if (QProgressDialog* box = driver.progressBox()) {
             seen.boxText = box->labelText();
             seen.boxModal = box->isVisible() && QApplication::activeModalWidget() == box;
