@@ -353,6 +353,18 @@ bool TCursor::insertAfterRecord()
     return m_state->beginInsert(true);
 }
 
+bool TCursor::insertRecords(const std::vector<std::vector<Value>>& rows)
+{
+    auto& s = *m_state;
+    if (!s.requireEdit() || !s.post())
+        return false;
+    if (s.handle->insertRows(rows) != TableHandle::Write::Ok)
+        return s.failFromHandle();
+    s.generation = 0;
+    s.sync();
+    return true;
+}
+
 bool TCursor::deleteRecord()
 {
     auto& s = *m_state;

@@ -131,6 +131,14 @@ public:
     bool insertBeforeRecord();
     /// A new blank record after the current row.
     bool insertAfterRecord();
+    /// Inserts the rows (values in field order, as copyFromArray takes them) as
+    /// insertRecord and postRecord would one after another, at the end of an unkeyed
+    /// table or at their key's place, in one transaction and without the per-row upkeep
+    /// of the cursors' order: for loading many rows. Autoincrement fields are numbered in
+    /// row order. All or none: false, writing none, when a row is refused as postRecord
+    /// refuses it. Needs edit mode; the cursor stays on its row (on the first, on a table
+    /// that was empty).
+    bool insertRecords(const std::vector<std::vector<Value>>& rows);
     /// Deletes the current row; the cursor then stands on the following row, or on the
     /// new last row. Deleting a pending new record drops it.
     bool deleteRecord();
@@ -156,6 +164,7 @@ public:
 
 private:
     friend class Table;
+    friend class TableTransaction;
     /// Opens the cursor on a handle that no path names (an answer table in memory).
     bool openHandle(std::shared_ptr<TableHandle> handle);
     struct State;
