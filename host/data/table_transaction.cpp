@@ -6,15 +6,19 @@
 
 namespace host::data {
 
-TableTransaction::TableTransaction(TCursor& cursor)
+TableTransaction::TableTransaction(TCursor& cursor, Access access)
     : m_handle(cursor.m_state->handle)
+    , m_writes(access == Access::Write)
 {
     if (!m_handle) {
         m_error = "the cursor is not open";
         return;
     }
-    m_transaction = std::make_unique<sql::Transaction>(m_handle->connection());
-    // Whatever another process committed before the lock was had is read from here on.
+    m_transaction = std::make_unique<sql::Transaction>(m_handle->connection(),
+        access == Access::Write ? sql::Transaction::Kind::Immediate
+                                : sql::Transaction::Kind::Deferred);
+    // Whatever another process committed before the lock was had is read from here on;
+    // a read transaction takes its hold on the file here.
     if (!m_transaction->active() || !m_handle->refresh(true))
         fail();
 }
@@ -23,7 +27,8 @@ TableTransaction::~TableTransaction()
 {
     if (active()) {
         m_transaction.reset();
-        m_handle->rolledBack();
+        if (m_writes)
+            m_handle->rolledBack();
     }
 }
 
@@ -49,7 +54,8 @@ void TableTransaction::fail()
     m_busy = connection.lastFailureWasBusy();
     if (m_transaction->active()) {
         m_transaction->rollback();
-        m_handle->rolledBack();
+        if (m_writes)
+            m_handle->rolledBack();
     }
 }
 

@@ -20,9 +20,14 @@ class Transaction;
 /// change, it makes the read and the writes one step for other processes: they wait
 /// for it (within the session's busy bound), and it waits for them. Inside another one
 /// on the same table it is a part of that one that rolls back alone.
+///
+/// With Access::Read it takes no write lock: the reads it holds see one state of the
+/// table, which other processes may not change until it ends (their commits wait within
+/// the busy bound). It is for reading only.
 class TableTransaction {
 public:
-    explicit TableTransaction(TCursor& cursor);
+    enum class Access { Write, Read };
+    explicit TableTransaction(TCursor& cursor, Access access = Access::Write);
     ~TableTransaction();
     TableTransaction(const TableTransaction&) = delete;
     TableTransaction& operator=(const TableTransaction&) = delete;
@@ -44,6 +49,7 @@ private:
     std::unique_ptr<sql::Transaction> m_transaction;
     std::string m_error;
     bool m_busy = false;
+    bool m_writes = true;
 };
 
 } // namespace host::data

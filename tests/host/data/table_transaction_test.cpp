@@ -139,6 +139,16 @@ TEST(TableTransaction, AnotherProcessWaitsForTheLockOrTheTransactionDoes)
         EXPECT_TRUE(transaction.busy());
         ASSERT_TRUE(stranger->exec("COMMIT"));
     }
+    {
+        // A read transaction sees one state: the stranger's commit waits for it.
+        TableTransaction reading(cursor, TableTransaction::Access::Read);
+        ASSERT_TRUE(reading.active());
+        EXPECT_EQ(cursor.nRecords(), 1);
+        EXPECT_FALSE(stranger->exec("UPDATE data SET \"Name\" = 'theirs'"));
+        EXPECT_TRUE(stranger->lastFailureWasBusy());
+        EXPECT_EQ(cursor.value("Name").display(), "A");
+        ASSERT_TRUE(reading.commit());
+    }
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A"}));
 }
 
