@@ -1,63 +1,101 @@
 // The links rebuild: a sweep that deletes the links rows naming a table that is no
-// longer catalogued, then one row added for every catalogued pair that has none.
+// longer catalogued, then the rows of every catalogued pair that has none, added at once.
 #include "catalogue/links_rebuild.h"
 
+#include "catalogue/catalogue_edits.h"
+#include "catalogue/locked_table.h"
 #include "catalogue/names.h"
-#include "host/data/tcursor.h"
-#include "host/ui/form.h"
 #include "query/table_pair.h"
 
-#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace catalogue {
 
-void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
+using host::data::TCursor;
+using host::data::Value;
+
+namespace {
+
+const std::string LeftAsTheyAre
+    = ": the links in " + std::string(LinksTable) + " were left as they are.";
+
+/// A table pair as one set key (a table name holds no NUL).
+std::string pairKey(const std::string& first, const std::string& second)
 {
-    host::data::TCursor links(form.session());
+    return first + '\0' + second;
+}
+
+} // namespace
+
+Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
+{
+    Outcome outcome;
+    LockedTable links(session);
     if (!links.open(LinksTable)) {
-        form.msgStop("File Error", "Unable to open the Links Table:" + std::string(LinksTable));
-        return;
+        outcome.stop(Status::Failed, "File Error",
+            "Unable to open the Links Table:" + std::string(LinksTable));
+        return outcome;
     }
+    const Notice notWritten {
+        Notice::Kind::Stop, "Links Not Rebuilt", "Unable to write the links table" + LeftAsTheyAre};
+    if (!links.lock(outcome, notWritten))
+        return outcome;
 
+    std::vector<CatalogueRow> catalogue;
+    std::string error;
+    if (!readCatalogue(session, catalogue, error)) {
+        outcome.stop(Status::Failed, "Links Not Rebuilt",
+            "Unable to read the catalogue " + std::string(VeltaSelectedTables) + LeftAsTheyAre);
+        return outcome;
+    }
     std::vector<std::string> names;
-    for (int item = 1; item <= tableList.count(); ++item) {
-        tableList.setSelection(item);
-        names.push_back(tableList.value());
+    std::unordered_set<std::string> listed;
+    for (const auto& row : catalogue) {
+        // A blank name is no table, and a name twice is one table.
+        if (!row.name.empty() && listed.insert(row.name).second)
+            names.push_back(row.name);
     }
-    const auto listed = [&names](const std::string& name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
 
-    links.edit();
+    TCursor& cursor = links.cursor();
+    std::unordered_set<std::string> kept;
     int64_t examined = 0;
-    while (!links.eot()) {
-        const std::string first = links.value(tables::TblName1).display();
-        const std::string second = links.value(tables::TblName2).display();
-        if (listed(first) && listed(second)) {
-            links.nextRecord();
+    // A cursor that cannot read shows as past the end: its error tells it apart.
+    for (cursor.home(); !cursor.eot() && cursor.lastError().empty();) {
+        const std::string first = cursor.value(tables::TblName1).display();
+        const std::string second = cursor.value(tables::TblName2).display();
+        if (!cursor.lastError().empty())
+            break;
+        if (listed.contains(first) && listed.contains(second)) {
+            kept.insert(pairKey(first, second));
+            cursor.nextRecord();
         } else {
-            form.message("deleting:" + first + "+" + second);
-            // A row that cannot be deleted is passed over, so the sweep still ends.
-            if (!links.deleteRecord())
-                links.nextRecord();
+            status("deleting:" + first + "+" + second);
+            // The cursor then stands on the row that followed, or on the new last row.
+            cursor.deleteRecord();
         }
         ++examined;
-        form.message(std::to_string(examined));
+        status(std::to_string(examined));
+    }
+    if (!cursor.lastError().empty()) {
+        outcome.stop(Status::Failed, notWritten.title, notWritten.text);
+        return outcome;
     }
 
+    std::vector<std::vector<Value>> added;
     for (const auto& first : names) {
         for (const auto& second : names) {
-            if (!query::sortsBefore(first, second) || links.qLocate({first, second}))
-                continue;
-            links.insertRecord();
-            links.setValue(tables::TblName1, first);
-            links.setValue(tables::TblName2, second);
-            links.postRecord();
+            if (query::sortsBefore(first, second) && !kept.contains(pairKey(first, second)))
+                added.push_back({Value(first), Value(second)});
         }
     }
-    links.endEdit();
+    if (!cursor.insertRecords(added)) {
+        outcome.stop(Status::Failed, notWritten.title, notWritten.text);
+        return outcome;
+    }
+    (void)links.commit(outcome, notWritten);
+    return outcome;
 }
 
 } // namespace catalogue
