@@ -182,7 +182,8 @@ Outcome removeTables(host::data::Session& session, const std::vector<std::string
     TCursor& cursor = catalogue.cursor();
     for (const auto& name : names) {
         if (!cursor.locate(tables::TblName, Value(name))) {
-            outcome.stop(Status::Refused, deleteFailure(name).title, deleteFailure(name).text);
+            outcome.stop(catalogue.failed() ? Status::Failed : Status::Refused,
+                deleteFailure(name).title, deleteFailure(name).text);
             return outcome;
         }
         if (!cursor.deleteRecord()) {
@@ -204,14 +205,15 @@ Outcome removeAllTables(host::data::Session& session, std::vector<std::string>& 
     TCursor& cursor = catalogue.cursor();
     const int64_t rows = cursor.home() ? cursor.nRecords() : 0;
     std::vector<std::string> names;
-    for (int64_t row = 0; row < rows; ++row) {
-        const std::string name = cursor.value(tables::TblName).display();
-        if (!cursor.deleteRecord()) {
-            outcome.stop(Status::Failed, deleteFailure(name).title, deleteFailure(name).text);
-            return outcome;
-        }
-        if (!name.empty())
+    std::string name;
+    for (int64_t row = 0; row < rows && !catalogue.failed(); ++row) {
+        name = cursor.value(tables::TblName).display();
+        if (!catalogue.failed() && cursor.deleteRecord() && !name.empty())
             names.push_back(name);
+    }
+    if (catalogue.failed()) {
+        outcome.stop(Status::Failed, deleteFailure(name).title, deleteFailure(name).text);
+        return outcome;
     }
     if (catalogue.commit(outcome, deleteFailure(names.empty() ? std::string() : names.front())))
         removed = std::move(names);
@@ -227,10 +229,15 @@ Outcome moveTable(host::data::Session& session, const std::string& name, Directi
         return outcome;
     TCursor& cursor = catalogue.cursor();
     if (!cursor.locate(tables::TblName, Value(name))) {
-        outcome.stop(Status::Refused, failure.title, failure.text);
+        outcome.stop(
+            catalogue.failed() ? Status::Failed : Status::Refused, failure.title, failure.text);
         return outcome;
     }
     const int64_t at = cursor.recNo(), rows = cursor.nRecords();
+    if (catalogue.failed()) {
+        outcome.stop(Status::Failed, failure.title, failure.text);
+        return outcome;
+    }
     if ((direction == Direction::Up && at <= 1) || (direction == Direction::Down && at >= rows))
         return outcome;
 
@@ -262,8 +269,11 @@ Outcome describeTable(host::data::Session& session, const std::string& name, std
         return outcome;
     TCursor& cursor = catalogue.cursor();
     if (!cursor.locate(tables::TblName, Value(name))) {
-        outcome.stop(
-            Status::Refused, "Description Error", "Unable to locate, " + name + ", in the list.");
+        if (catalogue.failed())
+            outcome.stop(Status::Failed, failure.title, failure.text);
+        else
+            outcome.stop(Status::Refused, "Description Error",
+                "Unable to locate, " + name + ", in the list.");
         return outcome;
     }
     if (!cursor.setValue(tables::TblDesc, Value(cutDescription(text))) || !cursor.postRecord()) {

@@ -18,7 +18,7 @@ bool LockedTable::lock(Outcome& outcome, const Notice& failure)
 {
     m_transaction.emplace(m_cursor);
     if (!m_transaction->active())
-        return failed(outcome, failure);
+        return fail(outcome, failure);
     return m_cursor.edit();
 }
 
@@ -26,7 +26,7 @@ bool LockedTable::commit(Outcome& outcome, const Notice& failure)
 {
     if (m_transaction && m_cursor.endEdit() && m_transaction->commit())
         return true;
-    return failed(outcome, failure);
+    return fail(outcome, failure);
 }
 
 void LockedTable::release()
@@ -36,7 +36,7 @@ void LockedTable::release()
     m_transaction.reset();
 }
 
-bool LockedTable::failed(Outcome& outcome, const Notice& failure)
+bool LockedTable::fail(Outcome& outcome, const Notice& failure)
 {
     if (m_transaction && m_transaction->busy())
         lockedOut(outcome, m_path);

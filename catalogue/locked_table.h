@@ -27,9 +27,13 @@ public:
     /// Lets go of a lock taken only to hold the table still: it wrote nothing.
     void release();
     host::data::TCursor& cursor() { return m_cursor; }
+    /// True once a call on the cursor has failed. A search that found nothing and one
+    /// that could not read both return false, a count that could not read is 0, a value
+    /// blank: this tells them apart.
+    bool failed() const { return !m_cursor.lastError().empty(); }
 
 private:
-    bool failed(Outcome& outcome, const Notice& failure);
+    bool fail(Outcome& outcome, const Notice& failure);
 
     host::data::TCursor m_cursor;
     std::optional<host::data::TableTransaction> m_transaction;

@@ -44,11 +44,17 @@ int64_t linkSequence(
         return 0;
     }
     if (!links.qLocate({t1, t2})) {
-        outcome.stop(Status::Refused, "Locate Error - JoinTables",
+        outcome.stop(links.lastError().empty() ? Status::Refused : Status::Failed,
+            "Locate Error - JoinTables", "unable to locate link record:" + t1 + "+" + t2);
+        return 0;
+    }
+    const int64_t seq = links.value(tables::Seq).integer();
+    if (!links.lastError().empty() || seq <= 0) {
+        outcome.stop(Status::Failed, "Locate Error - JoinTables",
             "unable to locate link record:" + t1 + "+" + t2);
         return 0;
     }
-    return links.value(tables::Seq).integer();
+    return seq;
 }
 
 Outcome recordJoins(host::data::Session& session, const std::string& tbl1, const std::string& tbl2,
@@ -83,6 +89,10 @@ Outcome recordJoins(host::data::Session& session, const std::string& tbl1, const
         // An exact search: ".." and "@" in a field name are characters, not wildcards.
         if (cursor.locate({{1, Value(seq)}, {2, Value(field.first)}, {3, Value(field.second)}}))
             continue;
+        if (joins.failed()) {
+            outcome.status = Status::Failed;
+            return outcome;
+        }
         // A row the table refuses (a name too long for its field) is no link.
         if (!cursor.insertRecord() || !cursor.setValue(tables::Seq, Value(seq))
             || !cursor.setValue(tables::FldLink1, Value(field.first))
@@ -125,25 +135,28 @@ Outcome removeJoins(host::data::Session& session, const TablePair& pair, int64_t
     }
     if (!joins.lock(outcome, notOpened))
         return outcome;
+    const Notice notRemoved {Notice::Kind::Stop, "File Error",
+        "Unable to remove the join fields of " + pair.first + "+" + pair.second
+            + " from the joins table:" + std::string(JoinsTableName)};
     TCursor& cursor = joins.cursor();
     if (!cursor.qLocate({Value(seq)})) {
-        outcome.info(Status::Refused, "Qlocate failed", "seq:" + std::to_string(seq));
+        if (joins.failed())
+            outcome.add(Status::Failed, notRemoved.kind, notRemoved.title, notRemoved.text);
+        else
+            outcome.info(Status::Refused, "Qlocate failed", "seq:" + std::to_string(seq));
         return outcome;
     }
     int64_t count = 0;
-    do {
-        if (!cursor.deleteRecord()) {
-            outcome.stop(Status::Failed, "File Error",
-                "Unable to remove the join fields of " + pair.first + "+" + pair.second
-                    + " from the joins table:" + std::string(JoinsTableName));
-            return outcome;
-        }
+    while (!joins.failed() && cursor.deleteRecord()) {
         ++count;
-    } while (cursor.qLocate({Value(seq)}));
-    if (joins.commit(outcome,
-            {Notice::Kind::Stop, "File Error",
-                "Unable to remove the join fields of " + pair.first + "+" + pair.second
-                    + " from the joins table:" + std::string(JoinsTableName)}))
+        if (!cursor.qLocate({Value(seq)}))
+            break;
+    }
+    if (joins.failed()) {
+        outcome.add(Status::Failed, notRemoved.kind, notRemoved.title, notRemoved.text);
+        return outcome;
+    }
+    if (joins.commit(outcome, notRemoved))
         removed = count;
     links.release();
     return outcome;
