@@ -61,6 +61,28 @@ std::string cutDescription(std::string_view text)
     return std::string(text);
 }
 
+bool createWorkingTables(host::data::Session& session, std::string& error)
+{
+    for (const auto* schema : {&tables::Catalogue, &tables::Links, &tables::Joins}) {
+        host::data::Table table(session);
+        if (!table.attach(schema->path)) {
+            error = table.lastError();
+            return false;
+        }
+        // Another process may make it meanwhile: then it is a table all the same.
+        if (!table.isTable() && !table.resolved().exists
+            && !table.create(schema->creationFields(), schema->keyFields()) && !table.isTable()) {
+            error = "can't create " + std::string(schema->path) + ": " + table.lastError();
+            return false;
+        }
+        if (!table.isTable()) {
+            error = std::string(schema->path) + " is there but does not open as a table";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool readCatalogue(
     host::data::Session& session, std::vector<CatalogueRow>& rows, std::string& error)
 {

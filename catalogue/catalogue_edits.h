@@ -26,6 +26,11 @@ bool fitsCatalogue(std::string_view tableName);
 /// The first MaxDescriptionLength characters of `text`.
 std::string cutDescription(std::string_view text);
 
+/// Creates whichever of the catalogue, the links and the joins tables is missing, empty,
+/// as the main form does when it opens. False, with the reason, when one of them cannot
+/// be made or is there but opens as no table.
+bool createWorkingTables(host::data::Session& session, std::string& error);
+
 struct CatalogueRow {
     std::string name;
     std::string description;
