@@ -97,8 +97,10 @@ bool readCatalogue(
         error = reading.lastError();
         return false;
     }
-    // A read that fails shows as no rows or blank values: the cursor's error tells.
-    const int64_t count = cursor.nRecords();
+    // From the first row as the transaction sees it (the cursor stood on the first row
+    // as the table was when it opened). A read that fails shows as no rows or blank
+    // values: the cursor's error tells.
+    const int64_t count = cursor.home() ? cursor.nRecords() : 0;
     for (int64_t row = 0; row < count && cursor.lastError().empty(); ++row) {
         if (row > 0 && !cursor.nextRecord())
             break;
