@@ -175,11 +175,11 @@ void openOnTenThousand(benchmark::State& state, bool catalogued)
     }
     // What the form reads: the directory and the catalogue; and, of each table that is
     // not catalogued, whether it opens as one.
-    const std::string peer = catalogued ? "ls " + quoted(directory.root())
-            + " && sqlite3 -readonly " + quoted(directory.root() / "VLTTBLS.DB")
+    const std::string list = "ls " + quoted(directory.root()) + " >/dev/null && ";
+    const std::string peer = catalogued
+        ? list + "sqlite3 -readonly " + quoted(directory.root() / "VLTTBLS.DB")
             + " 'SELECT TblName, TblDesc FROM data ORDER BY _velta_pos'"
-                                        : "ls " + quoted(directory.root()) + " && sqlite3 < "
-            + quoted(directory.root() / "open_all.sql");
+        : list + "sqlite3 < " + quoted(directory.root() / "open_all.sql");
     for (int i = 0; i < 3; ++i)
         compared.peer(bench::timeCommand(peer));
 }
