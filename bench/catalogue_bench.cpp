@@ -222,7 +222,7 @@ void rebuild(benchmark::State& state, bool again)
         if (form.driver().boxes > 0)
             state.SkipWithError("the rebuild showed a box");
     }
-    state.counters["pairs"] = static_cast<double>(tables * (tables - 1) / 2);
+    state.counters["pairs"] = static_cast<double>(tables) * static_cast<double>(tables - 1) / 2;
     state.counters["status lines"] = static_cast<double>(statusLines);
     // The peer inserts the pairs of the same catalogue into a copy of the links table,
     // or, with every pair there, reads each row back and finds none to add.
