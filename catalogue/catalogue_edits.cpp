@@ -24,7 +24,7 @@ const Notice NotOpened {Notice::Kind::Stop, "File Error", NotOpenedText};
 bool beginEdit(LockedTable& catalogue, Outcome& outcome)
 {
     if (!catalogue.open(VeltaSelectedTables)) {
-        outcome.stop(Status::Failed, NotOpened.title, NotOpened.text);
+        outcome.add(Status::Failed, NotOpened);
         return false;
     }
     return catalogue.lock(outcome, NotOpened);
@@ -160,7 +160,7 @@ Outcome addTables(host::data::Session& session, const std::vector<CatalogueRow>&
     // Read under the lock: a name another user catalogued a moment ago is not added twice.
     if (!beginEdit(catalogue, outcome) || !readCatalogue(session, present, error)) {
         if (outcome.done())
-            outcome.stop(Status::Failed, NotOpened.title, NotOpened.text);
+            outcome.add(Status::Failed, NotOpened);
         leaveAll();
         return outcome;
     }
@@ -189,7 +189,7 @@ Outcome addTables(host::data::Session& session, const std::vector<CatalogueRow>&
     const Notice failure {Notice::Kind::Stop, "File Error",
         "Unable to include, " + rows.front()[0].display() + ", in the list."};
     if (!catalogue.cursor().insertRecords(rows)) {
-        outcome.stop(Status::Failed, failure.title, failure.text);
+        outcome.add(Status::Failed, failure);
         leaveAll();
     } else if (!catalogue.commit(outcome, failure)) {
         leaveAll();
@@ -206,12 +206,11 @@ Outcome removeTables(host::data::Session& session, const std::vector<std::string
     TCursor& cursor = catalogue.cursor();
     for (const auto& name : names) {
         if (!cursor.locate(tables::TblName, Value(name))) {
-            outcome.stop(catalogue.failed() ? Status::Failed : Status::Refused,
-                deleteFailure(name).title, deleteFailure(name).text);
+            outcome.add(catalogue.failed() ? Status::Failed : Status::Refused, deleteFailure(name));
             return outcome;
         }
         if (!cursor.deleteRecord()) {
-            outcome.stop(Status::Failed, deleteFailure(name).title, deleteFailure(name).text);
+            outcome.add(Status::Failed, deleteFailure(name));
             return outcome;
         }
     }
@@ -236,7 +235,7 @@ Outcome removeAllTables(host::data::Session& session, std::vector<std::string>& 
             names.push_back(name);
     }
     if (catalogue.failed()) {
-        outcome.stop(Status::Failed, deleteFailure(name).title, deleteFailure(name).text);
+        outcome.add(Status::Failed, deleteFailure(name));
         return outcome;
     }
     if (catalogue.commit(outcome, deleteFailure(names.empty() ? std::string() : names.front())))
@@ -253,13 +252,12 @@ Outcome moveTable(host::data::Session& session, const std::string& name, Directi
         return outcome;
     TCursor& cursor = catalogue.cursor();
     if (!cursor.locate(tables::TblName, Value(name))) {
-        outcome.stop(
-            catalogue.failed() ? Status::Failed : Status::Refused, failure.title, failure.text);
+        outcome.add(catalogue.failed() ? Status::Failed : Status::Refused, failure);
         return outcome;
     }
     const int64_t at = cursor.recNo(), rows = cursor.nRecords();
     if (catalogue.failed()) {
-        outcome.stop(Status::Failed, failure.title, failure.text);
+        outcome.add(Status::Failed, failure);
         return outcome;
     }
     if ((direction == Direction::Up && at <= 1) || (direction == Direction::Down && at >= rows))
@@ -276,7 +274,7 @@ Outcome moveTable(host::data::Session& session, const std::string& name, Directi
         moved = moved && cursor.insertAfterRecord();
     moved = moved && cursor.copyFromArray(row) && cursor.postRecord();
     if (!moved) {
-        outcome.stop(Status::Failed, failure.title, failure.text);
+        outcome.add(Status::Failed, failure);
         return outcome;
     }
     (void)catalogue.commit(outcome, failure);
@@ -294,14 +292,14 @@ Outcome describeTable(host::data::Session& session, const std::string& name, std
     TCursor& cursor = catalogue.cursor();
     if (!cursor.locate(tables::TblName, Value(name))) {
         if (catalogue.failed())
-            outcome.stop(Status::Failed, failure.title, failure.text);
+            outcome.add(Status::Failed, failure);
         else
             outcome.stop(Status::Refused, "Description Error",
                 "Unable to locate, " + name + ", in the list.");
         return outcome;
     }
     if (!cursor.setValue(tables::TblDesc, Value(cutDescription(text))) || !cursor.postRecord()) {
-        outcome.stop(Status::Failed, failure.title, failure.text);
+        outcome.add(Status::Failed, failure);
         return outcome;
     }
     (void)catalogue.commit(outcome, failure);

@@ -74,7 +74,7 @@ void CatalogueForm::attachHandlers()
     auto& page = *this->page();
     page.on(EventKind::Open, [this](Event&) { setMouseShape(host::ui::MouseShape::Wait); });
     page.on(EventKind::Arrive, [this](Event&) { setMouseShape(host::ui::MouseShape::Arrow); });
-    page.on(EventKind::Close, [this](Event&) { rebuildLinks(); });
+    page.on(EventKind::Close, [this](Event&) { BuildVeltaLinksTable(); });
     page.onMenu([this](host::ui::MenuEvent& event) { common::handleFormMenuAction(*this, event); });
 
     m_tableField->on(EventKind::Open, [this](Event& event) {
@@ -188,7 +188,7 @@ void CatalogueForm::setSourceList(const std::vector<std::string>& names)
     m_sourceList->setSelection(0);
 }
 
-void CatalogueForm::rebuildLinks()
+void CatalogueForm::BuildVeltaLinksTable()
 {
     for (int item = 1; item <= m_tableList->count(); ++item)
         m_tableList->setSelection(item);
@@ -221,7 +221,7 @@ void CatalogueForm::openSourceList()
 
 void CatalogueForm::defineLinks()
 {
-    rebuildLinks();
+    BuildVeltaLinksTable();
     host::ui::FormRef links(runtime());
     links.open(LinkMaintenanceForm, host::ui::WinStyle::Hidden);
     links.setPosition(900, 900);

@@ -30,9 +30,10 @@ private:
     /// Fills the source list with `names` and selects nothing.
     void setSourceList(const std::vector<std::string>& names);
     void show(const Outcome& outcome) const { showOutcome(*this, outcome); }
-    /// The links rebuild (BuildVeltaLinksTable): it steps the table list's selection
-    /// through its items, as it reads them, and shows the wait pointer while it runs.
-    void rebuildLinks();
+    /// The links rebuild, with the wait pointer shown while it runs. It leaves the table
+    /// list's selection on its last item, as it always has, but takes the names from the
+    /// catalogue itself: another user may have changed it since the list was filled.
+    void BuildVeltaLinksTable();
 
     // Opening.
     void openTableList();

@@ -35,20 +35,20 @@ struct Outcome {
 
     bool done() const { return status == Status::Done; }
     /// Adds a notice; a status other than Done replaces the outcome's.
-    Outcome& add(Status newStatus, Notice::Kind kind, std::string title, std::string text)
+    Outcome& add(Status newStatus, Notice notice)
     {
         if (newStatus != Status::Done)
             status = newStatus;
-        notices.push_back({kind, std::move(title), std::move(text)});
+        notices.push_back(std::move(notice));
         return *this;
     }
     Outcome& stop(Status newStatus, std::string title, std::string text)
     {
-        return add(newStatus, Notice::Kind::Stop, std::move(title), std::move(text));
+        return add(newStatus, {Notice::Kind::Stop, std::move(title), std::move(text)});
     }
     Outcome& info(Status newStatus, std::string title, std::string text)
     {
-        return add(newStatus, Notice::Kind::Info, std::move(title), std::move(text));
+        return add(newStatus, {Notice::Kind::Info, std::move(title), std::move(text)});
     }
     /// Takes the notices of `other` after its own, and its status when that is not Done.
     Outcome& append(const Outcome& other)

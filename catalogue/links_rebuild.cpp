@@ -62,10 +62,10 @@ Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
     std::unordered_set<std::string> kept;
     int64_t examined = 0;
     // A cursor that cannot read shows as past the end: its error tells it apart.
-    for (cursor.home(); !cursor.eot() && cursor.lastError().empty();) {
+    for (cursor.home(); !cursor.eot() && !links.failed();) {
         const std::string first = cursor.value(tables::TblName1).display();
         const std::string second = cursor.value(tables::TblName2).display();
-        if (!cursor.lastError().empty())
+        if (links.failed())
             break;
         if (listed.contains(first) && listed.contains(second)) {
             kept.insert(pairKey(first, second));
@@ -78,8 +78,8 @@ Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
         ++examined;
         status(std::to_string(examined));
     }
-    if (!cursor.lastError().empty()) {
-        outcome.stop(Status::Failed, notWritten.title, notWritten.text);
+    if (links.failed()) {
+        outcome.add(Status::Failed, notWritten);
         return outcome;
     }
 
@@ -91,7 +91,7 @@ Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
         }
     }
     if (!cursor.insertRecords(added)) {
-        outcome.stop(Status::Failed, notWritten.title, notWritten.text);
+        outcome.add(Status::Failed, notWritten);
         return outcome;
     }
     (void)links.commit(outcome, notWritten);

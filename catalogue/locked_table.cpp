@@ -41,7 +41,7 @@ bool LockedTable::fail(Outcome& outcome, const Notice& failure)
     if (m_transaction && m_transaction->busy())
         lockedOut(outcome, m_path);
     else
-        outcome.add(Status::Failed, failure.kind, failure.title, failure.text);
+        outcome.add(Status::Failed, failure);
     m_transaction.reset();
     return false;
 }

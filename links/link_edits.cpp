@@ -79,7 +79,7 @@ Outcome recordJoins(host::data::Session& session, const std::string& tbl1, const
         "unable to open the joins table:" + std::string(JoinsTableName)};
     LockedTable joins(session);
     if (!joins.open(JoinsTableName)) {
-        outcome.add(Status::Failed, notOpened.kind, notOpened.title, notOpened.text);
+        outcome.add(Status::Failed, notOpened);
         return outcome;
     }
     if (!joins.lock(outcome, notOpened))
@@ -130,7 +130,7 @@ Outcome removeJoins(host::data::Session& session, const TablePair& pair, int64_t
         "Unable to open the joins table:" + std::string(JoinsTableName)};
     LockedTable joins(session);
     if (!joins.open(JoinsTableName)) {
-        outcome.add(Status::Failed, notOpened.kind, notOpened.title, notOpened.text);
+        outcome.add(Status::Failed, notOpened);
         return outcome;
     }
     if (!joins.lock(outcome, notOpened))
@@ -141,7 +141,7 @@ Outcome removeJoins(host::data::Session& session, const TablePair& pair, int64_t
     TCursor& cursor = joins.cursor();
     if (!cursor.qLocate({Value(seq)})) {
         if (joins.failed())
-            outcome.add(Status::Failed, notRemoved.kind, notRemoved.title, notRemoved.text);
+            outcome.add(Status::Failed, notRemoved);
         else
             outcome.info(Status::Refused, "Qlocate failed", "seq:" + std::to_string(seq));
         return outcome;
@@ -153,7 +153,7 @@ Outcome removeJoins(host::data::Session& session, const TablePair& pair, int64_t
             break;
     }
     if (joins.failed()) {
-        outcome.add(Status::Failed, notRemoved.kind, notRemoved.title, notRemoved.text);
+        outcome.add(Status::Failed, notRemoved);
         return outcome;
     }
     if (joins.commit(outcome, notRemoved))
