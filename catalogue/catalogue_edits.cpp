@@ -23,11 +23,7 @@ const Notice NotOpened {Notice::Kind::Stop, "File Error", NotOpenedText};
 /// Opens the catalogue and takes its lock, or says why not.
 bool beginEdit(LockedTable& catalogue, Outcome& outcome)
 {
-    if (!catalogue.open(VeltaSelectedTables)) {
-        outcome.add(Status::Failed, NotOpened);
-        return false;
-    }
-    return catalogue.lock(outcome, NotOpened);
+    return catalogue.begin(VeltaSelectedTables, outcome, NotOpened);
 }
 
 Notice moveFailure(const std::string& name, Direction direction)

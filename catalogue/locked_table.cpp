@@ -22,6 +22,14 @@ bool LockedTable::lock(Outcome& outcome, const Notice& failure)
     return m_cursor.edit();
 }
 
+bool LockedTable::begin(std::string_view path, Outcome& outcome, const Notice& failure)
+{
+    if (open(path))
+        return lock(outcome, failure);
+    outcome.add(Status::Failed, failure);
+    return false;
+}
+
 bool LockedTable::commit(Outcome& outcome, const Notice& failure)
 {
     if (m_transaction && m_cursor.endEdit() && m_transaction->commit())

@@ -21,6 +21,9 @@ public:
     /// Takes the write lock and puts the cursor in edit mode. False, with the lock box
     /// when another user holds the table, else with `failure`.
     [[nodiscard]] bool lock(Outcome& outcome, const Notice& failure);
+    /// Opens the table and takes its lock; `failure` when it does not open or the lock is
+    /// not had for another reason than another user.
+    [[nodiscard]] bool begin(std::string_view path, Outcome& outcome, const Notice& failure);
     /// Commits what was written. False, with the lock box or `failure`; nothing is
     /// written then.
     [[nodiscard]] bool commit(Outcome& outcome, const Notice& failure);

@@ -78,11 +78,7 @@ Outcome recordJoins(host::data::Session& session, const std::string& tbl1, const
     const Notice notOpened {Notice::Kind::Stop, "File Error - JoinTables",
         "unable to open the joins table:" + std::string(JoinsTableName)};
     LockedTable joins(session);
-    if (!joins.open(JoinsTableName)) {
-        outcome.add(Status::Failed, notOpened);
-        return outcome;
-    }
-    if (!joins.lock(outcome, notOpened))
+    if (!joins.begin(JoinsTableName, outcome, notOpened))
         return outcome;
     TCursor& cursor = joins.cursor();
     for (const auto& field : fields) {
@@ -129,11 +125,7 @@ Outcome removeJoins(host::data::Session& session, const TablePair& pair, int64_t
     const Notice notOpened {Notice::Kind::Stop, "File Error",
         "Unable to open the joins table:" + std::string(JoinsTableName)};
     LockedTable joins(session);
-    if (!joins.open(JoinsTableName)) {
-        outcome.add(Status::Failed, notOpened);
-        return outcome;
-    }
-    if (!joins.lock(outcome, notOpened))
+    if (!joins.begin(JoinsTableName, outcome, notOpened))
         return outcome;
     const Notice notRemoved {Notice::Kind::Stop, "File Error",
         "Unable to remove the join fields of " + pair.first + "+" + pair.second
