@@ -1,11 +1,12 @@
 // The catalogue form VELTATBS at scale, loaded by name as the host loads it: opening it on
 // a working directory of 10,000 tables (all catalogued, or none), and the links rebuild
 // its close runs on 50, 200 and 1,000 catalogued tables (1,225, 19,900 and 499,500
-// pairs), from no links and with every pair there already. The peer is the sqlite3 shell:
-// reading the catalogue and listing the directory, opening every table file in one
-// process, and inserting the pairs into a copy of the links table in one statement.
+// pairs), from no links, with every pair there already, and after Remove all. The peer is
+// the sqlite3 shell: reading the catalogue and listing the directory, opening every table
+// file in one process, and bringing a copy of the links table into line in two statements.
 #include "bench_tables.h"
 #include "host/data/table.h"
+#include "host/data/tcursor.h"
 #include "host/ui/driver.h"
 #include "host/ui/runtime.h"
 #include "peer.h"
@@ -75,7 +76,7 @@ public:
         if (links) {
             t.build("VLTLINKS.DB", LinksFields, 0, nullptr, {"TblName1", "TblName2"});
             t.build("VLTJOINS.DB", JoinsFields, 0, nullptr, {"Seq", "FldLink1", "FldLink2"});
-            fs::copy_file(root() / "VLTLINKS.DB", root() / "EMPTY.LINKS");
+            keepLinks();
         }
         if (files > 0) {
             t.build(tableName(1), {{"Id", "I"}, {"Name", "A20"}}, 1, [](int64_t) {
@@ -92,11 +93,17 @@ public:
     }
     const fs::path& root() const { return m_tables.root(); }
     host::data::Aliases aliases() const { return {root(), root(), VELTA_MODULE_DIR}; }
-    /// The links table as it was made: empty.
-    void emptyLinks() const
+    /// Keeps the links table as it is now, to start every run of a rebuild from it.
+    void keepLinks() const { copyLinks(root() / "KEPT.LINKS"); }
+    /// The links table as it was kept (as it was made, empty, if never).
+    void restoreLinks() const
     {
         fs::copy_file(
-            root() / "EMPTY.LINKS", root() / "VLTLINKS.DB", fs::copy_options::overwrite_existing);
+            root() / "KEPT.LINKS", root() / "VLTLINKS.DB", fs::copy_options::overwrite_existing);
+    }
+    void copyLinks(const fs::path& to) const
+    {
+        fs::copy_file(root() / "VLTLINKS.DB", to, fs::copy_options::overwrite_existing);
     }
 
 private:
@@ -194,28 +201,37 @@ void openNoneCatalogued(benchmark::State& state)
 BENCHMARK(openAllCatalogued)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(openNoneCatalogued)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The close's links rebuild on N catalogued tables: from no links (every pair added), and
-// again with every pair there (the sweep alone).
-void rebuild(benchmark::State& state, bool again)
+// The close's links rebuild on N catalogued tables: from no links (every pair added),
+// again with every pair there (the sweep alone), and after Remove all (every pair goes).
+enum class Links { None, Every, EveryButNoTable };
+
+void rebuild(benchmark::State& state, Links start)
 {
     const int64_t tables = state.range(0);
     const WorkingDirectory directory(0, tables, true);
-    if (again) {
+    if (start != Links::None) {
         OpenForm form(directory);
         form.close();
+        directory.keepLinks();
     }
-    auto& compared = comparison("links rebuilt on " + std::to_string(tables) + " tables"
-        + (again ? ", every pair there" : ", from none"));
+    if (start == Links::EveryButNoTable) {
+        host::data::Session session(directory.aliases());
+        host::data::TCursor catalogue(session);
+        if (!catalogue.open("VLTTBLS.DB") || !catalogue.empty())
+            std::abort();
+    }
+    const char* what[] = {", from none", ", every pair there", ", none catalogued any more"};
+    auto& compared = comparison(
+        "links rebuilt on " + std::to_string(tables) + " tables" + what[static_cast<int>(start)]);
     int64_t statusLines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!again)
-            directory.emptyLinks();
+        directory.restoreLinks();
         OpenForm form(directory);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const auto begin = std::chrono::steady_clock::now();
         form.close();
-        const double seconds = since(start);
+        const double seconds = since(begin);
         state.SetIterationTime(seconds);
         compared.ours(seconds);
         statusLines = form.driver().statusLines;
@@ -224,27 +240,32 @@ void rebuild(benchmark::State& state, bool again)
     }
     state.counters["pairs"] = static_cast<double>(tables) * static_cast<double>(tables - 1) / 2;
     state.counters["status lines"] = static_cast<double>(statusLines);
-    // The peer inserts the pairs of the same catalogue into a copy of the links table,
-    // or, with every pair there, reads each row back and finds none to add.
+    // The peer brings a copy of the links table into line with the same catalogue: the
+    // rows naming a table it does not hold go, the pairs it lacks come.
     const fs::path copy = directory.root() / "PEER.LINKS";
-    const std::string insert = "ATTACH " + quoted(directory.root() / "VLTTBLS.DB")
-        + " AS c; BEGIN; INSERT INTO data(TblName1, TblName2, Seq, _velta_pos) SELECT a.TblName, "
-          "b.TblName, row_number() OVER (), NULL FROM c.data a JOIN c.data b ON a.TblName < "
-          "b.TblName WHERE NOT EXISTS (SELECT 1 FROM data l WHERE l.TblName1 = a.TblName AND "
-          "l.TblName2 = b.TblName); COMMIT;";
+    const std::string sql = "ATTACH " + quoted(directory.root() / "VLTTBLS.DB")
+        + " AS c; BEGIN; DELETE FROM data WHERE TblName1 NOT IN (SELECT TblName FROM c.data) OR "
+          "TblName2 NOT IN (SELECT TblName FROM c.data); INSERT INTO data(TblName1, TblName2, "
+          "Seq, _velta_pos) SELECT a.TblName, b.TblName, row_number() OVER (), NULL FROM c.data "
+          "a JOIN c.data b ON a.TblName < b.TblName WHERE NOT EXISTS (SELECT 1 FROM data l WHERE "
+          "l.TblName1 = a.TblName AND l.TblName2 = b.TblName); COMMIT;";
     for (int i = 0; i < 3; ++i) {
-        fs::copy_file(directory.root() / (again ? "VLTLINKS.DB" : "EMPTY.LINKS"), copy,
-            fs::copy_options::overwrite_existing);
-        compared.peer(bench::timeCommand("sqlite3 " + quoted(copy) + " \"" + insert + "\""));
+        directory.restoreLinks();
+        directory.copyLinks(copy);
+        compared.peer(bench::timeCommand("sqlite3 " + quoted(copy) + " \"" + sql + "\""));
     }
 }
 void rebuildFromNone(benchmark::State& state)
 {
-    rebuild(state, false);
+    rebuild(state, Links::None);
 }
 void rebuildAgain(benchmark::State& state)
 {
-    rebuild(state, true);
+    rebuild(state, Links::Every);
+}
+void rebuildAfterRemoveAll(benchmark::State& state)
+{
+    rebuild(state, Links::EveryButNoTable);
 }
 BENCHMARK(rebuildFromNone)
     ->Arg(50)
@@ -254,6 +275,12 @@ BENCHMARK(rebuildFromNone)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuildAgain)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(rebuildAfterRemoveAll)
+    ->Arg(200)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The links rebuild: a sweep that deletes the links rows naming a table that is no
-// longer catalogued, then the rows of every catalogued pair that has none, added at once.
+// longer catalogued, then the rows of every catalogued pair that has none, both at once.
 #include "catalogue/links_rebuild.h"
 
 #include "catalogue/catalogue_edits.h"
@@ -58,27 +58,34 @@ Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
             names.push_back(row.name);
     }
 
+    // The sweep reads every row, deleting those that name a table the catalogue does not
+    // hold. They go at once at its end; what it shows is what deleting each where it
+    // stands shows: the cursor would then stand on the row that followed, or on the new
+    // last row, which it would examine a second time.
     TCursor& cursor = links.cursor();
     std::unordered_set<std::string> kept;
-    int64_t examined = 0;
-    // A cursor that cannot read shows as past the end: its error tells it apart.
-    for (cursor.home(); !cursor.eot() && !links.failed();) {
+    std::vector<int64_t> deleted;
+    int64_t examined = 0, rows = 0;
+    bool lastDeleted = false;
+    for (bool more = cursor.home() && cursor.nRecords() > 0 && !links.failed(); more;
+         more = cursor.nextRecord()) {
         const std::string first = cursor.value(tables::TblName1).display();
         const std::string second = cursor.value(tables::TblName2).display();
         if (links.failed())
             break;
-        if (listed.contains(first) && listed.contains(second)) {
-            kept.insert(pairKey(first, second));
-            cursor.nextRecord();
-        } else {
+        ++rows;
+        lastDeleted = !listed.contains(first) || !listed.contains(second);
+        if (lastDeleted) {
             status("deleting:" + first + "+" + second);
-            // The cursor then stands on the row that followed, or on the new last row.
-            cursor.deleteRecord();
+            deleted.push_back(rows);
+        } else {
+            kept.insert(pairKey(first, second));
         }
-        ++examined;
-        status(std::to_string(examined));
+        status(std::to_string(++examined));
     }
-    if (links.failed()) {
+    if (lastDeleted && !kept.empty())
+        status(std::to_string(++examined));
+    if (links.failed() || !cursor.deleteRecords(deleted)) {
         outcome.add(Status::Failed, notWritten);
         return outcome;
     }

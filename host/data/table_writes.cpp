@@ -408,6 +408,51 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     return Write::Ok;
 }
 
+TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
+{
+    if (indexes.empty())
+        return Write::Ok;
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    if (!refresh(true) || !ensureOrder())
+        return m_busy ? Write::Busy : Write::Failed;
+    auto remove = statement(
+        "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
+    if (!remove)
+        return failWrite("delete");
+    for (const int64_t index : indexes) {
+        if (index < 0 || index >= size()) {
+            m_error = "no such row";
+            return Write::Gone;
+        }
+        remove->bind(1, Value(rowidAt(index)));
+        if (!stepOk(*remove))
+            return failWrite("delete");
+    }
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+    // The rows that stay, in order, in one pass.
+    size_t kept = 0, next = 0;
+    for (size_t i = 0; i < m_rowids.size(); ++i) {
+        if (next < indexes.size() && static_cast<int64_t>(i) == indexes[next]) {
+            ++next;
+            continue;
+        }
+        m_rowids[kept] = m_rowids[i];
+        if (!keyed())
+            m_positions[kept] = m_positions[i];
+        ++kept;
+    }
+    m_rowids.resize(kept);
+    if (!keyed())
+        m_positions.resize(kept);
+    ++m_generation;
+    return Write::Ok;
+}
+
 TableHandle::Write TableHandle::deleteAll()
 {
     sql::Transaction transaction(*m_connection);

@@ -139,6 +139,12 @@ public:
     /// refuses it. Needs edit mode; the cursor stays on its row (on the first, on a table
     /// that was empty).
     bool insertRecords(const std::vector<std::vector<Value>>& rows);
+    /// Deletes the rows with these 1-based record numbers (of the range, when one is set),
+    /// as the table stands now, in one transaction and without the per-row upkeep of the
+    /// cursors' order: for deleting many rows. All or none: false, deleting none, when a
+    /// number is outside 1..nRecords() or a row cannot be deleted. Needs edit mode; the
+    /// cursor then stands on the first row (on none, when no row is left).
+    bool deleteRecords(std::vector<int64_t> recordNumbers);
     /// Deletes the current row; the cursor then stands on the following row, or on the
     /// new last row. Deleting a pending new record drops it.
     bool deleteRecord();

@@ -136,6 +136,9 @@ public:
     Write updateRow(int64_t rowid, const std::vector<Value>& values, int64_t& index);
     /// Deletes a row; `index` is the place it had.
     Write deleteRow(int64_t rowid, int64_t& index);
+    /// Deletes the rows at these places of the order (ascending, no repeats) in one
+    /// transaction, all or none, and drops them from the order in one pass.
+    Write deleteRows(const std::vector<int64_t>& indexes);
     Write deleteAll();
 
     /// "ORDER BY ..." of the table order.

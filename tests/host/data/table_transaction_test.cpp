@@ -261,3 +261,50 @@ TEST(TableTransaction, ManyRowsInsertedAtOnce)
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B", "C", "D"}));
     EXPECT_EQ(column(ws.session(), "T.DB", "Seq"), (Names {"1", "2", "3", "4"}));
 }
+
+TEST(TableTransaction, ManyRowsDeletedAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<int64_t> deleted; // record numbers
+        bool accepted;
+        Names left;
+        std::string other; // where a cursor that stood on "D" stands afterwards
+    } cases[] = {
+        {"some, in any order", {4, 1, 2}, true, {"C", "E"}, "E"},
+        {"all", {1, 2, 3, 4, 5}, true, {}, ""},
+        {"one twice", {2, 2}, true, {"A", "C", "D", "E"}, "D"},
+        {"none", {}, true, {"A", "B", "C", "D", "E"}, "D"},
+        {"a number past the end deletes none", {1, 6}, false, {"A", "B", "C", "D", "E"}, "D"},
+        {"a number before the first deletes none", {0, 2}, false, {"A", "B", "C", "D", "E"}, "D"},
+    };
+    for (const bool keyed : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (keyed ? ", keyed" : ", unkeyed"));
+            TempWorkspace ws;
+            makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B", "C", "D", "E"}),
+                keyed ? Names {"Name"} : Names {});
+            TCursor cursor(ws.session()), other(ws.session());
+            ASSERT_TRUE(cursor.open("T.DB") && other.open("T.DB") && other.moveToRecord(4));
+            ASSERT_TRUE(cursor.edit());
+            EXPECT_EQ(cursor.deleteRecords(c.deleted), c.accepted) << cursor.lastError();
+            EXPECT_EQ(column(ws.session(), "T.DB"), c.left);
+            Session fresh(ws.aliases());
+            EXPECT_EQ(column(fresh, "T.DB"), c.left);
+            // The cursor stands on the first row; another one on a deleted row moves on to
+            // the row that followed it.
+            EXPECT_EQ(cursor.value("Name").display(), c.left.empty() ? "" : c.left.front());
+            EXPECT_EQ(other.value("Name").display(), c.other);
+        }
+    }
+
+    // Within a range, the numbers count from its first row.
+    TempWorkspace ws;
+    makeTable(ws.session(), "P.DB", PairFields, {{"A", "B"}, {"A", "C"}, {"B", "C"}, {"B", "D"}},
+        PairKey);
+    TCursor cursor(ws.session());
+    ASSERT_TRUE(cursor.open("P.DB") && cursor.edit() && cursor.setRange({Value("B")}));
+    ASSERT_TRUE(cursor.deleteRecords({2}));
+    ASSERT_TRUE(cursor.setRange({}));
+    EXPECT_EQ(pairs(ws.session(), "P.DB"), (Names {"A+B+1", "A+C+2", "B+C+3"}));
+}
