@@ -3,6 +3,7 @@
 // only when the catalogue has taken the change.
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/catalogue_form.h"
+#include "query/wait_pointer.h"
 
 #include <vector>
 
@@ -38,6 +39,7 @@ void CatalogueForm::addOne()
 
 void CatalogueForm::addAll()
 {
+    const query::WaitPointer busy(*this);
     delayScreenUpdates(true);
     std::vector<CatalogueRow> tables;
     for (const auto& name : m_sourceList->items())
@@ -76,6 +78,7 @@ void CatalogueForm::removeOne()
 
 void CatalogueForm::removeAll()
 {
+    const query::WaitPointer busy(*this);
     delayScreenUpdates(true);
     std::vector<std::string> removed;
     show(removeAllTables(session(), removed));

@@ -5,6 +5,7 @@
 
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
+#include "host/data/internal/table_handle.h"
 
 #include <cerrno>
 #include <system_error>
@@ -38,9 +39,22 @@ AnswerWriter::~AnswerWriter()
     abandon();
 }
 
+void AnswerWriter::unwatch()
+{
+    if (!m_progress)
+        return;
+    m_progress->setInterrupt({});
+    m_progress = nullptr;
+    // The trigger that counts the rows would outlive what it counts into.
+    if (m_connection)
+        (void)m_connection->exec("DROP TRIGGER IF EXISTS \"temp\".velta_progress");
+}
+
 void AnswerWriter::abandon()
 {
+    unwatch();
     m_connection.reset();
+    m_written.reset();
     if (!m_temporary.empty())
         files::removeWithJournal(m_temporary);
     m_temporary.clear();
@@ -58,6 +72,10 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
     abandon();
     m_error.clear();
     m_answer = answerFile;
+    m_error = files::creationRefusal(answerFile);
+    if (!m_error.empty())
+        return false;
+    files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
     m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);
@@ -80,6 +98,9 @@ std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias)
 {
     const std::string name = quoteIdentifier(alias);
+    m_error = sql::openRefusal(file);
+    if (!m_error.empty())
+        return std::nullopt;
     // Memory-mapped: a join reads the pages of its tables many times over.
     if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
         || !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824")) {
@@ -92,6 +113,26 @@ std::optional<std::string> AnswerWriter::attach(
 bool AnswerWriter::detach(const std::string& alias)
 {
     return m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias)) || fail();
+}
+
+bool AnswerWriter::watch(WorkProgress& progress)
+{
+    WorkProgress* counted = &progress;
+    const bool counting = m_connection->createFunction("velta_row_written", 0,
+                              [counted](const std::vector<Value>&) {
+                                  counted->addRow();
+                                  return Value();
+                              })
+        && m_connection->createFunction("velta_row_found", 0, [counted](const std::vector<Value>&) {
+               counted->addFoundRow();
+               return Value(int64_t {1});
+           });
+    if (!counting)
+        return fail();
+    m_progress = counted;
+    sql::Connection* connection = m_connection.get();
+    progress.setInterrupt([connection] { connection->interrupt(); });
+    return true;
 }
 
 bool AnswerWriter::create(const TableSchema& schema)
@@ -120,14 +161,30 @@ bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::
         + quoteIdentifier(format::PositionColumn) + ") SELECT " + values
         + "row_number() OVER (ORDER BY " + orderBy + ") * " + std::to_string(format::PositionStep)
         + " FROM (" + select + ")";
+    // While the work is watched its rows are counted as they are found, before the sort.
+    if (m_progress)
+        m_statement += " WHERE velta_row_found()";
+    // A trigger of the connection's own counts the rows as they go in: the file keeps
+    // no trace of it.
+    if (m_progress
+        && !m_connection->exec("CREATE TEMP TRIGGER velta_progress AFTER INSERT ON \"main\"."
+            + quoteIdentifier(format::DataTable) + " BEGIN SELECT velta_row_written(); END"))
+        return fail();
     return m_connection->run(m_statement, parameters) || fail();
 }
 
 bool AnswerWriter::commit()
 {
+    unwatch();
     m_connection.reset();
     if (!files::syncFile(m_temporary)) {
         m_error = "The new answer could not be flushed to disk.";
+        abandon();
+        return false;
+    }
+    // Open before the rename: from then on the path may name another writer's answer.
+    m_written = TableHandle::open(m_temporary, m_session.busyTimeoutMs(), m_error);
+    if (!m_written) {
         abandon();
         return false;
     }
@@ -137,6 +194,7 @@ bool AnswerWriter::commit()
         return false;
     }
     m_temporary.clear();
+    m_written->renamed(m_answer);
     files::syncDirectory(m_answer.parent_path());
     m_session.forget(m_answer);
     return true;
