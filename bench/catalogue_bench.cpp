@@ -47,6 +47,7 @@ public:
     void maximize() override { }
     bool isMaximized() const override { return false; }
     void setClipboard(const std::string&) override { }
+    std::string clipboard() const override { return {}; }
     void showReport(const host::report::Report&) override { }
 };
 

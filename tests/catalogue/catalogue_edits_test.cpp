@@ -36,12 +36,13 @@ void makeWorkingTables(Session& session, const Rows& catalogue)
         {"Seq", "FldLink1", "FldLink2"});
 }
 
-/// Every working table's rows, by file, for comparing before and after.
-std::map<std::string, Names> snapshot(const testing_support::TempWorkspace& ws)
+/// The working tables' rows, by file, for comparing before and after.
+std::map<std::string, Names> snapshot(const testing_support::TempWorkspace& ws,
+    const Names& tables = {":WORK:VLTTBLS.DB", ":WORK:VLTLINKS.DB", ":WORK:VLTJOINS.DB"})
 {
     std::map<std::string, Names> out;
     Session fresh(ws.aliases());
-    for (const char* table : {":WORK:VLTTBLS.DB", ":WORK:VLTLINKS.DB", ":WORK:VLTJOINS.DB"}) {
+    for (const auto& table : tables) {
         host::data::TCursor cursor(fresh);
         EXPECT_TRUE(cursor.open(table)) << table;
         for (bool more = cursor.nRecords() > 0; more; more = cursor.nextRecord()) {
@@ -195,4 +196,57 @@ TEST(CatalogueEdits, TheRebuildLinksNoBlankNameAndEachNameOnce)
     EXPECT_TRUE(outcome.notices.empty());
     EXPECT_EQ(shown, (Names {"deleting:+A.DB", "1", "deleting:A.DB+C.DB", "2"}));
     EXPECT_EQ(snapshot(ws)[":WORK:VLTLINKS.DB"], (Names {"A.DB|B.DB|3|"}));
+}
+
+TEST(CatalogueEdits, TheRebuildLeavesTheLinksWhenTheCatalogueCannotBeRead)
+{
+    const Notice leftAsTheyAre {Notice::Kind::Stop, "Links Not Rebuilt",
+        "Unable to read the catalogue :WORK:VLTTBLS.DB: the links in :WORK:VLTLINKS.DB were "
+        "left as they are."};
+    struct Case {
+        const char* name;
+        std::function<void(testing_support::TempWorkspace&)> spoil;
+    } cases[] = {
+        {"held by another process in the middle of its commit",
+            [](testing_support::TempWorkspace&) {}},
+        {"no table",
+            [](testing_support::TempWorkspace& ws) {
+                ws.writeFile(ws.work() / "VLTTBLS.DB", "not a table");
+            }},
+        {"cut short",
+            [](testing_support::TempWorkspace& ws) {
+                const std::string bytes
+                    = testing_support::TempWorkspace::readFile(ws.work() / "VLTTBLS.DB");
+                ws.writeFile(ws.work() / "VLTTBLS.DB", bytes.substr(0, 2048));
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempWorkspace ws({}, testing_support::trialDirectory());
+        // Eleven tables would have 55 pairs; the links hold three of them.
+        Rows catalogue;
+        for (const char* name : {"A.DB", "B.DB", "C.DB", "D.DB", "E.DB", "F.DB", "G.DB", "H.DB",
+                 "I.DB", "J.DB", "K.DB"})
+            catalogue.push_back({name, name});
+        makeWorkingTables(ws.session(), catalogue);
+        const Names linksAndJoins {":WORK:VLTLINKS.DB", ":WORK:VLTJOINS.DB"};
+        const auto before = snapshot(ws, linksAndJoins);
+        c.spoil(ws);
+        std::string error;
+        auto holder = host::data::sql::Connection::open(
+            ws.work() / "VLTTBLS.DB", host::data::sql::OpenMode::ReadWrite, error);
+        const bool held = std::string(c.name).rfind("held", 0) == 0;
+        if (held) {
+            ASSERT_TRUE(holder && holder->exec("BEGIN EXCLUSIVE")) << error;
+        }
+        Session session(ws.aliases());
+        session.setBusyTimeoutMs(50);
+        const Outcome outcome = rebuildLinks(session, [](std::string_view) {});
+        EXPECT_EQ(outcome.status, Status::Failed);
+        EXPECT_EQ(outcome.notices, (std::vector<Notice> {leftAsTheyAre}));
+        if (held) {
+            ASSERT_TRUE(holder->exec("ROLLBACK"));
+        }
+        EXPECT_EQ(snapshot(ws, linksAndJoins), before);
+    }
 }
