@@ -234,8 +234,8 @@ FaultCount faultCount()
     return {faults().counted.load(), faults().failed.load()};
 }
 
-Connection::Connection()
-    : m_impl(std::make_unique<Impl>())
+Connection::Connection(bool sqlite)
+    : m_impl(sqlite ? std::make_unique<Impl>() : nullptr)
 {
     ++openConnections;
 }
@@ -333,6 +333,11 @@ bool Connection::exec(std::string_view sqlText)
     if (const int code = plannedFailure(FaultSite::Write))
         return recordFault(code);
     return execStatements(sqlText);
+}
+
+bool Connection::beginTransaction(bool immediate)
+{
+    return exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 bool Connection::execStatements(std::string_view sqlText)
@@ -441,8 +446,8 @@ void Connection::interrupt()
     sqlite3_interrupt(m_impl->db);
 }
 
-Statement::Statement()
-    : m_impl(std::make_unique<Impl>())
+Statement::Statement(bool sqlite)
+    : m_impl(sqlite ? std::make_unique<Impl>() : nullptr)
 {
 }
 
@@ -541,7 +546,7 @@ Transaction::Transaction(Connection& connection, Kind kind)
     if (m_nested)
         m_active = m_connection.exec("SAVEPOINT velta_nested");
     else
-        m_active = m_connection.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        m_active = m_connection.beginTransaction(kind == Kind::Immediate);
 }
 
 Transaction::~Transaction()

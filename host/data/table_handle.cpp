@@ -2,6 +2,7 @@
 // made by other connections.
 #include "host/data/internal/table_handle.h"
 
+#include "host/data/internal/server_format.h"
 #include "host/data/internal/table_format.h"
 
 #include <fcntl.h>
@@ -125,6 +126,32 @@ std::shared_ptr<TableHandle> TableHandle::open(
     return handle;
 }
 
+std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& location,
+    const std::filesystem::path& file, int busyTimeoutMs, std::string& error)
+{
+    auto connection = pg::ServerConnection::open(location, error);
+    if (!connection)
+        return nullptr;
+    const std::string name = server::tableName(file.filename().string());
+    auto schema = server::readTable(*connection, location.schema, name, error);
+    if (!schema)
+        return nullptr;
+    std::shared_ptr<TableHandle> handle(new TableHandle());
+    handle->m_file = file;
+    handle->m_schema = std::move(*schema);
+    handle->m_serverName = name;
+    handle->m_serverSchema = location.schema;
+    handle->m_dataTable = server::qualified(location.schema, name);
+    connection->setWriteLockTarget(handle->m_dataTable);
+    connection->setBusyTimeout(busyTimeoutMs);
+    handle->m_connection = std::move(connection);
+    if (!handle->prepareStatements()) {
+        error = handle->m_error;
+        return nullptr;
+    }
+    return handle;
+}
+
 std::shared_ptr<TableHandle> TableHandle::openInMemory(
     const TableSchema& schema, std::string& error)
 {
@@ -157,27 +184,43 @@ bool TableHandle::prepareStatements()
     if (keyed()) {
         m_sortKeyColumns = columnList(m_schema, m_keyFields);
         m_orderClause = "ORDER BY " + m_sortKeyColumns;
+        if (onServer()) {
+            // Blanks sort first, as SQLite sorts them.
+            m_orderClause = "ORDER BY ";
+            for (size_t i = 0; i < m_keyFields.size(); ++i)
+                m_orderClause += (i ? ", " : "")
+                    + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name) + " NULLS FIRST";
+        }
     } else {
         m_sortKeyColumns = sql::quoteIdentifier(format::PositionColumn);
         m_orderClause = "ORDER BY " + m_sortKeyColumns;
     }
     auto& db = *m_connection;
-    const std::string data = sql::quoteIdentifier(format::DataTable);
+    const std::string& data = m_dataTable;
     const std::string counters = sql::quoteIdentifier(format::CountersTable);
-    m_dataVersion = db.prepare("PRAGMA data_version");
+    if (onServer()) {
+        m_dataVersion = db.prepare("SELECT version FROM "
+            + server::qualified(m_serverSchema, server::TablesTable) + " WHERE name = ?");
+        // One statement gives out the numbers: the row lock it takes keeps two writers apart.
+        m_readCounter = db.prepare("UPDATE "
+            + server::qualified(m_serverSchema, server::CountersTable)
+            + " SET next = next + ?1 WHERE tbl = ?2 AND field = ?3 RETURNING next - ?1");
+    } else {
+        m_dataVersion = db.prepare("PRAGMA data_version");
+        m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");
+        m_bumpCounter = db.prepare("INSERT INTO " + counters
+            + "(field, next) VALUES(?, ?) ON CONFLICT(field) DO UPDATE SET next = excluded.next");
+    }
     m_selectRow = db.prepare("SELECT " + m_fieldColumns + " FROM " + data + " WHERE _rowid_ = ?");
     m_selectSortKey
         = db.prepare("SELECT " + m_sortKeyColumns + " FROM " + data + " WHERE _rowid_ = ?");
-    m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");
-    m_bumpCounter = db.prepare("INSERT INTO " + counters
-        + "(field, next) VALUES(?, ?) ON CONFLICT(field) DO UPDATE SET next = excluded.next");
     std::string marks;
     for (int64_t i = 0; i < BlockRows; ++i)
         marks += i ? ", ?" : "?";
     m_selectBlock = db.prepare("SELECT _rowid_, " + m_fieldColumns + " FROM " + data
         + " WHERE _rowid_ IN (" + marks + ")");
-    if (!m_dataVersion || !m_selectRow || !m_selectSortKey || !m_readCounter || !m_bumpCounter
-        || !m_selectBlock) {
+    if (!m_dataVersion || !m_selectRow || !m_selectSortKey || !m_readCounter
+        || (!m_bumpCounter && !onServer()) || !m_selectBlock) {
         fail("prepare");
         return false;
     }
@@ -219,7 +262,7 @@ std::optional<uint32_t> TableHandle::changeCounter() const
 
 bool TableHandle::refresh(bool force)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 && !onServer())
         return true; // in memory: nobody else sees it
     // Inside a transaction of ours, which took its hold on the file with a forced refresh,
     // nobody else can commit: there is nothing to notice until it ends.
@@ -232,9 +275,12 @@ bool TableHandle::refresh(bool force)
     if (!force && m_versionKnown && counter && *counter == m_counter)
         return true;
     m_busy = false;
+    // On a server, the table's change counter in the schema's table of tables.
+    if (onServer())
+        m_dataVersion->bind(1, Value(m_serverName));
     const auto step = m_dataVersion->step();
     if (step != sql::Statement::Step::Row) {
-        fail("read");
+        fail(step == sql::Statement::Step::Done ? "the table is gone" : "read");
         m_dataVersion->reset();
         return false;
     }

@@ -19,7 +19,7 @@ bool TableHandle::ensureOrder()
     if (m_orderValid)
         return true;
     auto select = m_connection->prepare("SELECT _rowid_, " + m_sortKeyColumns + " FROM "
-        + sql::quoteIdentifier(format::DataTable) + " " + m_orderClause);
+        + dataTable() + " " + m_orderClause);
     if (!select) {
         fail("read order");
         return false;

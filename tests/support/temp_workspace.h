@@ -4,6 +4,7 @@
 
 #include "host/data/session.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,19 @@ public:
             std::filesystem::create_directories(velta);
         }
         m_aliases = host::data::Aliases {m_root / "work", m_root / "priv", velta};
+        // The same tests on a server's working database: a fresh schema each.
+        if (const char* server = std::getenv("VELTA_TEST_WORK_SERVER"); server && *server) {
+            std::string error;
+            std::string schema = "t_" + m_root.filename().string().substr(6);
+            for (char& c : schema)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            m_aliases.workServer = host::data::parseServerLocation(
+                std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&")
+                    + "schema=" + schema,
+                error);
+            if (!m_aliases.workServer)
+                ADD_FAILURE() << "VELTA_TEST_WORK_SERVER: " << error;
+        }
     }
     ~TempWorkspace()
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/data/field.h"
+#include "host/data/server_location.h"
 #include "host/data/sql.h"
 #include "host/data/value.h"
 
@@ -31,6 +32,11 @@ public:
     /// Writes nothing to a foreign file.
     static std::shared_ptr<TableHandle> open(const std::filesystem::path& file, int busyTimeoutMs,
         std::string& error, bool* locked = nullptr);
+    /// Opens the table `name` (NAME.DB) of a server's working database on a connection of
+    /// its own; null (with the reason) when it can't be reached or has no such table.
+    /// `file` is the path the session knows the table by.
+    static std::shared_ptr<TableHandle> openOnServer(const ServerLocation& location,
+        const std::filesystem::path& file, int busyTimeoutMs, std::string& error);
     /// A table that lives in memory only (an answer to enumFieldStruct).
     static std::shared_ptr<TableHandle> openInMemory(const TableSchema& schema, std::string& error);
     ~TableHandle();
@@ -47,6 +53,10 @@ public:
     /// True while the path still names the file that was opened (not replaced on disk).
     bool isSameFile() const;
     sql::Connection& connection() { return *m_connection; }
+    /// The rows' table, quoted for SQL.
+    const std::string& dataTable() const { return m_dataTable; }
+    /// True for a table of a server's working database.
+    bool onServer() const { return !m_serverName.empty(); }
     const std::string& lastError() const { return m_error; }
     bool lastFailureWasBusy() const { return m_busy; }
 
@@ -190,6 +200,9 @@ private:
 
     std::unique_ptr<sql::Statement> m_dataVersion, m_selectRow, m_selectSortKey;
     std::unique_ptr<sql::Statement> m_readCounter, m_bumpCounter;
+    std::string m_dataTable = "\"data\"";
+    std::string m_serverName; // the table's name on the server; empty for a file
+    std::string m_serverSchema;
     std::string m_orderClause, m_sortKeyColumns, m_fieldColumns;
 
     bool m_versionKnown = false;

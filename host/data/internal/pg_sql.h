@@ -1,0 +1,72 @@
+// The SQL layer on a PostgreSQL server: a connection through libpq that takes the same
+// calls, and the same SQL, as a SQLite connection (placeholders "?" and "?N", "IS ?").
+#pragma once
+
+#include "host/data/server_location.h"
+#include "host/data/sql.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace host::data::pg {
+
+/// The text PostgreSQL takes for `text`: "?" becomes $1, $2, ... in order, "?N" becomes
+/// $N, "IS ?" and "IS NOT ?" compare as IS [NOT] DISTINCT FROM. Quoted text is kept.
+/// `parameters` gets the highest parameter number.
+std::string serverSql(std::string_view text, int* parameters = nullptr);
+
+/// An identifier quoted for PostgreSQL (as libpq's PQescapeIdentifier quotes it).
+std::string quoteIdentifier(std::string_view name);
+
+class ServerConnection : public sql::Connection {
+public:
+    /// Null on failure, with the reason in `error`.
+    static std::unique_ptr<ServerConnection> open(
+        const ServerLocation& location, std::string& error);
+    ~ServerConnection() override;
+
+    bool exec(std::string_view sql) override;
+    bool run(std::string_view sql, const std::vector<Value>& parameters) override;
+    std::unique_ptr<sql::Statement> prepare(std::string_view sql) override;
+    bool createFunction(const std::string& name, int argumentCount, Function function) override;
+    bool createAggregate(
+        const std::string& name, int argumentCount, AggregateFactory factory) override;
+    void setBusyTimeout(int ms) override { m_busyTimeoutMs = ms; }
+    int64_t lastInsertRowId() const override;
+    int64_t changes() const override { return m_changes; }
+    bool inTransaction() const override;
+    void interrupt() override;
+
+    /// The table that an immediate transaction locks for writing (qualified and quoted);
+    /// without one it locks nothing.
+    void setWriteLockTarget(std::string table) { m_lockTarget = std::move(table); }
+    /// Copies rows in with COPY ... FROM STDIN: `table` qualified and quoted, `columns`
+    /// quoted, each row's values as the columns take them.
+    bool copyIn(const std::string& table, const std::vector<std::string>& columns,
+        const std::vector<std::vector<Value>>& rows);
+    PGconn* raw() const { return m_conn; }
+    /// False once the server has gone away.
+    bool isOk() const;
+
+    /// Records a failed result (its message; busy when it is a lock or a cancel).
+    void recordResult(const PGresult* result);
+    void setChanges(int64_t changes) { m_changes = changes; }
+
+protected:
+    bool beginTransaction(bool immediate) override;
+    bool execStatements(std::string_view sql) override;
+
+private:
+    ServerConnection();
+    PGconn* m_conn = nullptr;
+    std::string m_lockTarget;
+    int m_busyTimeoutMs = 2000;
+    int64_t m_changes = 0;
+};
+
+} // namespace host::data::pg
