@@ -74,7 +74,7 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
         }
     }
     for (const char* bad : {"postgresql://u@h/d?schema=", "postgresql://h/d?schema=%zz",
-             "postgresql://h:notaport/d", "service=office bogus"}) {
+             "postgresql://h/d?bogus=1", "service=office bogus"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(parseServerLocation(bad, error));
