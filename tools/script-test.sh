@@ -45,7 +45,18 @@ fi
 
 cd "$tmp"
 [ -d "$tmp/app" ] && app=$tmp/app
-"$velta" --headless --script "$script" --work "$WORK" --priv "$PRIV" --app "$app" \
+work=$WORK
+# With VELTA_TEST_WORK_SERVER (a connection URI) the session runs on a server's working
+# database instead: the tables the setup made, copied into a fresh schema, and the working
+# directory (where selections are) as the current one.
+if [ -n "${VELTA_TEST_WORK_SERVER:-}" ]; then
+    separator='?'
+    case "$VELTA_TEST_WORK_SERVER" in *\?*) separator='&' ;; esac
+    work="$VELTA_TEST_WORK_SERVER${separator}schema=s_$(basename "$tmp" | tr 'A-Z.' 'a-z_')"
+    "$(dirname "$velta")/copy_to_server" "$WORK" "$work" || { echo "copy to the server failed"; exit 1; }
+    cd "$WORK"
+fi
+"$velta" --headless --script "$script" --work "$work" --priv "$PRIV" --app "$app" \
     >"$tmp/out" 2>"$tmp/err"
 status=$?
 for input in "${inputs[@]}"; do exec {input}>&-; done

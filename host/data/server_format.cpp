@@ -37,6 +37,12 @@ bool fail(pg::ServerConnection& connection, std::string& error)
     return false;
 }
 
+bool failIn(pg::ServerConnection& connection, std::string& error)
+{
+    error = connection.lastError();
+    return false;
+}
+
 } // namespace
 
 std::string tableName(std::string_view fileName)
@@ -103,6 +109,47 @@ bool listTables(pg::ServerConnection& connection, std::string_view schema,
 bool createTable(pg::ServerConnection& connection, std::string_view schema,
     std::string_view name, const TableSchema& table, std::string& error)
 {
+    if (!connection.exec("BEGIN"))
+        return fail(connection, error);
+    if (!createTableIn(connection, schema, name, table, error)) {
+        (void)connection.exec("ROLLBACK");
+        return false;
+    }
+    return connection.exec("COMMIT") || fail(connection, error);
+}
+
+bool dropTableIn(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view name, std::string& error)
+{
+    auto select = connection.prepare(
+        "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper(?)");
+    select->bind(1, Value(std::string(name)));
+    const auto step = select->step();
+    if (step == sql::Statement::Step::Error) {
+        error = connection.lastError();
+        return false;
+    }
+    if (step == sql::Statement::Step::Done)
+        return true;
+    const Value found = select->column(0);
+    for (const auto table : {TablesTable, FieldsTable, CountersTable}) {
+        const std::string column = table == TablesTable ? "name" : "tbl";
+        if (!connection.run(
+                "DELETE FROM " + qualified(schema, table) + " WHERE " + column + " = ?", {found})) {
+            error = connection.lastError();
+            return false;
+        }
+    }
+    if (!connection.exec("DROP TABLE IF EXISTS " + qualified(schema, found.text()))) {
+        error = connection.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool createTableIn(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view name, const TableSchema& table, std::string& error)
+{
     if (!format::validateSchema(table, error))
         return false;
     if (name.size() > LongestName) {
@@ -133,14 +180,11 @@ bool createTable(pg::ServerConnection& connection, std::string_view schema,
     for (const auto& field : table.key)
         key += (key.empty() ? "" : "\n") + field;
 
-    if (!connection.exec("BEGIN"))
-        return fail(connection, error);
     if (!connection.run("INSERT INTO " + qualified(schema, TablesTable)
                 + "(name, key) VALUES(?, ?) ON CONFLICT DO NOTHING",
             {Value(std::string(name)), Value(key)}))
-        return fail(connection, error);
+        return failIn(connection, error);
     if (connection.changes() == 0) {
-        (void)connection.exec("ROLLBACK");
         error = "a table is already there: " + std::string(name);
         return false;
     }
@@ -149,20 +193,18 @@ bool createTable(pg::ServerConnection& connection, std::string_view schema,
         if (!connection.run("INSERT INTO " + qualified(schema, FieldsTable) + " VALUES(?, ?, ?, ?)",
                 {Value(std::string(name)), Value(static_cast<int64_t>(i + 1)), Value(field.name),
                     Value(field.typeSpec())}))
-            return fail(connection, error);
+            return failIn(connection, error);
         if (field.type == FieldType::AutoIncrement
             && !connection.run("INSERT INTO " + qualified(schema, CountersTable)
                     + " VALUES(?, ?, 1) ON CONFLICT (tbl, field) DO UPDATE SET next = 1",
                 {Value(std::string(name)), Value(field.name)}))
-            return fail(connection, error);
+            return failIn(connection, error);
     }
     const std::string text = "CREATE TABLE " + data + "(" + columns + "); CREATE TRIGGER "
         + pg::quoteIdentifier("_velta_changed") + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "
         + data + " FOR EACH STATEMENT EXECUTE FUNCTION " + qualified(schema, "_velta_changed")
-        + "(); COMMIT";
-    if (!connection.exec(text))
-        return fail(connection, error);
-    return true;
+        + "()";
+    return connection.exec(text) || failIn(connection, error);
 }
 
 std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,

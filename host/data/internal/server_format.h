@@ -42,6 +42,13 @@ bool listTables(pg::ServerConnection& connection, std::string_view schema,
 /// case) is there, the schema is invalid or a name is too long for the server.
 bool createTable(pg::ServerConnection& connection, std::string_view schema,
     std::string_view name, const TableSchema& table, std::string& error);
+/// The same inside a transaction the caller holds (and rolls back on failure).
+bool createTableIn(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view name, const TableSchema& table, std::string& error);
+/// Drops the table of that name (without regard to case) and what the schema keeps of
+/// it, inside a transaction the caller holds; a missing table is no error.
+bool dropTableIn(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view name, std::string& error);
 /// The table's fields and key; nullopt when the schema has no such table.
 std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,
     std::string_view name, std::string& error);
