@@ -3,6 +3,7 @@
 // then flushed and renamed over the old answer.
 #include "query_storage.h"
 
+#include "host/data/internal/session_access.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
 #include "host/data/internal/table_handle.h"
@@ -17,6 +18,12 @@ using sql::quoteIdentifier;
 std::optional<TableSchema> readTableSchema(
     Session& session, const std::filesystem::path& file, std::string& error)
 {
+    if (session.isServerFile(file)) {
+        auto handle = internal::SessionAccess::handle(session, file, error);
+        if (!handle)
+            return std::nullopt;
+        return handle->schema();
+    }
     auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
     if (!connection)
         return std::nullopt;
@@ -94,9 +101,68 @@ sql::Connection& AnswerWriter::connection()
     return *m_connection;
 }
 
+std::optional<std::string> AnswerWriter::attachFromServer(
+    const std::filesystem::path& file, const std::string& alias)
+{
+    auto handle = internal::SessionAccess::handle(m_session, file, m_error);
+    if (!handle)
+        return std::nullopt;
+    const std::string name = quoteIdentifier(alias);
+    const TableSchema& schema = handle->schema();
+    if (!m_connection->exec("ATTACH DATABASE ':memory:' AS " + name)) {
+        fail();
+        return std::nullopt;
+    }
+    if (!format::writeSchema(*m_connection, alias, schema, m_error))
+        return std::nullopt;
+    std::string columns, marks;
+    for (const auto& field : schema.fields) {
+        columns += quoteIdentifier(field.name) + ", ";
+        marks += "?, ";
+    }
+    columns += quoteIdentifier(format::PositionColumn);
+    auto select = handle->connection().prepare(
+        "SELECT " + columns + " FROM " + handle->dataTable());
+    auto insert = m_connection->prepare("INSERT INTO " + name + "."
+        + quoteIdentifier(format::DataTable) + "(" + columns + ") VALUES(" + marks + "?)");
+    if (!select || !insert) {
+        m_error = select ? m_connection->lastError() : handle->connection().lastError();
+        return std::nullopt;
+    }
+    const bool ownTransaction = !m_connection->inTransaction();
+    if (ownTransaction && !m_connection->exec("BEGIN")) {
+        fail();
+        return std::nullopt;
+    }
+    const int count = static_cast<int>(schema.fields.size()) + 1;
+    sql::Statement::Step step;
+    while ((step = select->step()) == sql::Statement::Step::Row) {
+        for (int i = 0; i < count; ++i)
+            insert->bind(i + 1, select->column(i));
+        const bool inserted = insert->step() == sql::Statement::Step::Done;
+        insert->reset();
+        if (!inserted) {
+            fail();
+            return std::nullopt;
+        }
+    }
+    if (step == sql::Statement::Step::Error) {
+        m_error = handle->connection().lastError();
+        return std::nullopt;
+    }
+    if (ownTransaction && !m_connection->exec("COMMIT")) {
+        fail();
+        return std::nullopt;
+    }
+    return name + "." + quoteIdentifier(format::DataTable);
+}
+
 std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias)
 {
+    // A server's table is read into a database in memory that stands in for its file.
+    if (m_session.isServerFile(file))
+        return attachFromServer(file, alias);
     const std::string name = quoteIdentifier(alias);
     m_error = sql::openRefusal(file);
     if (!m_error.empty())

@@ -85,6 +85,8 @@ public:
 private:
     bool fail();
     void abandon();
+    std::optional<std::string> attachFromServer(
+        const std::filesystem::path& file, const std::string& alias);
 
     Session& m_session;
     std::filesystem::path m_answer, m_temporary;

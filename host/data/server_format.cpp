@@ -47,7 +47,9 @@ bool failIn(pg::ServerConnection& connection, std::string& error)
 
 std::string tableName(std::string_view fileName)
 {
-    if (fileName.size() > 3 && equalsIgnoreCase(fileName.substr(fileName.size() - 3), ".DB"))
+    // Only the one extension goes, so that the listing's NAME + ".DB" gives it back.
+    if (fileName.size() > 3 && equalsIgnoreCase(fileName.substr(fileName.size() - 3), ".DB")
+        && fileName.substr(0, fileName.size() - 3).find('.') == std::string_view::npos)
         fileName.remove_suffix(3);
     return std::string(fileName);
 }
@@ -102,7 +104,8 @@ bool listTables(pg::ServerConnection& connection, std::string_view schema,
         }
         if (step == sql::Statement::Step::Done)
             return true;
-        fileNames.push_back(select->column(0).text() + ".DB");
+        const std::string name = select->column(0).text();
+        fileNames.push_back(name.find('.') == std::string::npos ? name + ".DB" : name);
     }
 }
 

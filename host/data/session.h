@@ -71,6 +71,10 @@ public:
     /// Applies to the tables already open too.
     void setBusyTimeoutMs(int ms);
 
+    /// True when `file` names a table of the working database's server (a path of
+    /// workingDir()).
+    bool isServerFile(const std::filesystem::path& file) const;
+
     /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
     void forget(const std::filesystem::path& file);
 
@@ -90,8 +94,6 @@ private:
     pg::ServerConnection* server(std::string& error) const;
     /// The file names of the server's tables; false when they can't be read.
     bool serverTables(std::vector<std::string>& names) const;
-    /// True when `file` names a table of the server (it is in workingDir()).
-    bool isServerFile(const std::filesystem::path& file) const;
 
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;

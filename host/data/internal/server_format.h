@@ -27,14 +27,14 @@ inline constexpr std::string_view TablesTable = "_velta_tables";
 inline constexpr std::string_view FieldsTable = "_velta_fields";
 inline constexpr std::string_view CountersTable = "_velta_counters";
 
-/// The server's name of a table file name: "ORDERS.DB" is ORDERS.
+/// The server's name of a table file name: "ORDERS.DB" is ORDERS, "OLD.DBF" stays.
 std::string tableName(std::string_view fileName);
 /// "schema"."name", quoted.
 std::string qualified(std::string_view schema, std::string_view name);
 
 /// Makes the schema and its tables of tables when they are missing.
 bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error);
-/// The file names (NAME.DB) of the schema's tables, in no order; false when the schema
+/// The file names (NAME.DB, or the name when it has an extension) of the schema's tables, in no order; false when the schema
 /// can't be read.
 bool listTables(pg::ServerConnection& connection, std::string_view schema,
     std::vector<std::string>& fileNames, std::string& error);
