@@ -10,8 +10,8 @@
 //     behind, by design: a test that removes tables does not check this.)
 //   - With --links-complete, also what a finished links rebuild leaves: a links row for
 //     every pair of catalogued tables, and none for a table that is not catalogued.
-// WORK may be a server's working database (a connection URI, alone): its tables are checked
-// as for a directory, but for the files.
+// WORK may be a server's working database (a connection URI): its tables are checked as
+// for a directory, but for the files.
 // Prints one line per fault found; exit status 0 when all holds, 1 when not, 2 on bad usage.
 #include "host/data/session.h"
 #include "host/data/sql.h"
@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         std::string error;
         if (arg == "--links-complete")
             linksComplete = true;
-        else if (i == argc - 1 && directories.empty()
+        else if (directories.empty() && !server
             && (server = host::data::parseServerLocation(arg, error)))
             continue;
         else if (!arg.empty() && arg[0] != '-' && std::filesystem::is_directory(arg))
