@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A working database on PostgreSQL, in a throwaway cluster: the three-table join of
+# bench/qbe_join.sh through `velta qbe --work URI`, against psql running the same query as
+# CREATE TABLE ... AS and reading its rows out, in the same run over the same rows (the
+# answers must be the same); and a cursor on the server's largest table.
+# Usage: bench/server.sh [ROWS...]   (default: 100000 1000000; 5 timed runs each)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${VELTA_BENCH_BUILD:-build-bench-server}
+runs=${VELTA_BENCH_RUNS:-5}
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(100000 1000000)
+
+tools/install-deps.sh test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target velta qbe_join_data copy_to_server server_cursor_bench >/dev/null
+bin=$root/$build/bin
+
+source tests/support/pg_cluster.sh
+tmp=$(mktemp -d)
+trap 'pg_stop; rm -rf "$tmp"' EXIT
+pg_start -c fsync=off
+uri=$VELTA_PG_URI
+
+cat >"$tmp/join.qbe" <<'QBE'
+Query
+
+CUST.DB | CustId | Name | City |
+        | _c | check | City03 |
+
+ORDERS.DB | OrderId | CustId | Amount |
+          | _o | _c | check >= 900 |
+
+ITEMS.DB | OrderId | Product |
+         | _o | check P1.. |
+
+EndQuery
+QBE
+# The same question of the same tables, on the server; its C locale sorts as Velta does.
+cat >"$tmp/join.sql" <<'SQL'
+DROP TABLE IF EXISTS answer;
+CREATE TABLE answer AS
+SELECT DISTINCT cu."Name", ord."Amount", it."Product"
+FROM velta."CUST" AS cu
+JOIN velta."ORDERS" AS ord ON ord."CustId" = cu."CustId"
+JOIN velta."ITEMS" AS it ON it."OrderId" = ord."OrderId"
+WHERE cu."City" = 'City03' AND ord."Amount" >= 900 AND it."Product" LIKE 'P1%'
+ORDER BY 1, 2, 3;
+\copy (SELECT * FROM answer ORDER BY 1, 2, 3) TO STDOUT (FORMAT csv, HEADER)
+SQL
+
+elapsed() {
+    local start end
+    start=$(date +%s%N)
+    "$@"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
+
+printf '%-10s %8s %8s %8s %8s\n' rows "velta ms" "psql ms" ratio answer
+for n in "${sizes[@]}"; do
+    data=$tmp/data-$n
+    mkdir -p "$data/priv"
+    "$bin/qbe_join_data" "$data" "$n"
+    "$bin/copy_to_server" "$data" "$uri"
+    pg_sql -c "ANALYZE"
+    cd "$data"
+    run_velta() { "$bin/velta" qbe "$tmp/join.qbe" --work "$uri" --priv priv >velta.csv; }
+    run_psql() { pg_sql -f "$tmp/join.sql" >psql.csv; }
+    run_velta && run_psql # warm the caches
+    tr -d '\r' <velta.csv >velta-lf.csv
+    if ! cmp -s velta-lf.csv psql.csv; then
+        echo "the two answers differ at $n rows" >&2
+        diff velta-lf.csv psql.csv | head >&2
+        exit 1
+    fi
+    v=() p=()
+    for _ in $(seq "$runs"); do
+        v+=("$(elapsed run_velta)")
+        p+=("$(elapsed run_psql)")
+    done
+    vm=$(median "${v[@]}") pm=$(median "${p[@]}")
+    printf '%-10s %8s %8s %8s %8s\n' "$n" "$vm" "$pm" "$(ratio "$vm" "$pm")" \
+        "$(($(wc -l <velta-lf.csv) - 1))"
+    cd "$root"
+done
+echo "a cursor on ITEMS.DB of the last size:"
+"$bin/server_cursor_bench" "$uri" ITEMS.DB 1000
