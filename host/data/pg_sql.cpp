@@ -374,6 +374,26 @@ int64_t ServerConnection::lastInsertRowId() const
     return std::strtoll(PQgetvalue(result.get(), 0, 0), nullptr, 10);
 }
 
+bool ServerConnection::listenForChanges()
+{
+    return exec("LISTEN velta_changed");
+}
+
+bool ServerConnection::changeAnnounced(const std::string& table)
+{
+    // A connection that can't read is taken as changed: the check that follows fails.
+    if (!PQconsumeInput(m_conn))
+        return true;
+    bool changed = false;
+    const int self = PQbackendPID(m_conn);
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        if (notice->be_pid != self && table == notice->extra)
+            changed = true;
+        PQfreemem(notice);
+    }
+    return changed;
+}
+
 bool ServerConnection::isOk() const
 {
     return PQstatus(m_conn) == CONNECTION_OK;

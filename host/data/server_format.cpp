@@ -86,7 +86,8 @@ bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, st
         + qualified(schema, "_velta_changed")
         + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN EXECUTE format("
           "'UPDATE %I._velta_tables SET version = version + 1 WHERE name = $1',"
-          " TG_TABLE_SCHEMA) USING TG_TABLE_NAME; RETURN NULL; END $$; COMMIT";
+          " TG_TABLE_SCHEMA) USING TG_TABLE_NAME; PERFORM pg_notify('velta_changed',"
+          " TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME); RETURN NULL; END $$; COMMIT";
     if (!connection.exec(text))
         return fail(connection, error);
     return true;

@@ -144,6 +144,10 @@ std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& loc
     handle->m_dataTable = server::qualified(location.schema, name);
     connection->setWriteLockTarget(handle->m_dataTable);
     connection->setBusyTimeout(busyTimeoutMs);
+    if (!connection->listenForChanges()) {
+        error = connection->lastError();
+        return nullptr;
+    }
     handle->m_connection = std::move(connection);
     if (!handle->prepareStatements()) {
         error = handle->m_error;
@@ -273,6 +277,11 @@ bool TableHandle::refresh(bool force)
     // between is caught at the next call.
     const auto counter = changeCounter();
     if (!force && m_versionKnown && counter && *counter == m_counter)
+        return true;
+    // A server announces other connections' commits: while none came, nothing changed.
+    if (!force && m_versionKnown && onServer()
+        && !static_cast<pg::ServerConnection&>(*m_connection)
+                .changeAnnounced(m_serverSchema + "." + m_serverName))
         return true;
     m_busy = false;
     // On a server, the table's change counter in the schema's table of tables.

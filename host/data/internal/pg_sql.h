@@ -49,6 +49,11 @@ public:
     /// quoted, each row's values as the columns take them.
     bool copyIn(const std::string& table, const std::vector<std::string>& columns,
         const std::vector<std::vector<Value>>& rows);
+    /// Listens for the changes that the tables' triggers announce.
+    bool listenForChanges();
+    /// True when another connection has committed a change to `table` (schema.name) since
+    /// the last call; costs no round trip to the server, only reading what it has sent.
+    bool changeAnnounced(const std::string& table);
     PGconn* raw() const { return m_conn; }
     /// False once the server has gone away.
     bool isOk() const;

@@ -7,6 +7,8 @@
 //   _velta_fields(tbl, no, name, type)              field order and host types
 //   _velta_counters(tbl, field, next)               next value of each + field
 //
+// Every write statement also announces the change (NOTIFY velta_changed, "schema.name"),
+// so that the other users' connections learn of it without asking.
 // A table has one column per field (types as the SQLite layout stores them: text
 // ordered byte by byte, double precision, bigint, bytea), _rowid_ (its primary key) and
 // _velta_pos (an unkeyed table's order, unique); a keyed table's key is unique with

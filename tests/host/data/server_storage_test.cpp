@@ -33,6 +33,17 @@ bool append(TCursor& cursor, const std::string& name)
         && cursor.postRecord();
 }
 
+/// True once `seen` holds, trying for at most a second.
+template<typename Check> bool seenWithin(Check seen)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (seen())
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 class ServerStorage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,12 +124,16 @@ TEST_F(ServerStorage, AnotherUsersCommitsAreSeenAtTheNextMove)
     ASSERT_TRUE(theirs.open("T.DB"));
     ASSERT_TRUE(theirs.edit());
     ASSERT_TRUE(append(theirs, "D"));
-    EXPECT_EQ(mine.nRecords(), 3);
+    // The server passes the commit on to the other connections as it ends; a move after
+    // that sees it.
+    EXPECT_TRUE(seenWithin([&] { return mine.nRecords() == 3; }));
     ASSERT_TRUE(theirs.home());
     ASSERT_TRUE(theirs.deleteRecord());
-    EXPECT_TRUE(mine.home());
-    EXPECT_EQ(mine.value("Name").display(), "C");
+    EXPECT_TRUE(seenWithin([&] { return mine.home() && mine.value("Name").display() == "C"; }));
     EXPECT_EQ(mine.nRecords(), 2);
+    // Nothing announced: the cursor stays as it was, with no question to the server.
+    EXPECT_TRUE(mine.nextRecord());
+    EXPECT_EQ(mine.value("Name").display(), "D");
 }
 
 TEST_F(ServerStorage, CountersOfTwoUsersNeverRepeat)
