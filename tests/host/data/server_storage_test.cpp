@@ -131,7 +131,7 @@ TEST_F(ServerStorage, AnotherUsersCommitsAreSeenAtTheNextMove)
     ASSERT_TRUE(theirs.deleteRecord());
     EXPECT_TRUE(seenWithin([&] { return mine.home() && mine.value("Name").display() == "C"; }));
     EXPECT_EQ(mine.nRecords(), 2);
-    // Nothing announced: the cursor stays as it was, with no question to the server.
+    // Nothing announced since: the next move goes on from where the cursor stands.
     EXPECT_TRUE(mine.nextRecord());
     EXPECT_EQ(mine.value("Name").display(), "D");
 }
