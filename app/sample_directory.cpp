@@ -9,8 +9,8 @@
 #include "sample_config.h"
 
 #include <cstdlib>
-#include <unistd.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace app {

@@ -87,8 +87,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
         where += " AND " + handle->afterCondition(*key, binds);
     }
     auto select = handle->statement("SELECT _rowid_, " + handle->sortKeyColumns() + " FROM "
-        + handle->dataTable() + " WHERE " + where + " " + handle->orderClause()
-        + " LIMIT 1");
+        + handle->dataTable() + " WHERE " + where + " " + handle->orderClause() + " LIMIT 1");
     if (!select)
         return failFromHandle();
     for (size_t i = 0; i < binds.size(); ++i)

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <libpq-fe.h>
+#include <optional>
 
 namespace host::data::pg {
 
@@ -26,7 +26,8 @@ bool endsWithWord(const std::string& text, std::string_view word, size_t& start)
         return false;
     const size_t begin = end - word.size();
     for (size_t i = 0; i < word.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[begin + i])) != static_cast<unsigned char>(word[i]))
+        if (std::toupper(static_cast<unsigned char>(text[begin + i]))
+            != static_cast<unsigned char>(word[i]))
             return false;
     }
     if (begin > 0) {
@@ -299,7 +300,8 @@ std::unique_ptr<ServerConnection> ServerConnection::open(
         return nullptr;
     }
     // Notices (an IF NOT EXISTS that found its object) are not for the user.
-    PQsetNoticeProcessor(connection->m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection->m_conn, [](void*, const char*) {}, nullptr);
     if (!connection->exec("SET client_min_messages = warning; SET client_encoding = 'UTF8'")) {
         error = connection->lastError();
         return nullptr;

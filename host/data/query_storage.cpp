@@ -121,8 +121,8 @@ std::optional<std::string> AnswerWriter::attachFromServer(
         marks += "?, ";
     }
     columns += quoteIdentifier(format::PositionColumn);
-    auto select = handle->connection().prepare(
-        "SELECT " + columns + " FROM " + handle->dataTable());
+    auto select
+        = handle->connection().prepare("SELECT " + columns + " FROM " + handle->dataTable());
     auto insert = m_connection->prepare("INSERT INTO " + name + "."
         + quoteIdentifier(format::DataTable) + "(" + columns + ") VALUES(" + marks + "?)");
     if (!select || !insert) {

@@ -76,8 +76,7 @@ bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, st
         + pg::quoteIdentifier(schema) + "; CREATE TABLE IF NOT EXISTS " + tables
         + "(name text COLLATE \"C\" PRIMARY KEY, key text, version bigint NOT NULL"
           " DEFAULT 0); CREATE UNIQUE INDEX IF NOT EXISTS _velta_tables_upper ON "
-        + tables + "(upper(name)); CREATE TABLE IF NOT EXISTS "
-        + qualified(schema, FieldsTable)
+        + tables + "(upper(name)); CREATE TABLE IF NOT EXISTS " + qualified(schema, FieldsTable)
         + "(tbl text NOT NULL, no integer NOT NULL, name text NOT NULL, type text NOT NULL,"
           " PRIMARY KEY(tbl, no)); CREATE TABLE IF NOT EXISTS "
         + qualified(schema, CountersTable)
@@ -110,8 +109,8 @@ bool listTables(pg::ServerConnection& connection, std::string_view schema,
     }
 }
 
-bool createTable(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, const TableSchema& table, std::string& error)
+bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table, std::string& error)
 {
     if (!connection.exec("BEGIN"))
         return fail(connection, error);
@@ -122,8 +121,8 @@ bool createTable(pg::ServerConnection& connection, std::string_view schema,
     return connection.exec("COMMIT") || fail(connection, error);
 }
 
-bool dropTableIn(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, std::string& error)
+bool dropTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    std::string& error)
 {
     auto select = connection.prepare(
         "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper(?)");
@@ -151,8 +150,8 @@ bool dropTableIn(pg::ServerConnection& connection, std::string_view schema,
     return true;
 }
 
-bool createTableIn(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, const TableSchema& table, std::string& error)
+bool createTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table, std::string& error)
 {
     if (!format::validateSchema(table, error))
         return false;
@@ -205,17 +204,17 @@ bool createTableIn(pg::ServerConnection& connection, std::string_view schema,
             return failIn(connection, error);
     }
     const std::string text = "CREATE TABLE " + data + "(" + columns + "); CREATE TRIGGER "
-        + pg::quoteIdentifier("_velta_changed") + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "
-        + data + " FOR EACH STATEMENT EXECUTE FUNCTION " + qualified(schema, "_velta_changed")
-        + "()";
+        + pg::quoteIdentifier("_velta_changed")
+        + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + data
+        + " FOR EACH STATEMENT EXECUTE FUNCTION " + qualified(schema, "_velta_changed") + "()";
     return connection.exec(text) || failIn(connection, error);
 }
 
 std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,
     std::string_view name, std::string& error)
 {
-    auto meta = connection.prepare("SELECT key FROM " + qualified(schema, TablesTable)
-        + " WHERE name = ?");
+    auto meta = connection.prepare(
+        "SELECT key FROM " + qualified(schema, TablesTable) + " WHERE name = ?");
     meta->bind(1, Value(std::string(name)));
     auto step = meta->step();
     if (step != sql::Statement::Step::Row) {
@@ -231,8 +230,8 @@ std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::stri
         table.key.push_back(key.substr(start, end - start));
         start = end + 1;
     }
-    auto fields = connection.prepare("SELECT name, type FROM " + qualified(schema, FieldsTable)
-        + " WHERE tbl = ? ORDER BY no");
+    auto fields = connection.prepare(
+        "SELECT name, type FROM " + qualified(schema, FieldsTable) + " WHERE tbl = ? ORDER BY no");
     fields->bind(1, Value(std::string(name)));
     while ((step = fields->step()) == sql::Statement::Step::Row) {
         auto def = FieldDef::make(fields->column(0).text(), fields->column(1).text());

@@ -180,7 +180,8 @@ bool Session::serverTables(std::vector<std::string>& names) const
 {
     std::string error;
     auto* connection = server(error);
-    return connection && server::listTables(*connection, m_aliases.workServer->schema, names, error);
+    return connection
+        && server::listTables(*connection, m_aliases.workServer->schema, names, error);
 }
 
 bool Session::isServerFile(const std::filesystem::path& file) const
@@ -256,8 +257,8 @@ bool Session::enumDataBaseTables(
     names.clear();
     std::filesystem::path folder;
     if (m_aliases.workServer
-        && ((!directory.empty() && directory[0] == ':' && namesWork(directory))
-            || directory.empty() || directory == m_aliases.workServer->label)) {
+        && ((!directory.empty() && directory[0] == ':' && namesWork(directory)) || directory.empty()
+            || directory == m_aliases.workServer->label)) {
         std::vector<std::string> tables;
         if (!serverTables(tables))
             return false;

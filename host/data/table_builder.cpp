@@ -7,9 +7,8 @@
 #include "host/data/server_copy.h"
 #include "host/data/sql.h"
 
-#include <unistd.h>
-
 #include <optional>
+#include <unistd.h>
 
 namespace host::data {
 

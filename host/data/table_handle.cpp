@@ -206,9 +206,9 @@ bool TableHandle::prepareStatements()
         m_dataVersion = db.prepare("SELECT version FROM "
             + server::qualified(m_serverSchema, server::TablesTable) + " WHERE name = ?");
         // One statement gives out the numbers: the row lock it takes keeps two writers apart.
-        m_readCounter = db.prepare("UPDATE "
-            + server::qualified(m_serverSchema, server::CountersTable)
-            + " SET next = next + ?1 WHERE tbl = ?2 AND field = ?3 RETURNING next - ?1");
+        m_readCounter
+            = db.prepare("UPDATE " + server::qualified(m_serverSchema, server::CountersTable)
+                + " SET next = next + ?1 WHERE tbl = ?2 AND field = ?3 RETURNING next - ?1");
     } else {
         m_dataVersion = db.prepare("PRAGMA data_version");
         m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");

@@ -173,8 +173,8 @@ bool TableHandle::takeNumbers(size_t field, int64_t count, int64_t& first)
 
 std::string TableHandle::insertText() const
 {
-    std::string text = "INSERT INTO " + dataTable() + "("
-        + m_fieldColumns + ", " + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
+    std::string text = "INSERT INTO " + dataTable() + "(" + m_fieldColumns + ", "
+        + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
     for (size_t i = 0; i <= m_schema.fields.size(); ++i)
         text += i ? ", ?" : "?";
     return text + ")";
@@ -397,8 +397,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     std::optional<int64_t> at;
     if (const Write found = findForWrite(rowid, "delete", key, at); found != Write::Ok)
         return found;
-    auto remove = statement(
-        "DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
+    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
     remove->bind(1, Value(rowid));
@@ -426,8 +425,7 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         return failWrite("begin");
     if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
-    auto remove = statement(
-        "DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
+    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
     for (const int64_t index : indexes) {

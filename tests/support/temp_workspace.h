@@ -40,8 +40,8 @@ public:
             std::string schema = "t_" + m_root.filename().string().substr(6);
             for (char& c : schema)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            m_aliases.workServer = host::data::parseServerLocation(
-                std::string(server) + (std::string(server).find('?') == std::string::npos ? "?" : "&")
+            m_aliases.workServer = host::data::parseServerLocation(std::string(server)
+                    + (std::string(server).find('?') == std::string::npos ? "?" : "&")
                     + "schema=" + schema,
                 error);
             if (!m_aliases.workServer)

@@ -36,21 +36,21 @@ std::string qualified(std::string_view schema, std::string_view name);
 
 /// Makes the schema and its tables of tables when they are missing.
 bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error);
-/// The file names (NAME.DB, or the name when it has an extension) of the schema's tables, in no order; false when the schema
-/// can't be read.
+/// The file names (NAME.DB, or the name when it has an extension) of the schema's tables, in no
+/// order; false when the schema can't be read.
 bool listTables(pg::ServerConnection& connection, std::string_view schema,
     std::vector<std::string>& fileNames, std::string& error);
 /// Creates a table, all or nothing; false when one of that name (without regard to
 /// case) is there, the schema is invalid or a name is too long for the server.
-bool createTable(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, const TableSchema& table, std::string& error);
+bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table, std::string& error);
 /// The same inside a transaction the caller holds (and rolls back on failure).
-bool createTableIn(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, const TableSchema& table, std::string& error);
+bool createTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table, std::string& error);
 /// Drops the table of that name (without regard to case) and what the schema keeps of
 /// it, inside a transaction the caller holds; a missing table is no error.
-bool dropTableIn(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, std::string& error);
+bool dropTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    std::string& error);
 /// The table's fields and key; nullopt when the schema has no such table.
 std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,
     std::string_view name, std::string& error);

@@ -34,7 +34,7 @@ bool append(TCursor& cursor, const std::string& name)
 }
 
 /// True once `seen` holds, trying for at most a second.
-template<typename Check> bool seenWithin(Check seen)
+template <typename Check> bool seenWithin(Check seen)
 {
     for (int i = 0; i < 100; ++i) {
         if (seen())
