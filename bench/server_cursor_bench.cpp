@@ -1,5 +1,5 @@
 // A cursor on a large table of a server's working database: how long opening it takes,
-// a step through a page of rows (each row read), and a jump to a record far down.
+// counting its rows, a step through a page of rows (each row read), and a jump far down.
 //   server_cursor_bench LOCATION TABLE [PAGE]
 #include "host/data/session.h"
 #include "host/data/tcursor.h"
@@ -42,7 +42,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const double open = microseconds(start);
+    // The count needs the whole order of the rows, which the cursor reads once.
+    start = Clock::now();
     const int64_t rows = cursor.nRecords();
+    const double count = microseconds(start);
     start = Clock::now();
     int64_t read = 0;
     for (int i = 0; i < page && cursor.nextRecord(); ++i)
@@ -51,7 +54,9 @@ int main(int argc, char** argv)
     start = Clock::now();
     const bool jumped = cursor.moveToRecord(rows / 2) && !cursor.value(1).isBlank();
     const double jump = microseconds(start);
-    std::printf("rows %lld  open %.0f ms  step %.1f us (a page of %d rows)  jump %.0f us%s\n",
-        static_cast<long long>(rows), open / 1000, step, page, jump, jumped ? "" : " (failed)");
+    std::printf("rows %lld  open %.0f ms  count %.0f ms  step %.1f us (a page of %d rows)  "
+                "jump %.0f us%s\n",
+        static_cast<long long>(rows), open / 1000, count / 1000, step, page, jump,
+        jumped ? "" : " (failed)");
     return read > 0 && jumped ? 0 : 1;
 }
