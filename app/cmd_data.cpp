@@ -1,5 +1,5 @@
 // velta import and velta sample.
-#include "host/data/csv_import.h"
+#include "host/data/table_import.h"
 #include "host_options.h"
 #include "installed_places.h"
 #include "sample_directory.h"
@@ -45,7 +45,7 @@ int runImport(const ImportOptions& options)
     for (const auto& file : options.files) {
         const std::filesystem::path csv = file;
         const std::string table = tableOf(csv);
-        host::data::CsvImport imported;
+        host::data::ImportedTable imported;
         if (!host::data::importCsv(session, csv, table, options.replace, imported, error)) {
             std::cerr << "velta import: " << error << "\n";
             return 1;

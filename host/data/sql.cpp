@@ -192,6 +192,10 @@ int64_t Connection::openCount()
 std::unique_ptr<Connection> Connection::open(
     const std::filesystem::path& file, OpenMode mode, std::string& error)
 {
+    // Nothing reads SQLite's memory statistics, and keeping them takes a global mutex
+    // on every allocation. Only possible before SQLite's first use.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadOnly:
@@ -346,6 +350,16 @@ Statement::~Statement() = default;
 
 bool Statement::bind(int index, const Value& value)
 {
+    return bindValue(index, value, SQLITE_TRANSIENT);
+}
+
+bool Statement::bindUncopied(int index, const Value& value)
+{
+    return bindValue(index, value, SQLITE_STATIC);
+}
+
+bool Statement::bindValue(int index, const Value& value, void (*lifetime)(void*))
+{
     sqlite3_stmt* stmt = m_impl->stmt;
     int rc = SQLITE_OK;
     switch (value.kind()) {
@@ -356,12 +370,11 @@ bool Statement::bind(int index, const Value& value)
         if (value.isBlank())
             rc = sqlite3_bind_null(stmt, index);
         else
-            rc = sqlite3_bind_text64(stmt, index, value.text().data(), value.text().size(),
-                SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(
+                stmt, index, value.text().data(), value.text().size(), lifetime, SQLITE_UTF8);
         break;
     case Value::Kind::Bytes:
-        rc = sqlite3_bind_blob64(
-            stmt, index, value.text().data(), value.text().size(), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob64(stmt, index, value.text().data(), value.text().size(), lifetime);
         break;
     case Value::Kind::Integer:
     case Value::Kind::Logical:

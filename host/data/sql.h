@@ -72,6 +72,9 @@ public:
 
     /// 1-based parameter index.
     bool bind(int index, const Value& value);
+    /// The same without a copy of a text or bytes: `value` must stay as it is until the
+    /// statement is reset or bound again.
+    bool bindUncopied(int index, const Value& value);
     enum class Step { Row, Done, Error };
     Step step();
     int columnCount() const;
@@ -84,6 +87,7 @@ public:
 private:
     friend class Connection;
     Statement();
+    bool bindValue(int index, const Value& value, void (*lifetime)(void*));
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
