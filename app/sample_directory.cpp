@@ -102,7 +102,8 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         catalogue.push_back({sample.table, sample.description});
     }
     std::vector<JoinEntry> joins(std::begin(SampleJoins), std::end(SampleJoins));
-    if (!writeSampleConfiguration(session, catalogue, joins, error))
+    ConfigurationChanges changes;
+    if (!writeConfiguration(session, catalogue, joins, changes, error))
         return false;
 
     // Everything is built: move it in.

@@ -30,7 +30,7 @@ TEST(VeltaImport, MakesTablesAndReportsBadRows)
 
     auto ok = runVelta(ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
-    EXPECT_NE(ok.out.find("Orders.DB: 2 rows"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("ORDERS.DB: 2 rows"), std::string::npos) << ok.out;
     EXPECT_EQ(column(ws.session(), "ORDERS.DB", "Customer"), (Names {"Smith, J", "Lee"}));
 
     auto named = runVelta(
