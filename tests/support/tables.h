@@ -1,5 +1,5 @@
 // Tables for tests: make one with its rows through Table and TCursor, and read a column
-// back in table order.
+// or the rows back in table order.
 #pragma once
 
 #include "host/data/session.h"
@@ -54,6 +54,37 @@ inline Names column(
     do {
         out.push_back(cursor.value(field).display());
     } while (cursor.nextRecord());
+    return out;
+}
+
+/// Every row, its fields' display texts joined with '|', in table order.
+inline Names rowsOf(host::data::Session& session, const std::string& path)
+{
+    Names out;
+    host::data::TCursor cursor(session);
+    if (!cursor.open(path)) {
+        ADD_FAILURE() << "can't open " << path << ": " << cursor.lastError();
+        return out;
+    }
+    if (cursor.nRecords() == 0)
+        return out;
+    do {
+        std::vector<host::data::Value> values;
+        EXPECT_TRUE(cursor.copyToArray(values));
+        std::string line;
+        for (size_t i = 0; i < values.size(); ++i)
+            line += (i ? "|" : "") + values[i].display();
+        out.push_back(line);
+    } while (cursor.nextRecord());
+    return out;
+}
+
+/// Each field as "Name TYPE" ("Id I", "Name A12").
+inline Names typeSpecs(const host::data::TableSchema& schema)
+{
+    Names out;
+    for (const auto& field : schema.fields)
+        out.push_back(field.name + " " + field.typeSpec());
     return out;
 }
 

@@ -9,36 +9,6 @@
 using namespace host::data;
 using namespace testing_support;
 
-namespace {
-
-std::vector<std::string> typeSpecs(const TableSchema& schema)
-{
-    std::vector<std::string> out;
-    for (const auto& field : schema.fields)
-        out.push_back(field.name + " " + field.typeSpec());
-    return out;
-}
-
-/// Every row, its fields joined with '|', in table order.
-Names rows(Session& session, const std::string& path)
-{
-    Names out;
-    TCursor cursor(session);
-    if (!cursor.open(path) || cursor.nRecords() == 0)
-        return out;
-    do {
-        std::vector<Value> values;
-        EXPECT_TRUE(cursor.copyToArray(values));
-        std::string line;
-        for (size_t i = 0; i < values.size(); ++i)
-            line += (i ? "|" : "") + values[i].display();
-        out.push_back(line);
-    } while (cursor.nextRecord());
-    return out;
-}
-
-} // namespace
-
 TEST(CsvImport, ReadsRfc4180AndInfersTypes)
 {
     struct Case {
@@ -91,7 +61,7 @@ TEST(CsvImport, ReadsRfc4180AndInfersTypes)
         ASSERT_TRUE(table.attach("OUT.DB"));
         EXPECT_EQ(typeSpecs(table.schema()), c.fields);
         EXPECT_EQ(table.schema().key, c.key);
-        EXPECT_EQ(rows(ws.session(), "OUT.DB"), c.rows);
+        EXPECT_EQ(rowsOf(ws.session(), "OUT.DB"), c.rows);
     }
 }
 
