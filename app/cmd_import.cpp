@@ -107,7 +107,7 @@ std::string fieldsText(const ImportedTable& table)
     return out;
 }
 
-std::string counted(int count, const std::string& what)
+std::string counted(int64_t count, const std::string& what)
 {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
@@ -224,8 +224,8 @@ int runImport(const ImportCommand& command)
             from += ", table " + table.sourceTable;
         const std::string name = command.dryRun ? table.target : imported.file.filename().string();
         std::cout << name << (command.dryRun ? " (dry run, nothing written)" : "") << ": "
-                  << imported.rows << " rows from " << from << delimiterText(imported.delimiter)
-                  << "; " << fieldsText(imported) << "\n";
+                  << counted(imported.rows, "row") << " from " << from
+                  << delimiterText(imported.delimiter) << "; " << fieldsText(imported) << "\n";
         const std::string description = table.database
             ? table.sourceTable
             : (table.input == "-" ? table.target

@@ -3,6 +3,7 @@
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -62,6 +63,94 @@ TEST(VeltaImport, MakesTablesAndReportsBadRows)
         ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work, "--name", "../x.db"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ws.work()), {}), 2);
+}
+
+TEST(VeltaImport, NamesEachTableAndTellsItsTypes)
+{
+    TempWorkspace ws;
+    ws.writeFile(ws.root() / "flights-airport.csv",
+        "Origin;Delay;Day\nJFK;5;03/15/2020\nLGA;NA;04/01/2020\n");
+    ws.writeFile(ws.root() / "flights.csv", "Origin,Flown\nJFK,yes\n");
+    ws.writeFile(ws.root() / "when.csv", "When\n03/04/2020\n");
+    ws.writeFile(ws.root() / "people.json", R"([{"Name": "Ann", "Age": 30}])");
+    std::string big = "Id,Code\n";
+    for (int i = 1; i <= 20000; ++i)
+        big += std::to_string(i) + "," + std::to_string(i % 97) + "\n";
+    ws.writeFile(ws.root() / "big.csv", big + "20001,x1\n");
+    const std::string work = ws.work().string();
+    auto shell = [&](const std::string& command) {
+        return runProcess("/bin/sh", {"-c", command}, ws.root(), ws.root());
+    };
+    const std::string velta = VELTA_BINARY;
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args; // or a shell command line in args[0], after "sh:"
+        int status;
+        std::string out, err;
+        Names made; // the work directory afterwards
+    } cases[] = {
+        {"names made from the files", {"flights-airport.csv", "flights.csv", "people.json"}, 0,
+            "FLIGHTS.DB: 2 rows from flights-airport.csv (fields separated by \";\"); Origin A3, "
+            "Delay I (NA as blank), Day D\n"
+            "FLIGHTS2.DB: 1 row from flights.csv; Origin A3, Flown L\n"
+            "PEOPLE.DB: 1 row from people.json; Name A3, Age I\n",
+            "", {"FLIGHTS.DB", "FLIGHTS2.DB", "PEOPLE.DB"}},
+        {"a dry run makes nothing", {"when.csv", "--dry-run"}, 0,
+            "WHEN.DB (dry run, nothing written): 1 row from when.csv; When A10 (dates both as "
+            "m/d/yyyy and as d/m/yyyy, kept as text: --date-order settles it)\n",
+            "", {}},
+        {"the date order given", {"when.csv", "--date-order", "dmy"}, 0,
+            "WHEN.DB: 1 row from when.csv; When D\n", "", {"WHEN.DB"}},
+        {"a table already there", {"when.csv"}, 1, "",
+            "velta import: a file is already there: " + work + "/WHEN.DB (--replace replaces it)\n",
+            {"WHEN.DB"}},
+        {"a name with another alias", {"when.csv", "--name", ":VELTA:x.DB"}, 1, "",
+            "velta import: --name :VELTA:x.DB: tables are made in the working directory (--work "
+            "DIR); give the name without an alias\n",
+            {"WHEN.DB"}},
+        {"a type for no field", {"when.csv", "--type", "Day=D", "--replace"}, 1, "",
+            "velta import: --type Day=D: no CSV or JSON file has a field Day\n", {"WHEN.DB"}},
+        {"a type given", {"when.csv", "--type", "when=D", "--replace"}, 0,
+            "WHEN.DB: 1 row from when.csv; When D\n", "", {"WHEN.DB"}},
+        {"standard input needs a name", {"-"}, 2, "",
+            "velta import: standard input (-) needs --name NAME for its table\n", {"WHEN.DB"}},
+        {"standard input from a pipe, read again for a late value",
+            {"sh:cat big.csv | " + velta + " import - --name BIG --work " + work}, 0,
+            "BIG.DB: 20001 rows from standard input; Id I, Code A2\n", "", {"BIG.DB", "WHEN.DB"}},
+        {"--table for a CSV file", {"when.csv", "--table", "t"}, 2, "",
+            "velta import: --table names tables of an SQLite database, and no FILE is one\n",
+            {"BIG.DB", "WHEN.DB"}},
+        {"an encoding that is none", {"when.csv", "--encoding", "ebcdic"}, 2, "",
+            "velta import: --encoding: ebcdic not in {utf-8,latin1,cp1252,utf-16}\n",
+            {"BIG.DB", "WHEN.DB"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessResult result;
+        if (c.args[0].rfind("sh:", 0) == 0) {
+            result = shell(c.args[0].substr(3));
+        } else {
+            std::vector<std::string> args = {"import"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.insert(args.end(), {"--work", work});
+            result = runProcess(VELTA_BINARY, args, ws.root(), ws.root());
+        }
+        EXPECT_EQ(result.exitCode, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), c.err);
+        Names made;
+        for (const auto& entry : std::filesystem::directory_iterator(ws.work()))
+            made.push_back(entry.path().filename().string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.made);
+        for (const auto& name : made) {
+            if (name.rfind("FLIGHTS", 0) == 0 || name == "PEOPLE.DB")
+                std::filesystem::remove(ws.work() / name);
+        }
+    }
+    EXPECT_EQ(column(ws.session(), "BIG.DB", "Code").back(), "x1");
+    EXPECT_EQ(column(ws.session(), "WHEN.DB"), Names {"2020-03-04"});
 }
 
 TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)
