@@ -5,9 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh run
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_TESTS=OFF \
-      -DVELTA_BENCH=OFF >/dev/null
-cmake --build build-release
+cmake --preset release >/dev/null
+cmake --build --preset release
 velta=build-release/bin/velta
 [ -f sample/VLTTBLS.DB ] || "$velta" sample sample
 exec "$velta" --work sample --priv sample/.priv "$@"

@@ -8,18 +8,11 @@ tools/install-deps.sh test
 
 preset=${1:-dev}
 case "$preset" in
-    dev)  dir=build      flags=(-DCMAKE_BUILD_TYPE=Debug -DVELTA_WERROR=ON) ;;
-    asan) dir=build-asan flags=(-DCMAKE_BUILD_TYPE=Debug -DVELTA_WERROR=ON -DVELTA_SANITIZE=ON
-                                -DVELTA_BENCH=OFF) ;;
-    *)    echo "usage: $0 [dev|asan]" >&2; exit 2 ;;
+    dev|asan) ;;
+    *) echo "usage: $0 [dev|asan]" >&2; exit 2 ;;
 esac
 
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir"
-export QT_QPA_PLATFORM=offscreen
-if [ "$preset" = asan ]; then
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp
-fi
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# The presets (CMakePresets.json) hold the build directories, flags and test environment.
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset" -j "$(nproc)"

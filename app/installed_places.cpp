@@ -25,7 +25,7 @@ std::filesystem::path defaultModuleDirectory()
 
 std::filesystem::path defaultSampleData()
 {
-    const auto installed = (prefix() / "share" / "velta" / "chinook").lexically_normal();
+    auto installed = (prefix() / "share" / "velta" / "chinook").lexically_normal();
     std::error_code ec;
     if (std::filesystem::is_directory(installed, ec))
         return installed;

@@ -95,7 +95,7 @@ double timeToPaint(int page, bool cold)
     }
     while (!painted)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     if (window->pages().rowCount() != Rows)
         std::abort();
     window->page().onPainted = nullptr;

@@ -9,7 +9,10 @@ target_compile_options(velta_warnings INTERFACE
     -Wunused
     -Wnull-dereference
     -Wimplicit-fallthrough
-    -Wformat=2)
+    -Wformat=2
+    -Wconversion             # a value that silently changes on the way into a narrower type
+    -Wsign-conversion        # ... or into one of the other signedness
+    -Wold-style-cast)        # casts that say what they do
 # GCC 12 at -O2 reports impossible overlaps and null pointers inside inlined std::string
 # and std::vector code (its own known false positives); the Debug build keeps both checks.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

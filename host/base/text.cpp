@@ -43,8 +43,11 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 }
 
 namespace {
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
+} // namespace
 
 std::size_t utf8Length(std::string_view text)
 {

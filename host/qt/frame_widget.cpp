@@ -57,10 +57,11 @@ void FrameWidget::sync()
         std::vector<QString> cells;
         for (Field* column : columns) {
             QString text;
+            const auto row = static_cast<std::size_t>(i);
             for (std::size_t f = 0; column->isBound() && f < names.size(); ++f) {
-                if (host::equalsIgnoreCase(names[f], column->column())
-                    && static_cast<std::size_t>(i) < rows.size() && f < rows[i].size())
-                    text = QString::fromStdString(rows[i][f].display());
+                if (host::equalsIgnoreCase(names[f], column->column()) && row < rows.size()
+                    && f < rows[row].size())
+                    text = QString::fromStdString(rows[row][f].display());
             }
             cells.push_back(text);
         }

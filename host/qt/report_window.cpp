@@ -354,7 +354,10 @@ void ReportWindow::print()
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const auto [from, to] = pageRange(printer, m_page->index(), pageCount());
+    // Named copies: clang 14 cannot capture structured bindings in a lambda.
+    const auto range = pageRange(printer, m_page->index(), pageCount());
+    const auto from = range.first;
+    const auto to = range.second;
     withProgress(
         this, QStringLiteral("Printing..."), to - from + 1, [&](const ExportProgress& progress) {
             return printPages(m_pages, printer, from, to, progress);
@@ -372,7 +375,7 @@ QString ReportWindow::askSavePath(
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     // A native dialog may hand the name back as typed.
-    const QString path = QString::fromStdString(
+    QString path = QString::fromStdString(
         host::report::withExtension(dialog.selectedFiles().front().toStdString(), extension));
     exportDirectory() = QFileInfo(path).absolutePath();
     return path;

@@ -427,7 +427,7 @@ Record::Record(Form* form, Control* container, std::string name, Rect rect)
 }
 
 TableFrame::TableFrame(
-    Form* form, Control* container, std::string name, Rect rect, std::string tablePath)
+    Form* form, Control* container, std::string name, Rect rect, const std::string& tablePath)
     : Control(ObjectClass::TableFrame, form, container, std::move(name), rect)
 {
     bindTable(tablePath);

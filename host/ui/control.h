@@ -280,7 +280,8 @@ private:
 
 class TableFrame : public Control {
 public:
-    TableFrame(Form* form, Control* container, std::string name, Rect rect, std::string tablePath);
+    TableFrame(
+        Form* form, Control* container, std::string name, Rect rect, const std::string& tablePath);
 
     Record& record() const { return *m_record; }
     /// Adds a column: a field named `name` in the record, bound to `column` (empty: an

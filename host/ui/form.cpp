@@ -186,11 +186,10 @@ void Form::dispatch(Event& event)
         runHandler(event);
         event.setPreFilter(false);
     }
-    if (!isBubbling(event.kind())) {
-        target->runHandler(event);
-    } else if (event.kind() == EventKind::KeyPhysical
-        && target->objectClass() == ObjectClass::List) {
-        // A list keeps its keys: they never bubble to the form's own stage.
+    // A list keeps its keys: they never bubble to the form's own stage.
+    const bool listKey
+        = event.kind() == EventKind::KeyPhysical && target->objectClass() == ObjectClass::List;
+    if (!isBubbling(event.kind()) || listKey) {
         target->runHandler(event);
     } else {
         for (Control* c = target; c; c = c->container()) {
@@ -319,7 +318,7 @@ void Form::message(std::string_view text) const
     m_runtime.message(text);
 }
 
-std::string Form::view(std::string_view title, std::string initial, bool masked) const
+std::string Form::view(std::string_view title, const std::string& initial, bool masked) const
 {
     return m_runtime.view(title, initial, masked);
 }

@@ -85,7 +85,8 @@ public:
     void msgInfo(std::string_view title, std::string_view text) const;
     void message(std::string_view text) const;
     /// A modal prompt on `initial`; returns the edited text (confirm and cancel alike).
-    std::string view(std::string_view title, std::string initial = {}, bool masked = false) const;
+    std::string view(
+        std::string_view title, const std::string& initial = {}, bool masked = false) const;
     void delayScreenUpdates(bool hold) const;
     void setMouseShape(MouseShape shape) const;
     void maximize() const;

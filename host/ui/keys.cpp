@@ -104,7 +104,7 @@ std::optional<KeyPress> parseKey(std::string_view text)
     }
     std::string_view name = parts.back();
     if (name.size() == 1) {
-        char c = name[0];
+        const auto c = static_cast<unsigned char>(name[0]);
         if (c >= 'a' && c <= 'z') {
             key.code = c - 'a' + 'A';
         } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {

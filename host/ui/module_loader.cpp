@@ -5,6 +5,7 @@
 #include "host/ui/library.h"
 
 #include <dlfcn.h>
+#include <type_traits>
 
 namespace host::ui {
 
@@ -22,8 +23,8 @@ Module::Module(Handle handle, const VeltaModuleInfo& info)
 template <class T> std::shared_ptr<T> Module::create(Runtime& runtime) const
 {
     // T must be complete here, or the shared_ptr would not see that a form derives from
-    // enable_shared_from_this (sizeof refuses an incomplete type).
-    static_assert(sizeof(T) > 0);
+    // enable_shared_from_this (the trait refuses an incomplete type).
+    static_assert(std::has_virtual_destructor_v<T>, "the object's type must be complete here");
     auto* object = static_cast<T*>(m_info.create(&runtime));
     if (!object)
         return nullptr;

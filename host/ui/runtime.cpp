@@ -41,7 +41,7 @@ host::report::ReportViewer& Runtime::reportViewer()
     return *m_reportViewer;
 }
 
-void Runtime::registerForm(std::string name, FormFactory factory)
+void Runtime::registerForm(const std::string& name, FormFactory factory)
 {
     m_factories[toUpper(name)] = std::move(factory);
 }

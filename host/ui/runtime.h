@@ -47,7 +47,7 @@ public:
     /// Makes `name` open a form built by `factory` instead of loading a module (tests,
     /// and hosts that link their forms in).
     using FormFactory = std::function<std::unique_ptr<Form>(Runtime&)>;
-    void registerForm(std::string name, FormFactory factory);
+    void registerForm(const std::string& name, FormFactory factory);
     /// The open forms, bottom to top.
     std::vector<Form*> forms() const;
     /// The form on top that is shown: the one that takes input.

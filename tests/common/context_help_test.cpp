@@ -34,7 +34,7 @@ protected:
     /// While the viewer is shown: notes what it shows, then ends it with `end`.
     void whileShown(std::function<void()> end)
     {
-        then([this, end] {
+        then([this, end = std::move(end)] {
             Form& viewer = activeForm();
             driver.seen.push_back("viewer " + viewer.get<Field>("FmName").text() + "|"
                 + viewer.get<Field>("AN_ObjName").text() + "|"

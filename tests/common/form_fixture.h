@@ -28,7 +28,7 @@ protected:
     /// Registers a form of `name` with one page "Page" whose design `build` makes.
     void define(const std::string& name, std::function<void(host::ui::Form&)> build)
     {
-        runtime.registerForm(name, [name, build](host::ui::Runtime& rt) {
+        runtime.registerForm(name, [name, build = std::move(build)](host::ui::Runtime& rt) {
             auto form = std::make_unique<host::ui::Form>(rt, name, name, 6000, 4000);
             form->addPage("Page");
             build(*form);

@@ -193,7 +193,8 @@ class HandlerFaults : public ::testing::TestWithParam<std::tuple<Handler, FaultK
 
 TEST_P(HandlerFaults, ShowABoxOrEndAsWithoutFaultsAndLeaveTheTablesSound)
 {
-    const auto& [handler, kind] = GetParam();
+    const Handler& handler = std::get<0>(GetParam());
+    const FaultKind& kind = std::get<1>(GetParam());
     TempWorkspace saved({}, trialDirectory());
     handler.makeTables(saved.session());
 

@@ -276,7 +276,7 @@ TEST(Composer, ElementsSkipTheCharactersTheTextCannotHoldInAnElement)
         second.push_back({"b" + n, "I"});
         joins.push_back({1, "a" + n, "b" + n});
     }
-    const auto rows = [](const std::string& prefix, std::vector<int> ids) {
+    const auto rows = [](const std::string& prefix, const std::vector<int>& ids) {
         testing_support::Rows out;
         for (int id : ids) {
             testing_support::Row row {prefix + std::to_string(id)};

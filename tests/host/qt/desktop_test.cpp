@@ -318,13 +318,16 @@ TEST_F(DesktopTest, WaitRunsANestedLoopWhileTheWaitingFormTakesNoInput)
                 sub.setPosition(500, 500, 6000, 4000);
                 sub.bringToTop();
                 // While the wait runs, the user works in the sub-form only.
-                QTimer::singleShot(20, [this, &form, &log, &sub] {
+                QTimer later;
+                later.setSingleShot(true);
+                QObject::connect(&later, &QTimer::timeout, [this, &form, &log, &sub] {
                     log.push_back(std::string("main enabled ")
                         + (driver.windowFor(form)->isEnabled() ? "yes" : "no"));
                     log.push_back(std::string("sub enabled ")
                         + (driver.windowFor(*sub.form())->isEnabled() ? "yes" : "no"));
                     QTest::mouseClick(&widgetOf(*sub.form(), "Back"), Qt::LeftButton);
                 });
+                later.start(20);
                 log.push_back(sub.wait() == WaitResult::Returned ? "returned" : "closed");
                 if (!sub.close())
                     form.message("Previous form already closed");

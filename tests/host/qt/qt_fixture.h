@@ -49,7 +49,7 @@ protected:
     void define(const std::string& name, std::function<void(host::ui::Form&)> build,
         int width = 6000, int height = 4000)
     {
-        runtime.registerForm(name, [=](host::ui::Runtime& rt) {
+        runtime.registerForm(name, [=, build = std::move(build)](host::ui::Runtime& rt) {
             auto form = std::make_unique<TestForm>(rt, name, width, height);
             build(*form);
             return form;
@@ -74,7 +74,7 @@ protected:
     static void whenDialogShows(std::function<void(QWidget&)> act)
     {
         auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 timer->stop();
                 timer->deleteLater();

@@ -205,8 +205,10 @@ TEST_F(ReportTest, CopyPutsTheShownPagesRowsOnTheClipboard)
     const int64_t perPage = window->pages().rowsPerPage();
     ASSERT_EQ(lines.size(), perPage + 2); // the header, the rows, nothing after the last LF
     EXPECT_EQ(lines[0], "Id\tName\tHalf");
-    EXPECT_EQ(
-        lines[1], QStringLiteral("%1\tname %1\t%2").arg(perPage + 1).arg((perPage + 1) * 0.5));
+    EXPECT_EQ(lines[1],
+        QStringLiteral("%1\tname %1\t%2")
+            .arg(perPage + 1)
+            .arg(static_cast<double>(perPage + 1) * 0.5));
 }
 
 TEST_F(ReportTest, OpensCascadedFromTheActiveWindowAndIsListedInTheWindowMenu)

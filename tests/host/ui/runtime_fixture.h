@@ -30,7 +30,7 @@ protected:
     /// Registers a form whose design `build` makes.
     void define(const std::string& name, std::function<void(host::ui::Form&)> build)
     {
-        runtime.registerForm(name, [name, build](host::ui::Runtime& rt) {
+        runtime.registerForm(name, [name, build = std::move(build)](host::ui::Runtime& rt) {
             auto form = std::make_unique<TestForm>(rt, name);
             build(*form);
             return form;
