@@ -167,12 +167,13 @@ int runImport(const ImportCommand& command)
     }
     if (!command.tables.empty() && !anyDatabase)
         return usage("--table names tables of an SQLite database, and no FILE is one");
-    for (const auto& [field, type] : options.types) {
+    for (const auto& type : options.types) {
+        const std::string& field = type.first;
         const bool known = std::any_of(fieldNames.begin(), fieldNames.end(),
             [&field](const std::string& name) { return host::equalsIgnoreCase(name, field); });
         if (!known)
-            return failed(
-                "--type " + field + "=" + type + ": no CSV or JSON file has a field " + field);
+            return failed("--type " + field + "=" + type.second
+                + ": no CSV or JSON file has a field " + field);
     }
     if (!command.name.empty() && planned.size() != 1)
         return usage("--name needs exactly one table to make (one file, or one --table)");

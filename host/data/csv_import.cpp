@@ -10,18 +10,15 @@ namespace {
 
 class CsvSource : public RecordSource {
 public:
-    CsvSource(std::filesystem::path file, char delimiter)
+    CsvSource(std::filesystem::path file, std::unique_ptr<TextInput> input, char delimiter)
         : m_file(std::move(file))
-        , m_reader(m_input, delimiter)
+        , m_input(std::move(input))
+        , m_reader(*m_input, delimiter)
     {
     }
 
-    bool open(TextEncoding encoding, std::string& error)
+    bool open(std::string& error)
     {
-        if (!m_input.open(m_file, encoding, error)) {
-            error = m_file.string() + ": can't read the file: " + error;
-            return false;
-        }
         std::vector<std::string_view> fields;
         const auto read = m_reader.next(fields);
         if (read == CsvReader::Result::Error) {
@@ -116,7 +113,7 @@ private:
     }
 
     std::filesystem::path m_file;
-    TextInput m_input;
+    std::unique_ptr<TextInput> m_input;
     CsvReader m_reader;
     std::vector<CsvHeaderCell> m_header;
     int64_t m_headerLine = 1;
@@ -147,11 +144,11 @@ CsvHeaderCell parseCsvHeaderCell(std::string_view cell)
     return out;
 }
 
-std::unique_ptr<RecordSource> openCsvSource(
-    const std::filesystem::path& file, TextEncoding encoding, char delimiter, std::string& error)
+std::unique_ptr<RecordSource> openCsvSource(const std::filesystem::path& file,
+    std::unique_ptr<TextInput> input, char delimiter, std::string& error)
 {
-    auto source = std::make_unique<CsvSource>(file, delimiter);
-    if (!source->open(encoding, error))
+    auto source = std::make_unique<CsvSource>(file, std::move(input), delimiter);
+    if (!source->open(error))
         return nullptr;
     return source;
 }

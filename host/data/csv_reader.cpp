@@ -11,7 +11,7 @@ namespace host::data {
 namespace {
 
 // How much text the delimiter is found from, and in how many records.
-constexpr size_t DetectionText = 64 * 1024;
+constexpr size_t DetectionText = size_t {64} * 1024;
 constexpr int DetectionRecords = 20;
 constexpr size_t FillSize = 1 << 20;
 constexpr char Delimiters[] = {',', '\t', ';', '|'};

@@ -47,13 +47,8 @@ public:
     {
     }
 
-    bool open(TextEncoding encoding, std::string& error)
+    bool open(TextInput& input, std::string& error)
     {
-        TextInput input;
-        if (!input.open(m_file, encoding, error)) {
-            error = m_file.string() + ": can't read the file: " + error;
-            return false;
-        }
         std::string text;
         while (input.read(text)) { }
         if (input.failed()) {
@@ -219,10 +214,10 @@ private:
 } // namespace
 
 std::unique_ptr<RecordSource> openJsonSource(
-    const std::filesystem::path& file, TextEncoding encoding, std::string& error)
+    const std::filesystem::path& file, std::unique_ptr<TextInput> input, std::string& error)
 {
     auto source = std::make_unique<JsonSource>(file);
-    if (!source->open(encoding, error))
+    if (!source->open(*input, error))
         return nullptr;
     return source;
 }

@@ -46,6 +46,11 @@ bool isText(FieldType type)
     return type == FieldType::Alpha || type == FieldType::Memo;
 }
 
+bool isDated(FieldType type)
+{
+    return type == FieldType::Date || type == FieldType::Timestamp;
+}
+
 /// The value of a text in a column typed from the values before it, or nullopt when the
 /// text gives the column another type. The common forms are read here at once.
 std::optional<Value> readInferred(Column& column, std::string_view text, bool ascii)
@@ -161,9 +166,20 @@ bool FileImport::open(const std::filesystem::path& file, std::string& error)
         }
         encoding = *named;
     }
-    impl.source = importFormatOf(file) == ImportFormat::Json
-        ? openJsonSource(file, encoding, error)
-        : openCsvSource(file, encoding, impl.options.delimiter, error);
+    auto input = std::make_unique<TextInput>();
+    if (!input->open(file, encoding, error)) {
+        error = file.string() + ": can't read the file: " + error;
+        return false;
+    }
+    // Standard input shows what it holds by its first characters.
+    bool json = importFormatOf(file) == ImportFormat::Json;
+    if (file == "-") {
+        const std::string start = input->peek();
+        const size_t first = start.find_first_not_of(" \t\r\n");
+        json = first != std::string::npos && (start[first] == '[' || start[first] == '{');
+    }
+    impl.source = json ? openJsonSource(file, std::move(input), error)
+                       : openCsvSource(file, std::move(input), impl.options.delimiter, error);
     if (!impl.source)
         return false;
     impl.header = impl.source->header();
@@ -239,12 +255,11 @@ bool FileImport::Impl::readAll(bool checkGiven, int64_t& rows, std::string& erro
         const bool ascii = source->recordIsAscii();
         for (size_t i = 0; i < columns.size(); ++i) {
             auto& column = columns[i];
-            if (column.mode != Mode::Given) {
-                if (!checkGiven)
-                    column.guess.see(fields[i], ascii);
+            if (!checkGiven) {
+                column.guess.see(fields[i], ascii);
                 continue;
             }
-            if (!checkGiven)
+            if (column.mode != Mode::Given)
                 continue;
             auto value = (*column.convert)(fields[i]);
             if (!value || !fitsWidth(column.planned.field, *value))
@@ -256,16 +271,15 @@ bool FileImport::Impl::readAll(bool checkGiven, int64_t& rows, std::string& erro
 void FileImport::Impl::plan(bool final)
 {
     for (auto& column : columns) {
+        column.final = final;
         if (column.mode == Mode::Given) {
             // A given date type still reads its dates in the order the values show.
             const ColumnType seen = column.guess.type(column.planned.field.name);
             column.planned.dateOrder = reading.dateOrder ? *reading.dateOrder
-                : seen.field.type == FieldType::Date || seen.field.type == FieldType::Timestamp
-                ? seen.dateOrder
-                : DateOrder::MonthDayYear;
+                : isDated(seen.field.type)               ? seen.dateOrder
+                                                         : DateOrder::MonthDayYear;
         } else {
             column.planned = column.guess.type(column.planned.field.name);
-            column.final = final;
             if (final)
                 column.mode = Mode::Inferred;
             else if (!column.guess.anyValue() || column.guess.ambiguousDates())
@@ -416,15 +430,16 @@ bool FileImport::Impl::build(std::string_view tablePath,
                     values[i] = std::move(*value);
                     break;
                 }
-                if (column.mode == Mode::Inferred) {
+                // A given date type read in the order of the first records may read in
+                // another once every value is seen.
+                if (column.mode == Mode::Inferred
+                    || (!column.final && !reading.dateOrder
+                        && isDated(column.planned.field.type))) {
                     broken = true;
                     return true;
                 }
                 return valueError(i, text, error);
             case Mode::Text:
-                column.guess.see(text, ascii);
-                values[i] = reading.isNull(text, true) ? Value() : Value(text);
-                break;
             case Mode::Raw:
                 column.guess.see(text, ascii);
                 values[i] = reading.isNull(text, true) ? Value() : Value(text);

@@ -172,6 +172,14 @@ bool TextInput::rewind(std::string& error)
     return true;
 }
 
+std::string TextInput::peek()
+{
+    std::string start, error;
+    if (!read(start) || !rewind(error))
+        return {};
+    return start;
+}
+
 bool TextInput::read(std::string& out)
 {
     if (m_ended || failed())

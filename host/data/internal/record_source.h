@@ -37,11 +37,12 @@ public:
     virtual char delimiter() const { return 0; }
 };
 
-/// Opens a CSV file and reads its header line. Null on failure, with the reason.
-std::unique_ptr<RecordSource> openCsvSource(
-    const std::filesystem::path& file, TextEncoding encoding, char delimiter, std::string& error);
-/// Opens a JSON file and reads it whole. Null on failure, with the reason.
+/// Reads the header line of the CSV text of `file`, open in `input`. Null on failure,
+/// with the reason.
+std::unique_ptr<RecordSource> openCsvSource(const std::filesystem::path& file,
+    std::unique_ptr<TextInput> input, char delimiter, std::string& error);
+/// Reads the JSON text of `file`, open in `input`, whole. Null on failure, with the reason.
 std::unique_ptr<RecordSource> openJsonSource(
-    const std::filesystem::path& file, TextEncoding encoding, std::string& error);
+    const std::filesystem::path& file, std::unique_ptr<TextInput> input, std::string& error);
 
 } // namespace host::data

@@ -39,6 +39,9 @@ public:
     bool read(std::string& out);
     /// Back to the start of the text.
     bool rewind(std::string& error);
+    /// The first block of the text; the next read() starts at the start again. Empty
+    /// when nothing could be read.
+    std::string peek();
 
     /// The encoding in use: after open(), Detect has become Utf8 or Utf16.
     TextEncoding encoding() const { return m_encoding; }

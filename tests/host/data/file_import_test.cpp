@@ -204,6 +204,8 @@ TEST(FileImport, ReadsTheFileAgainWhenALaterValueBreaksTheTypeOfTheFirstRecords)
             "2020-01-02", "03/01/2020", true},
         {"ambiguous dates settled late", "Day", "03/01/2020", "13/01/2020", {"Day D"}, "2020-01-03",
             "2020-01-13", false},
+        {"a given date type settled day first late", "Day:D", "03/01/2020", "13/01/2020", {"Day D"},
+            "2020-01-03", "2020-01-13", true},
         {"text growing wide late", "Note", "ab", std::string(300, 'z'), {"Note M"}, "ab",
             std::string(300, 'z'), false},
     };
