@@ -152,6 +152,16 @@ CsvReader::Result CsvReader::next(std::vector<std::string_view>& fields)
     }
 }
 
+bool CsvReader::skipLineBreak(const char*& p, const char* end) const
+{
+    if (*p == '\r' && p + 1 == end && !m_eof)
+        return false;
+    if (*p == '\r' && p + 1 < end && p[1] == '\n')
+        ++p;
+    ++p;
+    return true;
+}
+
 CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
 {
     const char* const begin = m_buffer.data();
@@ -160,13 +170,8 @@ CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
     int64_t line = m_line;
     // Blank lines carry no record.
     while (p < end && (*p == '\r' || *p == '\n')) {
-        if (*p == '\r') {
-            if (p + 1 == end && !m_eof)
-                return Parse::NeedMore;
-            if (p + 1 < end && p[1] == '\n')
-                ++p;
-        }
-        ++p;
+        if (!skipLineBreak(p, end))
+            return Parse::NeedMore;
         ++line;
     }
     if (p == end) {
@@ -210,13 +215,8 @@ CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
                     }
                     break;
                 }
-                if (*p == '\r') {
-                    if (p + 1 == end && !m_eof)
-                        return Parse::NeedMore;
-                    if (p + 1 < end && p[1] == '\n')
-                        ++p;
-                }
-                ++p;
+                if (!skipLineBreak(p, end))
+                    return Parse::NeedMore;
                 ++line;
             }
             if (escaped) {
@@ -255,13 +255,9 @@ CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
             ++p;
             continue;
         }
-        if (*p == '\r') {
-            if (p + 1 == end && !m_eof)
-                return Parse::NeedMore;
-            if (p + 1 < end && p[1] == '\n')
-                ++p;
-        }
-        return finish(recordStart, p + 1, recordLine, line + 1, fields);
+        if (!skipLineBreak(p, end))
+            return Parse::NeedMore;
+        return finish(recordStart, p, recordLine, line + 1, fields);
     }
 }
 

@@ -115,6 +115,8 @@ struct FileImport::Impl {
     bool build(std::string_view tablePath, std::vector<std::vector<std::string>>& sample,
         std::vector<char>& sampleAscii, ImportedTable& result, bool& broken, std::string& error);
     bool valueError(size_t column, std::string_view text, std::string& error) const;
+    /// The fields, types and key of the table as planned.
+    void describe(ImportedTable& result) const;
 
     Session& session;
     ImportOptions options;
@@ -239,6 +241,16 @@ bool FileImport::Impl::valueError(size_t column, std::string_view text, std::str
     return false;
 }
 
+void FileImport::Impl::describe(ImportedTable& result) const
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        result.schema.fields.push_back(columns[i].planned.field);
+        result.fields.push_back({columns[i].planned.field, columns[i].planned.note});
+        if (header[i].key)
+            result.schema.key.push_back(header[i].name);
+    }
+}
+
 bool FileImport::Impl::readAll(bool checkGiven, int64_t& rows, std::string& error)
 {
     rows = 0;
@@ -339,12 +351,7 @@ bool FileImport::Impl::run(std::string_view tablePath, ImportedTable& result, st
                 error = source->error();
             return false;
         }
-        for (size_t i = 0; i < columns.size(); ++i) {
-            result.schema.fields.push_back(columns[i].planned.field);
-            result.fields.push_back({columns[i].planned.field, columns[i].planned.note});
-            if (header[i].key)
-                result.schema.key.push_back(header[i].name);
-        }
+        describe(result);
         return true;
     }
 
@@ -477,12 +484,7 @@ bool FileImport::Impl::build(std::string_view tablePath,
         error = source->where(-1) + builder.lastError();
         return false;
     }
-    for (size_t i = 0; i < columns.size(); ++i) {
-        result.schema.fields.push_back(columns[i].planned.field);
-        result.fields.push_back({columns[i].planned.field, columns[i].planned.note});
-        if (header[i].key)
-            result.schema.key.push_back(header[i].name);
-    }
+    describe(result);
     result.file = session.resolve(tablePath)->full();
     return true;
 }

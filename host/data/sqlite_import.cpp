@@ -12,6 +12,7 @@
 #include "host/data/table_builder.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace host::data {
 
@@ -71,6 +72,17 @@ int declaredLength(const std::string& declared)
     for (size_t i = open + 1; i < declared.size() && declared[i] >= '0' && declared[i] <= '9'; ++i)
         length = std::min(length * 10 + (declared[i] - '0'), 100000);
     return length;
+}
+
+/// Steps `statement` to its end, calling `row` on each row; false on an error.
+bool eachRow(sql::Statement& statement, const std::function<void()>& row)
+{
+    while (true) {
+        const auto step = statement.step();
+        if (step != sql::Statement::Step::Row)
+            return step == sql::Statement::Step::Done;
+        row();
+    }
 }
 
 /// What the values of one column are.
@@ -231,16 +243,8 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
     auto list = impl.db->prepare(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
         "ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY rowid");
-    if (!list)
+    if (!list || !eachRow(*list, [&]() { impl.tables.push_back({list->column(0).display(), {}}); }))
         return fail();
-    while (true) {
-        const auto step = list->step();
-        if (step == sql::Statement::Step::Error)
-            return fail();
-        if (step == sql::Statement::Step::Done)
-            break;
-        impl.tables.push_back({list->column(0).display(), {}});
-    }
     list.reset();
     for (auto& table : impl.tables) {
         auto columns = impl.db->prepare("PRAGMA table_info(" + sql::quoteString(table.name) + ")");
@@ -360,17 +364,12 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     for (size_t i = 0; i < table.columns.size(); ++i)
         scans.emplace_back(impl.reading);
     auto rows = impl.db->prepare(select);
-    if (!rows)
-        return fail();
-    while (true) {
-        const auto step = rows->step();
-        if (step == sql::Statement::Step::Error)
-            return fail();
-        if (step == sql::Statement::Step::Done)
-            break;
+    const auto scan = [&]() {
         for (size_t i = 0; i < scans.size(); ++i)
             scans[i].see(rows->column(static_cast<int>(i)));
-    }
+    };
+    if (!rows || !eachRow(*rows, scan))
+        return fail();
     rows->reset();
     TableSchema schema;
     std::vector<std::pair<int, std::string>> key;

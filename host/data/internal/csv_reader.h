@@ -50,6 +50,9 @@ private:
     Parse finish(const char* recordStart, const char* stop, int64_t recordLine, int64_t line,
         std::vector<std::string_view>& fields);
     Parse fail(int64_t line, int64_t column, std::string message);
+    /// Steps `p` over the line break it stands on (CR LF, LF or a CR alone); false when
+    /// the text read so far ends after a CR, so that what follows it is not known yet.
+    bool skipLineBreak(const char*& p, const char* end) const;
     bool fill();
     void detectDelimiter();
     void setDelimiter(char delimiter);
