@@ -270,9 +270,11 @@ int runImport(const ImportCommand& command)
         return failed(error);
     skipped.insert(skipped.end(), changes.skipped.begin(), changes.skipped.end());
     std::cout << "VLTTBLS.DB: " << counted(changes.catalogued, "table") << " catalogued; "
-              << "VLTLINKS.DB: " << counted(changes.pairs, "pair")
-              << " added; VLTJOINS.DB: " << counted(changes.joins, "field pair")
-              << " from foreign keys\n";
+              << "VLTLINKS.DB: " << counted(changes.pairs, "pair") << " added";
+    if (anyDatabase)
+        std::cout << "; VLTJOINS.DB: " << counted(changes.joins, "field pair")
+                  << " from foreign keys";
+    std::cout << "\n";
     for (const auto& reason : skipped)
         std::cout << "not linked: " << reason << "\n";
     return 0;

@@ -106,14 +106,14 @@ bool writeConfiguration(host::data::Session& session, const std::vector<Catalogu
             changes.skipped.push_back(what + ": the pair is not catalogued");
             continue;
         }
-        const int64_t seq = cursor.value(tables::Seq).integer();
-        if (joined.count(seq) != 0) {
-            changes.skipped.push_back(what + ": the pair has its joins already");
-            continue;
-        }
+                const int64_t seq = cursor.value(tables::Seq).integer();
         if (joinRows.qLocate({Value(seq), Value(inOrder ? join.field : join.otherField),
                 Value(inOrder ? join.otherField : join.field)}))
+            continue; // there already
+        if (joined.count(seq) != 0) {
+            changes.skipped.push_back(what + ": the pair joins on other fields already");
             continue;
+        }
         if (!joinRows.insertRecord() || !joinRows.setValue(tables::Seq, Value(seq))
             || !joinRows.setValue(tables::FldLink1, Value(inOrder ? join.field : join.otherField))
             || !joinRows.setValue(tables::FldLink2, Value(inOrder ? join.otherField : join.field))

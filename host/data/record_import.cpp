@@ -138,7 +138,9 @@ ImportFormat importFormatOf(const std::filesystem::path& file)
     const std::string extension = toLower(file.extension().string());
     if (extension == ".json" || extension == ".jsonl" || extension == ".ndjson")
         return ImportFormat::Json;
-    if (file == "-")
+    // A pipe can be read once only: FileImport::open looks at its start.
+    std::error_code ec;
+    if (file == "-" || !std::filesystem::is_regular_file(file, ec))
         return ImportFormat::Csv;
     std::ifstream in(file, std::ios::binary);
     char start[16] = {};
@@ -173,9 +175,10 @@ bool FileImport::open(const std::filesystem::path& file, std::string& error)
         error = file.string() + ": can't read the file: " + error;
         return false;
     }
-    // Standard input shows what it holds by its first characters.
+        // Standard input or a pipe shows what it holds by its first characters.
     bool json = importFormatOf(file) == ImportFormat::Json;
-    if (file == "-") {
+    std::error_code ec;
+    if (!json && (file == "-" || !std::filesystem::is_regular_file(file, ec))) {
         const std::string start = input->peek();
         const size_t first = start.find_first_not_of(" \t\r\n");
         json = first != std::string::npos && (start[first] == '[' || start[first] == '{');

@@ -261,6 +261,8 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
             = impl.db->prepare("PRAGMA foreign_key_list(" + sql::quoteString(table.name) + ")");
         if (!keys)
             return fail();
+                // SQLite numbers a table's keys from the last declared.
+        const size_t first = impl.keys.size();
         int64_t id = -1;
         while (keys->step() == sql::Statement::Step::Row) {
             if (keys->column(0).integer() != id) {
@@ -270,6 +272,7 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
             impl.keys.back().fields.push_back(keys->column(3).display());
             impl.keys.back().parentFields.push_back(keys->column(4).display());
         }
+        std::reverse(impl.keys.begin() + static_cast<std::ptrdiff_t>(first), impl.keys.end());
     }
     // A key that names no parent field means the parent's primary key.
     for (auto& key : impl.keys) {

@@ -1,4 +1,5 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
+#include "host/data/sql.h"
 #include "tests/support/process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -155,6 +156,60 @@ TEST(VeltaImport, NamesEachTableAndTellsItsTypes)
     }
     EXPECT_EQ(column(ws.session(), "BIG.DB", "Code").back(), "x1");
     EXPECT_EQ(column(ws.session(), "WHEN.DB"), Names {"2020-03-04"});
+}
+
+TEST(VeltaImport, CataloguesTablesAndLinksThemAlongForeignKeys)
+{
+    TempWorkspace ws;
+    const auto file = ws.root() / "flights.sqlite";
+    {
+        std::string error;
+        auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(db->exec(
+            "CREATE TABLE airports(faa TEXT PRIMARY KEY, name TEXT);"
+            "CREATE TABLE planes(tailnum TEXT PRIMARY KEY, model TEXT, "
+            "  successor TEXT REFERENCES planes);"
+            "CREATE TABLE flights(id INTEGER PRIMARY KEY, origin TEXT REFERENCES airports, "
+            "  dest TEXT REFERENCES airports(faa), tailnum TEXT REFERENCES planes(tailnum));"
+            "INSERT INTO airports VALUES('JFK', 'Kennedy'), ('LGA', 'La Guardia');"
+            "INSERT INTO planes VALUES('N1', 'A320', NULL);"
+            "INSERT INTO flights VALUES(1, 'JFK', 'LGA', 'N1');"))
+            << db->lastError();
+    }
+    ws.writeFile(ws.root() / "notes.csv", "Id,Note\n1,late\n");
+    const std::string work = ws.work().string();
+    auto imported = runVelta(ws,
+        {"import", file.string(), (ws.root() / "notes.csv").string(), "--work", work,
+            "--catalogue"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.out.find("VLTTBLS.DB: 4 tables catalogued; VLTLINKS.DB: 6 pairs added; "
+                                "VLTJOINS.DB: 2 field pairs from foreign keys\n"
+                                "not linked: planes -> planes: a table that refers to itself\n"
+                                "not linked: flights -> airports: the pair joins on an earlier "
+                                "foreign key\n"),
+        std::string::npos)
+        << imported.out;
+    EXPECT_EQ(column(ws.session(), "VLTTBLS.DB", "TblName"),
+        (Names {"AIRPORTS.DB", "PLANES.DB", "FLIGHTS.DB", "NOTES.DB"}));
+    EXPECT_EQ(column(ws.session(), "VLTTBLS.DB", "TblDesc"),
+        (Names {"airports", "planes", "flights", "notes"}));
+    // One join per pair: the first foreign key of flights to airports, and the plane.
+    EXPECT_EQ(rowsOf(ws.session(), "VLTJOINS.DB"), (Names {"2|faa|origin", "4|tailnum|tailnum"}));
+    // A row per pair, numbered as the links rebuild numbers them.
+    EXPECT_EQ(rowsOf(ws.session(), "VLTLINKS.DB"),
+        (Names {"AIRPORTS.DB|FLIGHTS.DB|2", "AIRPORTS.DB|NOTES.DB|3", "AIRPORTS.DB|PLANES.DB|1",
+            "FLIGHTS.DB|NOTES.DB|5", "FLIGHTS.DB|PLANES.DB|4", "NOTES.DB|PLANES.DB|6"}));
+
+    // A name the catalogue can't hold is refused before any table is made.
+    auto long_name = runVelta(ws,
+        {"import", (ws.root() / "notes.csv").string(), "--work", work, "--catalogue", "--name",
+            "MEETINGNOTES.DB"});
+    EXPECT_EQ(long_name.exitCode, 1);
+    EXPECT_EQ(long_name.err,
+        "velta import: MEETINGNOTES.DB: the catalogue holds table names of at most 12 "
+        "characters; --name gives a shorter name\n");
+    EXPECT_FALSE(std::filesystem::exists(ws.work() / "MEETINGNOTES.DB"));
 }
 
 TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)
