@@ -106,7 +106,7 @@ bool writeConfiguration(host::data::Session& session, const std::vector<Catalogu
             changes.skipped.push_back(what + ": the pair is not catalogued");
             continue;
         }
-                const int64_t seq = cursor.value(tables::Seq).integer();
+        const int64_t seq = cursor.value(tables::Seq).integer();
         if (joinRows.qLocate({Value(seq), Value(inOrder ? join.field : join.otherField),
                 Value(inOrder ? join.otherField : join.field)}))
             continue; // there already

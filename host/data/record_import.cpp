@@ -175,7 +175,7 @@ bool FileImport::open(const std::filesystem::path& file, std::string& error)
         error = file.string() + ": can't read the file: " + error;
         return false;
     }
-        // Standard input or a pipe shows what it holds by its first characters.
+    // Standard input or a pipe shows what it holds by its first characters.
     bool json = importFormatOf(file) == ImportFormat::Json;
     std::error_code ec;
     if (!json && (file == "-" || !std::filesystem::is_regular_file(file, ec))) {

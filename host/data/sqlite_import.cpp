@@ -261,7 +261,7 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
             = impl.db->prepare("PRAGMA foreign_key_list(" + sql::quoteString(table.name) + ")");
         if (!keys)
             return fail();
-                // SQLite numbers a table's keys from the last declared.
+        // SQLite numbers a table's keys from the last declared.
         const size_t first = impl.keys.size();
         int64_t id = -1;
         while (keys->step() == sql::Statement::Step::Row) {

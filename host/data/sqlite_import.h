@@ -34,7 +34,7 @@ public:
     std::vector<std::string> tableNames() const;
     /// The fields of `table`, in order.
     std::vector<std::string> fieldNames(std::string_view table) const;
-        /// Every foreign key, table by table in the order they were declared, the parent's
+    /// Every foreign key, table by table in the order they were declared, the parent's
     /// fields filled in when the database leaves them to its primary key.
     const std::vector<ForeignKey>& foreignKeys() const;
 

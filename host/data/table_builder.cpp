@@ -33,6 +33,7 @@ struct TableBuilder::Impl {
     std::unique_ptr<sql::Statement> batchInsert;
     std::vector<std::vector<Value>> batch;
     size_t batched = 0;
+    bool conversionFailed = false; // a value redefine() could not convert
 
     bool flush(std::string& error);
     bool insertOne(const std::vector<const Value*>& row, const Value& position, std::string& error);
@@ -306,12 +307,14 @@ bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversio
     const std::string column = sql::quoteIdentifier(changed.fields[index].name);
     if (convert) {
         // One statement over the column; a value that does not convert stops it.
-        bool failed = false;
+        // The function lives as long as the connection: it holds its own copy of the
+        // conversion and reports through the builder's state, which outlives both.
+        impl.conversionFailed = false;
         const bool registered = db.createFunction(
-            "velta_redefine", 1, [&convert, &failed](const std::vector<Value>& args) {
+            "velta_redefine", 1, [convert, &impl](const std::vector<Value>& args) {
                 auto value = convert(args[0]);
                 if (!value) {
-                    failed = true;
+                    impl.conversionFailed = true;
                     return Value();
                 }
                 return std::move(*value);
@@ -322,7 +325,7 @@ bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversio
             m_error = db.lastError();
             return false;
         }
-        if (failed) {
+        if (impl.conversionFailed) {
             m_error = "a value of field \"" + changed.fields[index].name + "\" is not a valid "
                 + changed.fields[index].typeSpec();
             return false;
