@@ -3,6 +3,7 @@
 #include "host/base/field_names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/runtime.h"
+#include "query/included_rows.h"
 #include "query/names.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
@@ -44,10 +45,7 @@ void VeltaForm::applyScrollRule(TCursor& cursor)
 
 bool VeltaForm::appendIncludedRow(TCursor& cursor, const std::string& field)
 {
-    const bool placed = cursor.nRecords() == 0 ? cursor.insertRecord()
-                                               : cursor.end() && cursor.insertAfterRecord();
-    return placed && cursor.setValue(tables::TblName, m_currentTableName)
-        && cursor.setValue(tables::FldName, field) && cursor.postRecord();
+    return query::appendIncludedRow(cursor, m_currentTableName, field);
 }
 
 bool VeltaForm::includable(const std::string& field) const

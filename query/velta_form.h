@@ -5,6 +5,7 @@
 #include "host/ui/form.h"
 #include "query/query_composer.h"
 
+#include <filesystem>
 #include <string>
 
 namespace query {
@@ -51,6 +52,18 @@ private:
     void focusIncludedFrame();
 
     void runQuery();
+
+    // Selections kept in files, through the application window's Selection menu.
+    void installSelectionMenu();
+    void chooseSelectionItem(int id);
+    void saveSelectionAs();
+    /// Fills the included-fields table with the rows of a selection file that the query
+    /// can still take. A file the user named is put first among the recent ones; the last
+    /// selection is not.
+    void openSelection(const std::filesystem::path& file, bool isLast = false);
+    void rememberSelection(const std::filesystem::path& file);
+    /// Saves the included rows as the last selection, as the form closes.
+    void saveLastSelection();
 
     host::ui::List& sourceList() const;
     host::ui::TableFrame& includedFrame() const;

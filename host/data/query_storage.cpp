@@ -5,6 +5,7 @@
 
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
+#include "host/data/internal/table_handle.h"
 
 #include <cerrno>
 #include <system_error>
@@ -41,6 +42,7 @@ AnswerWriter::~AnswerWriter()
 void AnswerWriter::abandon()
 {
     m_connection.reset();
+    m_written.reset();
     if (!m_temporary.empty())
         files::removeWithJournal(m_temporary);
     m_temporary.clear();
@@ -58,6 +60,10 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
     abandon();
     m_error.clear();
     m_answer = answerFile;
+    m_error = files::creationRefusal(answerFile);
+    if (!m_error.empty())
+        return false;
+    files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
     m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);
@@ -80,6 +86,9 @@ std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias)
 {
     const std::string name = quoteIdentifier(alias);
+    m_error = sql::openRefusal(file);
+    if (!m_error.empty())
+        return std::nullopt;
     // Memory-mapped: a join reads the pages of its tables many times over.
     if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
         || !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824")) {
@@ -131,12 +140,19 @@ bool AnswerWriter::commit()
         abandon();
         return false;
     }
+    // Open before the rename: from then on the path may name another writer's answer.
+    m_written = TableHandle::open(m_temporary, m_session.busyTimeoutMs(), m_error);
+    if (!m_written) {
+        abandon();
+        return false;
+    }
     if (!files::renameOver(m_temporary, m_answer)) {
         m_error = std::error_code(errno, std::generic_category()).message();
         abandon();
         return false;
     }
     m_temporary.clear();
+    m_written->renamed(m_answer);
     files::syncDirectory(m_answer.parent_path());
     m_session.forget(m_answer);
     return true;

@@ -68,6 +68,10 @@ public:
     /// Flushes the new file to disk and renames it over the answer. On false the old
     /// answer is as it was.
     [[nodiscard]] bool commit();
+    /// The committed answer, opened before its rename and kept open: it reads the rows
+    /// this writer wrote even after another one has renamed its own answer over the path.
+    /// Null until commit() succeeded.
+    const std::shared_ptr<TableHandle>& written() const { return m_written; }
 
     const std::string& lastError() const { return m_error; }
 
@@ -78,6 +82,7 @@ private:
     Session& m_session;
     std::filesystem::path m_answer, m_temporary;
     std::unique_ptr<sql::Connection> m_connection;
+    std::shared_ptr<TableHandle> m_written;
     std::vector<FieldDef> m_fields; // of the answer, once created
     std::string m_statement;
     std::string m_error;

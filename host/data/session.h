@@ -66,8 +66,9 @@ public:
 private:
     friend class internal::SessionAccess;
     /// The shared handle of a table file, opened on first use (null when the file is not
-    /// one of our tables).
-    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
+    /// one of our tables, or is locked by another process: then `locked` is set).
+    std::shared_ptr<TableHandle> handle(
+        const std::filesystem::path& file, std::string& error, bool* locked = nullptr);
 
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;

@@ -112,7 +112,8 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
 } // namespace
 
 bool writeAnswer(data::Session& session, const Analysis& analysis,
-    const std::filesystem::path& answerFile, QueryError& error, std::string& sql)
+    const std::filesystem::path& answerFile, QueryError& error, std::string& sql,
+    std::shared_ptr<data::TableHandle>& written)
 {
     error = QueryError {};
     AnswerWriter writer(session);
@@ -126,6 +127,7 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
         error = writeError(writer.lastError());
         return false;
     }
+    written = writer.written();
     return true;
 }
 

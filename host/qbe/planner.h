@@ -41,7 +41,4 @@ struct StagePlan {
 bool planStage(const Analysis& analysis, std::size_t image, const std::string& source,
     StagePlan& plan, QueryError& error);
 
-/// Most terms (conditions times alternatives) one statement gets.
-inline constexpr std::size_t MaxTerms = 20000;
-
 } // namespace host::qbe

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -152,6 +153,23 @@ std::string QtDriver::prompt(std::string_view title, const std::string& initial,
     return dialog.textValue().toStdString();
 }
 
+std::string QtDriver::chooseFile(std::string_view title, const std::filesystem::path& folder,
+    std::string_view filter, bool forSaving)
+{
+    // A played script answers with its queued texts, as for any prompt.
+    if (m_transcript)
+        return prompt(title, {}, false);
+    restoreCursor();
+    QFileDialog dialog(m_window.get(), QString::fromStdString(std::string(title)),
+        QString::fromStdString(folder.string()), QString::fromStdString(std::string(filter)));
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    execDialog(dialog);
+    const QStringList chosen = dialog.selectedFiles();
+    return dialog.result() == QDialog::Accepted && !chosen.isEmpty() ? chosen.front().toStdString()
+                                                                     : std::string();
+}
+
 void QtDriver::statusChanged(const std::string& text)
 {
     if (m_transcript)
@@ -183,6 +201,7 @@ void QtDriver::formShown(Form& form)
     window->raise();
     m_window->area().setActiveSubWindow(window);
     window->view().setFocus(Qt::OtherFocusReason);
+    m_window->updateFormMenu();
 }
 
 void QtDriver::formClosed(Form& form)
@@ -201,6 +220,7 @@ void QtDriver::formClosed(Form& form)
             window->deleteLater();
         }
         m_forms.erase(it);
+        m_window->updateFormMenu();
     }
     for (Modal* modal : m_modals)
         modal->waiting.erase(

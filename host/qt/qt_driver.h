@@ -56,6 +56,8 @@ public:
     void stopBox(std::string_view title, std::string_view text) override;
     void infoBox(std::string_view title, std::string_view text) override;
     std::string prompt(std::string_view title, const std::string& initial, bool masked) override;
+    std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
+        std::string_view filter, bool forSaving) override;
     void statusChanged(const std::string& text) override;
     void formOpened(host::ui::Form& form) override;
     void formShown(host::ui::Form& form) override;

@@ -61,7 +61,8 @@ bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& pr
             fields.push_back(value.display());
         appendCsvLine(text, fields);
         if (text.size() > 1 << 16) {
-            out << text;
+            if (!(out << text))
+                return false;
             text.clear();
         }
         if (progress && (row + 1) % ProgressStep == 0 && !progress(row + 1))

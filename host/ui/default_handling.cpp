@@ -159,12 +159,17 @@ void moveFocus(const KeyContext& context, bool forward)
 
 void openMenu(const KeyContext& context)
 {
-    const Menu* bar = context.form.runtime().menuBar();
-    if (!bar)
-        return;
-    for (const auto& [label, popUp] : bar->popUps()) {
+    Runtime& runtime = context.form.runtime();
+    std::vector<std::string> labels;
+    if (const Menu* bar = runtime.menuBar()) {
+        for (const auto& entry : bar->popUps())
+            labels.push_back(entry.first);
+    }
+    if (const WindowMenu* menu = runtime.windowMenu())
+        labels.push_back(menu->label);
+    for (const std::string& label : labels) {
         if (mnemonic(label) == context.key.vChar()) {
-            context.form.runtime().driver().openMenu(label);
+            runtime.driver().openMenu(label);
             return;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "host/ui/form.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,17 @@ public:
     virtual void infoBox(std::string_view title, std::string_view text) = 0;
     /// A modal prompt; returns the text the user confirmed (or left).
     virtual std::string prompt(std::string_view title, const std::string& initial, bool masked) = 0;
+    /// Asks for a file to open, or to save to, in `folder` first, of the type `filter`
+    /// describes ("Selections (*.vsel)"); empty when the user cancels. A driver without
+    /// file dialogs asks with a prompt.
+    virtual std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
+        std::string_view filter, bool forSaving)
+    {
+        (void)folder;
+        (void)filter;
+        (void)forSaving;
+        return prompt(title, {}, false);
+    }
     virtual void statusChanged(const std::string& text) = 0;
 
     /// A form was opened (it is still hidden), was shown, or was closed.

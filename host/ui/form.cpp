@@ -361,10 +361,12 @@ FormRef::FormRef(Runtime& runtime)
 {
 }
 
-bool FormRef::open(std::string_view path, WinStyle style)
+bool FormRef::open(std::string_view path, WinStyle style, std::string* error)
 {
-    std::string error;
-    m_form = m_runtime.openForm(path, style, error);
+    std::string reason;
+    m_form = m_runtime.openForm(path, style, reason);
+    if (error)
+        *error = reason;
     return static_cast<bool>(m_form);
 }
 

@@ -134,8 +134,10 @@ class FormRef {
 public:
     explicit FormRef(Runtime& runtime);
     /// Loads the form module by name from :VELTA: and runs its open handlers; with
-    /// WinStyle::Default it is shown too. False when the module is missing or not a form.
-    bool open(std::string_view path, WinStyle style = WinStyle::Default);
+    /// WinStyle::Default it is shown too. False when the module is missing or not a form,
+    /// the reason in `error` when given.
+    bool open(
+        std::string_view path, WinStyle style = WinStyle::Default, std::string* error = nullptr);
     Form* form() const { return m_form.get(); }
     Form* operator->() const { return m_form.get(); }
 

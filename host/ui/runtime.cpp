@@ -126,6 +126,7 @@ void Runtime::formClosed(Form& form)
         return;
     auto keep = *it;
     m_forms.erase(it);
+    m_windowMenus.erase(&form);
     m_driver.formClosed(form);
 }
 
@@ -166,6 +167,19 @@ void Runtime::showMenuBar(const Menu& menu)
 {
     m_menuBar = menu;
     m_driver.menuBarChanged();
+}
+
+void Runtime::setWindowMenu(Form& form, WindowMenu menu)
+{
+    m_windowMenus[&form] = std::move(menu);
+    m_driver.menuBarChanged();
+}
+
+const WindowMenu* Runtime::windowMenu() const
+{
+    const Form* form = activeForm();
+    auto found = form ? m_windowMenus.find(form) : m_windowMenus.end();
+    return found == m_windowMenus.end() ? nullptr : &found->second;
 }
 
 void Runtime::delayScreenUpdates(bool hold)
@@ -322,18 +336,35 @@ bool Runtime::hover(Control& control)
     return true;
 }
 
+namespace {
+
+const MenuItem* findItem(const PopUpMenu& popUp, const std::function<bool(const MenuItem&)>& match)
+{
+    for (const auto& item : popUp.items()) {
+        if (!item.separator && match(item))
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::optional<MenuItem> Runtime::findMenuItem(
     std::string_view menuLabel, std::string_view itemLabel) const
 {
-    if (!m_menuBar)
-        return std::nullopt;
-    for (const auto& [label, popUp] : m_menuBar->popUps()) {
-        if (label != menuLabel)
-            continue;
-        for (const auto& item : popUp.items()) {
-            if (!item.separator && item.label == itemLabel)
-                return item;
+    const auto byLabel = [&](const MenuItem& item) { return item.label == itemLabel; };
+    if (m_menuBar) {
+        for (const auto& [label, popUp] : m_menuBar->popUps()) {
+            if (label != menuLabel)
+                continue;
+            if (const MenuItem* item = findItem(popUp, byLabel))
+                return *item;
         }
+    }
+    if (const WindowMenu* menu = windowMenu(); menu && menu->label == menuLabel) {
+        const PopUpMenu items = menu->items();
+        if (const MenuItem* item = findItem(items, byLabel))
+            return *item;
     }
     return std::nullopt;
 }
@@ -342,18 +373,26 @@ bool Runtime::chooseMenu(int id)
 {
     InputScope input {*this};
     Form* form = activeForm();
-    if (!form || !m_menuBar)
+    if (!form)
         return false;
+    const auto byId = [id](const MenuItem& item) { return item.id == id; };
     const MenuItem* chosen = nullptr;
-    for (const auto& entry : m_menuBar->popUps()) {
-        for (const auto& item : entry.second.items()) {
-            if (!item.separator && item.id == id)
-                chosen = &item;
-        }
-    }
-    if (!chosen || !chosen->isEnabled())
-        return false;
+    for (std::size_t i = 0; m_menuBar && i < m_menuBar->popUps().size() && !chosen; ++i)
+        chosen = findItem(m_menuBar->popUps()[i].second, byId);
     auto keep = form->shared_from_this();
+    if (!chosen) {
+        // Not on the form's bar: the window menu's item, which the window acts on.
+        const WindowMenu* menu = windowMenu();
+        const PopUpMenu items = menu ? menu->items() : PopUpMenu();
+        const MenuItem* item = findItem(items, byId);
+        if (!item || !item->isEnabled())
+            return false;
+        const auto choose = menu->choose;
+        choose(id);
+        return true;
+    }
+    if (!chosen->isEnabled())
+        return false;
     MenuEvent event(form->active(), id);
     form->dispatch(event);
     return true;

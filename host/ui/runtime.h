@@ -66,6 +66,11 @@ public:
     void showMenuBar(const Menu& menu);
     /// The bar shown; null before any form showed one.
     const Menu* menuBar() const { return m_menuBar ? &*m_menuBar : nullptr; }
+    /// Gives `form` a menu of the application window's own, shown after the bar while the
+    /// form is active; it goes when the form closes.
+    void setWindowMenu(Form& form, WindowMenu menu);
+    /// The window menu of the active form; null when it has none.
+    const WindowMenu* windowMenu() const;
     void delayScreenUpdates(bool hold);
     /// Brings the tables of the open forms up to date, as a display showing them would:
     /// after every user input, when a form opens and before a wait. What the forms show
@@ -90,9 +95,10 @@ public:
     /// not there or the record being edited can't be posted (a box has said why).
     bool moveToRow(TableFrame& frame, int64_t row);
     bool hover(Control& control);
-    /// Chooses the menu item with this identifier from the bar; false when greyed or absent.
+    /// Chooses the menu item with this identifier from the bar, else from the window menu;
+    /// false when greyed or absent.
     bool chooseMenu(int id);
-    /// Finds an item of the bar by its menu's and its own label.
+    /// Finds an item of the bar, else of the window menu, by its menu's and its own label.
     std::optional<MenuItem> findMenuItem(
         std::string_view menuLabel, std::string_view itemLabel) const;
     bool closeBox(Form& form);
@@ -117,6 +123,7 @@ private:
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
     std::string m_status;
     std::optional<Menu> m_menuBar;
+    std::map<const Form*, WindowMenu> m_windowMenus;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
 };

@@ -191,12 +191,24 @@ void ScriptPlayer::execute(const ScriptLine& line)
         m_answers.push_back(words.size() > 1 ? words[1] : std::string());
     } else if (command == "show") {
         need(line, 2, "show PATH");
-        m_transcript.table(rt, words[1]);
+        if (std::string error; !m_transcript.table(rt, words[1], error))
+            fail(line.number, error);
     } else if (command == "state") {
         need(line, 2, "state CONTROL");
         m_transcript.state(control(line, 1));
     } else if (command == "menubar") {
         m_transcript.menuBar(rt);
+    } else if (command == "windowmenu") {
+        m_transcript.windowMenu(rt);
+    } else if (command == "run") {
+        // As the velta program runs the main form: open it, wait on it, close it.
+        need(line, 2, "run MODULE");
+        FormRef form(rt);
+        std::string error;
+        if (!deliver([&] { return form.open(words[1], WinStyle::Default, &error); }))
+            fail(line.number, "cannot open " + words[1] + ": " + error);
+        form.wait();
+        form.close();
     } else if (command == "active") {
         m_transcript.active(*activeForm(line).active());
     } else if (!executeExtra(line)) {
