@@ -192,10 +192,10 @@ int runImport(const ImportCommand& command)
                     + ": tables are made in the working directory (--work DIR); give the name "
                       "without an alias");
         } else {
+            // Standard input always has --name.
             const std::string stem = table.database
                 ? table.sourceTable
-                : (table.input == "-" ? "STDIN"
-                                      : std::filesystem::path(table.input).stem().string());
+                : std::filesystem::path(table.input).stem().string();
             table.target = host::data::tableNameFor(stem, taken);
         }
         taken.push_back(table.target);
