@@ -32,9 +32,9 @@ void appendToList(List& list, const std::string& name)
 
 } // namespace
 
-void VeltaForm::postPendingFilter()
+bool VeltaForm::postPendingFilter()
 {
-    includedFrame().action(ActionId::DataPostRecord);
+    return includedFrame().action(ActionId::DataPostRecord);
 }
 
 void VeltaForm::applyScrollRule(TCursor& cursor)
@@ -71,7 +71,8 @@ void VeltaForm::focusIncludedFrame()
 
 void VeltaForm::includeSelectedField()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     List& list = sourceList();
     int selected = list.selection();
     if (list.count() > 0 && selected == 0) {
@@ -102,7 +103,8 @@ void VeltaForm::includeSelectedField()
 
 void VeltaForm::includeAllFields()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     List& list = sourceList();
@@ -137,7 +139,8 @@ void VeltaForm::includeAllFields()
 
 void VeltaForm::returnCurrentRow()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const std::string field = currentRowText(FldNameColumn);
     const std::string table = currentRowText(TblNameColumn);
     delayScreenUpdates(true);
@@ -167,7 +170,8 @@ void VeltaForm::returnCurrentRow()
 
 void VeltaForm::returnRowsOfCurrentTable()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     TCursor cursor(session());
@@ -202,7 +206,8 @@ void VeltaForm::returnRowsOfCurrentTable()
 
 void VeltaForm::moveCurrentRowUp()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     delayScreenUpdates(true);
     const std::string table = currentRowText(TblNameColumn);
     const std::string field = currentRowText(FldNameColumn);
@@ -234,7 +239,8 @@ void VeltaForm::moveCurrentRowUp()
 
 void VeltaForm::moveCurrentRowDown()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     delayScreenUpdates(true);
     const std::string table = currentRowText(TblNameColumn);
     const std::string field = currentRowText(FldNameColumn);
@@ -264,7 +270,8 @@ void VeltaForm::moveCurrentRowDown()
 
 void VeltaForm::clearSelection()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     EmptySourceTable(*this);
     TCursor cursor(session());
     if (!cursor.open(Path))

@@ -41,7 +41,9 @@ private:
     void moveCurrentRowDown();
     void clearSelection();
     /// Posts a filter still being typed into the frame, so the buttons see it stored.
-    void postPendingFilter();
+    /// False when the table refuses it: its box has said why, the filter stays as typed,
+    /// and the button does nothing on the stored one.
+    bool postPendingFilter();
     /// The cursor goes to row 1 while fewer than MaxFieldToShow rows are included, else
     /// to the row that shows the last MaxFieldToShow rows.
     void applyScrollRule(host::data::TCursor& cursor);

@@ -39,8 +39,20 @@ AnswerWriter::~AnswerWriter()
     abandon();
 }
 
+void AnswerWriter::unwatch()
+{
+    if (!m_progress)
+        return;
+    m_progress->setInterrupt({});
+    m_progress = nullptr;
+    // The trigger that counts the rows would outlive what it counts into.
+    if (m_connection)
+        (void)m_connection->exec("DROP TRIGGER IF EXISTS \"temp\".velta_progress");
+}
+
 void AnswerWriter::abandon()
 {
+    unwatch();
     m_connection.reset();
     m_written.reset();
     if (!m_temporary.empty())
@@ -103,6 +115,26 @@ bool AnswerWriter::detach(const std::string& alias)
     return m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias)) || fail();
 }
 
+bool AnswerWriter::watch(WorkProgress& progress)
+{
+    WorkProgress* counted = &progress;
+    const bool counting = m_connection->createFunction("velta_row_written", 0,
+                              [counted](const std::vector<Value>&) {
+                                  counted->addRow();
+                                  return Value();
+                              })
+        && m_connection->createFunction("velta_row_found", 0, [counted](const std::vector<Value>&) {
+               counted->addFoundRow();
+               return Value(int64_t {1});
+           });
+    if (!counting)
+        return fail();
+    m_progress = counted;
+    sql::Connection* connection = m_connection.get();
+    progress.setInterrupt([connection] { connection->interrupt(); });
+    return true;
+}
+
 bool AnswerWriter::create(const TableSchema& schema)
 {
     m_fields = schema.fields;
@@ -129,11 +161,21 @@ bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::
         + quoteIdentifier(format::PositionColumn) + ") SELECT " + values
         + "row_number() OVER (ORDER BY " + orderBy + ") * " + std::to_string(format::PositionStep)
         + " FROM (" + select + ")";
+    // While the work is watched its rows are counted as they are found, before the sort.
+    if (m_progress)
+        m_statement += " WHERE velta_row_found()";
+    // A trigger of the connection's own counts the rows as they go in: the file keeps
+    // no trace of it.
+    if (m_progress
+        && !m_connection->exec("CREATE TEMP TRIGGER velta_progress AFTER INSERT ON \"main\"."
+            + quoteIdentifier(format::DataTable) + " BEGIN SELECT velta_row_written(); END"))
+        return fail();
     return m_connection->run(m_statement, parameters) || fail();
 }
 
 bool AnswerWriter::commit()
 {
+    unwatch();
     m_connection.reset();
     if (!files::syncFile(m_temporary)) {
         m_error = "The new answer could not be flushed to disk.";

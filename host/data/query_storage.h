@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/data/field.h"
+#include "host/data/long_work.h"
 #include "host/data/session.h"
 #include "host/data/sql.h"
 #include "host/data/value.h"
@@ -49,6 +50,12 @@ public:
     std::optional<std::string> attach(const std::filesystem::path& file, const std::string& alias);
     [[nodiscard]] bool detach(const std::string& alias);
 
+    /// Counts the rows insertRows writes into `progress`, and lets `progress` interrupt
+    /// what runs on the connection, until unwatch(). After begin().
+    [[nodiscard]] bool watch(WorkProgress& progress);
+    /// Ends the watch: `progress` may go.
+    void unwatch();
+
     /// Makes the answer's table with `schema`.
     [[nodiscard]] bool create(const TableSchema& schema);
     /// A column of a SELECT the answer rows are ordered by.
@@ -84,6 +91,7 @@ private:
     std::unique_ptr<sql::Connection> m_connection;
     std::shared_ptr<TableHandle> m_written;
     std::vector<FieldDef> m_fields; // of the answer, once created
+    WorkProgress* m_progress = nullptr;
     std::string m_statement;
     std::string m_error;
 };

@@ -2,6 +2,7 @@
 // temporary tables), run the planned rows into a new answer, and let it replace the old.
 #include "executor.h"
 
+#include "host/data/long_work.h"
 #include "host/data/query_storage.h"
 #include "host/data/sql.h"
 #include "host/qbe/planner.h"
@@ -121,8 +122,26 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
         error = writeError(writer.lastError());
         return false;
     }
-    if (!fill(analysis, writer, error, sql))
+    // The rows are found and written as long work, which the user may stop: then the
+    // new file goes and the old answer stays.
+    bool filled = false;
+    bool cancelled = false;
+    data::runLongWork(session, "Query", [&](data::WorkProgress& progress) {
+        filled
+            = !progress.cancelled() && writer.watch(progress) && fill(analysis, writer, error, sql);
+        writer.unwatch();
+        cancelled = progress.cancelled();
+    });
+    if (cancelled) {
+        error = QueryError {};
+        error.code = ErrorCode::Cancelled;
         return false;
+    }
+    if (!filled) {
+        if (!error)
+            error = writeError(writer.lastError());
+        return false;
+    }
     if (!writer.commit()) {
         error = writeError(writer.lastError());
         return false;

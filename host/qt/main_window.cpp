@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "host/qt/application_icon.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/menu.h"
 #include "host/ui/runtime.h"
@@ -23,6 +24,7 @@ MainWindow::MainWindow(QtDriver& driver)
     , m_windowMenu(new QMenu(QStringLiteral("&Window"), this))
 {
     setWindowTitle(QStringLiteral("Velta"));
+    setWindowIcon(applicationIcon());
     m_area->setBackground(QColor(128, 128, 128));
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -3,6 +3,7 @@
 // run the nested loop of a modal wait.
 #pragma once
 
+#include "host/data/long_work.h"
 #include "host/ui/form.h"
 
 #include <filesystem>
@@ -54,7 +55,18 @@ public:
     virtual void maximize() = 0;
     virtual bool isMaximized() const = 0;
     virtual void setClipboard(const std::string& text) = 0;
+    /// The text on the clipboard; empty when it holds none.
+    virtual std::string clipboard() const = 0;
     virtual void showReport(const host::report::Report& report) = 0;
+    /// Runs long work to its end; `progress` is the work's, for showing it and for the
+    /// user's cancel. This one runs it at once and shows nothing.
+    virtual void runLongWork(std::string_view what,
+        const std::function<void(host::data::WorkProgress&)>& work,
+        host::data::WorkProgress& progress)
+    {
+        (void)what;
+        work(progress);
+    }
 };
 
 } // namespace host::ui

@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include "host/base/text.h"
+#include "host/data/long_work.h"
 #include "host/data/session.h"
 #include "host/report/report.h"
 #include "host/ui/default_handling.h"
@@ -22,18 +23,44 @@ private:
     Driver& m_driver;
 };
 
+/// Long work of the engines runs through the driver, which shows it.
+class Runtime::DriverWorkRunner final : public host::data::WorkRunner {
+public:
+    explicit DriverWorkRunner(Runtime& runtime)
+        : m_runtime(runtime)
+    {
+    }
+    void run(
+        std::string_view what, const std::function<void(host::data::WorkProgress&)>& work) override
+    {
+        host::data::WorkProgress progress;
+        if (m_runtime.m_cancelsQueued > 0) {
+            --m_runtime.m_cancelsQueued;
+            progress.cancel();
+        }
+        m_runtime.m_driver.runLongWork(what, work, progress);
+    }
+
+private:
+    Runtime& m_runtime;
+};
+
 Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
     , m_modules(std::make_unique<ModuleLoader>(session))
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
+    , m_workRunner(std::make_unique<DriverWorkRunner>(*this))
 {
+    session.setWorkRunner(m_workRunner.get());
 }
 
 Runtime::~Runtime()
 {
     // Forms still open at the end go without their handlers: the host is going away.
     m_forms.clear();
+    if (m_session.workRunner() == m_workRunner.get())
+        m_session.setWorkRunner(nullptr);
 }
 
 host::report::ReportViewer& Runtime::reportViewer()
@@ -197,6 +224,9 @@ void Runtime::syncViews()
             if (binding->isOpen())
                 binding->currentRow();
         }
+        // Every driver sees the same view of a frame: scrolled after each input.
+        for (TableFrame* frame : form->frames())
+            frame->topRow();
     }
 }
 
@@ -248,7 +278,11 @@ bool Runtime::focus(Control& control)
     Control* target = &control;
     if (auto* list = dynamic_cast<List*>(&control); list && list->field())
         target = list->field();
-    return target->moveTo();
+    if (!target->canFocus())
+        return false;
+    // A record that can't be posted keeps the focus; its box has said why.
+    target->moveTo();
+    return true;
 }
 
 bool Runtime::selectItem(Control& listOrField, int item)
@@ -260,7 +294,9 @@ bool Runtime::selectItem(Control& listOrField, int item)
     List* list = field->list();
     if (item < 1 || item > list->count())
         return false;
-    field->moveTo();
+    // A record that can't be posted keeps the focus, and the click does nothing more.
+    if (!field->moveTo())
+        return true;
     list->setSelection(item);
     field->setValue(list->value());
     return true;
@@ -277,7 +313,15 @@ bool Runtime::doubleClick(Control& control, int item)
             return false;
         target = field->list();
     } else if (control.canFocus()) {
-        control.moveTo();
+        if (field && item > 0 && static_cast<std::size_t>(item) > utf8Length(field->text()))
+            return false;
+        if (!control.moveTo())
+            return true;
+        if (field && item > 0) {
+            TextEdit edit(field->text(), field->caret());
+            edit.selectWordAt(static_cast<std::size_t>(item - 1));
+            field->setCaret(edit.caret());
+        }
     }
     Event event(EventKind::MouseDouble, target);
     control.form().dispatch(event);
@@ -299,10 +343,26 @@ bool Runtime::chooseItem(Field& field, std::string_view text)
 bool Runtime::typeText(Field& field, std::string_view text)
 {
     InputScope input {*this};
-    if (!acceptsInput(field) || field.isReadOnly())
+    if (!acceptsInput(field) || field.isReadOnly() || !field.moveTo())
         return false;
-    field.moveTo();
-    return field.setValue(host::data::Value(text));
+    const std::size_t width = field.maxLength();
+    if (width == 0 || utf8Length(text) <= width)
+        return field.setValue(host::data::Value(text));
+    const bool ok = field.setValue(host::data::Value(utf8Prefix(text, width)));
+    message(fieldFullMessage(width));
+    return ok;
+}
+
+bool Runtime::dragText(Field& field, std::size_t from, std::size_t to)
+{
+    InputScope input {*this};
+    const std::size_t length = utf8Length(field.text());
+    if (!acceptsInput(field) || field.list() || from > length || to > length)
+        return false;
+    if (field.form().active() != &field && !field.moveTo())
+        return field.canFocus(); // kept from the field by a record that can't be posted
+    field.setCaret({to, from});
+    return true;
 }
 
 bool Runtime::moveToRow(TableFrame& frame, int64_t row)
@@ -323,6 +383,21 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
         = std::find_if(columns.begin(), columns.end(), [](Field* f) { return f->canFocus(); });
     if (first != columns.end())
         (*first)->moveTo();
+    return true;
+}
+
+bool Runtime::scrollFrame(TableFrame& frame, int64_t top)
+{
+    InputScope input {*this};
+    if (!acceptsInput(frame) || frame.rowCount() == 0)
+        return false;
+    const int64_t first = frame.setTopRow(top);
+    const int64_t last = std::min(first + frame.rowsInView() - 1, frame.rowCount());
+    const int64_t current = frame.currentRow();
+    if (current < first)
+        return frame.moveToRow(first);
+    if (current > last)
+        return frame.moveToRow(last);
     return true;
 }
 

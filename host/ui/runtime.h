@@ -72,6 +72,9 @@ public:
     /// The window menu of the active form; null when it has none.
     const WindowMenu* windowMenu() const;
     void delayScreenUpdates(bool hold);
+    /// The user presses Cancel in the box of the next long work, as soon as it starts
+    /// (a script's cancel: its timing is the script's, not the work's).
+    void cancelNextLongWork() { ++m_cancelsQueued; }
     /// Brings the tables of the open forms up to date, as a display showing them would:
     /// after every user input, when a form opens and before a wait. What the forms show
     /// then never depends on when a driver draws them.
@@ -85,15 +88,23 @@ public:
     bool focus(Control& control);
     /// Clicks item n of a list (given as the list or the field that holds it).
     bool selectItem(Control& listOrField, int item);
-    /// Double-clicks the control (item n of a list when n > 0).
+    /// Double-clicks the control: item n of a list, or the nth character of a field's
+    /// text, which selects the word there (n > 0).
     bool doubleClick(Control& control, int item);
     /// Chooses the item with this text in a drop-down field.
     bool chooseItem(Field& field, std::string_view text);
-    /// Replaces the field's text (a frame column: in the current row).
+    /// Replaces the field's text (a frame column: in the current row), as much of it as
+    /// the field's width holds.
     bool typeText(Field& field, std::string_view text);
+    /// Drags the mouse across the field's text from one caret position to another (0
+    /// stands before the first character): the caret goes to `to`, selecting from `from`.
+    bool dragText(Field& field, std::size_t from, std::size_t to);
     /// Moves the frame to row n; false, with the frame where it stood, when the row is
     /// not there or the record being edited can't be posted (a box has said why).
     bool moveToRow(TableFrame& frame, int64_t row);
+    /// Scrolls the frame's view to start at `top` (its scroll bar); the current row
+    /// moves into the view when it leaves it.
+    bool scrollFrame(TableFrame& frame, int64_t top);
     bool hover(Control& control);
     /// Chooses the menu item with this identifier from the bar, else from the window menu;
     /// false when greyed or absent.
@@ -112,6 +123,7 @@ private:
         ~InputScope() { runtime.syncViews(); }
     };
     class DriverReportViewer;
+    class DriverWorkRunner;
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
 
@@ -126,6 +138,8 @@ private:
     std::map<const Form*, WindowMenu> m_windowMenus;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
+    std::unique_ptr<DriverWorkRunner> m_workRunner;
+    int m_cancelsQueued = 0;
 };
 
 } // namespace host::ui

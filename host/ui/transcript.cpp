@@ -145,6 +145,22 @@ void Transcript::state(Control& object)
     m_out << "color " << quote(object.color() ? object.color()->name() : "") << '\n';
 }
 
+void Transcript::frameTop(TableFrame& frame)
+{
+    m_out << "frame top " << frame.topRow() << '\n';
+}
+
+void Transcript::caret(const Field& field)
+{
+    const TextCaret caret = field.caret();
+    m_out << "caret " << caret.position << " anchor " << caret.anchor << '\n';
+}
+
+void Transcript::clipboard(std::string_view text)
+{
+    m_out << "clipboard " << quote(text) << '\n';
+}
+
 void Transcript::menuBar(const Runtime& runtime)
 {
     printMenus(runtime.menuBar());
@@ -186,9 +202,9 @@ void Transcript::printMenus(const Menu* bar)
     }
 }
 
-void Transcript::active(const Control& object)
+void Transcript::active(const Control* object)
 {
-    m_out << "active " << quote(object.name()) << '\n';
+    m_out << "active " << quote(object ? object->name() : std::string()) << '\n';
 }
 
 void Transcript::flush()

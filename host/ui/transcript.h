@@ -16,8 +16,10 @@ class TCursor;
 namespace host::ui {
 
 class Control;
+class Field;
 class Menu;
 class Runtime;
+class TableFrame;
 
 class Transcript {
 public:
@@ -42,11 +44,17 @@ public:
     /// A field's value, a list's items and selection, a frame's rows and current row, or
     /// an object's colour.
     void state(Control& object);
+    /// `frame top N`: the first row a frame shows.
+    void frameTop(TableFrame& frame);
+    /// `caret N anchor M`: where a field's caret stands and where its selection began.
+    void caret(const Field& field);
+    void clipboard(std::string_view text);
     /// `bar ...`, then the bar's items and separators.
     void menuBar(const Runtime& runtime);
     /// The application window's own menu of the active form, as menuBar prints the bar.
     void windowMenu(const Runtime& runtime);
-    void active(const Control& object);
+    /// `active "NAME"`: the object that has the focus; "" for none.
+    void active(const Control* object);
     void flush();
 
 private:

@@ -1,0 +1,30 @@
+#include "application_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace host::qt {
+
+QIcon applicationIcon()
+{
+    static const QIcon icon = [] {
+        QIcon drawn;
+        QSvgRenderer renderer(QStringLiteral(":/velta/velta.svg"));
+        if (!renderer.isValid())
+            return drawn;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            QPixmap picture(side, side);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter);
+            painter.end();
+            drawn.addPixmap(picture);
+        }
+        return drawn;
+    }();
+    return icon;
+}
+
+} // namespace host::qt
