@@ -86,6 +86,13 @@ std::optional<Value> readInferred(Column& column, std::string_view text, bool as
     return (*column.convert)(text);
 }
 
+/// True when the first character that is not a blank opens a JSON array or object.
+bool startsLikeJson(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && (text[first] == '[' || text[first] == '{');
+}
+
 /// What the builder stores while the width of a text is open: a memo.
 FieldDef stored(const Column& column)
 {
@@ -151,10 +158,7 @@ ImportFormat importFormatOf(const std::filesystem::path& file)
     std::string_view head(start, static_cast<size_t>(in.gcount()));
     if (head.substr(0, 3) == "\xEF\xBB\xBF")
         head.remove_prefix(3);
-    const size_t first = head.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && (head[first] == '[' || head[first] == '{'))
-        return ImportFormat::Json;
-    return ImportFormat::Csv;
+    return startsLikeJson(head) ? ImportFormat::Json : ImportFormat::Csv;
 }
 
 bool FileImport::open(const std::filesystem::path& file, std::string& error)
@@ -178,11 +182,8 @@ bool FileImport::open(const std::filesystem::path& file, std::string& error)
     // Standard input or a pipe shows what it holds by its first characters.
     bool json = importFormatOf(file) == ImportFormat::Json;
     std::error_code ec;
-    if (!json && (file == "-" || !std::filesystem::is_regular_file(file, ec))) {
-        const std::string start = input->peek();
-        const size_t first = start.find_first_not_of(" \t\r\n");
-        json = first != std::string::npos && (start[first] == '[' || start[first] == '{');
-    }
+    if (!json && (file == "-" || !std::filesystem::is_regular_file(file, ec)))
+        json = startsLikeJson(input->peek());
     impl.source = json ? openJsonSource(file, std::move(input), error)
                        : openCsvSource(file, std::move(input), impl.options.delimiter, error);
     if (!impl.source)
