@@ -1,3 +1,4 @@
+// The application's icon, drawn from our own vector picture at the sizes windows use.
 #include "application_icon.h"
 
 #include <QPainter>
@@ -13,7 +14,10 @@ QIcon applicationIcon()
         QSvgRenderer renderer(QStringLiteral(":/velta/velta.svg"));
         if (!renderer.isValid())
             return drawn;
-        for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        // Window frames and task lists ask for these sizes and scale the largest. Larger
+        // pictures would be filled by Qt's pool of painting threads, which can outlive the
+        // application at exit.
+        for (int side : {16, 22, 24, 32, 48, 64}) {
             QPixmap picture(side, side);
             picture.fill(Qt::transparent);
             QPainter painter(&picture);
