@@ -221,6 +221,10 @@ bool TableHandle::refresh(bool force)
 {
     if (m_fd < 0)
         return true; // in memory: nobody else sees it
+    // Inside a transaction of ours, which took its hold on the file with a forced refresh,
+    // nobody else can commit: there is nothing to notice until it ends.
+    if (!force && m_versionKnown && m_connection->inTransaction())
+        return true;
     // The header's change counter moves with every commit to the file, so while it stands
     // still nobody has written. Read it before asking SQLite, so that a commit landing in
     // between is caught at the next call.
