@@ -1,17 +1,25 @@
 // velta import: tables from CSV and JSON files and from the tables of SQLite databases,
 // named for the catalogue, with a line per table that shows the types it got; with
 // --catalogue, catalogued and linked along the database's foreign keys.
+#include "catalogue/catalogue_edits.h"
+#include "catalogue/links_rebuild.h"
+#include "catalogue_password_prompt.h"
 #include "host/base/text.h"
 #include "host/data/sqlite_import.h"
 #include "host/data/table_import.h"
 #include "host/data/table_names.h"
+#include "host/data/tcursor.h"
 #include "host_options.h"
-#include "sample_config.h"
+#include "links/link_edits.h"
+#include "query/working_table_schemas.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <tuple>
 
 namespace app {
 
@@ -28,7 +36,7 @@ struct ImportCommand {
     std::string name;
     std::string delimiter, encoding, dateOrder, decimal;
     std::vector<std::string> nulls, types, tables;
-    bool replace = false, catalogue = false, dryRun = false;
+    bool replace = false, catalogue = false, dryRun = false, passwordStdin = false;
 };
 
 /// One table to make: from a file, or from a table of a database.
@@ -125,11 +133,152 @@ std::string delimiterText(char delimiter)
     }
 }
 
+/// Prints the notices of a catalogue or links edit; true when it was done.
+bool edited(const catalogue::Outcome& outcome)
+{
+    for (const auto& notice : outcome.notices)
+        std::cerr << Command << notice.title << ": " << notice.text << "\n";
+    return outcome.done();
+}
+
+/// The join field pairs the joins table holds for the pair, in key order; nullopt, having
+/// said why, when the links or the joins table can't be read.
+std::optional<std::vector<links::FieldPair>> joinFields(
+    host::data::Session& session, const links::TablePair& pair)
+{
+    catalogue::Outcome outcome;
+    const int64_t seq = links::linkSequence(session, pair.first, pair.second, outcome);
+    if (seq <= 0) {
+        edited(outcome);
+        return std::nullopt;
+    }
+    host::data::TCursor joins(session);
+    std::vector<links::FieldPair> fields;
+    if (joins.open(query::tables::Joins.path) && joins.setRange({host::data::Value(seq)})
+        && joins.nRecords() > 0) {
+        do {
+            fields.push_back({joins.value(query::tables::FldLink1).display(),
+                joins.value(query::tables::FldLink2).display()});
+        } while (joins.nextRecord());
+    }
+    if (!joins.lastError().empty()) {
+        failed(std::string(query::tables::Joins.path) + ": " + joins.lastError());
+        return std::nullopt;
+    }
+    return fields;
+}
+
+/// The links table's rows: one per pair of catalogued tables after a rebuild.
+int64_t linkRows(host::data::Session& session)
+{
+    host::data::TCursor links(session);
+    return links.open(query::tables::Links.path) ? links.nRecords() : 0;
+}
+
+/// True when both hold the same field pairs, in any order.
+bool sameFields(std::vector<links::FieldPair> a, std::vector<links::FieldPair> b)
+{
+    const auto key = [](const links::FieldPair& p) { return std::tie(p.first, p.second); };
+    const auto less
+        = [&key](const links::FieldPair& x, const links::FieldPair& y) { return key(x) < key(y); };
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [&key](const links::FieldPair& x, const links::FieldPair& y) { return key(x) == key(y); });
+}
+
+/// The tables made, catalogued at the end of the catalogue (those it holds already stay
+/// where they are), the links rebuilt as the catalogue form does when it closes, and each
+/// foreign key of the databases recorded as the join of its pair, as Link does. The exit
+/// status.
+int catalogueTables(host::data::Session& session, const std::vector<Planned>& planned,
+    const std::vector<catalogue::CatalogueRow>& rows,
+    const std::map<std::pair<std::string, std::string>, std::string>& made, bool anyDatabase)
+{
+    std::vector<catalogue::CatalogueRow> present;
+    std::string error;
+    if (!catalogue::createWorkingTables(session, error))
+        return failed(error);
+    if (!catalogue::readCatalogue(session, present, error))
+        return failed("the catalogue " + std::string(query::tables::Catalogue.path)
+            + " cannot be read: " + error);
+    std::vector<catalogue::CatalogueRow> added;
+    for (const auto& row : rows) {
+        const bool there = std::any_of(present.begin(), present.end(),
+            [&row](const catalogue::CatalogueRow& other) { return other.name == row.name; });
+        if (!there)
+            added.push_back(row);
+    }
+    std::vector<std::string> left;
+    if (!edited(catalogue::addTables(session, added, left)) || !left.empty())
+        return 1;
+    if (!edited(catalogue::rebuildLinks(session, [](std::string_view) {})))
+        return 1;
+
+    // One join per pair: the first foreign key between two tables; a pair that joins on
+    // other fields already keeps them.
+    std::vector<std::string> skipped;
+    std::set<std::pair<std::string, std::string>> pairs;
+    std::set<const DatabaseImport*> seen;
+    int64_t joins = 0;
+    for (const auto& table : planned) {
+        if (!table.database || !seen.insert(table.database.get()).second)
+            continue;
+        for (const auto& key : table.database->foreignKeys()) {
+            const auto child = made.find({table.input, host::toLower(key.table)});
+            const auto parent = made.find({table.input, host::toLower(key.parent)});
+            const std::string what = key.table + " -> " + key.parent;
+            if (child == made.end() || parent == made.end())
+                continue; // a table left out
+            if (child->second == parent->second) {
+                skipped.push_back(what + ": a table that refers to itself");
+                continue;
+            }
+            const links::TablePair pair = links::orderPair(child->second, parent->second);
+            if (!pairs.insert({pair.first, pair.second}).second) {
+                skipped.push_back(what + ": the pair joins on an earlier foreign key");
+                continue;
+            }
+            std::vector<links::FieldPair> fields;
+            for (size_t i = 0; i < key.fields.size(); ++i) {
+                if (pair.first == child->second)
+                    fields.push_back({key.fields[i], key.parentFields[i]});
+                else
+                    fields.push_back({key.parentFields[i], key.fields[i]});
+            }
+            const auto joined = joinFields(session, pair);
+            if (!joined)
+                return 1;
+            if (!joined->empty()) {
+                if (!sameFields(*joined, fields))
+                    skipped.push_back(what + ": the pair joins on other fields already");
+                continue;
+            }
+            const catalogue::Outcome outcome
+                = links::recordJoins(session, pair.first, pair.second, fields);
+            if (!edited(outcome))
+                return failed("no join field was recorded for " + pair.first + "+" + pair.second);
+            joins += static_cast<int64_t>(fields.size());
+        }
+    }
+    std::cout << "VLTTBLS.DB: " << counted(static_cast<int64_t>(added.size()), "table")
+              << " catalogued; VLTLINKS.DB: " << counted(linkRows(session), "pair");
+    if (anyDatabase)
+        std::cout << "; VLTJOINS.DB: " << counted(joins, "field pair") << " from foreign keys";
+    std::cout << "\n";
+    for (const auto& reason : skipped)
+        std::cout << "not linked: " << reason << "\n";
+    return 0;
+}
+
 int runImport(const ImportCommand& command)
 {
     host::data::ImportOptions options;
     if (!importOptions(command, options))
         return 2;
+    if (command.passwordStdin
+        && std::find(command.files.begin(), command.files.end(), "-") != command.files.end())
+        return usage("--password-stdin and - can't both read standard input");
     std::string error;
     if (!command.host.check(error))
         return failed(error);
@@ -199,19 +348,24 @@ int runImport(const ImportCommand& command)
             table.target = host::data::tableNameFor(stem, taken);
         }
         taken.push_back(table.target);
-        if (command.catalogue) {
-            if (const std::string fault = host::data::catalogueNameFault(table.target);
-                !fault.empty())
-                return failed(table.target + ": " + fault + "; --name gives a shorter name");
-        }
+        if (command.catalogue && !catalogue::fitsCatalogue(table.target))
+            return failed(table.target + ": the catalogue holds table names of at most "
+                + std::to_string(catalogue::MaxTableNameLength)
+                + " characters; --name gives a shorter name");
         const auto at = session.resolve(table.target);
         if (at && at->exists && !command.replace && !command.dryRun)
             return failed(
                 "a file is already there: " + at->full().string() + " (--replace replaces it)");
     }
 
+    if (command.catalogue && !command.dryRun) {
+        if (const auto refused
+            = askCataloguePassword("velta import", session.aliases().velta, command.passwordStdin))
+            return *refused;
+    }
+
     // The tables.
-    std::vector<CatalogueEntry> catalogue;
+    std::vector<catalogue::CatalogueRow> rows;
     std::map<std::pair<std::string, std::string>, std::string> made; // (input, table) -> target
     for (const auto& table : planned) {
         ImportedTable imported;
@@ -229,55 +383,14 @@ int runImport(const ImportCommand& command)
                   << delimiterText(imported.delimiter) << "; " << fieldsText(imported) << "\n";
         const std::string description = table.database
             ? table.sourceTable
-            : (table.input == "-" ? table.target
+            : (table.input == "-" ? catalogue::defaultDescription(table.target)
                                   : std::filesystem::path(table.input).stem().string());
-        catalogue.push_back({name, host::utf8Prefix(description, 20)});
+        rows.push_back({name, catalogue::cutDescription(description)});
         made[{table.input, host::toLower(table.sourceTable)}] = name;
     }
     if (!command.catalogue || command.dryRun)
         return 0;
-
-    // The catalogue, and the foreign keys of the databases as joins (one per pair).
-    std::vector<JoinEntry> joins;
-    std::set<std::pair<std::string, std::string>> pairs;
-    std::vector<std::string> skipped;
-    std::set<const DatabaseImport*> seen;
-    for (const auto& table : planned) {
-        if (!table.database || !seen.insert(table.database.get()).second)
-            continue;
-        for (const auto& key : table.database->foreignKeys()) {
-            const auto child = made.find({table.input, host::toLower(key.table)});
-            const auto parent = made.find({table.input, host::toLower(key.parent)});
-            const std::string what = key.table + " -> " + key.parent;
-            if (child == made.end() || parent == made.end())
-                continue; // a table left out
-            if (child->second == parent->second) {
-                skipped.push_back(what + ": a table that refers to itself");
-                continue;
-            }
-            auto pair = std::minmax(child->second, parent->second);
-            if (!pairs.insert(pair).second) {
-                skipped.push_back(what + ": the pair joins on an earlier foreign key");
-                continue;
-            }
-            for (size_t i = 0; i < key.fields.size(); ++i)
-                joins.push_back(
-                    {child->second, key.fields[i], parent->second, key.parentFields[i]});
-        }
-    }
-    ConfigurationChanges changes;
-    if (!writeConfiguration(session, catalogue, joins, changes, error))
-        return failed(error);
-    skipped.insert(skipped.end(), changes.skipped.begin(), changes.skipped.end());
-    std::cout << "VLTTBLS.DB: " << counted(changes.catalogued, "table") << " catalogued; "
-              << "VLTLINKS.DB: " << counted(changes.pairs, "pair") << " added";
-    if (anyDatabase)
-        std::cout << "; VLTJOINS.DB: " << counted(changes.joins, "field pair")
-                  << " from foreign keys";
-    std::cout << "\n";
-    for (const auto& reason : skipped)
-        std::cout << "not linked: " << reason << "\n";
-    return 0;
+    return catalogueTables(session, planned, rows, made, anyDatabase);
 }
 
 } // namespace
@@ -290,7 +403,7 @@ void addImportCommand(CLI::App& app, CommandContext& context)
         "print each table's fields with the types they got");
     command->add_option("FILE", import->files, "CSV, JSON or SQLite files; - is standard input")
         ->required();
-    import->host.addTo(*command, "w");
+    import->host.addTo(*command, "wa");
     command
         ->add_option("--name", import->name,
             "Table name in the working directory (default: made from the file's or the "
@@ -332,6 +445,9 @@ void addImportCommand(CLI::App& app, CommandContext& context)
         ->type_name("NAME");
     command->add_flag("--catalogue", import->catalogue,
         "Also catalogue the tables made, and link them along the database's foreign keys");
+    command->add_flag("--password-stdin", import->passwordStdin,
+        "With --catalogue, read the catalogue password, when one is set, as one line from "
+        "standard input");
     command->add_flag(
         "--dry-run", import->dryRun, "Read the files and print the tables' lines; make nothing");
     command->callback([import, &context]() { context.exitCode = runImport(*import); });

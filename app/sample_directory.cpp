@@ -78,8 +78,7 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         catalogue.push_back({sample.table, sample.description});
     }
     std::vector<JoinEntry> joins(std::begin(SampleJoins), std::end(SampleJoins));
-    ConfigurationChanges changes;
-    if (!writeConfiguration(session, catalogue, joins, changes, error))
+    if (!writeSampleConfiguration(session, catalogue, joins, error))
         return false;
 
     // Everything is built: move it in.

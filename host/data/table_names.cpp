@@ -47,12 +47,4 @@ std::string tableNameFor(std::string_view name, const std::vector<std::string>& 
     return out;
 }
 
-std::string catalogueNameFault(std::string_view name)
-{
-    if (utf8Length(name) > MaxCatalogueNameLength)
-        return "the catalogue holds table names of at most "
-            + std::to_string(MaxCatalogueNameLength) + " characters";
-    return {};
-}
-
 } // namespace host::data

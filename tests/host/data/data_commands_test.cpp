@@ -183,7 +183,7 @@ TEST(VeltaImport, CataloguesTablesAndLinksThemAlongForeignKeys)
         {"import", file.string(), (ws.root() / "notes.csv").string(), "--work", work,
             "--catalogue"});
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_NE(imported.out.find("VLTTBLS.DB: 4 tables catalogued; VLTLINKS.DB: 6 pairs added; "
+    EXPECT_NE(imported.out.find("VLTTBLS.DB: 4 tables catalogued; VLTLINKS.DB: 6 pairs; "
                                 "VLTJOINS.DB: 2 field pairs from foreign keys\n"
                                 "not linked: planes -> planes: a table that refers to itself\n"
                                 "not linked: flights -> airports: the pair joins on an earlier "
@@ -200,6 +200,36 @@ TEST(VeltaImport, CataloguesTablesAndLinksThemAlongForeignKeys)
     EXPECT_EQ(rowsOf(ws.session(), "VLTLINKS.DB"),
         (Names {"AIRPORTS.DB|FLIGHTS.DB|2", "AIRPORTS.DB|NOTES.DB|3", "AIRPORTS.DB|PLANES.DB|1",
             "FLIGHTS.DB|NOTES.DB|5", "FLIGHTS.DB|PLANES.DB|4", "NOTES.DB|PLANES.DB|6"}));
+
+    // The same database again: the tables are replaced and stay where they are in the
+    // catalogue, and the joins they have are kept, without a word.
+    auto again
+        = runVelta(ws, {"import", file.string(), "--work", work, "--catalogue", "--replace"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("VLTTBLS.DB: 0 tables catalogued; VLTLINKS.DB: 6 pairs; "
+                             "VLTJOINS.DB: 0 field pairs from foreign keys\n"
+                             "not linked: planes -> planes: a table that refers to itself\n"
+                             "not linked: flights -> airports: the pair joins on an earlier "
+                             "foreign key\n"),
+        std::string::npos)
+        << again.out;
+    EXPECT_EQ(column(ws.session(), "VLTTBLS.DB", "TblName"),
+        (Names {"AIRPORTS.DB", "PLANES.DB", "FLIGHTS.DB", "NOTES.DB"}));
+    EXPECT_EQ(rowsOf(ws.session(), "VLTJOINS.DB"), (Names {"2|faa|origin", "4|tailnum|tailnum"}));
+
+    // A pair joined on other fields by hand keeps them, and the import says so.
+    auto unlinked = runVelta(ws, {"unlink", "FLIGHTS", "PLANES", "--work", work});
+    ASSERT_EQ(unlinked.exitCode, 0) << unlinked.err;
+    auto linked
+        = runVelta(ws, {"link", "FLIGHTS", "PLANES", "--on", "tailnum=model", "--work", work});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+    auto kept = runVelta(ws, {"import", file.string(), "--work", work, "--catalogue", "--replace"});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_NE(kept.out.find("not linked: flights -> planes: the pair joins on other fields "
+                            "already\n"),
+        std::string::npos)
+        << kept.out;
+    EXPECT_EQ(rowsOf(ws.session(), "VLTJOINS.DB"), (Names {"2|faa|origin", "4|tailnum|model"}));
 
     // A name the catalogue can't hold is refused before any table is made.
     auto long_name = runVelta(ws,

@@ -325,8 +325,7 @@ TEST(TableNames, AreWhatTheCatalogueHolds)
         SCOPED_TRACE(c.from);
         const std::string name = tableNameFor(c.from, c.taken);
         EXPECT_EQ(name, c.name);
-        EXPECT_EQ(catalogueNameFault(name), "");
+        // What the catalogue's TblName column holds.
+        EXPECT_LE(name.size(), 12u);
     }
-    EXPECT_EQ(catalogueNameFault("FLIGHTSAIRPORT.DB"),
-        "the catalogue holds table names of at most 12 characters");
 }
