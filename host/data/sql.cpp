@@ -251,8 +251,20 @@ int64_t Connection::openCount()
     return openConnections.load();
 }
 
+void configure()
+{
+    static const bool started = [] {
+        // Nothing reads SQLite's memory statistics, and keeping them takes a global mutex
+        // on every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)started;
+}
+
 std::size_t maxPathBytes()
 {
+    configure();
     constexpr std::size_t JournalSuffix = 8; // "-journal"
     const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     const auto longest = static_cast<std::size_t>(vfs ? vfs->mxPathname : 512);
@@ -278,10 +290,7 @@ std::string openRefusal(const std::filesystem::path& file)
 std::unique_ptr<Connection> Connection::open(
     const std::filesystem::path& file, OpenMode mode, std::string& error)
 {
-    // Nothing reads SQLite's memory statistics, and keeping them takes a global mutex
-    // on every allocation. Only possible before SQLite's first use.
-    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-    (void)configured;
+    configure();
     if (file != ":memory:") {
         error = openRefusal(file);
         if (!error.empty())

@@ -126,6 +126,11 @@ private:
     bool m_nested = false;
 };
 
+/// Sets SQLite's process-wide configuration, which it takes only before it starts, and
+/// starts it; once, however often it is called. Everything here that may be SQLite's
+/// first use (opening a connection, asking its file system's limits) calls it first.
+void configure();
+
 /// The longest path of a database file SQLite opens: it keeps room for "-journal".
 std::size_t maxPathBytes();
 /// Why `file` must not be handed to SQLite, or empty when it may: a path longer than
