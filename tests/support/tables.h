@@ -39,9 +39,10 @@ inline void makeTable(host::data::Session& session, const std::string& path,
     ASSERT_TRUE(cursor.endEdit()) << cursor.lastError();
 }
 
-/// The display text of `field` in every row, in table order, read by a fresh cursor.
-inline Names column(
-    host::data::Session& session, const std::string& path, const host::data::FieldRef& field = 1)
+/// One text per row, made by `text` from a cursor standing on it, in table order, read
+/// by a fresh cursor.
+template <typename RowText>
+Names eachRow(host::data::Session& session, const std::string& path, RowText text)
 {
     Names out;
     host::data::TCursor cursor(session);
@@ -52,31 +53,30 @@ inline Names column(
     if (cursor.nRecords() == 0)
         return out;
     do {
-        out.push_back(cursor.value(field).display());
+        out.push_back(text(cursor));
     } while (cursor.nextRecord());
     return out;
+}
+
+/// The display text of `field` in every row, in table order, read by a fresh cursor.
+inline Names column(
+    host::data::Session& session, const std::string& path, const host::data::FieldRef& field = 1)
+{
+    return eachRow(session, path,
+        [&field](host::data::TCursor& cursor) { return cursor.value(field).display(); });
 }
 
 /// Every row, its fields' display texts joined with '|', in table order.
 inline Names rowsOf(host::data::Session& session, const std::string& path)
 {
-    Names out;
-    host::data::TCursor cursor(session);
-    if (!cursor.open(path)) {
-        ADD_FAILURE() << "can't open " << path << ": " << cursor.lastError();
-        return out;
-    }
-    if (cursor.nRecords() == 0)
-        return out;
-    do {
+    return eachRow(session, path, [](host::data::TCursor& cursor) {
         std::vector<host::data::Value> values;
         EXPECT_TRUE(cursor.copyToArray(values));
         std::string line;
         for (size_t i = 0; i < values.size(); ++i)
             line += (i ? "|" : "") + values[i].display();
-        out.push_back(line);
-    } while (cursor.nextRecord());
-    return out;
+        return line;
+    });
 }
 
 /// Each field as "Name TYPE" ("Id I", "Name A12").
