@@ -2,7 +2,9 @@
 # CSV import: `velta import` against the sqlite3 shell's `.import --csv` (which stores
 # every value as text) on the same generated file, in the same run. The file has a
 # whole number, two texts, a decimal number, an ISO date and a yes/no column, so that
-# every value is typed on our side. Prints the median times and their ratio.
+# every value is typed on our side. Prints the median times and their ratio; with
+# VELTA_BENCH_BEFORE naming another velta binary (an earlier build), its times and ratio
+# too, from the same runs.
 # Usage: bench/import.sh [ROWS...]   (default: 100000 1000000; 5 timed runs each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,14 @@ trap 'rm -rf "$tmp"' EXIT
 
 . bench/timing.sh
 
-printf '%-10s %10s %10s %8s %8s\n' rows "velta ms" "sqlite3 ms" ratio MB
+before=${VELTA_BENCH_BEFORE:-}
+
+if [ -n "$before" ]; then
+    printf '%-10s %10s %10s %8s %10s %8s %8s\n' rows "velta ms" "sqlite3 ms" ratio "before ms" \
+        ratio MB
+else
+    printf '%-10s %10s %10s %8s %8s\n' rows "velta ms" "sqlite3 ms" ratio MB
+fi
 for n in "${sizes[@]}"; do
     csv=$tmp/orders-$n.csv
     awk -v n="$n" 'BEGIN {
@@ -34,7 +43,7 @@ for n in "${sizes[@]}"; do
     }' >"$csv"
     mkdir -p "$tmp/work"
     run_velta() {
-        "$velta" import "$csv" --work "$tmp/work" --name ORDERS --replace >/dev/null
+        "${1:-$velta}" import "$csv" --work "$tmp/work" --name ORDERS --replace >/dev/null
     }
     run_sqlite() {
         rm -f "$tmp/shell.db"
@@ -42,13 +51,21 @@ for n in "${sizes[@]}"; do
     }
     run_velta # warm the page cache; stops the run when either fails
     run_sqlite
-    v=() s=()
+    [ -z "$before" ] || run_velta "$before"
+    v=() s=() b=()
     for _ in $(seq "$runs"); do
         v+=("$(elapsed run_velta)")
         s+=("$(elapsed run_sqlite)")
+        [ -z "$before" ] || b+=("$(elapsed run_velta "$before")")
     done
     vm=$(median "${v[@]}")
     sm=$(median "${s[@]}")
-    printf '%-10s %10s %10s %8s %8s\n' "$n" "$vm" "$sm" "$(ratio "$vm" "$sm")" \
-        "$(($(stat -c %s "$csv") / 1048576))"
+    mb=$(($(stat -c %s "$csv") / 1048576))
+    if [ -n "$before" ]; then
+        bm=$(median "${b[@]}")
+        printf '%-10s %10s %10s %8s %10s %8s %8s\n' "$n" "$vm" "$sm" "$(ratio "$vm" "$sm")" \
+            "$bm" "$(ratio "$bm" "$sm")" "$mb"
+    else
+        printf '%-10s %10s %10s %8s %8s\n' "$n" "$vm" "$sm" "$(ratio "$vm" "$sm")" "$mb"
+    fi
 done
