@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     velta.add_option("--desktop-script", run.desktopScript)->group("");
     velta.add_option("--desktop-delay", run.desktopDelayMs)->group("");
 
+    app::addImportCommand(velta, context);
     app::addDataCommands(velta, context);
     app::addQbeCommand(velta, context);
     app::addQueryCommands(velta, context);

@@ -52,17 +52,7 @@ SQL
 } >"$tmp/mmap.sql"
 sed -e "/^SELECT/e cat $tmp/mmap.sql" "$tmp/join.sql" >"$tmp/join-mmap.sql"
 
-# Milliseconds taken by the command.
-elapsed() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
+. bench/timing.sh
 printf '%-10s %8s %8s %8s %13s %13s %8s\n' rows "velta ms" "sqlite3" "mmapped" "ratio sqlite3" \
     "ratio mmapped" answer
 for n in "${sizes[@]}"; do

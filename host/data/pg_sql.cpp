@@ -135,6 +135,8 @@ public:
         return true;
     }
 
+    bool bindUncopied(int index, const Value& value) override { return bind(index, value); }
+
     Step step() override
     {
         if (!m_result) {

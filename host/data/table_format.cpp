@@ -59,7 +59,24 @@ bool run(sql::Connection& connection, const std::string& text, std::string& erro
     return false;
 }
 
+std::string orderIndexStatement(std::string_view schemaName, const TableSchema& schema)
+{
+    std::string text = "CREATE UNIQUE INDEX " + qualified(schemaName, "_velta_order") + " ON "
+        + sql::quoteIdentifier(DataTable) + "(";
+    if (schema.key.empty())
+        text += sql::quoteIdentifier(PositionColumn);
+    for (size_t i = 0; i < schema.key.size(); ++i)
+        text += (i ? ", " : "") + sql::quoteIdentifier(schema.key[i]);
+    return text + ");";
+}
+
 } // namespace
+
+bool writeOrderIndex(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, std::string& error)
+{
+    return run(connection, orderIndexStatement(schemaName, schema), error);
+}
 
 bool isReservedName(std::string_view name)
 {
@@ -121,7 +138,7 @@ bool validateSchema(const TableSchema& schema, std::string& error)
 }
 
 bool writeSchema(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, std::string& error)
+    const TableSchema& schema, std::string& error, bool orderIndex)
 {
     if (!validateSchema(schema, error))
         return false;
@@ -141,16 +158,8 @@ bool writeSchema(sql::Connection& connection, std::string_view schemaName,
     for (const auto& field : schema.fields)
         text += sql::quoteIdentifier(field.name) + ", ";
     text += sql::quoteIdentifier(PositionColumn) + " INTEGER);";
-    if (schema.key.empty()) {
-        text += "CREATE UNIQUE INDEX " + qualified(schemaName, "_velta_order") + " ON "
-            + sql::quoteIdentifier(DataTable) + "(" + sql::quoteIdentifier(PositionColumn) + ");";
-    } else {
-        text += "CREATE UNIQUE INDEX " + qualified(schemaName, "_velta_order") + " ON "
-            + sql::quoteIdentifier(DataTable) + "(";
-        for (size_t i = 0; i < schema.key.size(); ++i)
-            text += (i ? ", " : "") + sql::quoteIdentifier(schema.key[i]);
-        text += ");";
-    }
+    if (orderIndex)
+        text += orderIndexStatement(schemaName, schema);
     for (size_t i = 0; i < schema.fields.size(); ++i) {
         const auto& field = schema.fields[i];
         text += "INSERT INTO " + qualified(schemaName, FieldsTable) + " VALUES("
@@ -178,6 +187,9 @@ std::optional<TableSchema> readSchema(
     };
     auto fields = connection.prepare(
         "SELECT name, type FROM " + qualified(schemaName, FieldsTable) + " ORDER BY no");
+    if (!fields && connection.lastError().find("no such table") != std::string::npos)
+        return notOurs("not a table: an SQLite database of another program (velta import "
+                       "makes tables of its tables)");
     if (!fields)
         return notOurs("not a table: " + connection.lastError());
     TableSchema schema;

@@ -42,8 +42,12 @@ bool isReservedName(std::string_view name);
 bool validateSchema(const TableSchema& schema, std::string& error);
 
 /// Creates the tables of `schema` in the attached database `schemaName` ("main"),
-/// all or nothing.
+/// all or nothing. Without `orderIndex`, the index of the row order is left for
+/// writeOrderIndex (a table being filled in bulk builds it faster at the end).
 bool writeSchema(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, std::string& error, bool orderIndex = true);
+/// Creates the unique index of the row order: the key fields, or the position column.
+bool writeOrderIndex(sql::Connection& connection, std::string_view schemaName,
     const TableSchema& schema, std::string& error);
 /// Reads the schema; nullopt when the database is not one of our tables.
 std::optional<TableSchema> readSchema(
