@@ -32,11 +32,16 @@ void HostOptions::addTo(CLI::App& command, std::string_view which)
 bool HostOptions::check(std::string& error) const
 {
     std::string unreadable;
-    const bool onServer = host::data::parseServerLocation(work, unreadable).has_value();
+    const auto server = host::data::parseServerLocation(work, unreadable);
     if (!unreadable.empty()) {
         error = "the working database " + work + " can't be read: " + unreadable;
         return false;
     }
+    if (server && !host::data::reachServer(*server, unreadable)) {
+        error = "the working database " + work + " can't be reached: " + unreadable;
+        return false;
+    }
+    const bool onServer = server.has_value();
     const struct {
         const std::string& given;
         const char* what;

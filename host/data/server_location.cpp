@@ -1,6 +1,8 @@
 // Parsing a server location: our "schema" parameter taken out, the rest checked by libpq.
 #include "host/data/server_location.h"
 
+#include "host/data/internal/server_format.h"
+
 #include <cctype>
 #include <libpq-fe.h>
 #include <memory>
@@ -110,6 +112,12 @@ std::optional<ServerLocation> parseServerLocation(std::string_view text, std::st
         return std::nullopt;
     }
     return location;
+}
+
+bool reachServer(const ServerLocation& location, std::string& error)
+{
+    auto connection = pg::ServerConnection::open(location, error);
+    return connection && server::prepareSchema(*connection, location.schema, error);
 }
 
 } // namespace host::data
