@@ -149,11 +149,19 @@ std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& loc
         return nullptr;
     }
     handle->m_connection = std::move(connection);
+    handle->m_serverTableId = handle->serverTableId();
     if (!handle->prepareStatements()) {
         error = handle->m_error;
         return nullptr;
     }
     return handle;
+}
+
+int64_t TableHandle::serverTableId() const
+{
+    auto select = m_connection->prepare("SELECT to_regclass(?)::oid::bigint");
+    select->bind(1, Value(m_dataTable));
+    return select->step() == sql::Statement::Step::Row ? select->column(0).integer() : 0;
 }
 
 std::shared_ptr<TableHandle> TableHandle::openInMemory(
@@ -233,6 +241,10 @@ bool TableHandle::prepareStatements()
 
 bool TableHandle::isSameFile() const
 {
+    // On a server: the table of that name is still the one opened (not dropped and made
+    // again by a replacing import), as its object id says.
+    if (onServer())
+        return serverTableId() == m_serverTableId;
     if (m_fd < 0)
         return true;
     struct stat info { };

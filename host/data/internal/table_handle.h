@@ -50,7 +50,8 @@ public:
     bool keyed() const { return !m_keyFields.empty(); }
     /// Field indexes of the key fields, in key order.
     const std::vector<size_t>& keyFields() const { return m_keyFields; }
-    /// True while the path still names the file that was opened (not replaced on disk).
+    /// True while the path still names the file (the server's table) that was opened, not
+    /// one that replaced it.
     bool isSameFile() const;
     sql::Connection& connection() { return *m_connection; }
     /// The rows' table, quoted for SQL.
@@ -203,6 +204,9 @@ private:
     std::string m_dataTable = "\"data\"";
     std::string m_serverName; // the table's name on the server; empty for a file
     std::string m_serverSchema;
+    int64_t m_serverTableId = 0; // the server's object id of the table opened
+    /// The object id of the table of this name on the server now; 0 when there is none.
+    int64_t serverTableId() const;
     std::string m_orderClause, m_sortKeyColumns, m_fieldColumns;
 
     bool m_versionKnown = false;

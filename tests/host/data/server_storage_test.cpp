@@ -2,6 +2,7 @@
 // its own (its own connections), sharing the tables of one schema. Needs
 // VELTA_TEST_WORK_SERVER (a connection URI); ctest runs it in a throwaway cluster.
 #include "host/data/server_location.h"
+#include "host/data/table_builder.h"
 #include "host/data/table_transaction.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -215,4 +216,22 @@ TEST_F(ServerStorage, AWriterKilledInsideItsTransactionLeavesTheTableAsItWas)
     ASSERT_TRUE(append(cursor, "C")) << cursor.lastError();
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B", "C"}));
     EXPECT_EQ(column(ws.session(), "T.DB", "Seq"), (Names {"1", "2", "3"}));
+}
+
+TEST_F(ServerStorage, ATableReplacedByAnotherUserIsOpenedAnew)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
+    TCursor before(ws.session());
+    ASSERT_TRUE(before.open("T.DB"));
+    Session other(ws.aliases());
+    TableBuilder builder(other);
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Title", "A10")}, {}}, true))
+        << builder.lastError();
+    ASSERT_TRUE(builder.append({Value("new")}));
+    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    // A cursor opened now is on the new table, with its fields.
+    EXPECT_EQ(column(ws.session(), "T.DB", "Title"), Names {"new"});
+    TCursor after(ws.session());
+    ASSERT_TRUE(after.open("T.DB"));
+    EXPECT_EQ(after.schema().fields.size(), 1u);
 }
