@@ -17,6 +17,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velta qbe_join_data copy_to_server server_cursor_bench >/dev/null
 bin=$root/$build/bin
 
+source bench/timing.sh
 source tests/support/pg_cluster.sh
 tmp=$(mktemp -d)
 trap 'pg_stop; rm -rf "$tmp"' EXIT
@@ -50,15 +51,6 @@ ORDER BY 1, 2, 3;
 \copy (SELECT * FROM answer ORDER BY 1, 2, 3) TO STDOUT (FORMAT csv, HEADER)
 SQL
 
-elapsed() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
 
 printf '%-10s %8s %8s %8s %8s\n' rows "velta ms" "psql ms" ratio answer
 for n in "${sizes[@]}"; do

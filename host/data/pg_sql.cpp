@@ -224,7 +224,7 @@ void appendCopyField(std::string& line, const Value& value)
 std::string serverSql(std::string_view text, int* parameters)
 {
     std::string out;
-    int next = 0, highest = 0;
+    int highest = 0;
     char quote = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -246,8 +246,9 @@ std::string serverSql(std::string_view text, int* parameters)
         std::string number;
         while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
             number += text[++i];
+        // As SQLite numbers them: a bare "?" takes one more than the highest so far.
         if (number.empty())
-            number = std::to_string(++next);
+            number = std::to_string(highest + 1);
         highest = std::max(highest, std::stoi(number));
         size_t start = 0;
         if (endsWithWord(out, "IS", start)) {
@@ -268,15 +269,47 @@ std::string serverSql(std::string_view text, int* parameters)
     return out;
 }
 
-std::string quoteIdentifier(std::string_view name)
+std::optional<std::string> serverDialect(std::string_view text, std::string_view schema)
 {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    std::string out;
+    char quote = 0;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (quote) {
+            out += c;
+            quote = c == quote ? 0 : quote;
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_') {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size()
+            && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        std::string word(text.substr(i, end - i));
+        std::string upper = word;
+        for (char& u : upper)
+            u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+        if (upper == "GLOB" || upper.rfind("VELTA_", 0) == 0)
+            return std::nullopt;
+        if (upper == "LIKE")
+            word = "ILIKE";
+        else if (upper == "IFNULL")
+            word = sql::quoteIdentifier(schema) + ".ifnull";
+        out += word;
+        i = end;
     }
-    return out + "\"";
+    return out;
 }
 
 ServerConnection::ServerConnection()

@@ -3,6 +3,7 @@
 // then flushed and renamed over the old answer.
 #include "query_storage.h"
 
+#include "host/data/internal/pg_sql.h"
 #include "host/data/internal/session_access.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
@@ -101,68 +102,72 @@ sql::Connection& AnswerWriter::connection()
     return *m_connection;
 }
 
-std::optional<std::string> AnswerWriter::attachFromServer(
-    const std::filesystem::path& file, const std::string& alias)
+bool AnswerWriter::onServer(const std::filesystem::path& file) const
+{
+    return m_session.isServerFile(file);
+}
+
+std::optional<std::string> AnswerWriter::serverTable(const std::filesystem::path& file)
 {
     auto handle = internal::SessionAccess::handle(m_session, file, m_error);
     if (!handle)
         return std::nullopt;
-    const std::string name = quoteIdentifier(alias);
-    const TableSchema& schema = handle->schema();
-    if (!m_connection->exec("ATTACH DATABASE ':memory:' AS " + name)) {
-        fail();
-        return std::nullopt;
+    return handle->dataTable();
+}
+
+bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::string& select,
+    const std::vector<Value>& parameters, const std::vector<std::string>& fields,
+    const std::string& name)
+{
+    auto handle = internal::SessionAccess::handle(m_session, file, m_error);
+    if (!handle)
+        return false;
+    std::string columns;
+    for (const auto& field : fields)
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field);
+    // What the server can't decide as we would, it leaves to the query here: it sends
+    // the fields of every row then.
+    auto text = pg::serverDialect(select, handle->serverSchema());
+    const bool filtered = text.has_value();
+    if (!filtered)
+        text = "SELECT " + columns + " FROM " + handle->dataTable();
+    auto rows = handle->connection().prepare(*text);
+    std::string marks;
+    for (size_t i = 0; i < fields.size(); ++i)
+        marks += i ? ", ?" : "?";
+    if (!m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
+        return fail();
+    auto insert = m_connection->prepare(
+        "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
+    if (!rows || !insert) {
+        m_error = insert ? handle->connection().lastError() : m_connection->lastError();
+        return false;
     }
-    if (!format::writeSchema(*m_connection, alias, schema, m_error))
-        return std::nullopt;
-    std::string columns, marks;
-    for (const auto& field : schema.fields) {
-        columns += quoteIdentifier(field.name) + ", ";
-        marks += "?, ";
-    }
-    columns += quoteIdentifier(format::PositionColumn);
-    auto select
-        = handle->connection().prepare("SELECT " + columns + " FROM " + handle->dataTable());
-    auto insert = m_connection->prepare("INSERT INTO " + name + "."
-        + quoteIdentifier(format::DataTable) + "(" + columns + ") VALUES(" + marks + "?)");
-    if (!select || !insert) {
-        m_error = select ? m_connection->lastError() : handle->connection().lastError();
-        return std::nullopt;
-    }
+    for (size_t i = 0; filtered && i < parameters.size(); ++i)
+        rows->bind(static_cast<int>(i + 1), parameters[i]);
     const bool ownTransaction = !m_connection->inTransaction();
-    if (ownTransaction && !m_connection->exec("BEGIN")) {
-        fail();
-        return std::nullopt;
-    }
-    const int count = static_cast<int>(schema.fields.size()) + 1;
+    if (ownTransaction && !m_connection->exec("BEGIN"))
+        return fail();
+    const int count = static_cast<int>(fields.size());
     sql::Statement::Step step;
-    while ((step = select->step()) == sql::Statement::Step::Row) {
+    while ((step = rows->step()) == sql::Statement::Step::Row) {
         for (int i = 0; i < count; ++i)
-            insert->bind(i + 1, select->column(i));
+            insert->bind(i + 1, rows->column(i));
         const bool inserted = insert->step() == sql::Statement::Step::Done;
         insert->reset();
-        if (!inserted) {
-            fail();
-            return std::nullopt;
-        }
+        if (!inserted)
+            return fail();
     }
     if (step == sql::Statement::Step::Error) {
         m_error = handle->connection().lastError();
-        return std::nullopt;
+        return false;
     }
-    if (ownTransaction && !m_connection->exec("COMMIT")) {
-        fail();
-        return std::nullopt;
-    }
-    return name + "." + quoteIdentifier(format::DataTable);
+    return !ownTransaction || m_connection->exec("COMMIT") || fail();
 }
 
 std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias)
 {
-    // A server's table is read into a database in memory that stands in for its file.
-    if (m_session.isServerFile(file))
-        return attachFromServer(file, alias);
     const std::string name = quoteIdentifier(alias);
     m_error = sql::openRefusal(file);
     if (!m_error.empty())

@@ -50,6 +50,17 @@ public:
     std::optional<std::string> attach(const std::filesystem::path& file, const std::string& alias);
     [[nodiscard]] bool detach(const std::string& alias);
 
+    /// True when the table is one of a server's working database: it is not attached,
+    /// the rows the query needs are copied from it instead.
+    bool onServer(const std::filesystem::path& file) const;
+    /// The SQL name of the server's table, for the statement copyFromServer runs there.
+    std::optional<std::string> serverTable(const std::filesystem::path& file);
+    /// Runs `select` (of the table serverTable names, bound to `parameters`) on the server
+    /// and puts its rows, the values of `fields`, into a temporary table `name` here.
+    [[nodiscard]] bool copyFromServer(const std::filesystem::path& file, const std::string& select,
+        const std::vector<Value>& parameters, const std::vector<std::string>& fields,
+        const std::string& name);
+
     /// Counts the rows insertRows writes into `progress`, and lets `progress` interrupt
     /// what runs on the connection, until unwatch(). After begin().
     [[nodiscard]] bool watch(WorkProgress& progress);
@@ -85,8 +96,6 @@ public:
 private:
     bool fail();
     void abandon();
-    std::optional<std::string> attachFromServer(
-        const std::filesystem::path& file, const std::string& alias);
 
     Session& m_session;
     std::filesystem::path m_answer, m_temporary;

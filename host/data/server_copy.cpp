@@ -50,8 +50,8 @@ bool copyTable(Session& local, pg::ServerConnection& server, const std::string& 
 
     std::vector<std::string> columns;
     for (const auto& field : table.fields)
-        columns.push_back(pg::quoteIdentifier(field.name));
-    columns.push_back(pg::quoteIdentifier(format::PositionColumn));
+        columns.push_back(sql::quoteIdentifier(field.name));
+    columns.push_back(sql::quoteIdentifier(format::PositionColumn));
     // Rows go in batches, so that a large table never sits in memory whole.
     constexpr size_t BatchRows = 4096;
     std::vector<std::vector<Value>> batch;

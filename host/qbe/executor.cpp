@@ -1,5 +1,6 @@
-// Writing an answer: attach the tables (copying those past the attachment limit into
-// temporary tables), run the planned rows into a new answer, and let it replace the old.
+// Writing an answer: attach the tables (copying those past the attachment limit, and the
+// rows a server's tables send, into temporary tables), run the planned rows into a new
+// answer, and let it replace the old.
 #include "executor.h"
 
 #include "host/data/long_work.h"
@@ -43,19 +44,35 @@ public:
             return false;
         auto& connection = m_writer.connection();
         const std::string name = "x" + std::to_string(index + 1);
-        bool staged = connection.run(
-            "CREATE TEMP TABLE " + quoteIdentifier(name) + " AS " + plan.select, plan.parameters);
-        for (std::size_t f = 0; staged && f < plan.linkedFields.size(); ++f)
-            staged = connection.exec("CREATE INDEX \"temp\"."
-                + quoteIdentifier(name + "_" + std::to_string(f)) + " ON " + quoteIdentifier(name)
-                + "(" + quoteIdentifier(plan.linkedFields[f]) + ")");
-        if (!staged)
-            fail(connection.lastError());
+        const bool staged
+            = (connection.run("CREATE TEMP TABLE " + quoteIdentifier(name) + " AS " + plan.select,
+                   plan.parameters)
+                  || fail(connection.lastError()))
+            && indexLinked(name, plan);
         const bool detached = m_writer.detach(alias);
         if (!detached)
             fail(m_writer.lastError());
         table = "\"temp\"." + quoteIdentifier(name);
         return staged && detached;
+    }
+
+    /// The same for a table of a server's working database: the server finds the rows
+    /// that can meet the image's conditions and sends the fields the query uses.
+    bool stageFromServer(std::size_t index, std::string& table, QueryError& error)
+    {
+        const auto& file = m_analysis.images[index].file;
+        const auto source = m_writer.serverTable(file);
+        if (!source)
+            return fail(m_writer.lastError());
+        StagePlan plan;
+        if (!planStage(m_analysis, index, *source, plan, error))
+            return false;
+        const std::string name = "x" + std::to_string(index + 1);
+        if (!m_writer.copyFromServer(file, plan.select, plan.parameters, plan.fields, name)
+            || !indexLinked(name, plan))
+            return fail(m_writer.lastError());
+        table = "\"temp\"." + quoteIdentifier(name);
+        return true;
     }
 
     /// Keeps the first reason a step failed.
@@ -69,6 +86,19 @@ public:
     const std::string& message() const { return m_message; }
 
 private:
+    /// Indexes the fields of a staged table that example elements join on.
+    bool indexLinked(const std::string& name, const StagePlan& plan)
+    {
+        auto& connection = m_writer.connection();
+        for (std::size_t f = 0; f < plan.linkedFields.size(); ++f) {
+            if (!connection.exec("CREATE INDEX \"temp\"."
+                    + quoteIdentifier(name + "_" + std::to_string(f)) + " ON "
+                    + quoteIdentifier(name) + "(" + quoteIdentifier(plan.linkedFields[f]) + ")"))
+                return fail(connection.lastError());
+        }
+        return true;
+    }
+
     const Analysis& m_analysis;
     AnswerWriter& m_writer;
     std::string m_message;
@@ -89,7 +119,10 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
         = count <= AnswerWriter::MaxAttached ? count : AnswerWriter::MaxAttached - 1;
     std::vector<std::string> tables(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i < attached) {
+        if (writer.onServer(analysis.images[i].file)) {
+            if (!run.stageFromServer(i, tables[i], error))
+                return failed();
+        } else if (i < attached) {
             const auto rows = writer.attach(analysis.images[i].file, "s" + std::to_string(i + 1));
             if (!rows)
                 return run.fail(writer.lastError()) || failed();

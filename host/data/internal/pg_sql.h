@@ -6,6 +6,7 @@
 #include "host/data/sql.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,17 @@ typedef struct pg_result PGresult;
 
 namespace host::data::pg {
 
-/// The text PostgreSQL takes for `text`: "?" becomes $1, $2, ... in order, "?N" becomes
-/// $N, "IS ?" and "IS NOT ?" compare as IS [NOT] DISTINCT FROM. Quoted text is kept.
-/// `parameters` gets the highest parameter number.
+/// The text PostgreSQL takes for `text`: "?N" becomes $N and "?" the next number, as
+/// SQLite numbers them, "IS ?" and "IS NOT ?" compare as IS [NOT] DISTINCT FROM. Quoted text is
+/// kept. `parameters` gets the highest parameter number. (Identifiers are quoted as for SQLite,
+/// sql::quoteIdentifier, which PostgreSQL reads the same way.)
 std::string serverSql(std::string_view text, int* parameters = nullptr);
 
-/// An identifier quoted for PostgreSQL (as libpq's PQescapeIdentifier quotes it).
-std::string quoteIdentifier(std::string_view name);
+/// A SELECT that the QBE engine writes for SQLite in the server's terms, where they mean
+/// the same: LIKE as ILIKE (SQLite's folds ASCII letters, as ILIKE does on text ordered
+/// byte by byte), IFNULL(condition, 0) as the schema's own ifnull. Nullopt when it uses
+/// what the server does not have (our functions, GLOB).
+std::optional<std::string> serverDialect(std::string_view text, std::string_view schema);
 
 class ServerConnection : public sql::Connection {
 public:

@@ -6,6 +6,8 @@
 //                                                   every write statement moves
 //   _velta_fields(tbl, no, name, type)              field order and host types
 //   _velta_counters(tbl, field, next)               next value of each + field
+//   ifnull(boolean, integer)                        SQLite's IFNULL, for the conditions
+//                                                   a query sends to the server
 //
 // Every write statement also announces the change (NOTIFY velta_changed, "schema.name"),
 // so that the other users' connections learn of it without asking.

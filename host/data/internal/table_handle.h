@@ -58,6 +58,8 @@ public:
     const std::string& dataTable() const { return m_dataTable; }
     /// True for a table of a server's working database.
     bool onServer() const { return !m_serverName.empty(); }
+    /// The schema of a server's table.
+    const std::string& serverSchema() const { return m_serverSchema; }
     const std::string& lastError() const { return m_error; }
     bool lastFailureWasBusy() const { return m_busy; }
 

@@ -1,6 +1,7 @@
 // A working database on a PostgreSQL server, as two users see it: each user a session of
 // its own (its own connections), sharing the tables of one schema. Needs
 // VELTA_TEST_WORK_SERVER (a connection URI); ctest runs it in a throwaway cluster.
+#include "host/data/internal/pg_sql.h"
 #include "host/data/server_location.h"
 #include "host/data/table_builder.h"
 #include "host/data/table_transaction.h"
@@ -92,6 +93,30 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
         EXPECT_FALSE(parseServerLocation(bad, error));
         EXPECT_NE(error, "");
     }
+}
+
+TEST(ServerSql, PlaceholdersAndBlankEqualityReadAsTheServerReadsThem)
+{
+    const struct {
+        const char* sqlite;
+        const char* server;
+    } cases[] = {
+        {"a = ? AND b = ?", "a = $1 AND b = $2"},
+        // A bare "?" after numbered ones takes the next number, as SQLite gives it.
+        {"a > ?1 OR a IN (?, ?)", "a > $1 OR a IN ($2, $3)"},
+        {"a = ?2 AND b = ?1 AND c = ?", "a = $2 AND b = $1 AND c = $3"},
+        {"a IS ? AND b is not ?", "a IS NOT DISTINCT FROM $1 AND b IS DISTINCT FROM $2"},
+        {"'?' || \"IS ?\" || ?", "'?' || \"IS ?\" || $1"},
+        {"THIS ?", "THIS $1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sqlite);
+        EXPECT_EQ(pg::serverSql(c.sqlite), c.server);
+    }
+    EXPECT_EQ(pg::serverDialect("x LIKE ?1 AND NOT IFNULL(y = ?2, 0) AND 'LIKE'", "s"),
+        "x ILIKE ?1 AND NOT \"s\".ifnull(y = ?2, 0) AND 'LIKE'");
+    EXPECT_FALSE(pg::serverDialect("velta_fold(x) GLOB ?1", "s"));
+    EXPECT_FALSE(pg::serverDialect("velta_soundex(x) = ?1", "s"));
 }
 
 TEST_F(ServerStorage, TablesAreListedAndNamedWithoutCase)
