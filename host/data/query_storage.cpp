@@ -122,32 +122,25 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
     auto handle = internal::SessionAccess::handle(m_session, file, m_error);
     if (!handle)
         return false;
-    std::string columns;
-    for (const auto& field : fields)
+    std::string columns, marks;
+    for (const auto& field : fields) {
         columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field);
-    // What the server can't decide as we would, it leaves to the query here: it sends
-    // the fields of every row then.
-    auto text = pg::serverDialect(select, handle->serverSchema());
-    const bool filtered = text.has_value();
-    if (!filtered)
-        text = "SELECT " + columns + " FROM " + handle->dataTable();
-    auto rows = handle->connection().prepare(*text);
-    std::string marks;
-    for (size_t i = 0; i < fields.size(); ++i)
-        marks += i ? ", ?" : "?";
-    if (!m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    // In a transaction of its own, so that a refused statement leaves no table behind.
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active()
+        || !m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
         return fail();
+    auto rows = handle->connection().prepare(select);
     auto insert = m_connection->prepare(
         "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
     if (!rows || !insert) {
         m_error = insert ? handle->connection().lastError() : m_connection->lastError();
         return false;
     }
-    for (size_t i = 0; filtered && i < parameters.size(); ++i)
+    for (size_t i = 0; i < parameters.size(); ++i)
         rows->bind(static_cast<int>(i + 1), parameters[i]);
-    const bool ownTransaction = !m_connection->inTransaction();
-    if (ownTransaction && !m_connection->exec("BEGIN"))
-        return fail();
     const int count = static_cast<int>(fields.size());
     sql::Statement::Step step;
     while ((step = rows->step()) == sql::Statement::Step::Row) {
@@ -162,7 +155,17 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
         m_error = handle->connection().lastError();
         return false;
     }
-    return !ownTransaction || m_connection->exec("COMMIT") || fail();
+    insert.reset();
+    return transaction.commit() || fail();
+}
+
+std::optional<std::string> AnswerWriter::serverDialect(
+    const std::filesystem::path& file, const std::string& select)
+{
+    auto handle = internal::SessionAccess::handle(m_session, file, m_error);
+    if (!handle)
+        return std::nullopt;
+    return pg::serverDialect(select, handle->serverSchema());
 }
 
 std::optional<std::string> AnswerWriter::attach(

@@ -55,8 +55,13 @@ public:
     bool onServer(const std::filesystem::path& file) const;
     /// The SQL name of the server's table, for the statement copyFromServer runs there.
     std::optional<std::string> serverTable(const std::filesystem::path& file);
-    /// Runs `select` (of the table serverTable names, bound to `parameters`) on the server
-    /// and puts its rows, the values of `fields`, into a temporary table `name` here.
+    /// A SELECT written for this connection, in the terms of the server of `file`; nullopt
+    /// when the server can't run it as this connection would.
+    std::optional<std::string> serverDialect(
+        const std::filesystem::path& file, const std::string& select);
+    /// Runs `select` (in the server's terms, bound to `parameters`) on the server of
+    /// `file` and puts its rows, whose columns are `fields`, into a temporary table `name`
+    /// here. False when the server refused it.
     [[nodiscard]] bool copyFromServer(const std::filesystem::path& file, const std::string& select,
         const std::vector<Value>& parameters, const std::vector<std::string>& fields,
         const std::string& name);

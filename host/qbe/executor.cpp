@@ -67,12 +67,62 @@ public:
         StagePlan plan;
         if (!planStage(m_analysis, index, *source, plan, error))
             return false;
+        // What the server can't weigh as we do, it leaves to the query here: it sends the
+        // fields of every row then.
+        auto select = m_writer.serverDialect(file, plan.select);
+        if (!select) {
+            std::string columns;
+            for (const auto& field : plan.fields)
+                columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field);
+            select = "SELECT " + columns + " FROM " + *source;
+            plan.parameters.clear();
+        }
         const std::string name = "x" + std::to_string(index + 1);
-        if (!m_writer.copyFromServer(file, plan.select, plan.parameters, plan.fields, name)
+        if (!m_writer.copyFromServer(file, *select, plan.parameters, plan.fields, name)
             || !indexLinked(name, plan))
             return fail(m_writer.lastError());
         table = "\"temp\"." + quoteIdentifier(name);
         return true;
+    }
+
+    enum class Outcome { Written, NotThere, Failed };
+    /// When every table is on one server and it can run the whole statement as we would,
+    /// the server finds the answer rows; they are sorted into the answer here.
+    Outcome answerOnServer(QueryError& error, std::string& statement)
+    {
+        const auto& images = m_analysis.images;
+        std::vector<std::string> tables;
+        for (const auto& image : images) {
+            if (!m_writer.onServer(image.file))
+                return Outcome::NotThere;
+            const auto table = m_writer.serverTable(image.file);
+            if (!table) {
+                fail(m_writer.lastError());
+                return Outcome::Failed;
+            }
+            tables.push_back(*table);
+        }
+        Plan plan;
+        if (!planQuery(m_analysis, tables, plan, error))
+            return Outcome::Failed;
+        const auto& file = images.front().file;
+        const auto select = m_writer.serverDialect(file, plan.select);
+        const std::string rows = "answer_rows";
+        // A statement the server refuses (a comparison of two types it won't make) is left
+        // to the tables' rows copied here.
+        if (!select || !m_writer.copyFromServer(file, *select, plan.parameters, plan.columns, rows))
+            return Outcome::NotThere;
+        if (!m_writer.create(plan.answer)) {
+            error = writeError(m_writer.lastError());
+            return Outcome::Failed;
+        }
+        if (!m_writer.insertRows(
+                "SELECT * FROM \"temp\"." + quoteIdentifier(rows), plan.columns, plan.order, {})) {
+            fail(m_writer.lastError());
+            return Outcome::Failed;
+        }
+        statement = *select;
+        return Outcome::Written;
     }
 
     /// Keeps the first reason a step failed.
@@ -114,6 +164,14 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
     };
     if (!registerSqlFunctions(writer.connection()))
         return run.fail(writer.connection().lastError()) || failed();
+    switch (run.answerOnServer(error, statement)) {
+    case Run::Outcome::Written:
+        return true;
+    case Run::Outcome::Failed:
+        return failed();
+    case Run::Outcome::NotThere:
+        break;
+    }
     const std::size_t count = analysis.images.size();
     const std::size_t attached
         = count <= AnswerWriter::MaxAttached ? count : AnswerWriter::MaxAttached - 1;
