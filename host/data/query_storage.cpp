@@ -4,6 +4,7 @@
 #include "query_storage.h"
 
 #include "host/data/internal/pg_sql.h"
+#include "host/data/internal/server_format.h"
 #include "host/data/internal/session_access.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
@@ -20,10 +21,11 @@ std::optional<TableSchema> readTableSchema(
     Session& session, const std::filesystem::path& file, std::string& error)
 {
     if (session.isServerFile(file)) {
-        auto handle = internal::SessionAccess::handle(session, file, error);
-        if (!handle)
+        auto* server = internal::SessionAccess::server(session, error);
+        if (!server)
             return std::nullopt;
-        return handle->schema();
+        return server::readTable(*server, session.aliases().workServer->schema,
+            server::tableName(file.filename().string()), error);
     }
     auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
     if (!connection)
@@ -109,18 +111,23 @@ bool AnswerWriter::onServer(const std::filesystem::path& file) const
 
 std::optional<std::string> AnswerWriter::serverTable(const std::filesystem::path& file)
 {
-    auto handle = internal::SessionAccess::handle(m_session, file, m_error);
-    if (!handle)
+    if (!m_session.isServerFile(file)) {
+        m_error = "not a table of the server";
         return std::nullopt;
-    return handle->dataTable();
+    }
+    return server::qualified(
+        m_session.aliases().workServer->schema, server::tableName(file.filename().string()));
 }
 
 bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::string& select,
     const std::vector<Value>& parameters, const std::vector<std::string>& fields,
     const std::string& name)
 {
-    auto handle = internal::SessionAccess::handle(m_session, file, m_error);
-    if (!handle)
+    // The session's own connection to the server: the query needs no table's handle.
+    auto* server = m_session.isServerFile(file)
+        ? internal::SessionAccess::server(m_session, m_error)
+        : nullptr;
+    if (!server)
         return false;
     std::string columns, marks;
     for (const auto& field : fields) {
@@ -132,11 +139,11 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
     if (!transaction.active()
         || !m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
         return fail();
-    auto rows = handle->connection().prepare(select);
+    auto rows = server->prepare(select);
     auto insert = m_connection->prepare(
         "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
     if (!rows || !insert) {
-        m_error = insert ? handle->connection().lastError() : m_connection->lastError();
+        m_error = insert ? server->lastError() : m_connection->lastError();
         return false;
     }
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -152,7 +159,7 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
             return fail();
     }
     if (step == sql::Statement::Step::Error) {
-        m_error = handle->connection().lastError();
+        m_error = server->lastError();
         return false;
     }
     insert.reset();
@@ -162,10 +169,9 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
 std::optional<std::string> AnswerWriter::serverDialect(
     const std::filesystem::path& file, const std::string& select)
 {
-    auto handle = internal::SessionAccess::handle(m_session, file, m_error);
-    if (!handle)
+    if (!m_session.isServerFile(file))
         return std::nullopt;
-    return pg::serverDialect(select, handle->serverSchema());
+    return pg::serverDialect(select, m_session.aliases().workServer->schema);
 }
 
 std::optional<std::string> AnswerWriter::attach(
