@@ -411,6 +411,45 @@ int64_t ServerConnection::lastInsertRowId() const
     return std::strtoll(PQgetvalue(result.get(), 0, 0), nullptr, 10);
 }
 
+bool ServerConnection::forEachRow(std::string_view select, const std::vector<Value>& parameters,
+    const std::function<bool(const std::vector<Value>&)>& take)
+{
+    int count = 0;
+    const std::string text = serverSql(select, &count);
+    std::vector<std::optional<std::string>> texts(static_cast<size_t>(count));
+    for (size_t i = 0; i < parameters.size() && i < texts.size(); ++i)
+        texts[i] = textOf(parameters[i]);
+    std::vector<const char*> values;
+    for (const auto& parameter : texts)
+        values.push_back(parameter ? parameter->c_str() : nullptr);
+    if (!PQsendQueryParams(m_conn, text.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)
+        || !PQsetSingleRowMode(m_conn)) {
+        recordResult(nullptr);
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+        return false;
+    }
+    bool ok = true;
+    std::vector<Value> row;
+    // Every result is read to the end, also after a failure: the connection is free then.
+    while (PGresult* raw = PQgetResult(m_conn)) {
+        ResultPtr result(raw, &PQclear);
+        const auto status = PQresultStatus(raw);
+        if (status == PGRES_SINGLE_TUPLE && ok) {
+            const int columns = PQnfields(raw);
+            row.resize(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row[static_cast<size_t>(c)] = valueOf(raw, 0, c);
+            ok = take(row);
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE
+            && status != PGRES_COMMAND_OK) {
+            recordResult(raw);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool ServerConnection::listenForChanges()
 {
     return exec("LISTEN velta_changed");

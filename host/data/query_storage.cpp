@@ -139,26 +139,21 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
     if (!transaction.active()
         || !m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
         return fail();
-    auto rows = server->prepare(select);
     auto insert = m_connection->prepare(
         "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
-    if (!rows || !insert) {
-        m_error = insert ? server->lastError() : m_connection->lastError();
-        return false;
-    }
-    for (size_t i = 0; i < parameters.size(); ++i)
-        rows->bind(static_cast<int>(i + 1), parameters[i]);
-    const int count = static_cast<int>(fields.size());
-    sql::Statement::Step step;
-    while ((step = rows->step()) == sql::Statement::Step::Row) {
-        for (int i = 0; i < count; ++i)
-            insert->bind(i + 1, rows->column(i));
-        const bool inserted = insert->step() == sql::Statement::Step::Done;
+    if (!insert)
+        return fail();
+    bool inserted = true;
+    const bool read = server->forEachRow(select, parameters, [&](const std::vector<Value>& row) {
+        for (size_t i = 0; i < row.size(); ++i)
+            insert->bind(static_cast<int>(i + 1), row[i]);
+        inserted = insert->step() == sql::Statement::Step::Done;
         insert->reset();
-        if (!inserted)
-            return fail();
-    }
-    if (step == sql::Statement::Step::Error) {
+        return inserted;
+    });
+    if (!inserted)
+        return fail();
+    if (!read) {
         m_error = server->lastError();
         return false;
     }

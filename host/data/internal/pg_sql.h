@@ -5,6 +5,7 @@
 #include "host/data/server_location.h"
 #include "host/data/sql.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,11 @@ public:
     /// quoted, each row's values as the columns take them.
     bool copyIn(const std::string& table, const std::vector<std::string>& columns,
         const std::vector<std::vector<Value>>& rows);
+    /// Runs `select` (SQLite's placeholders, bound to `parameters`) and hands each row to
+    /// `take` as it arrives, so that no more than one row is held at a time. False when the
+    /// server refused the statement or `take` returned false.
+    bool forEachRow(std::string_view select, const std::vector<Value>& parameters,
+        const std::function<bool(const std::vector<Value>&)>& take);
     /// Listens for the changes that the tables' triggers announce.
     bool listenForChanges();
     /// True when another connection has committed a change to `table` (schema.name) since
