@@ -52,7 +52,7 @@ work=$WORK
 if [ -n "${VELTA_TEST_WORK_SERVER:-}" ]; then
     separator='?'
     case "$VELTA_TEST_WORK_SERVER" in *\?*) separator='&' ;; esac
-    work="$VELTA_TEST_WORK_SERVER${separator}schema=s_$(basename "$tmp" | tr 'A-Z.' 'a-z_')"
+    work="$VELTA_TEST_WORK_SERVER${separator}schema=s_$(basename "$tmp" | tr . _)"
     "$(dirname "$velta")/copy_to_server" "$WORK" "$work" || { echo "copy to the server failed"; exit 1; }
     cd "$WORK"
 fi

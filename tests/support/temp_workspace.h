@@ -4,7 +4,6 @@
 
 #include "host/data/session.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +36,8 @@ public:
         // The same tests on a server's working database: a fresh schema each.
         if (const char* server = std::getenv("VELTA_TEST_WORK_SERVER"); server && *server) {
             std::string error;
-            std::string schema = "t_" + m_root.filename().string().substr(6);
-            for (char& c : schema)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            // The directory's random part, whose case matters (schemas are quoted).
+            const std::string schema = "t_" + m_root.filename().string().substr(6);
             m_aliases.workServer = host::data::parseServerLocation(std::string(server)
                     + (std::string(server).find('?') == std::string::npos ? "?" : "&")
                     + "schema=" + schema,
