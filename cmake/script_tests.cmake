@@ -19,8 +19,9 @@ endfunction()
 
 # velta_script_tests_on_server(DIR [APP dir] [EXCEPT name...]): one CTest test that runs
 # the DIR/*.vsc sessions again on a server's working database in a throwaway PostgreSQL
-# cluster, with the same transcripts. EXCEPT names the cases that reach past the tables
-# (a file that is no table, a lock another program holds on a file).
+# cluster, with the same transcripts (a .lock file's tables locked on the server). EXCEPT
+# names the cases that reach past the tables (a file that is no table, a setup that
+# locks a file).
 function(velta_script_tests_on_server dir)
     cmake_parse_arguments(ARG "" "APP" "EXCEPT" ${ARGN})
     if(NOT ARG_APP)

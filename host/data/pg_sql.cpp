@@ -341,6 +341,7 @@ std::unique_ptr<ServerConnection> ServerConnection::open(
         error = connection->lastError();
         return nullptr;
     }
+    connection->setBusyTimeout(connection->m_busyTimeoutMs);
     return connection;
 }
 
@@ -470,6 +471,12 @@ bool ServerConnection::changeAnnounced(const std::string& table)
     return changed;
 }
 
+void ServerConnection::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = std::max(1, ms);
+    (void)exec("SET lock_timeout = " + std::to_string(m_busyTimeoutMs));
+}
+
 bool ServerConnection::isOk() const
 {
     return PQstatus(m_conn) == CONNECTION_OK;
@@ -497,8 +504,7 @@ bool ServerConnection::beginTransaction(bool immediate)
         return exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
     if (!exec("BEGIN"))
         return false;
-    if (exec("SET LOCAL lock_timeout = " + std::to_string(std::max(1, m_busyTimeoutMs)))
-        && exec("LOCK TABLE " + m_lockTarget + " IN SHARE ROW EXCLUSIVE MODE"))
+    if (exec("LOCK TABLE " + m_lockTarget + " IN SHARE ROW EXCLUSIVE MODE"))
         return true;
     const std::string error = m_error;
     const bool busy = m_busy;

@@ -173,6 +173,8 @@ pg::ServerConnection* Session::server(std::string& error) const
     server = pg::ServerConnection::open(*m_aliases.workServer, error);
     if (server && !server::prepareSchema(*server, m_aliases.workServer->schema, error))
         server.reset();
+    if (server)
+        server->setBusyTimeout(m_busyTimeoutMs);
     return server.get();
 }
 
@@ -307,7 +309,7 @@ std::shared_ptr<TableHandle> Session::handle(
             return existing;
     }
     auto opened = isServerFile(file)
-        ? TableHandle::openOnServer(*m_aliases.workServer, file, m_busyTimeoutMs, error)
+        ? TableHandle::openOnServer(*m_aliases.workServer, file, m_busyTimeoutMs, error, locked)
         : TableHandle::open(file, m_busyTimeoutMs, error, locked);
     slot = opened;
     // Drop the entries of handles that every user has released.
@@ -327,6 +329,8 @@ void Session::setBusyTimeoutMs(int ms)
         if (auto handle = weak.lock())
             handle->connection().setBusyTimeout(ms);
     }
+    if (m_handles->server)
+        m_handles->server->setBusyTimeout(ms);
 }
 
 void Session::forget(const std::filesystem::path& file)

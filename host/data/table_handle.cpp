@@ -127,8 +127,10 @@ std::shared_ptr<TableHandle> TableHandle::open(
 }
 
 std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& location,
-    const std::filesystem::path& file, int busyTimeoutMs, std::string& error)
+    const std::filesystem::path& file, int busyTimeoutMs, std::string& error, bool* locked)
 {
+    if (locked)
+        *locked = false;
     auto connection = pg::ServerConnection::open(location, error);
     if (!connection)
         return nullptr;
@@ -146,6 +148,15 @@ std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& loc
     connection->setBusyTimeout(busyTimeoutMs);
     if (!connection->listenForChanges()) {
         error = connection->lastError();
+        return nullptr;
+    }
+    // The table itself must be there and readable: one that another connection holds
+    // against all (while it replaces it) is locked, as a file is.
+    if (!connection->exec("SELECT 1 FROM " + handle->m_dataTable + " LIMIT 0")) {
+        const bool busy = connection->lastFailureWasBusy();
+        error = busy ? "the table is locked by another process" : connection->lastError();
+        if (locked)
+            *locked = busy;
         return nullptr;
     }
     handle->m_connection = std::move(connection);

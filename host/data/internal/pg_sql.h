@@ -42,7 +42,8 @@ public:
     bool createFunction(const std::string& name, int argumentCount, Function function) override;
     bool createAggregate(
         const std::string& name, int argumentCount, AggregateFactory factory) override;
-    void setBusyTimeout(int ms) override { m_busyTimeoutMs = ms; }
+    /// Also how long any statement waits for a lock another connection holds.
+    void setBusyTimeout(int ms) override;
     int64_t lastInsertRowId() const override;
     int64_t changes() const override { return m_changes; }
     bool inTransaction() const override;

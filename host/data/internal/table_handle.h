@@ -36,7 +36,8 @@ public:
     /// its own; null (with the reason) when it can't be reached or has no such table.
     /// `file` is the path the session knows the table by.
     static std::shared_ptr<TableHandle> openOnServer(const ServerLocation& location,
-        const std::filesystem::path& file, int busyTimeoutMs, std::string& error);
+        const std::filesystem::path& file, int busyTimeoutMs, std::string& error,
+        bool* locked = nullptr);
     /// A table that lives in memory only (an answer to enumFieldStruct).
     static std::shared_ptr<TableHandle> openInMemory(const TableSchema& schema, std::string& error);
     ~TableHandle();
