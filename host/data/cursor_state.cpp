@@ -29,6 +29,7 @@ bool TCursor::State::standOnFirstRow()
             return fail(handle->connection().lastError());
         if (step == sql::Statement::Step::Row) {
             rowid = first->column(0).integer();
+            rowidGeneration = handle->generation();
             sortKey = handle->sortKeyFromColumns(*first, 1);
         }
     }
@@ -40,6 +41,7 @@ void TCursor::State::land(int64_t at)
 {
     index = at;
     rowid = handle->rowidAt(at);
+    rowidGeneration = handle->generation();
     sortKey.reset();
     if (!handle->keyed())
         sortKey = SortKey {handle->positionAt(at), {}};
@@ -84,6 +86,12 @@ bool TCursor::State::relocate()
     if (rowid == 0) {
         land(low);
         return true;
+    }
+    if (const auto moved = handle->movedTo(rowid, rowidGeneration)) {
+        if (pendingRowid == rowid)
+            pendingRowid = *moved;
+        rowid = *moved;
+        sortKey.reset();
     }
     if (index >= low && index < high && handle->rowidAt(index) == rowid) {
         land(index);
@@ -187,6 +195,7 @@ void TCursor::State::dropPending()
 bool TCursor::State::settleAfterWrite(int64_t newRowid, int64_t at)
 {
     rowid = newRowid;
+    rowidGeneration = handle->generation();
     index = at;
     sortKey.reset();
     rowCached = false;
@@ -201,10 +210,12 @@ bool TCursor::State::post()
     if (pending == Pending::None)
         return true;
     std::vector<Value> written = values;
-    int64_t writtenRowid = pendingRowid, at = 0;
+    // The row may have moved to another rowid (a key change through another cursor).
+    int64_t writtenRowid = handle->movedTo(pendingRowid, rowidGeneration).value_or(pendingRowid);
+    int64_t at = 0;
     const auto result = pending == Pending::New
         ? handle->insertRow(written, place, writtenRowid, at)
-        : handle->updateRow(pendingRowid, written, at);
+        : handle->updateRow(writtenRowid, written, at);
     if (result == TableHandle::Write::Ok) {
         dropPending();
         settleAfterWrite(writtenRowid, at);

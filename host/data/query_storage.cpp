@@ -65,9 +65,10 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
         return false;
     m_connection->setBusyTimeout(m_session.busyTimeoutMs());
     // The file is private until renamed and thrown away on any failure, and commit()
-    // flushes it once: it needs neither a journal nor syncs while it is written.
+    // flushes it once: it needs neither a journal nor syncs while it is written. Sorts
+    // beyond the page cache spill to temporary files instead of growing in memory.
     return m_connection->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
-                              "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768;")
+                              "PRAGMA temp_store = FILE; PRAGMA cache_size = -32768;")
         || fail();
 }
 
@@ -103,24 +104,28 @@ bool AnswerWriter::create(const TableSchema& schema)
 bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::string>& columns,
     const std::vector<SortColumn>& order, const std::vector<Value>& parameters)
 {
-    // The fields take the SELECT's columns in order, and the position column numbers the
-    // rows in answer order.
-    std::string fields, values;
+    // The fields take the SELECT's columns in order. The rows go in in answer order, so
+    // that their rowids number them: the answer's table order is its rowid order.
+    std::string fields;
     for (const FieldDef& field : m_fields)
-        fields += quoteIdentifier(field.name) + ", ";
-    for (const std::string& column : columns)
-        values += quoteIdentifier(column) + ", ";
+        fields += (fields.empty() ? "" : ", ") + quoteIdentifier(field.name);
     std::string orderBy;
     for (const SortColumn& sort : order) {
-        orderBy += (orderBy.empty() ? "" : ", ") + quoteIdentifier(columns.at(sort.column));
+        if (sort.column >= columns.size()) {
+            m_error = "no answer column " + std::to_string(sort.column + 1);
+            return false;
+        }
+        orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + std::to_string(sort.column + 1);
         if (sort.descending)
             orderBy += " DESC";
     }
-    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields
-        + quoteIdentifier(format::PositionColumn) + ") SELECT " + values
-        + "row_number() OVER (ORDER BY " + orderBy + ") * " + std::to_string(format::PositionStep)
-        + " FROM (" + select + ")";
-    return m_connection->run(m_statement, parameters) || fail();
+    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields + ") "
+        + select + orderBy;
+    if (!m_connection->run(m_statement, parameters))
+        return fail();
+    const TableSchema schema {m_fields, {}};
+    return format::writeStatistics(
+        *m_connection, "main", format::newLayout(schema), schema, m_connection->changes(), m_error);
 }
 
 bool AnswerWriter::commit()

@@ -56,9 +56,10 @@ public:
         std::size_t column = 0; // index into the columns of insertRows
         bool descending = false;
     };
-    /// Inserts the rows of `select` (bound to `parameters` as ?1, ?2, ...), whose result
-    /// columns `columns` hold the answer's fields in field order, in the order `order`
-    /// gives (most significant first).
+    /// Inserts the rows of `select` (bound to `parameters` as ?1, ?2, ...; a SELECT without
+    /// an ORDER BY), whose result columns `columns` hold the answer's fields in field
+    /// order, in the order `order` gives (most significant first), which is then the
+    /// answer's table order. Writes the planner's statistics of the answer.
     [[nodiscard]] bool insertRows(const std::string& select,
         const std::vector<std::string>& columns, const std::vector<SortColumn>& order,
         const std::vector<Value>& parameters);

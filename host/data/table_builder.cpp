@@ -19,6 +19,7 @@ struct TableBuilder::Impl {
     std::unique_ptr<sql::Statement> insert, keyLookup;
     std::vector<int64_t> nextNumber; // per field; used for autoincrement fields
     std::vector<size_t> keyFields;
+    format::Layout layout = format::Layout::RowidOrder;
     int64_t rows = 0;
     int failedField = -1;
 
@@ -115,6 +116,7 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
         return false;
     }
     impl->nextNumber.assign(schema.fields.size(), 1);
+    impl->layout = format::newLayout(schema);
     m_impl = std::move(impl);
     return true;
 }
@@ -162,10 +164,18 @@ bool TableBuilder::append(const std::vector<Value>& row)
             return false;
         }
     }
+    // A blank key can't be a rowid: the table takes an index on its key instead.
+    if (impl.layout == format::Layout::RowidKey && stored[impl.keyFields.front()].isBlank()) {
+        const auto layout
+            = format::convertLayout(*impl.connection, "main", impl.schema, impl.layout, m_error);
+        if (!layout)
+            return false;
+        impl.layout = *layout;
+    }
+    // Rows of a new table stand in rowid order, which needs no position.
     for (size_t i = 0; i < stored.size(); ++i)
         impl.insert->bind(static_cast<int>(i + 1), stored[i]);
-    impl.insert->bind(static_cast<int>(stored.size() + 1),
-        impl.keyFields.empty() ? Value((impl.rows + 1) * format::PositionStep) : Value());
+    impl.insert->bind(static_cast<int>(stored.size() + 1), Value());
     const auto step = impl.insert->step();
     impl.insert->reset();
     if (step != sql::Statement::Step::Done) {
@@ -204,6 +214,8 @@ bool TableBuilder::finish()
     counter.reset();
     impl.insert.reset();
     impl.keyLookup.reset();
+    if (!format::writeStatistics(db, "main", impl.layout, impl.schema, impl.rows, m_error))
+        return false;
     // Synced in full before the file takes the table's name.
     if (!impl.transaction->commit()) {
         m_error = db.lastError();

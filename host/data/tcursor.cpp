@@ -425,6 +425,33 @@ bool TCursor::copyToArray(std::vector<Value>& values)
     return true;
 }
 
+bool TCursor::readRows(int64_t count, std::vector<std::vector<Value>>& rows)
+{
+    auto& s = *m_state;
+    rows.clear();
+    if (!s.prepareMove())
+        return false;
+    const auto [low, high] = s.bounds();
+    if (s.rowid == 0 || count <= 0)
+        return true;
+    const int64_t end = std::min(high, s.index + count);
+    rows.resize(static_cast<size_t>(end - s.index));
+    int64_t at = s.index;
+    for (; at < end; ++at) {
+        const auto read = s.handle->readRowAt(at, rows[static_cast<size_t>(at - s.index)]);
+        if (read == TableHandle::Read::Failed)
+            return s.failFromHandle();
+        // A row deleted elsewhere since the batch began ends it; the next move finds out.
+        if (read == TableHandle::Read::Gone)
+            break;
+    }
+    if (at == s.index)
+        return s.fail("the row no longer exists");
+    rows.resize(static_cast<size_t>(at - s.index));
+    s.standAt(at - 1);
+    return true;
+}
+
 bool TCursor::copyFromArray(const std::vector<Value>& values)
 {
     auto& s = *m_state;

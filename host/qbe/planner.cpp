@@ -385,7 +385,7 @@ bool planQuery(
         alternatives.push_back(joinTerms(terms, "AND"));
     }
 
-    std::string select = analysis.distinct ? "SELECT DISTINCT " : "SELECT ";
+    std::string select = "SELECT ";
     for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
         const AnswerColumn& column = analysis.columns[c];
         if (c > 0)
@@ -402,6 +402,14 @@ bool planQuery(
         select += tables.at(i) + " AS " + imageAlias(i);
     }
     select += " WHERE " + joinTerms(alternatives, "OR");
+    if (analysis.distinct) {
+        // Distinct rows as groups of all the columns, listed in the order the answer is
+        // sorted by: one sort then both groups the rows and puts them in answer order.
+        std::string groups;
+        for (std::size_t index : analysis.sortOrder)
+            groups += (groups.empty() ? " GROUP BY " : ", ") + std::to_string(index + 1);
+        select += groups;
+    }
     plan.select = select;
 
     for (std::size_t index : analysis.sortOrder)

@@ -16,7 +16,7 @@ namespace host::qbe {
 
 struct Plan {
     data::TableSchema answer;
-    /// SELECT of the answer rows, without order.
+    /// SELECT of the answer rows (distinct ones as groups of all the columns), without order.
     std::string select;
     std::vector<std::string> columns; // the SELECT's columns, in the answer's field order
     std::vector<data::AnswerWriter::SortColumn> order; // of the answer rows

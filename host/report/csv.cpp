@@ -1,6 +1,7 @@
 // CSV fields and lines, tab-separated lines, and a table written through a cursor.
 #include "csv.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace host::report {
@@ -41,6 +42,8 @@ void appendTabLine(std::string& out, const std::vector<std::string>& fields)
 
 bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& progress)
 {
+    // Rows are read in batches: a batch costs one look for other processes' commits.
+    constexpr int64_t BatchRows = 256;
     std::vector<std::string> names;
     if (!cursor.enumFieldNames(names))
         return false;
@@ -49,23 +52,26 @@ bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& pr
     const int64_t count = cursor.nRecords();
     if (count > 0 && !cursor.home())
         return false;
-    std::vector<data::Value> values;
+    std::vector<std::vector<data::Value>> rows;
     std::vector<std::string> fields;
-    for (int64_t row = 0; row < count; ++row) {
-        if (row > 0 && !cursor.nextRecord())
+    for (int64_t written = 0; written < count;) {
+        if (written > 0 && !cursor.nextRecord())
             return false;
-        if (!cursor.copyToArray(values))
+        if (!cursor.readRows(std::min(BatchRows, count - written), rows))
             return false;
-        fields.clear();
-        for (const auto& value : values)
-            fields.push_back(value.display());
-        appendCsvLine(text, fields);
-        if (text.size() > 1 << 16) {
-            out << text;
-            text.clear();
+        for (const auto& values : rows) {
+            fields.clear();
+            for (const auto& value : values)
+                fields.push_back(value.display());
+            appendCsvLine(text, fields);
+            if (text.size() > 1 << 16) {
+                out << text;
+                text.clear();
+            }
+            ++written;
+            if (progress && written % ProgressStep == 0 && !progress(written))
+                return false;
         }
-        if (progress && (row + 1) % ProgressStep == 0 && !progress(row + 1))
-            return false;
     }
     out << text;
     return static_cast<bool>(out);

@@ -26,6 +26,7 @@ struct TCursor::State {
     int64_t rowid = 0;
     int64_t index = 0;
     uint64_t generation = 0; // of the handle, when the place was last known right
+    uint64_t rowidGeneration = 0; // of the handle, when rowid was last known to name the row
     std::optional<SortKey> sortKey;
     bool eot = false, bot = false;
     bool vanished = false; // the row was deleted elsewhere; the cursor moved on
