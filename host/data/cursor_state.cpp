@@ -57,7 +57,7 @@ void TCursor::State::standAt(int64_t at)
 
 void TCursor::State::standNowhere(int64_t at)
 {
-    rowid = 0;
+    rowid = NoRowid;
     index = at;
     sortKey.reset();
     rowCached = false;
@@ -83,7 +83,7 @@ bool TCursor::State::relocate()
         standNowhere(low);
         return true;
     }
-    if (rowid == 0) {
+    if (!onRow()) {
         land(low);
         return true;
     }
@@ -149,7 +149,7 @@ const std::vector<Value>* TCursor::State::currentValues()
 {
     if (pending != Pending::None)
         return &values;
-    if (rowid == 0)
+    if (!onRow())
         return nullptr;
     if (!rowCached) {
         const bool placed
@@ -189,7 +189,7 @@ void TCursor::State::dropPending()
 {
     pending = Pending::None;
     values.clear();
-    pendingRowid = 0;
+    pendingRowid = NoRowid;
 }
 
 bool TCursor::State::settleAfterWrite(int64_t newRowid, int64_t at)
@@ -252,7 +252,7 @@ bool TCursor::State::beginInsert(bool after)
     if (!requireEdit() || !post() || !sync())
         return false;
     place = {};
-    if (rowid != 0) {
+    if (onRow()) {
         place.anchorRowid = rowid;
         place.anchorKey = sortKey.value_or(SortKey {});
         place.after = after;

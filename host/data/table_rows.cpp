@@ -70,7 +70,7 @@ bool TableHandle::readBlock(int64_t start, int64_t end)
         return static_cast<size_t>(it - first);
     };
     m_blockGeneration = 0;
-    m_blockRowids.assign(static_cast<size_t>(end - start), 0);
+    m_blockRowids.assign(static_cast<size_t>(end - start), NoRowid);
     m_blockValues.resize(static_cast<size_t>(end - start));
     const size_t fieldCount = m_schema.fields.size();
     while (true) {
@@ -98,7 +98,7 @@ bool TableHandle::readBlock(int64_t start, int64_t end)
     return true;
 }
 
-TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values)
+TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values, bool take)
 {
     const int64_t rowid = rowidAt(index);
     const auto inBlock = [&]() {
@@ -118,7 +118,13 @@ TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& valu
         if (!inBlock())
             return Read::Gone;
     }
-    values = m_blockValues[static_cast<size_t>(index - m_blockStart)];
+    const auto offset = static_cast<size_t>(index - m_blockStart);
+    if (!take) {
+        values = m_blockValues[offset];
+        return Read::Found;
+    }
+    values = std::move(m_blockValues[offset]);
+    m_blockRowids[offset] = NoRowid; // read again when asked for again
     return Read::Found;
 }
 

@@ -116,7 +116,7 @@ std::optional<int64_t> TableHandle::keyConflict(
 
 std::optional<int64_t> TableHandle::placeIndex(const Place& place)
 {
-    if (place.anchorRowid == 0)
+    if (place.anchorRowid == NoRowid)
         return size();
     if (auto index = indexOf(place.anchorRowid, place.anchorKey))
         return place.after ? *index + 1 : *index;

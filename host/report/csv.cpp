@@ -8,15 +8,24 @@ namespace host::report {
 
 std::string csvField(std::string_view value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(value);
-    std::string out = "\"";
+    std::string out;
+    appendCsvField(out, value);
+    return out;
+}
+
+void appendCsvField(std::string& out, std::string_view value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += value;
+        return;
+    }
+    out += '"';
     for (char c : value) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    return out + "\"";
+    out += '"';
 }
 
 void appendCsvLine(std::string& out, const std::vector<std::string>& fields)
@@ -24,7 +33,7 @@ void appendCsvLine(std::string& out, const std::vector<std::string>& fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += csvField(fields[i]);
+        appendCsvField(out, fields[i]);
     }
     out += "\r\n";
 }
@@ -53,17 +62,24 @@ bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& pr
     if (count > 0 && !cursor.home())
         return false;
     std::vector<std::vector<data::Value>> rows;
-    std::vector<std::string> fields;
     for (int64_t written = 0; written < count;) {
         if (written > 0 && !cursor.nextRecord())
             return false;
         if (!cursor.readRows(std::min(BatchRows, count - written), rows))
             return false;
         for (const auto& values : rows) {
-            fields.clear();
-            for (const auto& value : values)
-                fields.push_back(value.display());
-            appendCsvLine(text, fields);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    text += ',';
+                const data::Value& value = values[i];
+                // Text is written as it is held, without a copy.
+                if (value.kind() == data::Value::Kind::Text
+                    || value.kind() == data::Value::Kind::Bytes)
+                    appendCsvField(text, value.text());
+                else
+                    appendCsvField(text, value.display());
+            }
+            text += "\r\n";
             if (text.size() > 1 << 16) {
                 out << text;
                 text.clear();

@@ -19,6 +19,10 @@
 
 namespace host::data {
 
+/// The rowid of no row: SQLite numbers rows from 1, and a key that is the rowid is an
+/// integer field of at most 32 bits (which may be 0 or negative).
+inline constexpr int64_t NoRowid = INT64_MIN;
+
 /// Where a row sorts: its position (unkeyed table) or its key values (keyed table).
 struct SortKey {
     int64_t position = 0;
@@ -82,8 +86,9 @@ public:
     /// The row's values in field order, as the fields read them.
     Read readRow(int64_t rowid, std::vector<Value>& values);
     /// The values of the row at `index` of the order; rows are read in blocks, so that a
-    /// walk costs one statement per block. Needs ensureOrder().
-    Read readRowAt(int64_t index, std::vector<Value>& values);
+    /// walk costs one statement per block. Needs ensureOrder(). With `take`, the values
+    /// are moved out of the block (for a walk that reads each row once).
+    Read readRowAt(int64_t index, std::vector<Value>& values, bool take = false);
 
     /// A statement kept prepared for reuse; reset when the use goes out of scope, so that
     /// it never holds a read lock. The cache keeps a statement while a use of it lives.
@@ -131,10 +136,10 @@ public:
     std::optional<int64_t> indexOf(int64_t rowid, const SortKey& key);
 
     enum class Write { Ok, KeyViolation, TooLong, Busy, Gone, Failed };
-    /// Where a new row of an unkeyed table goes: before or after the anchor row (rowid 0:
+    /// Where a new row of an unkeyed table goes: before or after the anchor row (NoRowid:
     /// at the end). A vanished anchor is replaced by the row that followed it.
     struct Place {
-        int64_t anchorRowid = 0;
+        int64_t anchorRowid = NoRowid;
         SortKey anchorKey;
         bool after = false;
     };
