@@ -78,12 +78,11 @@ sql::Connection& AnswerWriter::connection()
 }
 
 std::optional<std::string> AnswerWriter::attach(
-    const std::filesystem::path& file, const std::string& alias)
+    const std::filesystem::path& file, const std::string& alias, bool mapped)
 {
     const std::string name = quoteIdentifier(alias);
-    // Memory-mapped: a join reads the pages of its tables many times over.
     if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
-        || !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824")) {
+        || (mapped && !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824"))) {
         fail();
         return std::nullopt;
     }

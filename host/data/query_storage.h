@@ -45,8 +45,10 @@ public:
     sql::Connection& connection();
 
     /// Makes the rows of the table file readable under `alias`; the SQL name of its rows,
-    /// or nullopt with lastError().
-    std::optional<std::string> attach(const std::filesystem::path& file, const std::string& alias);
+    /// or nullopt with lastError(). With `mapped`, the file is read through a memory map,
+    /// which pays where its pages are read many times over (the tables a join probes).
+    std::optional<std::string> attach(
+        const std::filesystem::path& file, const std::string& alias, bool mapped = false);
     [[nodiscard]] bool detach(const std::string& alias);
 
     /// Makes the answer's table with `schema`.

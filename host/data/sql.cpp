@@ -208,6 +208,10 @@ std::unique_ptr<Connection> Connection::open(
         error = sqlite3_errstr(code);
         return nullptr;
     }
+    // Before SQLite's first use in the process: no counts of its memory, which cost a
+    // lock and bookkeeping on every allocation and which nothing here reads.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
     std::unique_ptr<Connection> connection(new Connection());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);

@@ -123,7 +123,8 @@ TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& valu
         values = m_blockValues[offset];
         return Read::Found;
     }
-    values = std::move(m_blockValues[offset]);
+    // The caller's old row goes into the block, where the next read reuses its room.
+    values.swap(m_blockValues[offset]);
     m_blockRowids[offset] = NoRowid; // read again when asked for again
     return Read::Found;
 }

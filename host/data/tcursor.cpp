@@ -428,26 +428,32 @@ bool TCursor::copyToArray(std::vector<Value>& values)
 bool TCursor::readRows(int64_t count, std::vector<std::vector<Value>>& rows)
 {
     auto& s = *m_state;
-    rows.clear();
-    if (!s.prepareMove())
+    if (!s.prepareMove()) {
+        rows.clear();
         return false;
+    }
     const auto [low, high] = s.bounds();
-    if (!s.onRow() || count <= 0)
+    if (!s.onRow() || count <= 0) {
+        rows.clear();
         return true;
+    }
+    // The rows of an earlier batch lend their room to this one.
     const int64_t end = std::min(high, s.index + count);
     rows.resize(static_cast<size_t>(end - s.index));
     int64_t at = s.index;
     for (; at < end; ++at) {
         const auto read = s.handle->readRowAt(at, rows[static_cast<size_t>(at - s.index)], true);
-        if (read == TableHandle::Read::Failed)
+        if (read == TableHandle::Read::Failed) {
+            rows.clear();
             return s.failFromHandle();
+        }
         // A row deleted elsewhere since the batch began ends it; the next move finds out.
         if (read == TableHandle::Read::Gone)
             break;
     }
+    rows.resize(static_cast<size_t>(at - s.index));
     if (at == s.index)
         return s.fail("the row no longer exists");
-    rows.resize(static_cast<size_t>(at - s.index));
     s.standAt(at - 1);
     return true;
 }

@@ -15,7 +15,10 @@ std::string csvField(std::string_view value)
 
 void appendCsvField(std::string& out, std::string_view value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (char c : value)
+        plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
         out += value;
         return;
     }
