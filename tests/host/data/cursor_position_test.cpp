@@ -76,6 +76,22 @@ void run(TCursor& cursor, const std::string& step)
     EXPECT_EQ(ok, !expectFailure) << cursor.lastError();
 }
 
+/// Makes T.DB with a row for each name (keyed on Name when `keyed`), opens `cursor` on it
+/// in edit mode and runs `steps`.
+void openAfterSteps(TempWorkspace& ws, TCursor& cursor, bool keyed, const Names& names,
+    const std::vector<std::string>& steps)
+{
+    std::vector<Row> rows;
+    for (const auto& name : names)
+        rows.push_back({Value(name)});
+    makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, rows,
+        keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {});
+    ASSERT_TRUE(cursor.open("T.DB"));
+    ASSERT_TRUE(cursor.edit());
+    for (const auto& step : steps)
+        run(cursor, step);
+}
+
 struct Case {
     const char* name;
     bool keyed;
@@ -169,16 +185,8 @@ TEST(CursorPosition, FollowsEveryRule)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempWorkspace ws;
-        std::vector<Row> rows;
-        for (const auto& name : c.rows)
-            rows.push_back({Value(name)});
-        makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, rows,
-            c.keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {});
         TCursor cursor(ws.session());
-        ASSERT_TRUE(cursor.open("T.DB"));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& step : c.steps)
-            run(cursor, step);
+        openAfterSteps(ws, cursor, c.keyed, c.rows, c.steps);
         EXPECT_EQ(cursor.value("Name").display(), c.current);
         EXPECT_EQ(cursor.recNo(), c.recNo);
         EXPECT_EQ(cursor.eot(), c.eot);
@@ -283,16 +291,8 @@ TEST(CursorPosition, ReadRowsReadsOnFromTheCurrentRowAndStandsOnTheLast)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempWorkspace ws;
-        std::vector<Row> rows;
-        for (const auto& name : c.rows)
-            rows.push_back({Value(name)});
-        makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, rows,
-            c.keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {});
         TCursor cursor(ws.session());
-        ASSERT_TRUE(cursor.open("T.DB"));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& step : c.steps)
-            run(cursor, step);
+        openAfterSteps(ws, cursor, c.keyed, c.rows, c.steps);
         std::vector<Names> batches;
         std::vector<std::vector<Value>> read;
         do {

@@ -4,6 +4,7 @@
 // the reopened file follow.
 #include "host/data/sql.h"
 #include "host/data/table_builder.h"
+#include "tests/support/fault_loop.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -62,8 +63,7 @@ void writeFormatOne(
     }
 }
 
-/// A value of the file's meta table ("" when it has none), and whether the file passes
-/// SQLite's integrity check.
+/// A value of the file's meta table ("" when it has none).
 std::string meta(const std::filesystem::path& file, const std::string& key)
 {
     std::string error;
@@ -71,34 +71,19 @@ std::string meta(const std::filesystem::path& file, const std::string& key)
     EXPECT_TRUE(db) << error;
     if (!db)
         return {};
-    auto check = db->prepare("PRAGMA integrity_check");
-    EXPECT_TRUE(
-        check && check->step() == sql::Statement::Step::Row && check->column(0).display() == "ok");
     auto select = db->prepare("SELECT value FROM _velta_meta WHERE key = ?");
     select->bind(1, Value(key));
     return select->step() == sql::Statement::Step::Row ? select->column(0).display() : "";
 }
 
-/// Every row in table order, its fields joined by "|".
+/// Every row in table order, its fields joined by "|"; the file must pass SQLite's
+/// integrity check.
 Names rowsOf(Session& session, const std::string& path)
 {
-    Names out;
-    TCursor cursor(session);
-    if (!cursor.open(path)) {
-        ADD_FAILURE() << cursor.lastError();
-        return out;
-    }
-    if (cursor.nRecords() == 0)
-        return out;
-    do {
-        std::vector<Value> values;
-        EXPECT_TRUE(cursor.copyToArray(values)) << cursor.lastError();
-        std::string line;
-        for (size_t i = 0; i < values.size(); ++i)
-            line += (i ? "|" : "") + values[i].display();
-        out.push_back(line);
-    } while (cursor.nextRecord());
-    return out;
+    std::string error;
+    Names rows = readWhole(session, path, error);
+    EXPECT_EQ(error, "");
+    return rows;
 }
 
 using Write = std::function<bool(TCursor&)>;
