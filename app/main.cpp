@@ -1,6 +1,7 @@
 // velta: the host. Without a subcommand it runs the desktop (or, with --headless, a
 // script); the subcommands import data, run QBE texts and keep the settings.
 #include "host_options.h"
+#include "standard_output.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -58,17 +59,28 @@ int main(int argc, char** argv)
     app::addQueryCommands(velta, context);
     velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n");
 
+    int status = 0;
     try {
         velta.parse(argc, argv);
+        if (!velta.get_subcommands().empty()) {
+            status = context.exitCode;
+        } else if (run.headless && run.script.empty()) {
+            std::cerr << "velta: --headless needs --script FILE (or - for standard input)\n";
+            return 2;
+        } else {
+            status = app::runHost(host, run);
+        }
     } catch (const CLI::ParseError& e) {
         // Help and version exit 0; every other refusal of the arguments is bad usage.
-        return velta.exit(e) == 0 ? 0 : 2;
+        status = velta.exit(e) == 0 ? 0 : 2;
     }
-    if (!velta.get_subcommands().empty())
-        return context.exitCode;
-    if (run.headless && run.script.empty()) {
-        std::cerr << "velta: --headless needs --script FILE (or - for standard input)\n";
-        return 2;
+    // A command that failed has said why already.
+    const bool failedEarlier = !std::cout;
+    if (std::string reason; status == 0 && !app::flushStandardOutput(reason)) {
+        // After an earlier failure errno may tell of anything since.
+        std::cerr << commandName(velta) << ": cannot write to standard output"
+                  << (failedEarlier ? "" : ": " + reason) << "\n";
+        return 1;
     }
-    return app::runHost(host, run);
+    return status;
 }

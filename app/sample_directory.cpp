@@ -3,6 +3,7 @@
 #include "sample_directory.h"
 
 #include "host/data/csv_import.h"
+#include "host/data/staged_tables.h"
 #include "query/working_table_schemas.h"
 #include "sample_config.h"
 
@@ -49,32 +50,6 @@ const JoinEntry SampleJoins[] = {
     {"PLAYTRK.DB", "TrackId", "TRACK.DB", "TrackId"},
 };
 
-constexpr std::string_view ConfigurationTables[] = {query::tables::Catalogue.fileName(),
-    query::tables::Links.fileName(), query::tables::Joins.fileName()};
-
-/// A fresh directory inside `directory`, removed with everything in it unless kept.
-class Staging {
-public:
-    explicit Staging(const std::filesystem::path& directory)
-    {
-        std::string pattern = (directory / ".velta-sample-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~Staging()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 } // namespace
 
 bool buildSampleDirectory(const std::filesystem::path& directory, const std::filesystem::path& data,
@@ -86,12 +61,13 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         error = "can't make " + directory.string() + ": " + ec.message();
         return false;
     }
-    Staging staging(directory);
-    if (staging.path().empty()) {
-        error = "can't write in " + directory.string();
+    host::data::StagedTables staging;
+    if (!staging.begin(directory, "sample")) {
+        error = staging.lastError();
         return false;
     }
-    host::data::Session session({staging.path(), staging.path(), staging.path()});
+    report += staging.recovered();
+    host::data::Session session({staging.folder(), staging.folder(), staging.folder()});
     std::vector<CatalogueEntry> catalogue;
     for (const auto& sample : SampleTables) {
         host::data::CsvImport imported;
@@ -106,17 +82,8 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         return false;
 
     // Everything is built: move it in.
-    for (const auto& sample : SampleTables) {
-        std::filesystem::rename(staging.path() / sample.table, directory / sample.table, ec);
-        if (ec)
-            break;
-    }
-    for (const std::string_view table : ConfigurationTables) {
-        if (!ec)
-            std::filesystem::rename(staging.path() / table, directory / table, ec);
-    }
-    if (ec) {
-        error = "can't move the tables into " + directory.string() + ": " + ec.message();
+    if (!staging.commit()) {
+        error = staging.lastError();
         return false;
     }
     report += "VLTTBLS.DB, VLTLINKS.DB, VLTJOINS.DB: the catalogue of "

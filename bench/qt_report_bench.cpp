@@ -3,6 +3,7 @@
 // it open already), and to the page painted after a jump to the middle. The peer is the
 // sqlite3 shell printing the first page's rows of the same file in table order. Runs on
 // the offscreen platform unless another is chosen.
+#include "bench_desktop.h"
 #include "bench_tables.h"
 #include "host/data/tcursor.h"
 #include "host/qt/main_window.h"
@@ -38,21 +39,13 @@ struct Fixture {
             });
         std::filesystem::copy_file(
             std::filesystem::path(VELTA_MODULE_DIR) / "VELTARP.VRL", tables.root() / "VELTARP.VRL");
-        driver = std::make_unique<host::qt::QtDriver>();
-        runtime = std::make_unique<host::ui::Runtime>(session, *driver);
-        driver->attach(*runtime);
-        driver->mainWindow().resize(1200, 900);
-        driver->mainWindow().show();
-    }
-    ~Fixture()
-    {
-        runtime.reset();
-        driver.reset();
+        desktop = std::make_unique<bench::BenchDesktop>(session);
     }
     bench::BenchTables tables;
     host::data::Session& session = tables.session();
-    std::unique_ptr<host::qt::QtDriver> driver;
-    std::unique_ptr<host::ui::Runtime> runtime;
+    std::unique_ptr<bench::BenchDesktop> desktop;
+    host::qt::QtDriver* driver() const { return desktop->driver.get(); }
+    host::ui::Runtime* runtime() const { return desktop->runtime.get(); }
 };
 
 // Made on first use, and gone before the application: its windows need it.
@@ -74,14 +67,14 @@ double timeToPaint(int page, bool cold)
     Fixture& f = fixture();
     if (cold)
         f.session.forget(f.tables.root() / "ANSWER.DB");
-    host::report::Report report(f.session, &f.runtime->reportViewer());
+    host::report::Report report(f.session, &f.runtime()->reportViewer());
     if (!report.load(":VELTA:VELTARP") || !report.object("GTF")->setTableName(":WORK:ANSWER.DB"))
         std::abort();
     QElapsedTimer clock;
     clock.start();
     if (!report.run())
         std::abort();
-    auto* frame = f.driver->mainWindow().area().activeSubWindow();
+    auto* frame = f.driver()->mainWindow().area().activeSubWindow();
     auto* window = frame ? dynamic_cast<host::qt::ReportWindow*>(frame->widget()) : nullptr;
     if (!window)
         std::abort();

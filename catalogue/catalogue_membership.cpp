@@ -2,6 +2,7 @@
 // selected catalogue row or all rows back to the source list.
 #include "catalogue/catalogue_form.h"
 #include "host/data/tcursor.h"
+#include "query/wait_pointer.h"
 
 #include <vector>
 
@@ -73,6 +74,7 @@ void CatalogueForm::addOne()
 
 void CatalogueForm::addAll()
 {
+    const query::WaitPointer busy(*this);
     delayScreenUpdates(true);
     const int m = m_sourceList->count();
     std::vector<std::string> refused;
@@ -147,6 +149,7 @@ void CatalogueForm::removeOne()
 
 void CatalogueForm::removeAll()
 {
+    const query::WaitPointer busy(*this);
     delayScreenUpdates(true);
     host::data::TCursor catalogue(session());
     if (!catalogue.open(VeltaSelectedTables)) {

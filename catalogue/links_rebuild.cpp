@@ -6,6 +6,7 @@
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "query/table_pair.h"
+#include "query/wait_pointer.h"
 
 #include <algorithm>
 #include <string>
@@ -15,6 +16,8 @@ namespace catalogue {
 
 void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList)
 {
+    // A sweep over every links row and every pair of catalogued tables.
+    const query::WaitPointer busy(form);
     host::data::TCursor links(form.session());
     if (!links.open(LinksTable)) {
         form.msgStop("File Error", "Unable to open the Links Table:" + std::string(LinksTable));

@@ -12,5 +12,10 @@ inline constexpr std::string_view HelpTable = ":VELTA:VELTAHLP";
 inline constexpr std::string_view HelpViewerKeyField = "FmName";
 /// The control name of a form's general help entry (its Help button's, upper-cased).
 inline constexpr std::string_view GeneralEntry = "HELPBUTTON";
+/// The status line of a field list whose table another process holds locked, before and
+/// after the table's name.
+inline constexpr std::string_view NoFieldsToList = "No fields to list: ";
+inline constexpr std::string_view LockedByAnotherUser
+    = " is locked by another user; try again later.";
 
 } // namespace common

@@ -1,6 +1,7 @@
 // VELTALK2, the link field picker: the field names of the two tables the slots name, one
 // list each; Ok hands the two current items back through the slots.
 #include "common/hot_key.h"
+#include "common/names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/module.h"
@@ -76,6 +77,9 @@ private:
         host::data::TCursor table(session());
         if (!table.open(name)) {
             msgStop("Open File Error", "Uable to Open file:" + name);
+            if (table.lastFailureWasLock())
+                message(std::string(common::NoFieldsToList) + name
+                    + std::string(common::LockedByAnotherUser));
             return;
         }
         std::vector<std::string> fieldNames;

@@ -3,6 +3,7 @@
 #include "host/base/field_names.h"
 #include "host/data/tcursor.h"
 #include "host/ui/runtime.h"
+#include "query/included_rows.h"
 #include "query/names.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
@@ -31,9 +32,9 @@ void appendToList(List& list, const std::string& name)
 
 } // namespace
 
-void VeltaForm::postPendingFilter()
+bool VeltaForm::postPendingFilter()
 {
-    includedFrame().action(ActionId::DataPostRecord);
+    return includedFrame().action(ActionId::DataPostRecord);
 }
 
 void VeltaForm::applyScrollRule(TCursor& cursor)
@@ -44,10 +45,7 @@ void VeltaForm::applyScrollRule(TCursor& cursor)
 
 bool VeltaForm::appendIncludedRow(TCursor& cursor, const std::string& field)
 {
-    const bool placed = cursor.nRecords() == 0 ? cursor.insertRecord()
-                                               : cursor.end() && cursor.insertAfterRecord();
-    return placed && cursor.setValue(tables::TblName, m_currentTableName)
-        && cursor.setValue(tables::FldName, field) && cursor.postRecord();
+    return query::appendIncludedRow(cursor, m_currentTableName, field);
 }
 
 bool VeltaForm::includable(const std::string& field) const
@@ -73,7 +71,8 @@ void VeltaForm::focusIncludedFrame()
 
 void VeltaForm::includeSelectedField()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     List& list = sourceList();
     int selected = list.selection();
     if (list.count() > 0 && selected == 0) {
@@ -104,7 +103,8 @@ void VeltaForm::includeSelectedField()
 
 void VeltaForm::includeAllFields()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     List& list = sourceList();
@@ -139,7 +139,8 @@ void VeltaForm::includeAllFields()
 
 void VeltaForm::returnCurrentRow()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const std::string field = currentRowText(FldNameColumn);
     const std::string table = currentRowText(TblNameColumn);
     delayScreenUpdates(true);
@@ -169,7 +170,8 @@ void VeltaForm::returnCurrentRow()
 
 void VeltaForm::returnRowsOfCurrentTable()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     TCursor cursor(session());
@@ -204,7 +206,8 @@ void VeltaForm::returnRowsOfCurrentTable()
 
 void VeltaForm::moveCurrentRowUp()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     delayScreenUpdates(true);
     const std::string table = currentRowText(TblNameColumn);
     const std::string field = currentRowText(FldNameColumn);
@@ -236,7 +239,8 @@ void VeltaForm::moveCurrentRowUp()
 
 void VeltaForm::moveCurrentRowDown()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     delayScreenUpdates(true);
     const std::string table = currentRowText(TblNameColumn);
     const std::string field = currentRowText(FldNameColumn);
@@ -266,7 +270,8 @@ void VeltaForm::moveCurrentRowDown()
 
 void VeltaForm::clearSelection()
 {
-    postPendingFilter();
+    if (!postPendingFilter())
+        return;
     EmptySourceTable(*this);
     TCursor cursor(session());
     if (!cursor.open(Path))

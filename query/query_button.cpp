@@ -6,15 +6,23 @@
 #include "host/ui/runtime.h"
 #include "query/names.h"
 #include "query/velta_form.h"
+#include "query/wait_pointer.h"
 
 namespace query {
 
 void VeltaForm::runQuery()
 {
+    const WaitPointer busy(*this);
     ComposerHooks hooks;
     hooks.msgStop = [this](std::string_view title, std::string_view text) { msgStop(title, text); };
-    hooks.postRecord = [this] { action(host::ui::ActionId::DataPostRecord); };
-    if (!m_composer.compose(hooks))
+    // A filter the table refuses stays as typed, its box shown once: no query runs on
+    // the one stored before it.
+    bool refused = false;
+    hooks.postRecord = [this, &refused] {
+        if (!refused)
+            refused = !action(host::ui::ActionId::DataPostRecord);
+    };
+    if (!m_composer.compose(hooks) || refused)
         return;
     if (m_composer.includedRows() == 0) {
         msgInfo("Invalid Search List", "The included field list is empty.");
@@ -27,6 +35,11 @@ void VeltaForm::runQuery()
         return;
     }
     if (!query.executeQBE(AnswerTable)) {
+        // The user stopped it: the previous answer stands, and no box is needed.
+        if (query.lastError().code == host::qbe::ErrorCode::Cancelled) {
+            message("Query cancelled.");
+            return;
+        }
         msgStop(
             "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
         return;

@@ -69,13 +69,14 @@ bool makeDirectory(const std::filesystem::path& directory, mode_t mode, std::str
     return true;
 }
 
-/// Writes `content` to a new file `temporary` with exactly `mode`, through to the disk.
-bool writeNewFile(const std::filesystem::path& temporary, const std::string& content, mode_t mode,
-    std::string& error)
+/// Writes `content` to a new file `temporary` with exactly `mode`, through to the disk;
+/// a failure names `file`, which the new file is to replace.
+bool writeNewFile(const std::filesystem::path& temporary, const std::filesystem::path& file,
+    const std::string& content, mode_t mode, std::string& error)
 {
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-        error = reason(temporary);
+        error = reason(file);
         return false;
     }
     bool written = fchmod(fd, mode) == 0;
@@ -89,9 +90,9 @@ bool writeNewFile(const std::filesystem::path& temporary, const std::string& con
     }
     written = written && fsync(fd) == 0;
     if (!written)
-        error = reason(temporary);
+        error = reason(file);
     if (close(fd) != 0 && written) {
-        error = reason(temporary);
+        error = reason(file);
         written = false;
     }
     if (!written)
@@ -157,7 +158,12 @@ bool writeSetting(const std::filesystem::path& file, std::string_view key, std::
     }
     if (!replaced)
         content += std::string(key) + " = " + std::string(value) + '\n';
+    return replaceFile(file, content, newFileMode, error);
+}
 
+bool replaceFile(const std::filesystem::path& file, const std::string& content, mode_t newFileMode,
+    std::string& error)
+{
     mode_t mode = newFileMode;
     if (struct stat existing {}; stat(file.c_str(), &existing) == 0)
         mode = existing.st_mode & 07777;
@@ -167,7 +173,7 @@ bool writeSetting(const std::filesystem::path& file, std::string_view key, std::
     const std::filesystem::path temporary
         = file.parent_path() / (file.filename().string() + ".new-" + std::to_string(getpid()));
     unlink(temporary.c_str()); // left by a killed run of this process id
-    if (!writeNewFile(temporary, content, mode, error))
+    if (!writeNewFile(temporary, file, content, mode, error))
         return false;
     if (rename(temporary.c_str(), file.c_str()) != 0) {
         error = reason(file);

@@ -42,6 +42,13 @@ struct SettingsTarget {
     mode_t newFileMode = 0600;
 };
 
+/// Replaces the content of `file`: the new content is written beside it, through to the
+/// disk, and renamed over it, so a failed write leaves the old one. The file keeps its
+/// mode; a new file (and a missing directory for it) gets `newFileMode` (the directory
+/// the same with search rights). False, with the reason, when it cannot be written.
+bool replaceFile(const std::filesystem::path& file, const std::string& content, mode_t newFileMode,
+    std::string& error);
+
 /// Sets `key` to `value` in `file`, keeping its other lines. The new content is written
 /// beside the file and renamed over it, so a failed write leaves the old one; the file
 /// keeps its mode, and a new file (and a missing directory for it) gets `newFileMode`

@@ -5,6 +5,7 @@
 #include "common/context_help.h"
 #include "common/form_menu.h"
 #include "common/hot_key.h"
+#include "common/names.h"
 #include "host/base/text.h"
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
@@ -107,12 +108,16 @@ void VeltaForm::attachHandlers()
 {
     // The form-level open also sees every control's open first; only its own counts.
     on(EventKind::Open, [this](Event& e) {
-        if (!e.isPreFilter())
-            setUpWorkingTables(*this);
+        if (e.isPreFilter())
+            return;
+        setUpWorkingTables(*this);
+        installSelectionMenu();
     });
     on(EventKind::Close, [this](Event& e) {
-        if (!e.isPreFilter())
-            m_composer.release();
+        if (e.isPreFilter())
+            return;
+        saveLastSelection();
+        m_composer.release();
     });
     common::installFormKeyHandler(*this, [this](KeyEvent& e) { showHelp(e, ThisFormName, true); });
 
@@ -240,9 +245,10 @@ void VeltaForm::listFieldsOf(const std::string& fileName)
         return;
     }
     if (!table.isTable()) {
-        message("No fields to list: " + fileName
-            + (table.resolved().exists ? " does not open as a table."
-                                       : " is missing from the working directory."));
+        const std::string_view why = table.lastFailureWasLock() ? common::LockedByAnotherUser
+            : table.resolved().exists                           ? " does not open as a table."
+                                      : " is missing from the working directory.";
+        message(std::string(common::NoFieldsToList) + fileName + std::string(why));
         return;
     }
     host::data::TCursor structure(session());

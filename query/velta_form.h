@@ -5,6 +5,7 @@
 #include "host/ui/form.h"
 #include "query/query_composer.h"
 
+#include <filesystem>
 #include <string>
 
 namespace query {
@@ -40,7 +41,9 @@ private:
     void moveCurrentRowDown();
     void clearSelection();
     /// Posts a filter still being typed into the frame, so the buttons see it stored.
-    void postPendingFilter();
+    /// False when the table refuses it: its box has said why, the filter stays as typed,
+    /// and the button does nothing on the stored one.
+    bool postPendingFilter();
     /// The cursor goes to row 1 while fewer than MaxFieldToShow rows are included, else
     /// to the row that shows the last MaxFieldToShow rows.
     void applyScrollRule(host::data::TCursor& cursor);
@@ -51,6 +54,18 @@ private:
     void focusIncludedFrame();
 
     void runQuery();
+
+    // Selections kept in files, through the application window's Selection menu.
+    void installSelectionMenu();
+    void chooseSelectionItem(int id);
+    void saveSelectionAs();
+    /// Fills the included-fields table with the rows of a selection file that the query
+    /// can still take. A file the user named is put first among the recent ones; the last
+    /// selection is not.
+    void openSelection(const std::filesystem::path& file, bool isLast = false);
+    void rememberSelection(const std::filesystem::path& file);
+    /// Saves the included rows as the last selection, as the form closes.
+    void saveLastSelection();
 
     host::ui::List& sourceList() const;
     host::ui::TableFrame& includedFrame() const;

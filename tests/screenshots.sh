@@ -47,8 +47,44 @@ push VE_CloseButton
 key Shift+F1
 snap $out/7-veltahlp.png
 push AC_CloseButton
+# Editing a filter at its caret: the word after the first selected.
+row VELTASRC 1
+type AI_FldFilter "For Those About To Rock.."
+key Home Ctrl+Right Ctrl+Shift+Right
+snap $out/8-editing.png
+# The caret at the end of a filter longer than its cell: the cell scrolls to show it.
+key End
+type AI_FldFilter "For Those About To Rock We Salute You.."
+snap $out/9-editing-end.png
+# Twenty included fields: the newest rows in view, the frame's scroll bar beside them.
+choose AT_TableDescription Customers
+push IncludeAddAllBtn
+choose AT_TableDescription Employees
+push IncludeAddBtn
+push IncludeAddBtn
+push IncludeAddBtn
+push IncludeAddBtn
+push IncludeAddBtn
+snap $out/10-twenty-fields.png
 SCRIPT
 
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv" \
     --app "$tmp/app" --desktop-script "$tmp/session.vsc" --desktop-delay 200 >"$tmp/transcript"
+
+# A query over a table of a million rows: its progress box, with the rows written so far.
+mkdir "$tmp/big"
+awk 'BEGIN { print "Id:I,Name:A40,City:A20"
+             for (i = 1; i <= 1000000; i++) printf "%d,Name %07d,City%02d\n", i, (i * 7919) % 9999991, i % 50 }' \
+    >"$tmp/BIG.csv"
+printf 'TblName:A12,TblDesc:A20\nBIG.DB,A million rows\n' >"$tmp/VLTTBLS.csv"
+"$velta" import "$tmp/BIG.csv" "$tmp/VLTTBLS.csv" --work "$tmp/big" >/dev/null
+cat >"$tmp/big.vsc" <<SCRIPT
+open VELTA
+push IncludeAddAllBtn
+push AQ_QueryButton
+pause 900
+snap $out/11-progress.png
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/big" --priv "$tmp/bigpriv" \
+    --app "$tmp/app" --desktop-script "$tmp/big.vsc" --desktop-delay 200 >>"$tmp/transcript"
 ls "$out"/*.png

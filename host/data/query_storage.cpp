@@ -5,6 +5,7 @@
 
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
+#include "host/data/internal/table_handle.h"
 
 #include <cerrno>
 #include <system_error>
@@ -38,9 +39,22 @@ AnswerWriter::~AnswerWriter()
     abandon();
 }
 
+void AnswerWriter::unwatch()
+{
+    if (!m_progress)
+        return;
+    m_progress->setInterrupt({});
+    m_progress = nullptr;
+    // The handler that counts the rows would outlive what it counts into.
+    if (m_connection)
+        m_connection->setProgressHandler(0, {});
+}
+
 void AnswerWriter::abandon()
 {
+    unwatch();
     m_connection.reset();
+    m_written.reset();
     if (!m_temporary.empty())
         files::removeWithJournal(m_temporary);
     m_temporary.clear();
@@ -58,6 +72,10 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
     abandon();
     m_error.clear();
     m_answer = answerFile;
+    m_error = files::creationRefusal(answerFile);
+    if (!m_error.empty())
+        return false;
+    files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
     m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);
@@ -81,6 +99,9 @@ std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias, bool mapped)
 {
     const std::string name = quoteIdentifier(alias);
+    m_error = sql::openRefusal(file);
+    if (!m_error.empty())
+        return std::nullopt;
     if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
         || (mapped && !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824"))) {
         fail();
@@ -92,6 +113,21 @@ std::optional<std::string> AnswerWriter::attach(
 bool AnswerWriter::detach(const std::string& alias)
 {
     return m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias)) || fail();
+}
+
+bool AnswerWriter::watch(WorkProgress& progress)
+{
+    WorkProgress* counted = &progress;
+    if (!m_connection->createFunction(std::string(FoundRowCounter), -1,
+            [counted](const std::vector<Value>&) {
+                counted->addFoundRow();
+                return Value(int64_t {1});
+            }))
+        return fail();
+    m_progress = counted;
+    sql::Connection* connection = m_connection.get();
+    progress.setInterrupt([connection] { connection->interrupt(); });
+    return true;
 }
 
 bool AnswerWriter::create(const TableSchema& schema)
@@ -118,9 +154,24 @@ bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::
         if (sort.descending)
             orderBy += " DESC";
     }
-    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields + ") "
-        + select + orderBy;
-    if (!m_connection->run(m_statement, parameters))
+    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields
+        + ") " + select + orderBy;
+    // While the work is watched, the rowid of the row inserted last counts the rows
+    // written so far.
+    if (m_progress) {
+        WorkProgress* counted = m_progress;
+        sql::Connection* connection = m_connection.get();
+        connection->setLastInsertRowId(0);
+        connection->setProgressHandler(
+            ProgressSteps, [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
+    }
+    const bool inserted = m_connection->run(m_statement, parameters);
+    if (m_progress) {
+        m_connection->setProgressHandler(0, {});
+        if (inserted)
+            m_progress->setRows(m_connection->changes());
+    }
+    if (!inserted)
         return fail();
     const TableSchema schema {m_fields, {}};
     return format::writeStatistics(
@@ -129,9 +180,16 @@ bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::
 
 bool AnswerWriter::commit()
 {
+    unwatch();
     m_connection.reset();
     if (!files::syncFile(m_temporary)) {
         m_error = "The new answer could not be flushed to disk.";
+        abandon();
+        return false;
+    }
+    // Open before the rename: from then on the path may name another writer's answer.
+    m_written = TableHandle::open(m_temporary, m_session.busyTimeoutMs(), m_error);
+    if (!m_written) {
         abandon();
         return false;
     }
@@ -141,6 +199,7 @@ bool AnswerWriter::commit()
         return false;
     }
     m_temporary.clear();
+    m_written->renamed(m_answer);
     files::syncDirectory(m_answer.parent_path());
     m_session.forget(m_answer);
     return true;

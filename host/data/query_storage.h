@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/data/field.h"
+#include "host/data/long_work.h"
 #include "host/data/session.h"
 #include "host/data/sql.h"
 #include "host/data/value.h"
@@ -51,6 +52,16 @@ public:
         const std::filesystem::path& file, const std::string& alias, bool mapped = false);
     [[nodiscard]] bool detach(const std::string& alias);
 
+    /// Counts the rows insertRows writes into `progress`, and lets `progress` interrupt
+    /// what runs on the connection, until unwatch(). After begin().
+    [[nodiscard]] bool watch(WorkProgress& progress);
+    /// Ends the watch: `progress` may go.
+    void unwatch();
+    /// While watched, the SQL function that counts a row as found: the SELECT given to
+    /// insertRows calls it, as the last of its conditions, once for each row it keeps
+    /// before the rows are sorted. It takes any arguments and returns 1. Empty otherwise.
+    std::string_view foundRowCounter() const { return m_progress ? FoundRowCounter : ""; }
+
     /// Makes the answer's table with `schema`.
     [[nodiscard]] bool create(const TableSchema& schema);
     /// A column of a SELECT the answer rows are ordered by.
@@ -71,17 +82,27 @@ public:
     /// Flushes the new file to disk and renames it over the answer. On false the old
     /// answer is as it was.
     [[nodiscard]] bool commit();
+    /// The committed answer, opened before its rename and kept open: it reads the rows
+    /// this writer wrote even after another one has renamed its own answer over the path.
+    /// Null until commit() succeeded.
+    const std::shared_ptr<TableHandle>& written() const { return m_written; }
 
     const std::string& lastError() const { return m_error; }
 
 private:
+    static constexpr std::string_view FoundRowCounter = "velta_row_found";
+    /// Virtual machine steps between two counts of the rows written.
+    static constexpr int ProgressSteps = 4096;
+
     bool fail();
     void abandon();
 
     Session& m_session;
     std::filesystem::path m_answer, m_temporary;
     std::unique_ptr<sql::Connection> m_connection;
+    std::shared_ptr<TableHandle> m_written;
     std::vector<FieldDef> m_fields; // of the answer, once created
+    WorkProgress* m_progress = nullptr;
     std::string m_statement;
     std::string m_error;
 };

@@ -217,15 +217,18 @@ bool Session::enumDataBaseTables(
     return true;
 }
 
-std::shared_ptr<TableHandle> Session::handle(const std::filesystem::path& file, std::string& error)
+std::shared_ptr<TableHandle> Session::handle(
+    const std::filesystem::path& file, std::string& error, bool* locked)
 {
+    if (locked)
+        *locked = false;
     const std::string key = file.lexically_normal().string();
     auto& slot = m_handles->byFile[key];
     if (auto existing = slot.lock()) {
         if (existing->isSameFile())
             return existing;
     }
-    auto opened = TableHandle::open(file, m_busyTimeoutMs, error);
+    auto opened = TableHandle::open(file, m_busyTimeoutMs, error, locked);
     slot = opened;
     // Drop the entries of handles that every user has released.
     for (auto it = m_handles->byFile.begin(); it != m_handles->byFile.end();) {

@@ -18,6 +18,7 @@ struct Aliases {
 };
 
 class TableHandle; // shared connection, schema and row order of one table file
+class WorkRunner;
 namespace internal {
 class SessionAccess;
 }
@@ -63,14 +64,20 @@ public:
     /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
     void forget(const std::filesystem::path& file);
 
+    /// Where long work runs (see runLongWork); null: at once, with nothing shown.
+    WorkRunner* workRunner() const { return m_workRunner; }
+    void setWorkRunner(WorkRunner* runner) { m_workRunner = runner; }
+
 private:
     friend class internal::SessionAccess;
     /// The shared handle of a table file, opened on first use (null when the file is not
-    /// one of our tables).
-    std::shared_ptr<TableHandle> handle(const std::filesystem::path& file, std::string& error);
+    /// one of our tables, or is locked by another process: then `locked` is set).
+    std::shared_ptr<TableHandle> handle(
+        const std::filesystem::path& file, std::string& error, bool* locked = nullptr);
 
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;
+    WorkRunner* m_workRunner = nullptr;
     struct Handles;
     std::unique_ptr<Handles> m_handles;
 };

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace host::data::sql {
 
 struct Connection::Impl {
     sqlite3* db = nullptr;
+    std::function<void()> progress;
     ~Impl()
     {
         if (db)
@@ -128,16 +130,21 @@ void setResult(sqlite3_context* context, const Value& value)
     }
 }
 
+std::vector<Value> argumentsOf(int argc, sqlite3_value** argv)
+{
+    std::vector<Value> args;
+    args.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(valueOf(argv[i]));
+    return args;
+}
+
 void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* function = static_cast<Connection::Function*>(sqlite3_user_data(context));
     // Nothing may throw through SQLite's frames, not even building the arguments.
     try {
-        std::vector<Value> args;
-        args.reserve(static_cast<size_t>(argc));
-        for (int i = 0; i < argc; ++i)
-            args.push_back(valueOf(argv[i]));
-        setResult(context, (*function)(args));
+        setResult(context, (*function)(argumentsOf(argc, argv)));
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     } catch (...) {
@@ -148,6 +155,62 @@ void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 void destroyFunction(void* function)
 {
     delete static_cast<Connection::Function*>(function);
+}
+
+/// What SQLite's aggregate context holds for a group: its state, made at its first row.
+struct AggregateSlot {
+    Aggregate* state;
+};
+
+/// The group's slot (zeroed when new); null on no memory, or when `make` is false and no
+/// row came.
+AggregateSlot* aggregateSlot(sqlite3_context* context, bool make)
+{
+    return static_cast<AggregateSlot*>(
+        sqlite3_aggregate_context(context, make ? static_cast<int>(sizeof(AggregateSlot)) : 0));
+}
+
+void stepAggregate(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* factory = static_cast<Connection::AggregateFactory*>(sqlite3_user_data(context));
+    try {
+        AggregateSlot* slot = aggregateSlot(context, true);
+        if (!slot) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        if (!slot->state)
+            slot->state = (*factory)().release();
+        slot->state->step(argumentsOf(argc, argv));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "function failed", -1);
+    }
+}
+
+/// SQLite calls this once for every group, also when a statement ends early.
+void finishAggregate(sqlite3_context* context)
+{
+    auto* factory = static_cast<Connection::AggregateFactory*>(sqlite3_user_data(context));
+    AggregateSlot* slot = aggregateSlot(context, false);
+    std::unique_ptr<Aggregate> state(slot ? slot->state : nullptr);
+    if (slot)
+        slot->state = nullptr;
+    try {
+        if (!state)
+            state = (*factory)();
+        setResult(context, state->result());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "function failed", -1);
+    }
+}
+
+void destroyAggregate(void* factory)
+{
+    delete static_cast<Connection::AggregateFactory*>(factory);
 }
 
 } // namespace
@@ -189,9 +252,38 @@ int64_t Connection::openCount()
     return openConnections.load();
 }
 
+std::size_t maxPathBytes()
+{
+    constexpr std::size_t JournalSuffix = 8; // "-journal"
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const auto longest = static_cast<std::size_t>(vfs ? vfs->mxPathname : 512);
+    return longest > JournalSuffix ? longest - JournalSuffix : 0;
+}
+
+std::string openRefusal(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    const std::size_t length = (ec ? file : absolute).native().size();
+    if (length > maxPathBytes())
+        return "the path is too long (" + std::to_string(length)
+            + " bytes; a table's path has at most " + std::to_string(maxPathBytes()) + ")";
+    for (const std::string& path : {file.string(), file.string() + "-journal"}) {
+        struct stat info { };
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return (path == file.string() ? "it" : "its journal " + path) + " is no regular file";
+    }
+    return {};
+}
+
 std::unique_ptr<Connection> Connection::open(
     const std::filesystem::path& file, OpenMode mode, std::string& error)
 {
+    if (file != ":memory:") {
+        error = openRefusal(file);
+        if (!error.empty())
+            return nullptr;
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadOnly:
@@ -316,6 +408,19 @@ bool Connection::createFunction(const std::string& name, int argumentCount, Func
     return true;
 }
 
+bool Connection::createAggregate(
+    const std::string& name, int argumentCount, AggregateFactory factory)
+{
+    auto* holder = new AggregateFactory(std::move(factory));
+    const int rc = sqlite3_create_function_v2(m_impl->db, name.c_str(), argumentCount, SQLITE_UTF8,
+        holder, nullptr, stepAggregate, finishAggregate, destroyAggregate);
+    if (rc != SQLITE_OK) {
+        recordError(rc);
+        return false;
+    }
+    return true;
+}
+
 void Connection::setBusyTimeout(int ms)
 {
     sqlite3_busy_timeout(m_impl->db, ms);
@@ -339,6 +444,27 @@ bool Connection::inTransaction() const
 void Connection::interrupt()
 {
     sqlite3_interrupt(m_impl->db);
+}
+
+void Connection::setLastInsertRowId(int64_t rowid)
+{
+    sqlite3_set_last_insert_rowid(m_impl->db, rowid);
+}
+
+void Connection::setProgressHandler(int steps, std::function<void()> handler)
+{
+    m_impl->progress = std::move(handler);
+    if (steps <= 0 || !m_impl->progress) {
+        sqlite3_progress_handler(m_impl->db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        m_impl->db, steps,
+        [](void* impl) {
+            static_cast<Impl*>(impl)->progress();
+            return 0; // go on
+        },
+        m_impl.get());
 }
 
 Statement::Statement()

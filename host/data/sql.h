@@ -15,6 +15,15 @@ namespace host::data::sql {
 
 class Statement;
 
+/// The state of one aggregate SQL function over one group: it takes the arguments of
+/// each row, then gives the result.
+class Aggregate {
+public:
+    virtual ~Aggregate() = default;
+    virtual void step(const std::vector<Value>& args) = 0;
+    virtual Value result() = 0;
+};
+
 enum class OpenMode { ReadOnly, ReadWrite, Create };
 
 class Connection {
@@ -37,8 +46,13 @@ public:
     using Function = std::function<Value(const std::vector<Value>& args)>;
     /// Registers a scalar SQL function.
     bool createFunction(const std::string& name, int argumentCount, Function function);
+    using AggregateFactory = std::function<std::unique_ptr<Aggregate>()>;
+    /// Registers an aggregate SQL function; `factory` makes the state of each group.
+    bool createAggregate(const std::string& name, int argumentCount, AggregateFactory factory);
     void setBusyTimeout(int ms);
     int64_t lastInsertRowId() const;
+    /// What lastInsertRowId() returns until the next insert.
+    void setLastInsertRowId(int64_t rowid);
     /// Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;
     /// True while a transaction is open on this connection.
@@ -49,6 +63,9 @@ public:
     bool lastFailureWasBusy() const { return m_busy; }
     /// Makes a running statement stop with an error (safe from another thread).
     void interrupt();
+    /// Calls `handler` every `steps` steps of SQLite's virtual machine while a statement
+    /// runs, on the thread that runs it; an empty handler (or 0 steps) calls nothing.
+    void setProgressHandler(int steps, std::function<void()> handler);
 
 private:
     friend class Statement;
@@ -106,6 +123,13 @@ private:
     Connection& m_connection;
     bool m_active = false;
 };
+
+/// The longest path of a database file SQLite opens: it keeps room for "-journal".
+std::size_t maxPathBytes();
+/// Why `file` must not be handed to SQLite, or empty when it may: a path longer than
+/// maxPathBytes(), or a file or rollback journal there that is no regular file (SQLite
+/// would wait forever in open() on a FIFO).
+std::string openRefusal(const std::filesystem::path& file);
 
 /// "name" with inner quotes doubled: always safe as an SQL identifier.
 std::string quoteIdentifier(std::string_view name);

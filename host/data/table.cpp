@@ -32,6 +32,7 @@ bool Table::attach(std::string_view path)
 
 std::shared_ptr<TableHandle> Table::currentHandle() const
 {
+    m_locked = false;
     if (!m_attached)
         return nullptr;
     // The file may have come or gone since attach.
@@ -40,7 +41,7 @@ std::shared_ptr<TableHandle> Table::currentHandle() const
         m_error = "no such table: " + m_path;
         return nullptr;
     }
-    return internal::SessionAccess::handle(m_session, resolved->full(), m_error);
+    return internal::SessionAccess::handle(m_session, resolved->full(), m_error, &m_locked);
 }
 
 bool Table::isTable() const
@@ -73,6 +74,10 @@ bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::s
 
     // Built aside and renamed into place, so that no half-made table is ever seen.
     const auto target = resolved->full();
+    m_error = files::creationRefusal(target);
+    if (!m_error.empty())
+        return false;
+    files::removeAbandonedTemporaries(target.parent_path());
     const auto temporary = files::temporaryBeside(target);
     {
         auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, m_error);

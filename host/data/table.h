@@ -36,6 +36,9 @@ public:
 
     const ResolvedPath& resolved() const { return m_resolved; }
     const std::string& lastError() const { return m_error; }
+    /// True when the table was last found locked by another process past the bounded
+    /// wait (isTable, schema, enumFieldStruct then fail although the table is sound).
+    bool lastFailureWasLock() const { return m_locked; }
 
 private:
     /// The shared handle of the table the attached path names now; null when none.
@@ -46,6 +49,7 @@ private:
     ResolvedPath m_resolved;
     bool m_attached = false;
     mutable std::string m_error;
+    mutable bool m_locked = false;
 };
 
 } // namespace host::data

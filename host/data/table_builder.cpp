@@ -72,6 +72,11 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     if (!format::validateSchema(schema, m_error))
         return false;
 
+    m_error = files::creationRefusal(resolved->full());
+    if (!m_error.empty())
+        return false;
+    files::removeAbandonedTemporaries(resolved->directory);
+
     auto impl = std::make_unique<Impl>();
     impl->schema = schema;
     impl->target = resolved->full();

@@ -70,8 +70,10 @@ TableHandle::~TableHandle()
 }
 
 std::shared_ptr<TableHandle> TableHandle::open(
-    const std::filesystem::path& file, int busyTimeoutMs, std::string& error)
+    const std::filesystem::path& file, int busyTimeoutMs, std::string& error, bool* locked)
 {
+    if (locked)
+        *locked = false;
     struct stat info { };
     if (::stat(file.c_str(), &info) != 0) {
         error = "no such file";
@@ -100,8 +102,14 @@ std::shared_ptr<TableHandle> TableHandle::open(
     handle->m_connection->setBusyTimeout(busyTimeoutMs);
     // Reading the schema also rolls back a transaction that a killed writer left behind.
     auto schema = format::readSchema(*handle->m_connection, "main", error, &handle->m_layout);
-    if (!schema)
+    if (!schema) {
+        if (handle->m_connection->lastFailureWasBusy()) {
+            error = "the table is locked by another process";
+            if (locked)
+                *locked = true;
+        }
         return nullptr;
+    }
     if (isTruncated(handle->m_fd)) {
         error = "not a table: the file is damaged";
         return nullptr;

@@ -55,12 +55,13 @@ bool TCursor::open(std::string_view path)
 {
     close();
     auto& s = *m_state;
+    s.locked = false;
     auto resolved = m_session->resolve(path);
     if (!resolved)
         return s.fail("refused table name: " + std::string(path));
     if (!resolved->exists)
         return s.fail("no such table: " + resolved->full().string());
-    auto handle = internal::SessionAccess::handle(*m_session, resolved->full(), s.error);
+    auto handle = internal::SessionAccess::handle(*m_session, resolved->full(), s.error, &s.locked);
     if (!handle)
         return false;
     return openHandle(std::move(handle));
@@ -496,6 +497,11 @@ std::filesystem::path TCursor::file() const
 const std::string& TCursor::lastError() const
 {
     return m_state->error;
+}
+
+bool TCursor::lastFailureWasLock() const
+{
+    return m_state->locked;
 }
 
 } // namespace host::data

@@ -158,11 +158,15 @@ public:
     /// The resolved file the cursor is on.
     std::filesystem::path file() const;
     const std::string& lastError() const;
+    /// True when the last open failed because another process holds the table locked
+    /// past the bounded wait.
+    bool lastFailureWasLock() const;
+
+    /// Opens the cursor on a table already open, whatever its path names now (an answer
+    /// as its writer committed it, a table in memory).
+    bool openHandle(std::shared_ptr<TableHandle> handle);
 
 private:
-    friend class Table;
-    /// Opens the cursor on a handle that no path names (an answer table in memory).
-    bool openHandle(std::shared_ptr<TableHandle> handle);
     struct State;
     Session* m_session;
     std::unique_ptr<State> m_state;

@@ -3,11 +3,13 @@
 #include "cell_parser.h"
 
 #include "host/base/text.h"
+#include "host/qbe/expression_parser.h"
 
 #include <vector>
 
 namespace host::qbe {
 
+using scan::sequenceLength;
 using scan::Span;
 
 bool isElementChar(char c)
@@ -35,19 +37,6 @@ bool isElementChar(char c)
 }
 
 namespace {
-
-/// The length of the UTF-8 sequence that starts with `lead` (1 for a malformed byte).
-std::size_t sequenceLength(char lead)
-{
-    const auto u = static_cast<unsigned char>(lead);
-    if (u >= 0xF0 && u < 0xF8)
-        return 4;
-    if (u >= 0xE0)
-        return u < 0xF0 ? 3 : 1;
-    if (u >= 0xC0)
-        return 2;
-    return 1;
-}
 
 class CellParser {
 public:
@@ -127,30 +116,83 @@ private:
             if (rest.text.empty())
                 return true;
             if (scan::startsWithWord(rest.text, "as"))
-                return parseAsName(scan::trim(Span {rest.text.substr(2), rest.offset + 2}));
+                return parseAsName(
+                    scan::trim(Span {rest.text.substr(2), rest.offset + 2}), m_cell.asName);
+            if (scan::startsWithWord(rest.text, "calc"))
+                return parseCalc(rest);
             return parseElementOrCondition(rest);
         }
+        if (scan::startsWithWord(item.text, "calc"))
+            return parseCalc(item);
         return parseElementOrCondition(item);
     }
 
-    bool parseAsName(Span span)
+    bool parseAsName(Span span, std::string& asName)
     {
         ValueText name;
         if (!parseValue(span, name))
             return false;
-        m_cell.asName = name.text();
-        if (m_cell.asName.empty() || scan::isBlank(m_cell.asName))
+        asName = name.text();
+        if (asName.empty() || scan::isBlank(asName))
             return fail(ErrorCode::ExpressionSyntax, span.offset,
                 "Expected the answer field's name after \"as\".");
-        for (char c : m_cell.asName) {
+        for (char c : asName) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                 return fail(ErrorCode::ExpressionSyntax, span.offset,
                     "A field name can't hold control characters.");
         }
-        if (utf8Length(m_cell.asName) > MaxFieldNameLength)
+        if (utf8Length(asName) > MaxFieldNameLength)
             return fail(ErrorCode::ExpressionSyntax, span.offset,
                 "A field name has at most 40 characters.");
         return true;
+    }
+
+    /// Drops the word at the start of `span` (its length given) and the blanks after it.
+    static Span afterWord(Span span, std::size_t length)
+    {
+        return scan::trim(Span {span.text.substr(length), span.offset + length});
+    }
+
+    /// "calc [count|sum|average|min|max [all|unique]] [EXPRESSION] [as NAME | CONDITION]".
+    bool parseCalc(Span span)
+    {
+        if (m_cell.calc)
+            return fail(ErrorCode::Syntax, span.offset, "A cell holds one calc.");
+        Calc calc;
+        calc.pos = m_line.at(span.offset);
+        Span rest = afterWord(span, 4);
+        static constexpr struct {
+            std::string_view word;
+            Summary summary;
+        } summaries[] = {{"count", Summary::Count}, {"sum", Summary::Sum},
+            {"average", Summary::Average}, {"min", Summary::Min}, {"max", Summary::Max}};
+        for (const auto& entry : summaries) {
+            if (scan::startsWithWord(rest.text, entry.word)) {
+                calc.summary = entry.summary;
+                rest = afterWord(rest, entry.word.size());
+                break;
+            }
+        }
+        if (calc.summary != Summary::None && scan::startsWithWord(rest.text, "all")) {
+            calc.all = true;
+            rest = afterWord(rest, 3);
+        } else if (calc.summary != Summary::None && scan::startsWithWord(rest.text, "unique")) {
+            calc.unique = true;
+            rest = afterWord(rest, 6);
+        }
+        std::size_t consumed = 0;
+        if (!parseExpression(m_line, rest, calc.expression, consumed, m_error))
+            return false;
+        if (calc.summary == Summary::None && calc.expression.empty())
+            return fail(ErrorCode::ExpressionSyntax, rest.offset,
+                "Expected count, sum, average, min, max or a calculation after \"calc\".");
+        rest = scan::trim(Span {rest.text.substr(consumed), rest.offset + consumed});
+        // A comparison may follow without a comma, as after a check mark.
+        const bool named = scan::startsWithWord(rest.text, "as");
+        if (named && !parseAsName(afterWord(rest, 2), calc.asName))
+            return false;
+        m_cell.calc = std::move(calc);
+        return named || rest.text.empty() || parseElementOrCondition(rest);
     }
 
     /// The length of the example element at the start of `text` (underscore included),

@@ -2,6 +2,7 @@
 // temporary tables), run the planned rows into a new answer, and let it replace the old.
 #include "executor.h"
 
+#include "host/data/long_work.h"
 #include "host/data/query_storage.h"
 #include "host/data/sql.h"
 #include "host/qbe/planner.h"
@@ -100,7 +101,7 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
         }
     }
     Plan plan;
-    if (!planQuery(analysis, tables, plan, error))
+    if (!planQuery(analysis, tables, plan, error, writer.foundRowCounter()))
         return false;
     if (!writer.create(plan.answer)) {
         error = writeError(writer.lastError());
@@ -114,7 +115,8 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
 } // namespace
 
 bool writeAnswer(data::Session& session, const Analysis& analysis,
-    const std::filesystem::path& answerFile, QueryError& error, std::string& sql)
+    const std::filesystem::path& answerFile, QueryError& error, std::string& sql,
+    std::shared_ptr<data::TableHandle>& written)
 {
     error = QueryError {};
     AnswerWriter writer(session);
@@ -122,12 +124,31 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
         error = writeError(writer.lastError());
         return false;
     }
-    if (!fill(analysis, writer, error, sql))
+    // The rows are found and written as long work, which the user may stop: then the
+    // new file goes and the old answer stays.
+    bool filled = false;
+    bool cancelled = false;
+    data::runLongWork(session, "Query", [&](data::WorkProgress& progress) {
+        filled
+            = !progress.cancelled() && writer.watch(progress) && fill(analysis, writer, error, sql);
+        writer.unwatch();
+        cancelled = progress.cancelled();
+    });
+    if (cancelled) {
+        error = QueryError {};
+        error.code = ErrorCode::Cancelled;
         return false;
+    }
+    if (!filled) {
+        if (!error)
+            error = writeError(writer.lastError());
+        return false;
+    }
     if (!writer.commit()) {
         error = writeError(writer.lastError());
         return false;
     }
+    written = writer.written();
     return true;
 }
 

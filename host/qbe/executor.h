@@ -8,13 +8,16 @@
 #include "host/qbe/qbe_error.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace host::qbe {
 
 /// Writes the answer of `analysis` to `answerFile`. False, the old answer untouched,
-/// with `error` set, when the run fails. `sql` receives the statement run.
+/// with `error` set, when the run fails. `sql` receives the statement run, `written` the
+/// answer as written, kept open (see AnswerWriter::written).
 bool writeAnswer(data::Session& session, const Analysis& analysis,
-    const std::filesystem::path& answerFile, QueryError& error, std::string& sql);
+    const std::filesystem::path& answerFile, QueryError& error, std::string& sql,
+    std::shared_ptr<data::TableHandle>& written);
 
 } // namespace host::qbe

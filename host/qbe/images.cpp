@@ -4,6 +4,7 @@
 
 #include "host/base/text.h"
 #include "host/data/query_storage.h"
+#include "host/qbe/calc_types.h"
 
 #include <algorithm>
 #include <map>
@@ -55,8 +56,9 @@ bool ImageRow::hasCheck() const
 {
     if (check != CheckKind::None)
         return true;
-    return std::any_of(cells.begin(), cells.end(),
-        [](const ImageCell& cell) { return cell.cell->check != CheckKind::None; });
+    return std::any_of(cells.begin(), cells.end(), [](const ImageCell& cell) {
+        return cell.cell->check != CheckKind::None || cell.cell->calc;
+    });
 }
 
 namespace {
@@ -113,6 +115,7 @@ private:
         bool defining = false;
         std::string name; // upper case: elements match without case
         Pos pos;
+        bool onCalc = false; // compared with a calc's value, not the field's
     };
 
     bool bindBlocks(QueryError& error)
@@ -209,9 +212,10 @@ private:
                     image, row, cell.field, true, toUpper(definition.name), definition.pos});
             std::vector<const Operand*> uses;
             collectUses(*cell.cell, uses);
+            const bool onCalc = cell.cell->calc.has_value();
             for (const Operand* use : uses)
-                found.push_back(
-                    Occurrence {image, row, cell.field, false, toUpper(use->element), use->pos});
+                found.push_back(Occurrence {
+                    image, row, cell.field, false, toUpper(use->element), use->pos, onCalc});
         }
         return found;
     }
@@ -245,12 +249,14 @@ private:
 
     bool buildColumns(QueryError& error)
     {
+        findElementFields();
         struct Candidate {
             std::size_t block, column, field; // column 0: under the table name
             std::size_t image;
             CheckKind kind;
             bool explicitCheck;
             std::string asName;
+            const Cell* calcCell = nullptr;
         };
         std::vector<Candidate> candidates;
         for (std::size_t b = 0; b < m_query.blocks.size(); ++b) {
@@ -264,7 +270,11 @@ private:
                 }
                 for (std::size_t c = 0; c < row.cells.size(); ++c) {
                     const Cell& cell = row.cells[c];
-                    if (cell.check != CheckKind::None)
+                    // A check mark beside a calc adds nothing: the calc is the column.
+                    if (cell.calc)
+                        candidates.push_back({b, c + 1, m_blockFields[b][c], image,
+                            CheckKind::Check, true, cell.asName, &cell});
+                    else if (cell.check != CheckKind::None)
                         candidates.push_back(
                             {b, c + 1, m_blockFields[b][c], image, cell.check, true, cell.asName});
                 }
@@ -276,6 +286,21 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>>
             placeOf; // (block, column) per answer column
         for (const Candidate& candidate : candidates) {
+            if (candidate.calcCell) {
+                // Every calc is a column of its own.
+                AnswerColumn column;
+                column.image = candidate.image;
+                column.field = candidate.field;
+                column.calcCell = candidate.calcCell;
+                if (!calcField(*candidate.calcCell->calc,
+                        m_analysis.images[candidate.image].schema.fields[candidate.field],
+                        candidate.asName, m_analysis.elementFields, column.def, error))
+                    return false;
+                m_explicit.push_back(true);
+                placeOf.emplace_back(candidate.block, candidate.column);
+                m_analysis.columns.push_back(std::move(column));
+                continue;
+            }
             const auto key = std::make_pair(candidate.image, candidate.field);
             auto found = columnOf.find(key);
             if (found == columnOf.end()) {
@@ -324,7 +349,23 @@ private:
         makeNamesDistinct(m_analysis.columns);
         m_analysis.distinct = std::none_of(m_analysis.columns.begin(), m_analysis.columns.end(),
             [](const AnswerColumn& column) { return column.check == CheckKind::CheckPlus; });
+        m_analysis.grouped = std::any_of(m_analysis.columns.begin(), m_analysis.columns.end(),
+            [](const AnswerColumn& column) { return column.isSummary(); });
         return true;
+    }
+
+    /// The field of every element's first defining occurrence, in text order.
+    void findElementFields()
+    {
+        for (const Image& image : m_analysis.images) {
+            for (const ImageRow& row : image.rows) {
+                for (const ImageCell& cell : row.cells) {
+                    for (const ElementOccurrence& definition : cell.cell->definitions)
+                        m_analysis.elementFields.emplace(
+                            toUpper(definition.name), image.schema.fields[cell.field]);
+                }
+            }
+        }
     }
 
     /// The answer column a SORT: or FIELDORDER: entry names.
@@ -336,7 +377,7 @@ private:
                 const std::string key = fileKey(resolved->full());
                 for (std::size_t i = 0; i < columns.size(); ++i) {
                     const Image& image = m_analysis.images[columns[i].image];
-                    if (fileKey(image.file) == key
+                    if (!columns[i].calcCell && fileKey(image.file) == key
                         && equalsIgnoreCase(
                             image.schema.fields[columns[i].field].name, reference.field)) {
                         index = i;
@@ -420,6 +461,8 @@ private:
             const Image& image = m_analysis.images[i];
             for (std::size_t r = 0; r < image.rows.size(); ++r) {
                 for (const Occurrence& occurrence : occurrences(i, r)) {
+                    if (occurrence.onCalc)
+                        continue;
                     const TypeClass type = typeClass(image.schema.fields[occurrence.field].type);
                     const std::string& name = occurrence.name;
                     if (type == TypeClass::Binary) {
@@ -472,6 +515,19 @@ private:
                 return false;
             }
             parent[findRoot(parent, occurrence.image)] = findRoot(parent, found->second);
+        }
+        // A calc's elements give no join, but each needs its values in every choice.
+        for (const AnswerColumn& column : m_analysis.columns) {
+            if (!column.calcCell)
+                continue;
+            for (const Expression::Node& node : column.calc()->expression.nodes) {
+                if (node.kind == Expression::Node::Kind::Element
+                    && !definedIn.count(toUpper(node.element))) {
+                    error = makeError(ErrorCode::UndefinedElement, node.pos,
+                        "Write the element alone in a field to give it its values.");
+                    return false;
+                }
+            }
         }
         const std::size_t root = findRoot(parent, 0);
         for (std::size_t i = 1; i < choice.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "host/qbe/syntax.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct ImageRow {
     Pos pos;
     std::vector<ImageCell> cells; // the cells that hold something, in text order
 
+    /// True when the row gives the answer a column: a check mark or a calc.
     bool hasCheck() const;
 };
 
@@ -46,9 +48,13 @@ struct Image {
 
 struct AnswerColumn {
     std::size_t image = 0;
-    std::size_t field = 0; // in the image's schema
+    std::size_t field = 0; // in the image's schema (a calc: the field it stands under)
     CheckKind check = CheckKind::Check;
     data::FieldDef def; // name and type in the answer table
+    const Cell* calcCell = nullptr; // a calculated column: the cell of its calc
+
+    const Calc* calc() const { return calcCell ? &*calcCell->calc : nullptr; }
+    bool isSummary() const { return calcCell && calcCell->calc->summary != Summary::None; }
 };
 
 /// One way to read the query: a row of every image (rows of one image are alternatives).
@@ -59,7 +65,10 @@ struct Analysis {
     std::vector<AnswerColumn> columns; // in answer order
     std::vector<std::size_t> sortOrder; // indexes into columns, most significant first
     bool distinct = true; // false when a field is checked with CheckPlus
+    bool grouped = false; // a column is a summary: the other columns form the groups
     std::vector<Choice> choices;
+    /// The field each example element stands for (by its name in upper case).
+    std::map<std::string, data::FieldDef> elementFields;
 };
 
 /// Limits that keep every accepted query within what one SQL statement can take.

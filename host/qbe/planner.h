@@ -24,10 +24,11 @@ struct Plan {
 };
 
 /// Plans the query over `tables`: the SQL name of each image's rows (as
-/// data::AnswerWriter::attach gives it).
+/// data::AnswerWriter::attach gives it). With `foundRowCounter`, the SELECT calls that SQL
+/// function once for each row it keeps (data::AnswerWriter::foundRowCounter).
 /// False with `error` set when a condition does not fit its field.
 bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
-    QueryError& error);
+    QueryError& error, std::string_view foundRowCounter = {});
 
 /// What to copy of an image's table into a temporary one when the query has more tables
 /// than SQLite attaches: the fields it uses, and the rows that can meet its conditions.
@@ -40,8 +41,5 @@ struct StagePlan {
 
 bool planStage(const Analysis& analysis, std::size_t image, const std::string& source,
     StagePlan& plan, QueryError& error);
-
-/// Most terms (conditions times alternatives) one statement gets.
-inline constexpr std::size_t MaxTerms = 20000;
 
 } // namespace host::qbe

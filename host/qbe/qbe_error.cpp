@@ -44,6 +44,8 @@ std::string_view errorWording(ErrorCode code)
         return "Cannot write answer table.";
     case ErrorCode::NotRead:
         return "No query has been read.";
+    case ErrorCode::Cancelled:
+        return "Query cancelled.";
     }
     return "";
 }

@@ -27,6 +27,7 @@ enum class ErrorCode {
     TooManyFields, // "Query has too many checked fields."
     CannotWriteAnswer, // "Cannot write answer table."
     NotRead, // "No query has been read."
+    Cancelled, // "Query cancelled."
 };
 
 /// The fixed wording of an error code ("QBE syntax error.").

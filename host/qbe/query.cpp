@@ -2,6 +2,7 @@
 #include "query.h"
 
 #include "host/data/query_storage.h"
+#include "host/data/tcursor.h"
 #include "host/qbe/executor.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
@@ -86,6 +87,7 @@ bool Query::hasText()
 
 bool Query::executeInto(const std::filesystem::path& file, std::string_view shownPath)
 {
+    m_written.reset();
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         std::string reason;
@@ -98,10 +100,15 @@ bool Query::executeInto(const std::filesystem::path& file, std::string_view show
     Analysis analysis;
     if (!analyseQuery(*m_text, m_session, analysis, m_error))
         return false;
-    if (!writeAnswer(m_session, analysis, file, m_error, m_sql))
+    if (!writeAnswer(m_session, analysis, file, m_error, m_sql, m_written))
         return false;
     m_answerFile = file;
     return true;
+}
+
+bool Query::openAnswer(data::TCursor& cursor) const
+{
+    return m_written && cursor.openHandle(m_written);
 }
 
 } // namespace host::qbe

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace host::data {
+class TCursor;
+}
+
 namespace host::qbe {
 
 struct QueryText;
@@ -42,6 +46,9 @@ public:
 
     /// The file of the last answer written.
     const std::filesystem::path& answerFile() const { return m_answerFile; }
+    /// Opens `cursor` on the answer the last run wrote: that file, even when another
+    /// run has since replaced it under its name. False when the last run failed.
+    [[nodiscard]] bool openAnswer(data::TCursor& cursor) const;
     /// The SQL statement of the last run, for diagnostics.
     const std::string& lastSql() const { return m_sql; }
 
@@ -54,6 +61,7 @@ private:
     std::unique_ptr<QueryText> m_text;
     QueryError m_error;
     std::filesystem::path m_answerFile;
+    std::shared_ptr<data::TableHandle> m_written;
     std::string m_sql;
 };
 

@@ -1,11 +1,84 @@
-// velta_fold and velta_soundex, registered on the connection that runs a query.
+// velta_fold, velta_soundex, velta_round15, velta_sum and velta_avg, registered on the
+// connection that runs a query.
 #include "sql_functions.h"
 
 #include "host/qbe/text_fold.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 namespace host::qbe {
 
 using data::Value;
+
+namespace {
+
+/// A sum that loses nothing to the order of its terms: whole numbers add exactly while
+/// they fit, decimals with Neumaier's compensation.
+class CompensatedSum final : public data::sql::Aggregate {
+public:
+    explicit CompensatedSum(bool average)
+        : m_average(average)
+    {
+    }
+
+    void step(const std::vector<Value>& args) override
+    {
+        const Value& value = args.at(0);
+        if (value.kind() == Value::Kind::Integer) {
+            ++m_count;
+            int64_t sum = 0;
+            if (m_whole && !__builtin_add_overflow(m_integer, value.integer(), &sum)) {
+                m_integer = sum;
+                return;
+            }
+            add(static_cast<double>(value.integer()));
+        } else if (value.kind() == Value::Kind::Number) {
+            ++m_count;
+            add(value.number());
+        }
+    }
+
+    Value result() override
+    {
+        if (m_count == 0)
+            return Value();
+        if (m_whole && !m_average)
+            return Value(m_integer);
+        const double sum = static_cast<double>(m_integer) + m_sum + m_compensation;
+        return Value(m_average ? sum / static_cast<double>(m_count) : sum);
+    }
+
+private:
+    void add(double term)
+    {
+        if (m_whole) {
+            m_whole = false;
+            addDecimal(static_cast<double>(m_integer));
+            m_integer = 0;
+        }
+        addDecimal(term);
+    }
+
+    void addDecimal(double term)
+    {
+        const double sum = m_sum + term;
+        m_compensation
+            += std::fabs(m_sum) >= std::fabs(term) ? (m_sum - sum) + term : (term - sum) + m_sum;
+        m_sum = sum;
+    }
+
+    bool m_average;
+    bool m_whole = true; // every term so far a whole number, summed in m_integer
+    int64_t m_count = 0;
+    int64_t m_integer = 0;
+    double m_sum = 0;
+    double m_compensation = 0;
+};
+
+} // namespace
 
 bool registerSqlFunctions(data::sql::Connection& connection)
 {
@@ -22,7 +95,22 @@ bool registerSqlFunctions(data::sql::Connection& connection)
               std::string code = soundex(value.text());
               return code.empty() ? Value() : Value(std::move(code));
           });
-    return fold && sound;
+    // Sums and products of decimals typed into fields carry the binary fractions'
+    // errors (190.09999999999997); 15 significant digits are what a double holds exactly.
+    const bool round
+        = connection.createFunction("velta_round15", 1, [](const std::vector<Value>& args) {
+              const Value& value = args.at(0);
+              if (value.kind() != Value::Kind::Number || !std::isfinite(value.number()))
+                  return value;
+              char text[40];
+              std::snprintf(text, sizeof text, "%.15g", value.number());
+              return Value(std::strtod(text, nullptr));
+          });
+    const bool sum = connection.createAggregate(
+        "velta_sum", 1, [] { return std::make_unique<CompensatedSum>(false); });
+    const bool average = connection.createAggregate(
+        "velta_avg", 1, [] { return std::make_unique<CompensatedSum>(true); });
+    return fold && sound && round && sum && average;
 }
 
 } // namespace host::qbe

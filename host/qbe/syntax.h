@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,17 +73,48 @@ struct ElementOccurrence {
     Pos pos;
 };
 
+/// What "calc" summarises a field's (or an expression's) values into over a group.
+enum class Summary { None, Count, Sum, Average, Min, Max };
+
+/// A calculation of example elements and constants, as a tree of nodes.
+struct Expression {
+    struct Node {
+        enum class Kind { Element, Number, Text, Negate, Add, Subtract, Multiply, Divide };
+        Kind kind = Kind::Element;
+        std::string element; // Element: the name without its underscore
+        std::string text; // Number and Text: the constant as read
+        std::size_t left = 0, right = 0; // operands, indexes into nodes (Negate: left only)
+        Pos pos;
+    };
+    std::vector<Node> nodes;
+    std::size_t root = 0;
+    std::string written; // as typed, blanks at either end dropped
+
+    bool empty() const { return nodes.empty(); }
+};
+
+/// "calc": a summary of the field or of an expression, or an expression alone.
+struct Calc {
+    Summary summary = Summary::None;
+    bool all = false; // "all": duplicates count too
+    bool unique = false; // "unique": each value counts once
+    Expression expression; // empty: the field's own values
+    std::string asName; // "as NAME": the answer column's name
+    Pos pos;
+};
+
 struct Cell {
     CheckKind check = CheckKind::None;
     Pos checkPos;
     std::string asName; // "check as Name": the answer column's name
     std::vector<ElementOccurrence> definitions; // bare example elements
-    std::vector<Disjunction> conditions;
+    std::vector<Disjunction> conditions; // with a calc: on the calculated value
+    std::optional<Calc> calc;
     Pos pos;
 
     bool isEmpty() const
     {
-        return check == CheckKind::None && definitions.empty() && conditions.empty();
+        return check == CheckKind::None && definitions.empty() && conditions.empty() && !calc;
     }
 };
 

@@ -50,6 +50,18 @@ bool startsWithWord(std::string_view text, std::string_view word)
     return text.size() == word.size() || !isWordChar(text[word.size()]);
 }
 
+std::size_t sequenceLength(char lead)
+{
+    const auto u = static_cast<unsigned char>(lead);
+    if (u >= 0xF0 && u < 0xF8)
+        return 4;
+    if (u >= 0xE0)
+        return u < 0xF0 ? 3 : 1;
+    if (u >= 0xC0)
+        return 2;
+    return 1;
+}
+
 CheckKind checkKeyword(std::string_view text, std::size_t& length)
 {
     // Longest first: "CheckPlus" also starts with "Check", but not at a word boundary.

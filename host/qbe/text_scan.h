@@ -39,6 +39,9 @@ bool isBlank(std::string_view text);
 /// True when `text` starts with `word` (ASCII case ignored) and the word ends there: the
 /// next character is no letter, digit or underscore.
 bool startsWithWord(std::string_view text, std::string_view word);
+/// The length of the UTF-8 sequence that starts with `lead` (1 for a malformed byte).
+std::size_t sequenceLength(char lead);
+
 /// The check mark a text starts with and the length of its keyword (0 when none).
 CheckKind checkKeyword(std::string_view text, std::size_t& length);
 

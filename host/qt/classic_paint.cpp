@@ -1,7 +1,13 @@
 #include "classic_paint.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionComplex>
 
 namespace host::qt {
 
@@ -21,6 +27,52 @@ void bevel(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bot
     p.drawLine(r.right(), r.bottom(), r.right(), r.top());
 }
 } // namespace
+
+namespace {
+
+/// The application's style, with a scroll bar's thumb drawn as a raised grey face: the
+/// style's own thumb is near white, lost against a white list.
+class ControlScrollBarStyle final : public QProxyStyle {
+public:
+    ControlScrollBarStyle()
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+        QPainter* painter, const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control != CC_ScrollBar)
+            return;
+        const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (!thumb.isValid() || !(option->state & State_Enabled))
+            return;
+        painter->save();
+        painter->fillRect(thumb.adjusted(2, 2, -2, -2), Thumb);
+        bevel(*painter, thumb, Midlight, DarkShadow);
+        bevel(*painter, thumb.adjusted(1, 1, -1, -1), Light, Shadow);
+        painter->restore();
+    }
+
+private:
+    static inline const QColor Thumb {192, 192, 192};
+};
+
+} // namespace
+
+QScrollBar* makeControlScrollBar(QWidget* parent)
+{
+    static QPointer<ControlScrollBarStyle> style;
+    if (!style) {
+        style = new ControlScrollBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->setStyle(style);
+    bar->hide();
+    return bar;
+}
 
 QRect paintSunkenPanel(QPainter& painter, const QRect& rect, const QColor& fill)
 {

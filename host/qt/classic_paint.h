@@ -11,6 +11,8 @@
 
 class QPainter;
 class QPalette;
+class QScrollBar;
+class QWidget;
 
 namespace host::qt {
 
@@ -31,6 +33,9 @@ QRect paintSunkenPanel(QPainter& painter, const QRect& rect, const QColor& fill)
 QRect paintButtonBevel(QPainter& painter, const QRect& rect, const QPalette& palette, bool pressed);
 /// An etched line around `rect` (a dark line with a light one inside it).
 void paintEtchedFrame(QPainter& painter, const QRect& rect);
+/// A scroll bar inside a control: a grey groove, its thumb a raised face that stands
+/// out against it and against the white of the control beside it.
+QScrollBar* makeControlScrollBar(QWidget* parent);
 /// A caret at `x` between `top` and `bottom`.
 void paintCaret(QPainter& painter, int x, int top, int bottom);
 

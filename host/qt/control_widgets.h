@@ -3,6 +3,7 @@
 // to the runtime's entry points; none keeps state of its own beyond scrolling.
 #pragma once
 
+#include "host/qt/text_line.h"
 #include "host/ui/control.h"
 
 #include <QTextDocument>
@@ -84,10 +85,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// A click puts the caret where it is (Shift: selects to there), a drag selects, a
+    /// double click selects the word.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QString m_text; // read at sync: painting never reads the tables
+    QRect valuePanel() const;
+    QRect captionArea() const;
+    QRect textArea() const;
+    TextLine m_line; // read at sync: painting never reads the tables
+    std::size_t m_pressedAt = 0; // where a drag started
 };
 
 /// A field shown as a list box: its list's items, the selection highlighted.
@@ -151,10 +160,11 @@ private:
 };
 
 /// A table frame: header labels, then the rows in view fetched from its table, the
-/// current row in the record's colour and the others in otherRowsColor.
+/// current row in the record's colour and the others in otherRowsColor, and a scroll
+/// bar while it has more rows than it shows.
 class FrameWidget : public ControlWidget {
 public:
-    using ControlWidget::ControlWidget;
+    FrameWidget(FormView& view, host::ui::TableFrame& frame, QWidget* parent);
     /// Reads the rows in view; painting draws what was read here.
     void sync() override;
     /// The row number (1-based) and column under `pos`; row 0 in the header or below
@@ -165,22 +175,34 @@ public:
     };
     Cell cellAt(const QPoint& pos) const;
     QRect cellRect(int rowInView, const host::ui::Field& column) const;
+    QScrollBar& scrollBar() const { return *m_scroll; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     host::ui::TableFrame* frame() const;
+    /// Where a cell's text stands, and the line it shows.
+    QRect textArea(const QRect& cell) const { return cell.adjusted(3, 0, -3, 0); }
+    TextLine lineAt(const Cell& cell) const;
+    void placeScrollBar();
     struct Shown {
         int64_t top = 1;
         int64_t current = 0;
         int64_t last = 0; // the last row there is (a new row being added counts)
         std::vector<std::vector<QString>> cells; // rows in view, one text per column
+        int activeColumn = -1; // the column with the focus, in the current row
     };
     Shown m_shown;
+    TextLine m_activeCell; // the focused cell, with its caret
+    QScrollBar* m_scroll;
+    bool m_syncing = false;
+    std::size_t m_pressedAt = 0; // where a drag in the focused cell started
 };
 
 } // namespace host::qt

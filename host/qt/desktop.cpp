@@ -1,6 +1,7 @@
 #include "desktop.h"
 
 #include "host/qt/application.h"
+#include "host/qt/application_icon.h"
 #include "host/qt/desktop_script.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
@@ -98,6 +99,7 @@ int runDesktop(host::data::Session& session, const DesktopOptions& options)
     Application application(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setApplicationName(QStringLiteral("Velta"));
+    QApplication::setWindowIcon(applicationIcon());
     // The forms end the session, not the last window: a wait must never be cut short.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,8 @@
 #include "desktop_script.h"
 
+#include "host/qt/form_view.h"
+#include "host/qt/form_window.h"
+#include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/runtime.h"
 
@@ -7,6 +10,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QInputDialog>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -75,6 +79,12 @@ void DesktopScript::tick()
         m_timer->start(m_delayMs);
         return;
     }
+    // While long work runs the user can only watch: a picture or a pause may come, the
+    // next action waits for the work to end.
+    if (m_driver.isRunningLongWork() && nextCommand() != "snap" && nextCommand() != "pause") {
+        m_timer->start(m_delayMs);
+        return;
+    }
     if (atEnd()) {
         if (m_driver.modalDepth() > 0)
             endedWhileWaiting();
@@ -104,6 +114,17 @@ void DesktopScript::snap(const std::string& file)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || !screen->grabWindow(0).save(QString::fromStdString(file), "PNG"))
         m_err << "velta: cannot save the screenshot " << file << '\n';
+}
+
+const Control* DesktopScript::keyboardFocus(const Form& form) const
+{
+    // The window's own focus: the keys go there whenever the application window is
+    // active, which the window system decides in its own time.
+    FormWindow* window = m_driver.windowFor(form);
+    const MainWindow& main = m_driver.mainWindow();
+    if (!window || main.area().activeSubWindow() != window || main.focusWidget() != &window->view())
+        return nullptr;
+    return ScriptPlayer::keyboardFocus(form);
 }
 
 bool DesktopScript::executeExtra(const ScriptLine& line)

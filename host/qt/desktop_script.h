@@ -31,6 +31,8 @@ public:
 protected:
     bool deliver(const std::function<bool()>& input) override;
     bool executeExtra(const host::ui::ScriptLine& line) override;
+    /// The form's focused object while the keyboard focus is in the form's window.
+    const host::ui::Control* keyboardFocus(const host::ui::Form& form) const override;
 
 private:
     void tick();

@@ -21,21 +21,6 @@ namespace {
 const QColor FieldWhite(255, 255, 255);
 const QColor InactiveSelection(192, 192, 192);
 
-/// Draws a value in a field's inner area, with the caret after it when focused.
-void paintValue(QPainter& painter, const QRect& inner, const QString& text, bool focused,
-    const QPalette& palette)
-{
-    const QRect textArea = inner.adjusted(2, 0, -2, 0);
-    painter.setPen(palette.color(QPalette::Text));
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-    if (!focused)
-        return;
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int x = std::min(textArea.right(), textArea.left() + metrics.horizontalAdvance(text));
-    const int middle = inner.center().y();
-    paintCaret(painter, x, middle - metrics.ascent() / 2 - 2, middle + metrics.ascent() / 2 + 2);
-}
-
 } // namespace
 
 // Plain and calculated fields.
@@ -44,7 +29,35 @@ void FieldWidget::sync()
 {
     ControlWidget::sync();
     if (auto* field = static_cast<Field*>(control()))
-        m_text = QString::fromStdString(field->text());
+        m_line.set(QString::fromStdString(field->text()),
+            hasModelFocus() ? std::optional(field->caret()) : std::nullopt);
+}
+
+QRect FieldWidget::valuePanel() const
+{
+    auto* field = static_cast<Field*>(control());
+    if (!field || field->caption().empty())
+        return rect();
+    const QRect valueArea = m_view.scale().rect(field->valueRect());
+    if (!valueArea.isEmpty())
+        return valueArea;
+    return QRect(captionArea().right() + 4, 3, width() - captionArea().right() - 10, height() - 6);
+}
+
+QRect FieldWidget::captionArea() const
+{
+    auto* field = static_cast<Field*>(control());
+    const QRect area = m_view.scale().rect(field->captionRect());
+    if (!area.isEmpty())
+        return area;
+    const int width = fontMetrics().horizontalAdvance(QString::fromStdString(field->caption())) + 8;
+    return QRect(6, 3, width, height() - 6);
+}
+
+QRect FieldWidget::textArea() const
+{
+    // Inside the panel's bevel, with a little room at either end.
+    return valuePanel().adjusted(4, 2, -4, -2);
 }
 
 void FieldWidget::paintEvent(QPaintEvent*)
@@ -53,32 +66,20 @@ void FieldWidget::paintEvent(QPaintEvent*)
     if (!field)
         return;
     QPainter painter(this);
-    const QString& value = m_text;
-    const bool focused = hasModelFocus();
     if (field->caption().empty()) {
-        const QRect inner = paintSunkenPanel(painter, rect(), colorOr(field->color(), FieldWhite));
-        paintValue(painter, inner, value, focused, palette());
+        paintSunkenPanel(painter, rect(), colorOr(field->color(), FieldWhite));
+        m_line.paint(painter, textArea(), palette());
         return;
     }
     // A caption inside the field: the caption on the field's own ground, the value in a
     // sunken panel beside it.
     painter.fillRect(rect(), colorOr(field->color(), palette().color(QPalette::Window)));
     paintEtchedFrame(painter, rect());
-    const TwipScale& scale = m_view.scale();
-    const QString caption = QString::fromStdString(field->caption());
-    QRect captionArea = scale.rect(field->captionRect());
-    QRect valueArea = scale.rect(field->valueRect());
-    if (captionArea.isEmpty()) {
-        const int width = fontMetrics().horizontalAdvance(caption) + 8;
-        captionArea = QRect(6, 3, width, height() - 6);
-    }
-    if (valueArea.isEmpty())
-        valueArea
-            = QRect(captionArea.right() + 4, 3, width() - captionArea.right() - 10, height() - 6);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(captionArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-    const QRect inner = paintSunkenPanel(painter, valueArea, FieldWhite);
-    paintValue(painter, inner, value, focused, palette());
+    painter.drawText(captionArea(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QString::fromStdString(field->caption()));
+    paintSunkenPanel(painter, valuePanel(), FieldWhite);
+    m_line.paint(painter, textArea(), palette());
 }
 
 void FieldWidget::mousePressEvent(QMouseEvent* event)
@@ -86,18 +87,51 @@ void FieldWidget::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     m_view.setFocus(Qt::MouseFocusReason);
-    if (Control* field = control())
-        m_view.deliver([this, field] { m_view.runtime().focus(*field); });
+    auto* field = static_cast<Field*>(control());
+    if (!field)
+        return;
+    const std::size_t at
+        = m_line.caretAt(fontMetrics(), textArea(), event->position().toPoint().x());
+    const bool extend
+        = event->modifiers().testFlag(Qt::ShiftModifier) && field->form().active() == field;
+    m_pressedAt = extend ? field->caret().anchor : at;
+    m_view.deliver([this, field, at] {
+        Runtime& runtime = m_view.runtime();
+        if (runtime.focus(*field))
+            runtime.dragText(*field, m_pressedAt, at);
+    });
+}
+
+void FieldWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    auto* field = static_cast<Field*>(control());
+    if (!field || !event->buttons().testFlag(Qt::LeftButton) || field->form().active() != field)
+        return;
+    const std::size_t at
+        = m_line.caretAt(fontMetrics(), textArea(), event->position().toPoint().x());
+    if (at != field->caret().position)
+        m_view.deliver([this, field, at] { m_view.runtime().dragText(*field, m_pressedAt, at); });
+}
+
+void FieldWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    auto* field = static_cast<Field*>(control());
+    if (!field || event->button() != Qt::LeftButton)
+        return;
+    const int character = m_line.text().isEmpty()
+        ? 0
+        : static_cast<int>(
+              m_line.characterAt(fontMetrics(), textArea(), event->position().toPoint().x()))
+            + 1;
+    m_view.deliver([this, field, character] { m_view.runtime().doubleClick(*field, character); });
 }
 
 // List boxes.
 
 ListBoxWidget::ListBoxWidget(FormView& view, Field& field, QWidget* parent)
     : ControlWidget(view, field, parent)
-    , m_scroll(new QScrollBar(Qt::Vertical, this))
+    , m_scroll(makeControlScrollBar(this))
 {
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->hide();
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -314,10 +348,8 @@ void DropDownWidget::showList()
 
 MemoWidget::MemoWidget(FormView& view, Field& field, QWidget* parent)
     : ControlWidget(view, field, parent)
-    , m_scroll(new QScrollBar(Qt::Vertical, this))
+    , m_scroll(makeControlScrollBar(this))
 {
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->hide();
     m_document.setDocumentMargin(4);
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }

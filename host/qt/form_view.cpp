@@ -113,7 +113,7 @@ ControlWidget* FormView::makeWidget(Control& control, QWidget* parent)
     case ObjectClass::Button:
         return new ButtonWidget(*this, control, parent);
     case ObjectClass::TableFrame:
-        return new FrameWidget(*this, control, parent);
+        return new FrameWidget(*this, static_cast<TableFrame&>(control), parent);
     case ObjectClass::Field: {
         auto& field = static_cast<Field&>(control);
         switch (field.display()) {

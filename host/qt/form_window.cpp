@@ -1,10 +1,12 @@
 #include "form_window.h"
 
+#include "host/qt/application_icon.h"
 #include "host/qt/form_view.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/runtime.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 
 namespace host::qt {
 
@@ -13,7 +15,14 @@ FormWindow::FormWindow(QtDriver& driver, FormView* view, QWidget* parent)
     , m_driver(driver)
     , m_view(view)
 {
-    setWidget(view);
+    // A window made smaller than its form scrolls the form instead of clipping it.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(view);
+    setWidget(scroller);
+    setWindowIcon(applicationIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
     setOption(QMdiSubWindow::RubberBandResize, false);
 }
@@ -35,6 +44,7 @@ void FormWindow::sync()
     const TwipScale& scale = m_view->scale();
     // A control that reaches past the form's size still shows whole.
     const QSize client = scale.size(place.width, place.height).expandedTo(m_view->pageSize());
+    m_view->setMinimumSize(client);
     // The form's size is its client area: the frame and title bar come on top.
     ensurePolished();
     const QMargins frame = contentsMargins();

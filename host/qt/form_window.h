@@ -1,5 +1,6 @@
 // The subwindow of one form: its title, its place and size from the form's position
-// in twips, and a close box that asks the runtime to close the form.
+// in twips, scroll bars when it is made smaller than the form, and a close box that
+// asks the runtime to close the form.
 #pragma once
 
 #include "host/ui/geometry.h"

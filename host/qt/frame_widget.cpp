@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace host::qt {
@@ -19,6 +20,20 @@ const QColor GridLine(192, 192, 192);
 const QColor HeaderLine(128, 128, 128);
 const QColor RowWhite(255, 255, 255);
 } // namespace
+
+FrameWidget::FrameWidget(FormView& view, TableFrame& frame, QWidget* parent)
+    : ControlWidget(view, frame, parent)
+    , m_scroll(makeControlScrollBar(this))
+{
+    // Scrolling by the bar is the user's: the runtime scrolls the frame and keeps its
+    // current row in view.
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
+        TableFrame* table = this->frame();
+        if (m_syncing || !table)
+            return;
+        m_view.deliver([this, table, value] { m_view.runtime().scrollFrame(*table, value + 1); });
+    });
+}
 
 TableFrame* FrameWidget::frame() const
 {
@@ -53,6 +68,10 @@ void FrameWidget::sync()
                               : std::vector<std::vector<host::data::Value>> {};
     const auto names = binding ? binding->fieldNames() : std::vector<std::string> {};
     const auto columns = table->columns();
+    const auto focused = std::find(columns.begin(), columns.end(), table->form().active());
+    const bool currentInView = shown.current >= shown.top && shown.current < shown.top + inView;
+    if (focused != columns.end() && currentInView)
+        shown.activeColumn = static_cast<int>(focused - columns.begin());
     for (int i = 0; i < inView; ++i) {
         std::vector<QString> cells;
         for (Field* column : columns) {
@@ -68,6 +87,57 @@ void FrameWidget::sync()
         shown.cells.push_back(std::move(cells));
     }
     m_shown = std::move(shown);
+    if (m_shown.activeColumn >= 0)
+        m_activeCell.set(m_shown.cells[static_cast<std::size_t>(m_shown.current - m_shown.top)]
+                                      [static_cast<std::size_t>(m_shown.activeColumn)],
+            columns[static_cast<std::size_t>(m_shown.activeColumn)]->caret());
+    else
+        m_activeCell.set({}, std::nullopt);
+
+    m_syncing = true;
+    const int rowsInView = table->rowsInView();
+    const int64_t hidden = std::max<int64_t>(0, m_shown.last - rowsInView);
+    m_scroll->setRange(0, static_cast<int>(std::min<int64_t>(hidden, INT32_MAX)));
+    m_scroll->setPageStep(rowsInView);
+    m_scroll->setValue(static_cast<int>(std::min<int64_t>(m_shown.top - 1, INT32_MAX)));
+    m_scroll->setVisible(hidden > 0);
+    placeScrollBar();
+    m_syncing = false;
+}
+
+void FrameWidget::placeScrollBar()
+{
+    TableFrame* table = frame();
+    if (!table)
+        return;
+    const TwipScale& scale = m_view.scale();
+    const int top = scale.px(table->headerHeight());
+    const int height = table->rowsInView() * scale.px(table->rowHeight());
+    const int width = std::min(16, std::max(0, this->width() - 2));
+    m_scroll->setGeometry(
+        this->width() - 1 - width, top, width, std::min(height, this->height() - top - 1));
+}
+
+void FrameWidget::resizeEvent(QResizeEvent*)
+{
+    placeScrollBar();
+}
+
+TextLine FrameWidget::lineAt(const Cell& cell) const
+{
+    TableFrame* table = frame();
+    if (!table || cell.row == 0 || !cell.column)
+        return {};
+    const auto columns = table->columns();
+    const auto column = static_cast<std::size_t>(
+        std::find(columns.begin(), columns.end(), cell.column) - columns.begin());
+    const auto row = static_cast<std::size_t>(cell.row - m_shown.top);
+    if (cell.row == m_shown.current && static_cast<int>(column) == m_shown.activeColumn)
+        return m_activeCell;
+    TextLine line;
+    if (row < m_shown.cells.size() && column < m_shown.cells[row].size())
+        line.set(m_shown.cells[row][column], std::nullopt);
+    return line;
 }
 
 FrameWidget::Cell FrameWidget::cellAt(const QPoint& pos) const
@@ -123,7 +193,6 @@ void FrameWidget::paintEvent(QPaintEvent*)
         for (Field* column : columns)
             painter.fillRect(cellRect(i, *column), RowWhite);
     }
-    Control* active = table->form().active();
     const QColor currentColor = colorOr(record.color(), RowWhite);
     const QColor otherColor = colorOr(record.otherRowsColor(), RowWhite);
     for (std::size_t i = 0; i < m_shown.cells.size(); ++i) {
@@ -135,18 +204,16 @@ void FrameWidget::paintEvent(QPaintEvent*)
             painter.setPen(GridLine);
             painter.drawLine(cell.bottomLeft(), cell.bottomRight());
             painter.drawLine(cell.topRight(), cell.bottomRight());
-            const QString& text = m_shown.cells[i][c];
-            painter.setPen(palette().color(QPalette::Text));
-            const QRect textArea = cell.adjusted(3, 0, -3, 0);
-            painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-            if (isCurrent && active == columns[c]) {
+            if (isCurrent && static_cast<int>(c) == m_shown.activeColumn) {
+                m_activeCell.paint(painter, textArea(cell), palette());
                 painter.setPen(QPen(Qt::black, 1));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(cell.adjusted(0, 0, -1, -1));
-                const int x = std::min(textArea.right(),
-                    textArea.left() + painter.fontMetrics().horizontalAdvance(text));
-                paintCaret(painter, x, cell.top() + 2, cell.bottom() - 2);
+                continue;
             }
+            painter.setPen(palette().color(QPalette::Text));
+            painter.drawText(textArea(cell), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                m_shown.cells[i][c]);
         }
     }
     painter.setPen(HeaderLine);
@@ -162,27 +229,56 @@ void FrameWidget::mousePressEvent(QMouseEvent* event)
     TableFrame* table = frame();
     if (!table)
         return;
-    const Cell cell = cellAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const Cell cell = cellAt(pos);
     if (cell.row == 0)
         return;
-    m_view.deliver([this, table, cell] {
+    std::size_t at = 0;
+    if (cell.column) {
+        const QRect area
+            = textArea(cellRect(static_cast<int>(cell.row - m_shown.top), *cell.column));
+        at = lineAt(cell).caretAt(fontMetrics(), area, pos.x());
+    }
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier)
+        && cell.row == m_shown.current && cell.column && table->form().active() == cell.column;
+    m_pressedAt = extend ? cell.column->caret().anchor : at;
+    m_view.deliver([this, table, cell, at] {
         Runtime& runtime = m_view.runtime();
         if (cell.row != table->currentRow() && !runtime.moveToRow(*table, cell.row))
             return;
-        if (cell.column && cell.column->canFocus())
-            runtime.focus(*cell.column);
+        if (cell.column && cell.column->canFocus() && runtime.focus(*cell.column))
+            runtime.dragText(*cell.column, m_pressedAt, at);
     });
+}
+
+void FrameWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    TableFrame* table = frame();
+    if (!table || !event->buttons().testFlag(Qt::LeftButton) || m_shown.activeColumn < 0)
+        return;
+    Field* column = table->columns()[static_cast<std::size_t>(m_shown.activeColumn)];
+    const QRect area = textArea(cellRect(static_cast<int>(m_shown.current - m_shown.top), *column));
+    const std::size_t at
+        = m_activeCell.caretAt(fontMetrics(), area, event->position().toPoint().x());
+    if (at != column->caret().position)
+        m_view.deliver([this, column, at] { m_view.runtime().dragText(*column, m_pressedAt, at); });
 }
 
 void FrameWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const Cell cell = cellAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const Cell cell = cellAt(pos);
     if (cell.row == 0 || !cell.column)
         return;
+    const TextLine line = lineAt(cell);
+    const QRect area = textArea(cellRect(static_cast<int>(cell.row - m_shown.top), *cell.column));
+    const int character = line.text().isEmpty()
+        ? 0
+        : static_cast<int>(line.characterAt(fontMetrics(), area, pos.x())) + 1;
     Field* column = cell.column;
-    m_view.deliver([this, column] { m_view.runtime().doubleClick(*column, 0); });
+    m_view.deliver([this, column, character] { m_view.runtime().doubleClick(*column, character); });
 }
 
 void FrameWidget::wheelEvent(QWheelEvent* event)

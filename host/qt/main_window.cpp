@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "host/qt/application_icon.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/menu.h"
 #include "host/ui/runtime.h"
@@ -19,9 +20,11 @@ MainWindow::MainWindow(QtDriver& driver)
     : m_driver(driver)
     , m_area(new QMdiArea(this))
     , m_status(new QLabel(this))
+    , m_formMenu(new QMenu(this))
     , m_windowMenu(new QMenu(QStringLiteral("&Window"), this))
 {
     setWindowTitle(QStringLiteral("Velta"));
+    setWindowIcon(applicationIcon());
     m_area->setBackground(QColor(128, 128, 128));
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -33,6 +36,7 @@ MainWindow::MainWindow(QtDriver& driver)
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(true);
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { fillWindowMenu(); });
+    connect(m_formMenu, &QMenu::aboutToShow, this, [this] { fillFormMenu(); });
     menuBar()->addMenu(m_windowMenu);
     resize(1024, 700);
 }
@@ -51,24 +55,45 @@ void MainWindow::showMenu(const host::ui::Menu& menu)
 {
     QMenuBar* bar = menuBar();
     bar->clear();
-    for (const auto& [label, popUp] : menu.popUps()) {
-        QMenu* sub = bar->addMenu(QString::fromStdString(label));
-        for (const auto& item : popUp.items()) {
-            if (item.separator) {
-                sub->addSeparator();
-                continue;
-            }
-            // The text after the tab shows as the key hint; Qt registers no shortcut for
-            // it, so the key still goes to the form first.
-            QAction* action = sub->addAction(QString::fromStdString(item.label));
-            action->setEnabled(item.isEnabled());
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] {
-                m_driver.deliver([this, id] { m_driver.runtime().chooseMenu(id); });
-            });
-        }
-    }
+    for (const auto& [label, popUp] : menu.popUps())
+        addItems(*bar->addMenu(QString::fromStdString(label)), popUp);
     bar->addMenu(m_windowMenu);
+    updateFormMenu();
+}
+
+void MainWindow::addItems(QMenu& menu, const host::ui::PopUpMenu& popUp)
+{
+    for (const auto& item : popUp.items()) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        // The text after the tab shows as the key hint; Qt registers no shortcut for
+        // it, so the key still goes to the form first.
+        QAction* action = menu.addAction(QString::fromStdString(item.label));
+        action->setEnabled(item.isEnabled());
+        const int id = item.id;
+        connect(action, &QAction::triggered, this,
+            [this, id] { m_driver.deliver([this, id] { m_driver.runtime().chooseMenu(id); }); });
+    }
+}
+
+void MainWindow::updateFormMenu()
+{
+    // On the bar only while the active form has one: before the Window menu.
+    QMenuBar* bar = menuBar();
+    bar->removeAction(m_formMenu->menuAction());
+    if (const host::ui::WindowMenu* menu = m_driver.runtime().windowMenu()) {
+        m_formMenu->setTitle(QString::fromStdString(menu->label));
+        bar->insertMenu(m_windowMenu->menuAction(), m_formMenu);
+    }
+}
+
+void MainWindow::fillFormMenu()
+{
+    m_formMenu->clear();
+    if (const host::ui::WindowMenu* menu = m_driver.runtime().windowMenu())
+        addItems(*m_formMenu, menu->items());
 }
 
 void MainWindow::fillWindowMenu()

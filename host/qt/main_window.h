@@ -1,6 +1,7 @@
 // The application window: the system's menu bar while a form shows one, followed by the
-// window's own Window menu, an MDI area holding the forms and reports, and the status
-// line as its status bar.
+// menu the active form gives the window (the runtime's window menu) and the window's own
+// Window menu, an MDI area holding the forms and reports, and the status line as its
+// status bar.
 #pragma once
 
 #include <QMainWindow>
@@ -11,7 +12,8 @@ class QMenu;
 
 namespace host::ui {
 class Menu;
-}
+class PopUpMenu;
+} // namespace host::ui
 
 namespace host::qt {
 
@@ -25,8 +27,10 @@ public:
     void setStatusText(const QString& text);
     QString statusText() const;
     /// Shows `menu` as the window's bar (items with their states, mnemonics, key hints),
-    /// the Window menu after it.
+    /// the active form's window menu and the Window menu after it.
     void showMenu(const host::ui::Menu& menu);
+    /// Shows the active form's window menu, or hides it when the form has none.
+    void updateFormMenu();
     /// Opens the bar's menu with this label, as Alt and its mnemonic do.
     void openMenu(const QString& label);
 
@@ -36,10 +40,14 @@ protected:
 private:
     /// Cascade, Tile, and one item for each window shown, the active one checked.
     void fillWindowMenu();
+    /// The items of the active form's window menu, as they stand now.
+    void fillFormMenu();
+    void addItems(QMenu& menu, const host::ui::PopUpMenu& popUp);
 
     QtDriver& m_driver;
     QMdiArea* m_area;
     QLabel* m_status;
+    QMenu* m_formMenu;
     QMenu* m_windowMenu;
 };
 

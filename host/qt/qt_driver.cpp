@@ -4,6 +4,7 @@
 #include "host/qt/application.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
+#include "host/qt/long_work.h"
 #include "host/qt/main_window.h"
 #include "host/qt/report_window.h"
 #include "host/report/report.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -36,7 +38,6 @@ struct QtDriver::Modal {
 QtDriver::QtDriver(std::ostream* transcript)
     : m_window(std::make_unique<MainWindow>(*this))
     , m_refreshTimer(new QTimer(m_window.get()))
-    , m_cursorTimer(new QTimer(m_window.get()))
 {
     if (transcript)
         m_transcript.emplace(*transcript);
@@ -49,10 +50,6 @@ QtDriver::QtDriver(std::ostream* transcript)
         refreshAll();
         checkModals();
     });
-    // The wait pointer lasts while the handler works: it goes when the user is back.
-    m_cursorTimer->setSingleShot(true);
-    m_cursorTimer->setInterval(0);
-    QObject::connect(m_cursorTimer, &QTimer::timeout, m_window.get(), [this] { restoreCursor(); });
 }
 
 QtDriver::~QtDriver()
@@ -77,6 +74,8 @@ void QtDriver::deliver(const std::function<void()>& action)
         return;
     // What a handler lets escape ends here, before it unwinds through Qt's frames.
     reportingErrors(action);
+    // The wait pointer a handler set lasts while it works: the user is back now.
+    restoreCursor();
     refreshAll();
     checkModals();
 }
@@ -114,6 +113,7 @@ void QtDriver::execDialog(QDialog& dialog)
     ++m_dialogs;
     dialog.exec();
     --m_dialogs;
+    focusActiveForm();
     m_refreshTimer->start();
 }
 
@@ -143,13 +143,36 @@ std::string QtDriver::prompt(std::string_view title, const std::string& initial,
         m_transcript->prompt(title, masked);
     restoreCursor();
     QInputDialog dialog(m_window.get());
-    dialog.setWindowTitle(QString::fromStdString(std::string(title)));
+    const QString asked = QString::fromStdString(std::string(title));
+    dialog.setWindowTitle(asked);
+    // The body says what is asked too: a window manager may cut the title short. The
+    // box is wide enough for the whole title beside the frame's buttons.
+    dialog.setLabelText(asked + QLatin1Char(':'));
+    dialog.setMinimumWidth(
+        std::max(300, QFontMetrics(dialog.font()).horizontalAdvance(asked) * 5 / 4 + 160));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(initial));
     execDialog(dialog);
     // Confirm and cancel alike hand back the text as edited.
     return dialog.textValue().toStdString();
+}
+
+std::string QtDriver::chooseFile(std::string_view title, const std::filesystem::path& folder,
+    std::string_view filter, bool forSaving)
+{
+    // A played script answers with its queued texts, as for any prompt.
+    if (m_transcript)
+        return prompt(title, {}, false);
+    restoreCursor();
+    QFileDialog dialog(m_window.get(), QString::fromStdString(std::string(title)),
+        QString::fromStdString(folder.string()), QString::fromStdString(std::string(filter)));
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    execDialog(dialog);
+    const QStringList chosen = dialog.selectedFiles();
+    return dialog.result() == QDialog::Accepted && !chosen.isEmpty() ? chosen.front().toStdString()
+                                                                     : std::string();
 }
 
 void QtDriver::statusChanged(const std::string& text)
@@ -183,6 +206,7 @@ void QtDriver::formShown(Form& form)
     window->raise();
     m_window->area().setActiveSubWindow(window);
     window->view().setFocus(Qt::OtherFocusReason);
+    m_window->updateFormMenu();
 }
 
 void QtDriver::formClosed(Form& form)
@@ -201,16 +225,12 @@ void QtDriver::formClosed(Form& form)
             window->deleteLater();
         }
         m_forms.erase(it);
+        m_window->updateFormMenu();
     }
     for (Modal* modal : m_modals)
         modal->waiting.erase(
             std::remove(modal->waiting.begin(), modal->waiting.end(), &form), modal->waiting.end());
-    if (Form* top = m_runtime ? m_runtime->activeForm() : nullptr) {
-        if (FormWindow* window = windowFor(*top)) {
-            m_window->area().setActiveSubWindow(window);
-            window->view().setFocus(Qt::OtherFocusReason);
-        }
-    }
+    focusActiveForm();
     checkModals();
 }
 
@@ -218,6 +238,8 @@ void QtDriver::runModal(const std::function<bool()>& done)
 {
     if (done())
         return;
+    // The user works in the form waited on: no wait pointer over it.
+    restoreCursor();
     Modal modal;
     modal.done = done;
     Form* active = m_runtime->activeForm();
@@ -232,7 +254,21 @@ void QtDriver::runModal(const std::function<bool()>& done)
         modal.loop.exec();
     m_modals.erase(std::find(m_modals.begin(), m_modals.end(), &modal));
     updateInputBlocks();
+    // The form that waited takes the keys again: while it waited its window could take
+    // no focus.
+    focusActiveForm();
     checkModals();
+}
+
+void QtDriver::focusActiveForm()
+{
+    Form* top = m_runtime ? m_runtime->activeForm() : nullptr;
+    FormWindow* window = top ? windowFor(*top) : nullptr;
+    if (!window || !window->isEnabled())
+        return;
+    m_window->activateWindow();
+    m_window->area().setActiveSubWindow(window);
+    window->view().setFocus(Qt::OtherFocusReason);
 }
 
 void QtDriver::checkModals()
@@ -294,7 +330,6 @@ void QtDriver::setMouseShape(MouseShape shape)
         return;
     m_waitCursor = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_cursorTimer->start();
 }
 
 void QtDriver::maximize()
@@ -312,6 +347,37 @@ bool QtDriver::isMaximized() const
 void QtDriver::setClipboard(const std::string& text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void QtDriver::runLongWork(std::string_view what,
+    const std::function<void(host::data::WorkProgress&)>& work, host::data::WorkProgress& progress)
+{
+    // The handler that runs the work is mid-way: the windows repaint what they showed and
+    // read nothing from the model until it ends.
+    ++m_longWork;
+    ++m_dialogs;
+    const bool ownPointer = !m_waitCursor;
+    setMouseShape(MouseShape::Wait);
+    struct End {
+        QtDriver& driver;
+        bool ownPointer;
+        ~End()
+        {
+            --driver.m_dialogs;
+            --driver.m_longWork;
+            if (ownPointer)
+                driver.restoreCursor();
+            driver.m_refreshTimer->start();
+        }
+    } end {*this, ownPointer};
+    runBesideEventLoop(m_window.get(),
+        QString::fromUtf8(what.data(), static_cast<int>(what.size())), work, progress,
+        m_progressBox);
+}
+
+std::string QtDriver::clipboard() const
+{
+    return QGuiApplication::clipboard()->text().toStdString();
 }
 
 void QtDriver::showReport(const host::report::Report& report)

@@ -7,6 +7,7 @@
 #include "host/ui/transcript.h"
 
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <functional>
 #include <iosfwd>
@@ -56,6 +57,8 @@ public:
     void stopBox(std::string_view title, std::string_view text) override;
     void infoBox(std::string_view title, std::string_view text) override;
     std::string prompt(std::string_view title, const std::string& initial, bool masked) override;
+    std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
+        std::string_view filter, bool forSaving) override;
     void statusChanged(const std::string& text) override;
     void formOpened(host::ui::Form& form) override;
     void formShown(host::ui::Form& form) override;
@@ -69,13 +72,24 @@ public:
     void maximize() override;
     bool isMaximized() const override;
     void setClipboard(const std::string& text) override;
+    std::string clipboard() const override;
     void showReport(const host::report::Report& report) override;
+    /// Runs the work beside the event loop, with the wait pointer and, past half a
+    /// second, the progress box.
+    void runLongWork(std::string_view what,
+        const std::function<void(host::data::WorkProgress&)>& work,
+        host::data::WorkProgress& progress) override;
+    /// True while long work runs; the progress box while it shows (else null).
+    bool isRunningLongWork() const { return m_longWork > 0; }
+    QProgressDialog* progressBox() const { return m_progressBox.data(); }
 
 private:
     struct Modal;
     void checkModals();
     void updateInputBlocks();
     void restoreCursor();
+    /// Gives the keyboard to the window of the form on top.
+    void focusActiveForm();
     void execDialog(QDialog& dialog);
 
     std::optional<host::ui::Transcript> m_transcript;
@@ -84,7 +98,8 @@ private:
     std::map<const host::ui::Form*, QPointer<FormWindow>> m_forms;
     std::vector<Modal*> m_modals;
     QTimer* m_refreshTimer;
-    QTimer* m_cursorTimer; // ends the wait pointer once control is back in the event loop
+    QPointer<QProgressDialog> m_progressBox;
+    int m_longWork = 0;
     bool m_updatesEnabled = true;
     int m_dialogs = 0; // boxes and prompts open: the model is mid-handler, no redraw
     bool m_waitCursor = false;

@@ -84,7 +84,8 @@ bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& pr
             }
             text += "\r\n";
             if (text.size() > 1 << 16) {
-                out << text;
+                if (!(out << text))
+                    return false;
                 text.clear();
             }
             ++written;

@@ -1,10 +1,13 @@
 #include "control.h"
 
+#include "host/base/text.h"
 #include "host/data/tcursor.h"
 #include "host/ui/default_handling.h"
 #include "host/ui/form.h"
 #include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"
+
+#include <algorithm>
 
 namespace host::ui {
 
@@ -137,8 +140,7 @@ bool Control::moveTo()
 {
     if (!m_form->isOpen() || !canFocus())
         return false;
-    m_form->setActive(this);
-    return true;
+    return m_form->setActive(this);
 }
 
 bool Control::pushButton()
@@ -156,9 +158,10 @@ bool Control::action(ActionId id)
         return false;
     ActionEvent event(this, id);
     Form* form = m_form;
-    event.setDefaultAction([form, this, id] { runDefaultAction(*form, *this, id); });
+    bool done = true;
+    event.setDefaultAction([form, this, id, &done] { done = runDefaultAction(*form, *this, id); });
     m_form->dispatch(event);
-    return true;
+    return done;
 }
 
 bool Control::resync(host::data::TCursor& cursor)
@@ -167,6 +170,10 @@ bool Control::resync(host::data::TCursor& cursor)
     if (!own)
         return false;
     bool ok = own->resync(cursor);
+    // A frame brought in step with a cursor shows the cursor's row first, and the rows
+    // after it: a handler moves the cursor to the row it wants the view to start at.
+    if (auto* frame = dynamic_cast<TableFrame*>(this))
+        frame->setTopRow(frame->currentRow());
     changed();
     return ok;
 }
@@ -318,6 +325,42 @@ bool Field::setValue(const Value& value)
     Event event(EventKind::NewValue, this);
     form().dispatch(event);
     return true;
+}
+
+int64_t Field::shownRow() const
+{
+    Binding* own = isBound() ? binding() : nullptr;
+    return own ? own->currentRow() : 0;
+}
+
+TextCaret Field::caret() const
+{
+    const std::string shown = text();
+    if (m_caret && m_caret->text == shown && m_caret->row == shownRow())
+        return m_caret->caret;
+    const std::size_t end = utf8Length(shown);
+    return {end, end};
+}
+
+void Field::setCaret(TextCaret caret)
+{
+    std::string shown = text();
+    const std::size_t length = utf8Length(shown);
+    caret = {std::min(caret.position, length), std::min(caret.anchor, length)};
+    m_caret = PlacedCaret {std::move(shown), shownRow(), caret};
+    changed();
+}
+
+std::size_t Field::maxLength() const
+{
+    Binding* own = isBound() ? binding() : nullptr;
+    if (!own || !own->isOpen())
+        return 0;
+    const host::data::TableSchema& schema = own->cursor().schema();
+    const auto index = schema.indexOf(m_column);
+    if (!index || schema.fields[*index].type != host::data::FieldType::Alpha)
+        return 0;
+    return static_cast<std::size_t>(schema.fields[*index].width);
 }
 
 void Field::setCalculation(std::function<Value()> calculation)
@@ -478,6 +521,27 @@ int64_t TableFrame::topRow()
     if (m_topRow > 1 && m_topRow + m_rowsInView - 1 > rows)
         m_topRow = std::max<int64_t>(1, std::min(current, rows - m_rowsInView + 1));
     return m_topRow;
+}
+
+int64_t TableFrame::setTopRow(int64_t row)
+{
+    const int64_t fullFrom = std::max<int64_t>(1, rowCount() - m_rowsInView + 1);
+    m_topRow = std::clamp<int64_t>(row, 1, fullFrom);
+    changed();
+    return m_topRow;
+}
+
+bool TableFrame::hasReadOnlyKeyColumn()
+{
+    const host::data::TableSchema& schema = ownBinding()->cursor().schema();
+    const auto isKey = [&schema](const std::string& column) {
+        return schema.key.empty()
+            || std::any_of(schema.key.begin(), schema.key.end(),
+                [&column](const std::string& key) { return equalsIgnoreCase(key, column); });
+    };
+    const auto columns = this->columns();
+    return std::any_of(columns.begin(), columns.end(),
+        [&isKey](Field* f) { return f->isBound() && f->isReadOnly() && isKey(f->column()); });
 }
 
 bool TableFrame::isEdit() const

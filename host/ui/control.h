@@ -7,6 +7,7 @@
 #include "host/ui/binding.h"
 #include "host/ui/event.h"
 #include "host/ui/geometry.h"
+#include "host/ui/text_edit.h"
 
 #include <functional>
 #include <map>
@@ -87,12 +88,15 @@ public:
     /// Runs this object's own handler of the event, if it has one.
     void runHandler(Event& event);
 
-    /// Moves the focus to this object (depart and arrive run). False on a closed form or
-    /// an object that cannot take the focus.
+    /// Moves the focus to this object (depart and arrive run). False on a closed form, an
+    /// object that cannot take the focus, or when the record the focus leaves can't be
+    /// posted.
     bool moveTo();
     /// Runs the button's pushButton handler to its end. False for other objects.
     bool pushButton();
     /// Sends a record or edit action to this object (it bubbles to its containers).
+    /// False on a closed form, and when the host's handling of it was refused: a record
+    /// the table would not post (its box has said why).
     bool action(ActionId id);
     /// The form or frame stands on the cursor's row (for a field: its table's row).
     bool resync(host::data::TCursor& cursor);
@@ -212,6 +216,16 @@ public:
     bool isFieldView() const { return m_fieldView; }
     void setFieldView(bool on) { m_fieldView = on; }
 
+    /// The caret in the text shown. Arriving in the field, another row of a frame and a
+    /// value set from elsewhere put it after the text, with nothing selected.
+    TextCaret caret() const;
+    void setCaret(TextCaret caret);
+    /// Puts the caret after the text, as arriving in the field does.
+    void resetCaret() { m_caret.reset(); }
+    /// The most characters the field holds: the width of the text column it is bound
+    /// to; 0 for no limit.
+    std::size_t maxLength() const;
+
     bool canFocus() const override { return isVisible(); }
 
     // The list a field holds is created by the builder.
@@ -229,6 +243,14 @@ private:
     Rect m_captionRect;
     Rect m_valueRect;
     std::string m_header;
+    /// The caret, and the text and row it was set in: it holds while they are shown.
+    struct PlacedCaret {
+        std::string text;
+        int64_t row = 0;
+        TextCaret caret;
+    };
+    std::optional<PlacedCaret> m_caret;
+    int64_t shownRow() const;
 };
 
 /// The items of a list box or drop-down; positions are 1-based, 0 is no selection.
@@ -294,8 +316,15 @@ public:
     void setRows(int rowsInView, int rowHeight, int headerHeight);
     int rowHeight() const { return m_rowHeight; }
     int headerHeight() const { return m_headerHeight; }
-    /// The first row shown (1-based); the frame scrolls so its current row is in view.
+    /// The first row shown (1-based); the frame scrolls as little as it takes to show its
+    /// current row.
     int64_t topRow();
+    /// Scrolls so the view starts at `row`, as far as the rows fill the view; returns
+    /// the row it starts at.
+    int64_t setTopRow(int64_t row);
+    /// True when a new row could never be filled in: a column the user cannot type into
+    /// is bound to a key field (to any field, for a table without a key).
+    bool hasReadOnlyKeyColumn();
 
     bool isEdit() const;
     bool edit();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <functional>
 
 namespace host::ui {
 
@@ -33,8 +34,17 @@ enum class KeyAction {
     CancelRecord,
     NextItem,
     PriorItem,
-    EraseLastCharacter,
-    ClearField,
+    CaretLeft,
+    CaretRight,
+    WordLeft,
+    WordRight,
+    CaretHome,
+    CaretEnd,
+    SelectAll,
+    CutSelection,
+    Paste,
+    EraseBackward,
+    EraseForward,
     TypeCharacter,
 };
 
@@ -53,6 +63,7 @@ enum class Place {
     Anywhere,
     InFrame, // at a table frame or an object in one
     OnListField, // at a field with a list, or at its list
+    OnPlainField, // at a field without a list, read-only or not
     OnTextField, // at a field that takes typing: not read-only, without a list
 };
 
@@ -70,7 +81,8 @@ struct KeyBinding {
 
 /// The first pattern that a key matches gives its action; a key that matches none does
 /// nothing. The order matters where patterns overlap: a frame's Up and Down move its
-/// rows even when the field in it has a list.
+/// rows even when the field in it has a list. The caret keys select as they move while
+/// Shift is held.
 constexpr KeyBinding keyBindings[] = {
     // {{key, modifiers held, modifiers held or not, where}, action}
     {{vk::F4, Alt, Ctrl | Shift}, KeyAction::CloseApplication},
@@ -82,6 +94,7 @@ constexpr KeyBinding keyBindings[] = {
     {{vk::Return, Shift}, KeyAction::PriorControl},
     {{vk::F2, None, Shift}, KeyAction::ToggleFieldView},
     {{vk::Insert, Ctrl, Shift}, KeyAction::CopySelection},
+    {{'C', Ctrl, Shift}, KeyAction::CopySelection},
     {{vk::Insert, None, None, Place::InFrame}, KeyAction::InsertRecord},
     {{vk::Delete, Ctrl, Alt | Shift, Place::InFrame}, KeyAction::DeleteRecord},
     {{vk::Down, None, Shift, Place::InFrame}, KeyAction::NextRecord},
@@ -91,8 +104,19 @@ constexpr KeyBinding keyBindings[] = {
     {{vk::Escape, None, Shift, Place::InFrame}, KeyAction::CancelRecord},
     {{vk::Down, None, Shift, Place::OnListField}, KeyAction::NextItem},
     {{vk::Up, None, Shift, Place::OnListField}, KeyAction::PriorItem},
-    {{vk::Back, None, Shift, Place::OnTextField}, KeyAction::EraseLastCharacter},
-    {{vk::Delete, None, Shift, Place::OnTextField}, KeyAction::ClearField},
+    {{vk::Left, None, Shift, Place::OnPlainField}, KeyAction::CaretLeft},
+    {{vk::Right, None, Shift, Place::OnPlainField}, KeyAction::CaretRight},
+    {{vk::Left, Ctrl, Shift, Place::OnPlainField}, KeyAction::WordLeft},
+    {{vk::Right, Ctrl, Shift, Place::OnPlainField}, KeyAction::WordRight},
+    {{vk::Home, None, Shift, Place::OnPlainField}, KeyAction::CaretHome},
+    {{vk::End, None, Shift, Place::OnPlainField}, KeyAction::CaretEnd},
+    {{'A', Ctrl, None, Place::OnPlainField}, KeyAction::SelectAll},
+    {{'X', Ctrl, None, Place::OnTextField}, KeyAction::CutSelection},
+    {{vk::Delete, Shift, None, Place::OnTextField}, KeyAction::CutSelection},
+    {{'V', Ctrl, None, Place::OnTextField}, KeyAction::Paste},
+    {{vk::Insert, Shift, None, Place::OnTextField}, KeyAction::Paste},
+    {{vk::Back, None, Shift, Place::OnTextField}, KeyAction::EraseBackward},
+    {{vk::Delete, None, None, Place::OnTextField}, KeyAction::EraseForward},
     {{AnyTypedCharacter, None, Shift, Place::OnTextField}, KeyAction::TypeCharacter},
 };
 
@@ -119,6 +143,12 @@ bool codeMatches(int code, const KeyPress& key)
     return code == key.code;
 }
 
+/// A field the user can type into.
+bool takesTyping(const Field* field)
+{
+    return field && !field->isReadOnly() && !field->list();
+}
+
 bool placeMatches(Place place, const KeyContext& context)
 {
     switch (place) {
@@ -128,8 +158,10 @@ bool placeMatches(Place place, const KeyContext& context)
         return context.frame != nullptr;
     case Place::OnListField:
         return context.field && context.field->list();
+    case Place::OnPlainField:
+        return context.field && !context.field->list();
     case Place::OnTextField:
-        return context.field && !context.field->isReadOnly() && !context.field->list();
+        return takesTyping(context.field);
     }
     return false;
 }
@@ -159,12 +191,17 @@ void moveFocus(const KeyContext& context, bool forward)
 
 void openMenu(const KeyContext& context)
 {
-    const Menu* bar = context.form.runtime().menuBar();
-    if (!bar)
-        return;
-    for (const auto& [label, popUp] : bar->popUps()) {
+    Runtime& runtime = context.form.runtime();
+    std::vector<std::string> labels;
+    if (const Menu* bar = runtime.menuBar()) {
+        for (const auto& entry : bar->popUps())
+            labels.push_back(entry.first);
+    }
+    if (const WindowMenu* menu = runtime.windowMenu())
+        labels.push_back(menu->label);
+    for (const std::string& label : labels) {
         if (mnemonic(label) == context.key.vChar()) {
-            context.form.runtime().driver().openMenu(label);
+            runtime.driver().openMenu(label);
             return;
         }
     }
@@ -188,17 +225,61 @@ void moveItem(const KeyContext& context, int direction)
     }
 }
 
-void eraseLastCharacter(const KeyContext& context)
+TextEdit editOf(const Field& field)
 {
-    std::string text = context.field->text();
-    if (!text.empty())
-        text = utf8Prefix(text, utf8Length(text) - 1);
-    context.field->setValue(host::data::Value(text));
+    return TextEdit(field.text(), field.caret());
 }
 
-void typeCharacter(const KeyContext& context)
+/// Takes the edited text into the field as the user's input (newValue runs) and the
+/// caret where the edit left it; a field that refuses the text keeps its own.
+void takeEdit(Field& field, const TextEdit& edit)
 {
-    context.field->setValue(host::data::Value(context.field->text() + context.key.character));
+    if (edit.text() != field.text() && !field.setValue(host::data::Value(edit.text())))
+        return;
+    if (field.text() == edit.text())
+        field.setCaret(edit.caret());
+}
+
+/// Types `text` over the selection, as much as the field's width holds; the status line
+/// says when the field is full.
+void typeText(const Form& form, Field& field, std::string_view text)
+{
+    TextEdit edit = editOf(field);
+    const std::size_t width = field.maxLength();
+    const bool whole = edit.insert(text, width);
+    takeEdit(field, edit);
+    if (!whole)
+        form.message(fieldFullMessage(width));
+}
+
+/// Moves the caret (selecting while Shift is held) with a move of TextEdit's.
+template <auto move> void moveCaret(const KeyContext& context)
+{
+    TextEdit edit = editOf(*context.field);
+    std::invoke(move, edit, context.key.shift);
+    context.field->setCaret(edit.caret());
+}
+
+void moveHome(TextEdit& edit, bool extend)
+{
+    edit.moveTo(0, extend);
+}
+
+void moveEnd(TextEdit& edit, bool extend)
+{
+    edit.moveTo(edit.length(), extend);
+}
+
+void selectAll(TextEdit& edit, bool)
+{
+    edit.selectAll();
+}
+
+template <void (TextEdit::*erase)()> void eraseText(const KeyContext& context)
+{
+    TextEdit edit = editOf(*context.field);
+    (edit.*erase)();
+    takeEdit(*context.field, edit);
 }
 
 /// Sends the record or edit action to the target, whose handlers see it first.
@@ -247,10 +328,19 @@ constexpr Effect<KeyAction, KeyContext> keyEffects[] = {
     {KeyAction::CancelRecord, send<ActionId::DataCancelRecord>},
     {KeyAction::NextItem, [](const KeyContext& c) { moveItem(c, 1); }},
     {KeyAction::PriorItem, [](const KeyContext& c) { moveItem(c, -1); }},
-    {KeyAction::EraseLastCharacter, eraseLastCharacter},
-    {KeyAction::ClearField,
-        [](const KeyContext& c) { c.field->setValue(host::data::Value(std::string())); }},
-    {KeyAction::TypeCharacter, typeCharacter},
+    {KeyAction::CaretLeft, moveCaret<&TextEdit::moveLeft>},
+    {KeyAction::CaretRight, moveCaret<&TextEdit::moveRight>},
+    {KeyAction::WordLeft, moveCaret<&TextEdit::moveWordLeft>},
+    {KeyAction::WordRight, moveCaret<&TextEdit::moveWordRight>},
+    {KeyAction::CaretHome, moveCaret<moveHome>},
+    {KeyAction::CaretEnd, moveCaret<moveEnd>},
+    {KeyAction::SelectAll, moveCaret<selectAll>},
+    {KeyAction::CutSelection, send<ActionId::EditCutSelection>},
+    {KeyAction::Paste, send<ActionId::EditPaste>},
+    {KeyAction::EraseBackward, eraseText<&TextEdit::eraseBackward>},
+    {KeyAction::EraseForward, eraseText<&TextEdit::eraseForward>},
+    {KeyAction::TypeCharacter,
+        [](const KeyContext& c) { typeText(c.form, *c.field, c.key.character); }},
 };
 
 /// An action on its way to its effect.
@@ -260,17 +350,18 @@ struct ActionContext {
     Binding* binding; // the table that serves the target
     TableFrame* frame; // the frame the target stands in
     Field* field; // the target, when it is a field
+    bool& refused; // set when the table refuses the action
 };
 
 void postRecord(const ActionContext& context)
 {
     Runtime& runtime = context.form.runtime();
     if (context.binding) {
-        host::ui::postRecord(runtime, *context.binding);
+        context.refused = !host::ui::postRecord(runtime, *context.binding);
         return;
     }
     for (Binding* each : context.form.bindings())
-        host::ui::postRecord(runtime, *each);
+        context.refused = !host::ui::postRecord(runtime, *each) || context.refused;
 }
 
 void stepRecord(const ActionContext& context, int step)
@@ -296,10 +387,42 @@ template <auto change> void changeRecord(const ActionContext& context)
     context.form.runtime().changed();
 }
 
+/// Rows are not inserted where they could never be filled in.
+void insertRecord(const ActionContext& context)
+{
+    if (context.frame && context.frame->hasReadOnlyKeyColumn()) {
+        context.form.message("Rows are added with the arrow buttons.");
+        return;
+    }
+    changeRecord<&Binding::insertRecord>(context);
+}
+
+/// Copies the selection, or the whole value when nothing is selected.
 void copySelection(const ActionContext& context)
 {
-    if (context.field)
-        context.form.runtime().driver().setClipboard(context.field->text());
+    if (!context.field)
+        return;
+    const TextEdit edit = editOf(*context.field);
+    context.form.runtime().driver().setClipboard(
+        edit.hasSelection() ? edit.selectedText() : edit.text());
+}
+
+void cutSelection(const ActionContext& context)
+{
+    if (!takesTyping(context.field))
+        return;
+    TextEdit edit = editOf(*context.field);
+    if (!edit.hasSelection())
+        return;
+    context.form.runtime().driver().setClipboard(edit.selectedText());
+    edit.eraseForward();
+    takeEdit(*context.field, edit);
+}
+
+void paste(const ActionContext& context)
+{
+    if (takesTyping(context.field))
+        typeText(context.form, *context.field, context.form.runtime().driver().clipboard());
 }
 
 void toggleFieldView(const ActionContext& context)
@@ -315,10 +438,12 @@ constexpr Effect<ActionId, ActionContext> actionEffects[] = {
     {ActionId::DataPostRecord, postRecord},
     {ActionId::DataNextRecord, [](const ActionContext& c) { stepRecord(c, 1); }},
     {ActionId::DataPriorRecord, [](const ActionContext& c) { stepRecord(c, -1); }},
-    {ActionId::DataInsertRecord, changeRecord<&Binding::insertRecord>},
+    {ActionId::DataInsertRecord, insertRecord},
     {ActionId::DataDeleteRecord, changeRecord<&Binding::deleteRecord>},
     {ActionId::DataCancelRecord, changeRecord<&Binding::cancelRecord>},
     {ActionId::EditCopySelection, copySelection},
+    {ActionId::EditCutSelection, cutSelection},
+    {ActionId::EditPaste, paste},
     {ActionId::EditToggleFieldView, toggleFieldView},
 };
 
@@ -345,6 +470,11 @@ static_assert(everyActionIdHasAnEffect(), "a record or edit action lacks its eff
 
 } // namespace
 
+std::string fieldFullMessage(std::size_t width)
+{
+    return "The field is full: at most " + std::to_string(width) + " characters.";
+}
+
 void runDefaultKey(Form& form, Control& target, const KeyPress& key)
 {
     if (!form.isOpen())
@@ -356,16 +486,18 @@ void runDefaultKey(Form& form, Control& target, const KeyPress& key)
         effectOf(keyEffects, binding->action)(context);
 }
 
-void runDefaultAction(Form& form, Control& target, ActionId id)
+bool runDefaultAction(Form& form, Control& target, ActionId id)
 {
     if (!form.isOpen())
-        return;
+        return true;
+    bool refused = false;
     const ActionContext context {
-        form, target, target.binding(), frameOf(target), dynamic_cast<Field*>(&target)};
+        form, target, target.binding(), frameOf(target), dynamic_cast<Field*>(&target), refused};
     const auto effect = effectOf(actionEffects, id);
     assert(effect && "every record and edit action has its effect in actionEffects");
     if (effect)
         effect(context);
+    return !refused;
 }
 
 } // namespace host::ui

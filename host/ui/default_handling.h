@@ -5,6 +5,9 @@
 #include "host/ui/event.h"
 #include "host/ui/keys.h"
 
+#include <cstddef>
+#include <string>
+
 namespace host::ui {
 
 class Control;
@@ -13,7 +16,10 @@ class Form;
 /// Does what the key does on the form when its handlers leave it to the host; `target`
 /// is the object the key is aimed at.
 void runDefaultKey(Form& form, Control& target, const KeyPress& key);
-/// Does what the action does on `target` when its handlers leave it to the host.
-void runDefaultAction(Form& form, Control& target, ActionId id);
+/// Does what the action does on `target` when its handlers leave it to the host; false
+/// when the table refused it (a post: its box has said why).
+bool runDefaultAction(Form& form, Control& target, ActionId id);
+/// The status line when typing or pasting stops at a field's width.
+std::string fieldFullMessage(std::size_t width);
 
 } // namespace host::ui

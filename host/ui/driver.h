@@ -3,8 +3,10 @@
 // run the nested loop of a modal wait.
 #pragma once
 
+#include "host/data/long_work.h"
 #include "host/ui/form.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,17 @@ public:
     virtual void infoBox(std::string_view title, std::string_view text) = 0;
     /// A modal prompt; returns the text the user confirmed (or left).
     virtual std::string prompt(std::string_view title, const std::string& initial, bool masked) = 0;
+    /// Asks for a file to open, or to save to, in `folder` first, of the type `filter`
+    /// describes ("Selections (*.vsel)"); empty when the user cancels. A driver without
+    /// file dialogs asks with a prompt.
+    virtual std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
+        std::string_view filter, bool forSaving)
+    {
+        (void)folder;
+        (void)filter;
+        (void)forSaving;
+        return prompt(title, {}, false);
+    }
     virtual void statusChanged(const std::string& text) = 0;
 
     /// A form was opened (it is still hidden), was shown, or was closed.
@@ -42,7 +55,18 @@ public:
     virtual void maximize() = 0;
     virtual bool isMaximized() const = 0;
     virtual void setClipboard(const std::string& text) = 0;
+    /// The text on the clipboard; empty when it holds none.
+    virtual std::string clipboard() const = 0;
     virtual void showReport(const host::report::Report& report) = 0;
+    /// Runs long work to its end; `progress` is the work's, for showing it and for the
+    /// user's cancel. This one runs it at once and shows nothing.
+    virtual void runLongWork(std::string_view what,
+        const std::function<void(host::data::WorkProgress&)>& work,
+        host::data::WorkProgress& progress)
+    {
+        (void)what;
+        work(progress);
+    }
 };
 
 } // namespace host::ui

@@ -19,6 +19,10 @@ const char* actionName(ActionId id)
         return "DataCancelRecord";
     case ActionId::EditCopySelection:
         return "EditCopySelection";
+    case ActionId::EditCutSelection:
+        return "EditCutSelection";
+    case ActionId::EditPaste:
+        return "EditPaste";
     case ActionId::EditToggleFieldView:
         return "EditToggleFieldView";
     }

@@ -34,6 +34,8 @@ enum class ActionId {
     DataDeleteRecord,
     DataCancelRecord,
     EditCopySelection,
+    EditCutSelection,
+    EditPaste,
     EditToggleFieldView,
 };
 /// The names the host gives the actions ("DataPostRecord", "dataInsertRecord", ...).

@@ -57,6 +57,15 @@ void collectBindings(const Control& control, std::vector<Binding*>& out)
         collectBindings(*child, out);
 }
 
+void collectFrames(const Control& control, std::vector<TableFrame*>& out)
+{
+    for (const auto& child : control.children()) {
+        if (auto* frame = dynamic_cast<TableFrame*>(child.get()))
+            out.push_back(frame);
+        collectFrames(*child, out);
+    }
+}
+
 } // namespace
 
 Form::Form(Runtime& runtime, std::string moduleName, std::string title, int width, int height)
@@ -138,6 +147,13 @@ std::vector<Binding*> Form::bindings() const
     return out;
 }
 
+std::vector<TableFrame*> Form::frames() const
+{
+    std::vector<TableFrame*> out;
+    collectFrames(*this, out);
+    return out;
+}
+
 std::vector<Control*> Form::tabOrder() const
 {
     std::vector<Control*> out;
@@ -202,13 +218,23 @@ void Form::dispatch(Event& event)
     event.finishDefault();
 }
 
-void Form::setActive(Control* control)
+bool Form::postActiveRecord()
+{
+    Record* record = recordOf(m_active);
+    TableFrame* frame = record ? frameOf(*record) : nullptr;
+    return !frame || postRecords(m_runtime, *frame->ownBinding());
+}
+
+bool Form::setActive(Control* control)
 {
     if (control == m_active)
-        return;
+        return true;
     Control* old = m_active;
     Record* oldRecord = recordOf(old);
     Record* newRecord = recordOf(control);
+    // Leaving a record posts it; one the table refuses keeps the focus (its box says why).
+    if (oldRecord && oldRecord != newRecord && !postActiveRecord())
+        return false;
     if (old) {
         Event depart(EventKind::Depart, old);
         dispatch(depart);
@@ -218,6 +244,8 @@ void Form::setActive(Control* control)
         dispatch(depart);
     }
     m_active = control;
+    if (auto* field = dynamic_cast<Field*>(control))
+        field->resetCaret();
     if (newRecord && newRecord != oldRecord) {
         Event arrive(EventKind::Arrive, newRecord);
         dispatch(arrive);
@@ -227,6 +255,7 @@ void Form::setActive(Control* control)
         dispatch(arrive);
     }
     changed();
+    return true;
 }
 
 bool Form::close()
@@ -361,10 +390,12 @@ FormRef::FormRef(Runtime& runtime)
 {
 }
 
-bool FormRef::open(std::string_view path, WinStyle style)
+bool FormRef::open(std::string_view path, WinStyle style, std::string* error)
 {
-    std::string error;
-    m_form = m_runtime.openForm(path, style, error);
+    std::string reason;
+    m_form = m_runtime.openForm(path, style, reason);
+    if (error)
+        *error = reason;
     return static_cast<bool>(m_form);
 }
 

@@ -99,7 +99,11 @@ public:
     /// Dispatches an event: form prefilter, target, containers (for bubbling kinds), then
     /// the host's default unless disabled.
     void dispatch(Event& event);
-    void setActive(Control* control);
+    /// Moves the focus; false when it stays because the record it leaves can't be posted.
+    bool setActive(Control* control);
+    /// Posts the frame record that has the focus, as leaving it does; false, its box
+    /// shown, when the table refuses it.
+    bool postActiveRecord();
     std::string nextAutoName(ObjectClass objectClass);
     WaitResult waitResult() const { return m_waitResult; }
     bool waitEnded() const { return m_waitEnded; }
@@ -107,6 +111,8 @@ public:
     void endWait();
     /// The tables bound to the form's frames and page.
     std::vector<Binding*> bindings() const;
+    /// The form's table frames in design order.
+    std::vector<TableFrame*> frames() const;
     /// The focusable objects in tab order (design order).
     std::vector<Control*> tabOrder() const;
 
@@ -134,8 +140,10 @@ class FormRef {
 public:
     explicit FormRef(Runtime& runtime);
     /// Loads the form module by name from :VELTA: and runs its open handlers; with
-    /// WinStyle::Default it is shown too. False when the module is missing or not a form.
-    bool open(std::string_view path, WinStyle style = WinStyle::Default);
+    /// WinStyle::Default it is shown too. False when the module is missing or not a form,
+    /// the reason in `error` when given.
+    bool open(
+        std::string_view path, WinStyle style = WinStyle::Default, std::string* error = nullptr);
     Form* form() const { return m_form.get(); }
     Form* operator->() const { return m_form.get(); }
 

@@ -41,6 +41,7 @@ public:
     void maximize() override { m_maximized = true; }
     bool isMaximized() const override { return m_maximized; }
     void setClipboard(const std::string& text) override { m_clipboard = text; }
+    std::string clipboard() const override { return m_clipboard; }
     void showReport(const host::report::Report& report) override;
 
 private:

@@ -2,6 +2,7 @@
 // shows in place of the host's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ public:
 
 private:
     std::vector<std::pair<std::string, PopUpMenu>> m_popUps;
+};
+
+/// A menu of the application window's own, which it shows after the bar while the form
+/// that set it is active: its label, its items made afresh whenever it is shown or
+/// searched, and what choosing one of them does.
+struct WindowMenu {
+    std::string label;
+    std::function<PopUpMenu()> items;
+    std::function<void(int id)> choose;
 };
 
 /// The mnemonic of a label ("F" for "&File"), upper case; empty when it has none.

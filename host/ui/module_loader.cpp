@@ -1,5 +1,6 @@
 #include "module_loader.h"
 
+#include "host/base/text.h"
 #include "host/data/session.h"
 #include "host/ui/form.h"
 #include "host/ui/library.h"
@@ -53,6 +54,15 @@ std::shared_ptr<const Module> ModuleLoader::load(std::string_view path, std::str
     std::string aliased(path);
     if (aliased.empty() || aliased.front() != ':')
         aliased = ":VELTA:" + aliased;
+    // Loading runs the file's code: only the module directory is trusted with that, never
+    // a directory of data that another alias names.
+    const std::size_t aliasEnd = aliased.find(':', 1);
+    if (aliasEnd == std::string::npos
+        || !equalsIgnoreCase(std::string_view(aliased).substr(1, aliasEnd - 1), "VELTA")) {
+        error = "no module " + std::string(path) + ": modules are loaded only from :VELTA: ("
+            + m_session.aliases().velta.string() + ")";
+        return nullptr;
+    }
     auto resolved = m_session.resolve(aliased, ".so");
     if (!resolved || !resolved->exists) {
         error = "no module " + std::string(path);

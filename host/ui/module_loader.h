@@ -48,9 +48,9 @@ class ModuleLoader {
 public:
     explicit ModuleLoader(host::data::Session& session);
 
-    /// The module at `path`, in :VELTA: unless the path names an alias, with ".so" added.
-    /// Null, with the reason in `error`, when the file is missing, does not load or is not
-    /// one of ours.
+    /// The module at `path` (":VELTA:NAME" or a bare NAME), in :VELTA:, with ".so" added.
+    /// Null, with the reason in `error`, when the path names another alias (nothing is
+    /// loaded from there), the file is missing, does not load or is not one of ours.
     std::shared_ptr<const Module> load(std::string_view path, std::string& error);
 
 private:

@@ -1,6 +1,7 @@
 #include "runtime.h"
 
 #include "host/base/text.h"
+#include "host/data/long_work.h"
 #include "host/data/session.h"
 #include "host/report/report.h"
 #include "host/ui/default_handling.h"
@@ -22,18 +23,44 @@ private:
     Driver& m_driver;
 };
 
+/// Long work of the engines runs through the driver, which shows it.
+class Runtime::DriverWorkRunner final : public host::data::WorkRunner {
+public:
+    explicit DriverWorkRunner(Runtime& runtime)
+        : m_runtime(runtime)
+    {
+    }
+    void run(
+        std::string_view what, const std::function<void(host::data::WorkProgress&)>& work) override
+    {
+        host::data::WorkProgress progress;
+        if (m_runtime.m_cancelsQueued > 0) {
+            --m_runtime.m_cancelsQueued;
+            progress.cancel();
+        }
+        m_runtime.m_driver.runLongWork(what, work, progress);
+    }
+
+private:
+    Runtime& m_runtime;
+};
+
 Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
     , m_modules(std::make_unique<ModuleLoader>(session))
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
+    , m_workRunner(std::make_unique<DriverWorkRunner>(*this))
 {
+    session.setWorkRunner(m_workRunner.get());
 }
 
 Runtime::~Runtime()
 {
     // Forms still open at the end go without their handlers: the host is going away.
     m_forms.clear();
+    if (m_session.workRunner() == m_workRunner.get())
+        m_session.setWorkRunner(nullptr);
 }
 
 host::report::ReportViewer& Runtime::reportViewer()
@@ -126,6 +153,7 @@ void Runtime::formClosed(Form& form)
         return;
     auto keep = *it;
     m_forms.erase(it);
+    m_windowMenus.erase(&form);
     m_driver.formClosed(form);
 }
 
@@ -168,6 +196,19 @@ void Runtime::showMenuBar(const Menu& menu)
     m_driver.menuBarChanged();
 }
 
+void Runtime::setWindowMenu(Form& form, WindowMenu menu)
+{
+    m_windowMenus[&form] = std::move(menu);
+    m_driver.menuBarChanged();
+}
+
+const WindowMenu* Runtime::windowMenu() const
+{
+    const Form* form = activeForm();
+    auto found = form ? m_windowMenus.find(form) : m_windowMenus.end();
+    return found == m_windowMenus.end() ? nullptr : &found->second;
+}
+
 void Runtime::delayScreenUpdates(bool hold)
 {
     m_screenHolds = std::max(0, m_screenHolds + (hold ? 1 : -1));
@@ -183,6 +224,9 @@ void Runtime::syncViews()
             if (binding->isOpen())
                 binding->currentRow();
         }
+        // Every driver sees the same view of a frame: scrolled after each input.
+        for (TableFrame* frame : form->frames())
+            frame->topRow();
     }
 }
 
@@ -234,7 +278,11 @@ bool Runtime::focus(Control& control)
     Control* target = &control;
     if (auto* list = dynamic_cast<List*>(&control); list && list->field())
         target = list->field();
-    return target->moveTo();
+    if (!target->canFocus())
+        return false;
+    // A record that can't be posted keeps the focus; its box has said why.
+    target->moveTo();
+    return true;
 }
 
 bool Runtime::selectItem(Control& listOrField, int item)
@@ -246,7 +294,9 @@ bool Runtime::selectItem(Control& listOrField, int item)
     List* list = field->list();
     if (item < 1 || item > list->count())
         return false;
-    field->moveTo();
+    // A record that can't be posted keeps the focus, and the click does nothing more.
+    if (!field->moveTo())
+        return true;
     list->setSelection(item);
     field->setValue(list->value());
     return true;
@@ -263,7 +313,15 @@ bool Runtime::doubleClick(Control& control, int item)
             return false;
         target = field->list();
     } else if (control.canFocus()) {
-        control.moveTo();
+        if (field && item > 0 && static_cast<std::size_t>(item) > utf8Length(field->text()))
+            return false;
+        if (!control.moveTo())
+            return true;
+        if (field && item > 0) {
+            TextEdit edit(field->text(), field->caret());
+            edit.selectWordAt(static_cast<std::size_t>(item - 1));
+            field->setCaret(edit.caret());
+        }
     }
     Event event(EventKind::MouseDouble, target);
     control.form().dispatch(event);
@@ -285,10 +343,26 @@ bool Runtime::chooseItem(Field& field, std::string_view text)
 bool Runtime::typeText(Field& field, std::string_view text)
 {
     InputScope input {*this};
-    if (!acceptsInput(field) || field.isReadOnly())
+    if (!acceptsInput(field) || field.isReadOnly() || !field.moveTo())
         return false;
-    field.moveTo();
-    return field.setValue(host::data::Value(text));
+    const std::size_t width = field.maxLength();
+    if (width == 0 || utf8Length(text) <= width)
+        return field.setValue(host::data::Value(text));
+    const bool ok = field.setValue(host::data::Value(utf8Prefix(text, width)));
+    message(fieldFullMessage(width));
+    return ok;
+}
+
+bool Runtime::dragText(Field& field, std::size_t from, std::size_t to)
+{
+    InputScope input {*this};
+    const std::size_t length = utf8Length(field.text());
+    if (!acceptsInput(field) || field.list() || from > length || to > length)
+        return false;
+    if (field.form().active() != &field && !field.moveTo())
+        return field.canFocus(); // kept from the field by a record that can't be posted
+    field.setCaret({to, from});
+    return true;
 }
 
 bool Runtime::moveToRow(TableFrame& frame, int64_t row)
@@ -312,6 +386,21 @@ bool Runtime::moveToRow(TableFrame& frame, int64_t row)
     return true;
 }
 
+bool Runtime::scrollFrame(TableFrame& frame, int64_t top)
+{
+    InputScope input {*this};
+    if (!acceptsInput(frame) || frame.rowCount() == 0)
+        return false;
+    const int64_t first = frame.setTopRow(top);
+    const int64_t last = std::min(first + frame.rowsInView() - 1, frame.rowCount());
+    const int64_t current = frame.currentRow();
+    if (current < first)
+        return frame.moveToRow(first);
+    if (current > last)
+        return frame.moveToRow(last);
+    return true;
+}
+
 bool Runtime::hover(Control& control)
 {
     InputScope input {*this};
@@ -322,18 +411,35 @@ bool Runtime::hover(Control& control)
     return true;
 }
 
+namespace {
+
+const MenuItem* findItem(const PopUpMenu& popUp, const std::function<bool(const MenuItem&)>& match)
+{
+    for (const auto& item : popUp.items()) {
+        if (!item.separator && match(item))
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::optional<MenuItem> Runtime::findMenuItem(
     std::string_view menuLabel, std::string_view itemLabel) const
 {
-    if (!m_menuBar)
-        return std::nullopt;
-    for (const auto& [label, popUp] : m_menuBar->popUps()) {
-        if (label != menuLabel)
-            continue;
-        for (const auto& item : popUp.items()) {
-            if (!item.separator && item.label == itemLabel)
-                return item;
+    const auto byLabel = [&](const MenuItem& item) { return item.label == itemLabel; };
+    if (m_menuBar) {
+        for (const auto& [label, popUp] : m_menuBar->popUps()) {
+            if (label != menuLabel)
+                continue;
+            if (const MenuItem* item = findItem(popUp, byLabel))
+                return *item;
         }
+    }
+    if (const WindowMenu* menu = windowMenu(); menu && menu->label == menuLabel) {
+        const PopUpMenu items = menu->items();
+        if (const MenuItem* item = findItem(items, byLabel))
+            return *item;
     }
     return std::nullopt;
 }
@@ -342,18 +448,26 @@ bool Runtime::chooseMenu(int id)
 {
     InputScope input {*this};
     Form* form = activeForm();
-    if (!form || !m_menuBar)
+    if (!form)
         return false;
+    const auto byId = [id](const MenuItem& item) { return item.id == id; };
     const MenuItem* chosen = nullptr;
-    for (const auto& entry : m_menuBar->popUps()) {
-        for (const auto& item : entry.second.items()) {
-            if (!item.separator && item.id == id)
-                chosen = &item;
-        }
-    }
-    if (!chosen || !chosen->isEnabled())
-        return false;
+    for (std::size_t i = 0; m_menuBar && i < m_menuBar->popUps().size() && !chosen; ++i)
+        chosen = findItem(m_menuBar->popUps()[i].second, byId);
     auto keep = form->shared_from_this();
+    if (!chosen) {
+        // Not on the form's bar: the window menu's item, which the window acts on.
+        const WindowMenu* menu = windowMenu();
+        const PopUpMenu items = menu ? menu->items() : PopUpMenu();
+        const MenuItem* item = findItem(items, byId);
+        if (!item || !item->isEnabled())
+            return false;
+        const auto choose = menu->choose;
+        choose(id);
+        return true;
+    }
+    if (!chosen->isEnabled())
+        return false;
     MenuEvent event(form->active(), id);
     form->dispatch(event);
     return true;

@@ -66,7 +66,15 @@ public:
     void showMenuBar(const Menu& menu);
     /// The bar shown; null before any form showed one.
     const Menu* menuBar() const { return m_menuBar ? &*m_menuBar : nullptr; }
+    /// Gives `form` a menu of the application window's own, shown after the bar while the
+    /// form is active; it goes when the form closes.
+    void setWindowMenu(Form& form, WindowMenu menu);
+    /// The window menu of the active form; null when it has none.
+    const WindowMenu* windowMenu() const;
     void delayScreenUpdates(bool hold);
+    /// The user presses Cancel in the box of the next long work, as soon as it starts
+    /// (a script's cancel: its timing is the script's, not the work's).
+    void cancelNextLongWork() { ++m_cancelsQueued; }
     /// Brings the tables of the open forms up to date, as a display showing them would:
     /// after every user input, when a form opens and before a wait. What the forms show
     /// then never depends on when a driver draws them.
@@ -80,19 +88,28 @@ public:
     bool focus(Control& control);
     /// Clicks item n of a list (given as the list or the field that holds it).
     bool selectItem(Control& listOrField, int item);
-    /// Double-clicks the control (item n of a list when n > 0).
+    /// Double-clicks the control: item n of a list, or the nth character of a field's
+    /// text, which selects the word there (n > 0).
     bool doubleClick(Control& control, int item);
     /// Chooses the item with this text in a drop-down field.
     bool chooseItem(Field& field, std::string_view text);
-    /// Replaces the field's text (a frame column: in the current row).
+    /// Replaces the field's text (a frame column: in the current row), as much of it as
+    /// the field's width holds.
     bool typeText(Field& field, std::string_view text);
+    /// Drags the mouse across the field's text from one caret position to another (0
+    /// stands before the first character): the caret goes to `to`, selecting from `from`.
+    bool dragText(Field& field, std::size_t from, std::size_t to);
     /// Moves the frame to row n; false, with the frame where it stood, when the row is
     /// not there or the record being edited can't be posted (a box has said why).
     bool moveToRow(TableFrame& frame, int64_t row);
+    /// Scrolls the frame's view to start at `top` (its scroll bar); the current row
+    /// moves into the view when it leaves it.
+    bool scrollFrame(TableFrame& frame, int64_t top);
     bool hover(Control& control);
-    /// Chooses the menu item with this identifier from the bar; false when greyed or absent.
+    /// Chooses the menu item with this identifier from the bar, else from the window menu;
+    /// false when greyed or absent.
     bool chooseMenu(int id);
-    /// Finds an item of the bar by its menu's and its own label.
+    /// Finds an item of the bar, else of the window menu, by its menu's and its own label.
     std::optional<MenuItem> findMenuItem(
         std::string_view menuLabel, std::string_view itemLabel) const;
     bool closeBox(Form& form);
@@ -106,6 +123,7 @@ private:
         ~InputScope() { runtime.syncViews(); }
     };
     class DriverReportViewer;
+    class DriverWorkRunner;
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
     bool acceptsInput(const Control& control) const;
 
@@ -117,8 +135,11 @@ private:
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
     std::string m_status;
     std::optional<Menu> m_menuBar;
+    std::map<const Form*, WindowMenu> m_windowMenus;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
+    std::unique_ptr<DriverWorkRunner> m_workRunner;
+    int m_cancelsQueued = 0;
 };
 
 } // namespace host::ui

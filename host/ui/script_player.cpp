@@ -107,6 +107,19 @@ Control& ScriptPlayer::control(const ScriptLine& line, std::size_t word)
     return *object;
 }
 
+Field& ScriptPlayer::fieldControl(const ScriptLine& line, std::size_t word)
+{
+    auto* field = dynamic_cast<Field*>(&control(line, word));
+    if (!field)
+        fail(line.number, line.words[word] + " is not a field");
+    return *field;
+}
+
+const Control* ScriptPlayer::keyboardFocus(const Form& form) const
+{
+    return form.active();
+}
+
 void ScriptPlayer::execute(const ScriptLine& line)
 {
     const std::string& command = line.words[0];
@@ -159,10 +172,8 @@ void ScriptPlayer::execute(const ScriptLine& line)
             fail(line.number, words[1] + " has no item " + quote(words[2]));
     } else if (command == "type") {
         need(line, 3, "type CONTROL TEXT");
-        auto* field = dynamic_cast<Field*>(&control(line, 1));
-        if (!field)
-            fail(line.number, words[1] + " is not a field");
-        deliver([&] { return rt.typeText(*field, words[2]); });
+        Field& field = fieldControl(line, 1);
+        deliver([&] { return rt.typeText(field, words[2]); });
     } else if (command == "row") {
         need(line, 3, "row FRAME N");
         auto* frame = dynamic_cast<TableFrame*>(&control(line, 1));
@@ -187,18 +198,56 @@ void ScriptPlayer::execute(const ScriptLine& line)
     } else if (command == "closebox") {
         Form& form = activeForm(line);
         deliver([&] { return rt.closeBox(form); });
+    } else if (command == "cancel") {
+        rt.cancelNextLongWork();
     } else if (command == "answer") {
         m_answers.push_back(words.size() > 1 ? words[1] : std::string());
     } else if (command == "show") {
         need(line, 2, "show PATH");
-        m_transcript.table(rt, words[1]);
+        if (std::string error; !m_transcript.table(rt, words[1], error))
+            fail(line.number, error);
+    } else if (command == "drag") {
+        need(line, 4, "drag FIELD FROM TO");
+        Field& field = fieldControl(line, 1);
+        const auto from = static_cast<std::size_t>(number(line, 2));
+        const auto to = static_cast<std::size_t>(number(line, 3));
+        if (!deliver([&] { return rt.dragText(field, from, to); }))
+            fail(line.number, words[1] + " has no text from " + words[2] + " to " + words[3]);
+    } else if (command == "clipboard") {
+        if (words.size() > 1)
+            deliver([&] {
+                rt.driver().setClipboard(words[1]);
+                return true;
+            });
+        else
+            m_transcript.clipboard(rt.driver().clipboard());
     } else if (command == "state") {
-        need(line, 2, "state CONTROL");
-        m_transcript.state(control(line, 1));
+        need(line, 2, "state CONTROL [top]");
+        Control& object = control(line, 1);
+        auto* frame = dynamic_cast<TableFrame*>(&object);
+        if (words.size() > 2 && (words[2] != "top" || !frame))
+            fail(line.number, "usage: state FRAME top");
+        m_transcript.state(object);
+        if (words.size() > 2)
+            m_transcript.frameTop(*frame);
+    } else if (command == "caret") {
+        need(line, 2, "caret FIELD");
+        m_transcript.caret(fieldControl(line, 1));
     } else if (command == "menubar") {
         m_transcript.menuBar(rt);
+    } else if (command == "windowmenu") {
+        m_transcript.windowMenu(rt);
+    } else if (command == "run") {
+        // As the velta program runs the main form: open it, wait on it, close it.
+        need(line, 2, "run MODULE");
+        FormRef form(rt);
+        std::string error;
+        if (!deliver([&] { return form.open(words[1], WinStyle::Default, &error); }))
+            fail(line.number, "cannot open " + words[1] + ": " + error);
+        form.wait();
+        form.close();
     } else if (command == "active") {
-        m_transcript.active(*activeForm(line).active());
+        m_transcript.active(keyboardFocus(activeForm(line)));
     } else if (!executeExtra(line)) {
         fail(line.number, "unknown command " + command);
     }

@@ -16,6 +16,7 @@
 namespace host::ui {
 
 class Control;
+class Field;
 class Form;
 class Runtime;
 
@@ -29,6 +30,8 @@ public:
     /// Reads every line of the script (a line that does not split fails the script).
     void load(std::istream& script);
     bool atEnd() const { return m_next >= m_lines.size(); }
+    /// The command the next step runs; empty at the end.
+    std::string nextCommand() const { return atEnd() ? std::string() : m_lines[m_next].words[0]; }
     /// Runs the next command; false at the end of the script.
     bool step();
     /// The end of the script was reached while a form waits: that fails the script.
@@ -46,6 +49,9 @@ protected:
     virtual bool deliver(const std::function<bool()>& input) { return input(); }
     /// Commands of one driver only; false when the line holds none of them.
     virtual bool executeExtra(const ScriptLine&) { return false; }
+    /// The object the user's keys reach on the active form: the one with the focus,
+    /// or null when the form's window does not take the keys.
+    virtual const Control* keyboardFocus(const Form& form) const;
     int number(const ScriptLine& line, std::size_t word);
     void need(const ScriptLine& line, std::size_t words, const char* usage);
 
@@ -53,6 +59,7 @@ private:
     void execute(const ScriptLine& line);
     Form& activeForm(const ScriptLine& line);
     Control& control(const ScriptLine& line, std::size_t word);
+    Field& fieldControl(const ScriptLine& line, std::size_t word);
 
     Runtime& m_runtime;
     Transcript& m_transcript;

@@ -47,13 +47,25 @@ void Transcript::menuOpened(std::string_view label)
 void Transcript::report(Runtime& runtime, const std::string& path)
 {
     m_out << "report " << quote(path) << '\n';
-    tableRows(runtime, path);
+    host::data::TCursor cursor(runtime.session());
+    if (!cursor.open(path)) {
+        // The report shows no rows; what the report window says of it is its own.
+        m_out << "header\n";
+        return;
+    }
+    tableRows(cursor);
 }
 
-void Transcript::table(Runtime& runtime, const std::string& path)
+bool Transcript::table(Runtime& runtime, const std::string& path, std::string& error)
 {
+    host::data::TCursor cursor(runtime.session());
+    if (!cursor.open(path)) {
+        error = "cannot show " + path + ": " + cursor.lastError();
+        return false;
+    }
     m_out << "table " << quote(path) << '\n';
-    tableRows(runtime, path);
+    tableRows(cursor);
+    return true;
 }
 
 void Transcript::rows(
@@ -71,13 +83,8 @@ void Transcript::rows(
     }
 }
 
-void Transcript::tableRows(Runtime& runtime, const std::string& path)
+void Transcript::tableRows(host::data::TCursor& cursor)
 {
-    host::data::TCursor cursor(runtime.session());
-    if (!cursor.open(path)) {
-        m_out << "header\n";
-        return;
-    }
     std::vector<std::string> header;
     cursor.enumFieldNames(header);
     std::vector<std::vector<std::string>> lines;
@@ -138,9 +145,38 @@ void Transcript::state(Control& object)
     m_out << "color " << quote(object.color() ? object.color()->name() : "") << '\n';
 }
 
+void Transcript::frameTop(TableFrame& frame)
+{
+    m_out << "frame top " << frame.topRow() << '\n';
+}
+
+void Transcript::caret(const Field& field)
+{
+    const TextCaret caret = field.caret();
+    m_out << "caret " << caret.position << " anchor " << caret.anchor << '\n';
+}
+
+void Transcript::clipboard(std::string_view text)
+{
+    m_out << "clipboard " << quote(text) << '\n';
+}
+
 void Transcript::menuBar(const Runtime& runtime)
 {
-    const Menu* bar = runtime.menuBar();
+    printMenus(runtime.menuBar());
+}
+
+void Transcript::windowMenu(const Runtime& runtime)
+{
+    const WindowMenu* menu = runtime.windowMenu();
+    Menu shown;
+    if (menu)
+        shown.addPopUp(menu->label, menu->items());
+    printMenus(menu ? &shown : nullptr);
+}
+
+void Transcript::printMenus(const Menu* bar)
+{
     m_out << "bar";
     if (!bar) {
         m_out << '\n';
@@ -166,9 +202,9 @@ void Transcript::menuBar(const Runtime& runtime)
     }
 }
 
-void Transcript::active(const Control& object)
+void Transcript::active(const Control* object)
 {
-    m_out << "active " << quote(object.name()) << '\n';
+    m_out << "active " << quote(object ? object->name() : std::string()) << '\n';
 }
 
 void Transcript::flush()

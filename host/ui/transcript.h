@@ -9,10 +9,17 @@
 #include <string_view>
 #include <vector>
 
+namespace host::data {
+class TCursor;
+}
+
 namespace host::ui {
 
 class Control;
+class Field;
+class Menu;
 class Runtime;
+class TableFrame;
 
 class Transcript {
 public:
@@ -31,20 +38,31 @@ public:
     void menuOpened(std::string_view label);
     /// `report "PATH"`, then the rows of that table.
     void report(Runtime& runtime, const std::string& path);
-    /// `table "PATH"`, then `header ...` and one `row ...` per row in table order.
-    void table(Runtime& runtime, const std::string& path);
+    /// `table "PATH"`, then `header ...` and one `row ...` per row in table order. False,
+    /// with nothing printed and the reason in `error`, when the table does not open.
+    bool table(Runtime& runtime, const std::string& path, std::string& error);
     /// A field's value, a list's items and selection, a frame's rows and current row, or
     /// an object's colour.
     void state(Control& object);
+    /// `frame top N`: the first row a frame shows.
+    void frameTop(TableFrame& frame);
+    /// `caret N anchor M`: where a field's caret stands and where its selection began.
+    void caret(const Field& field);
+    void clipboard(std::string_view text);
     /// `bar ...`, then the bar's items and separators.
     void menuBar(const Runtime& runtime);
-    void active(const Control& object);
+    /// The application window's own menu of the active form, as menuBar prints the bar.
+    void windowMenu(const Runtime& runtime);
+    /// `active "NAME"`: the object that has the focus; "" for none.
+    void active(const Control* object);
     void flush();
 
 private:
     void rows(
         const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows);
-    void tableRows(Runtime& runtime, const std::string& path);
+    void tableRows(host::data::TCursor& cursor);
+    /// "bar" with the menus' labels, then their items (nothing more for no menus).
+    void printMenus(const Menu* menus);
 
     std::ostream& m_out;
 };

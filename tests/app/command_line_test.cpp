@@ -143,4 +143,64 @@ TEST_F(CommandLine, ExitsWithTheStatusOfEachCaseAndSaysWhyFirst)
     EXPECT_FALSE(std::filesystem::exists(ws.work() / "BAD.DB"));
 }
 
+TEST_F(CommandLine, AScriptThatShowsWhatIsNoTableFails)
+{
+    const std::string table = TempWorkspace::readFile(ws.work() / "CUSTOMER.DB");
+    ws.writeFile(ws.work() / "HALF.DB", table.substr(0, table.size() / 2));
+    ws.writeFile(ws.work() / "TEXT.DB", "Name\nSmyth\n");
+    std::filesystem::create_directory(ws.work() / "FOLDER.DB");
+    const struct {
+        const char* path;
+        std::string err;
+    } cases[] = {
+        {"NONE.DB", "error line 1: cannot show NONE.DB: no such table: {work}/NONE.DB"},
+        {"HALF.DB",
+            "error line 1: cannot show HALF.DB: not a table: database disk image is malformed"},
+        {"TEXT.DB", "error line 1: cannot show TEXT.DB: not a table: file is not a database"},
+        {"FOLDER.DB", "error line 1: cannot show FOLDER.DB: not a table: not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ws.writeFile(ws.root() / "show.vsc", "show " + std::string(c.path) + "\n");
+        const auto result = runProcess(VELTA_BINARY,
+            {"--headless", "--script", placed("{root}/show.vsc", ws), "--work", ws.work().string(),
+                "--priv", ws.priv().string()},
+            ws.root(), ws.root());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(firstLine(result.err), placed(c.err, ws));
+    }
+}
+
+TEST_F(CommandLine, OutputThatCannotBeWrittenFailsTheCommandWithTheReason)
+{
+    ws.writeFile(ws.root() / "show.vsc", "show CUSTOMER.DB\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err; // the first line of standard error
+    } cases[] = {
+        {"a CSV answer", {"qbe", "{root}/good.qbe", "--work", "{work}", "--priv", "{priv}"},
+            "velta qbe: cannot write the answer to standard output: No space left on device"},
+        {"an XLSX answer",
+            {"qbe", "{root}/good.qbe", "--work", "{work}", "--priv", "{priv}", "--format", "xlsx"},
+            "velta qbe: cannot write the answer to standard output: No space left on device"},
+        {"the import's report", {"import", "{root}/Customer.csv", "--work", "{priv}"},
+            "velta import: cannot write to standard output: No space left on device"},
+        {"a script's transcript",
+            {"--headless", "--script", "{root}/show.vsc", "--work", "{work}", "--priv", "{priv}"},
+            "velta: cannot write to standard output"},
+        {"the version", {"--version"}, "velta: cannot write to standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args;
+        for (const auto& arg : c.args)
+            args.push_back(placed(arg, ws));
+        const auto result = runProcess(VELTA_BINARY, args, ws.root(), ws.root(), "/dev/full");
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_EQ(firstLine(result.err), placed(c.err, ws));
+    }
+}
+
 } // namespace

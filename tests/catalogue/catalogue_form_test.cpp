@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace host::ui;
@@ -62,6 +63,27 @@ protected:
         return rows;
     }
 };
+
+TEST_F(CatalogueFormTest, TheLoopsOverRowsShowTheWaitPointerWhileTheyRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+    } cases[] = {
+        {"including every table",
+            [&] { runtime.clickButton(form->get<Button>("IncludeAddAllBtn")); }},
+        {"taking every table back",
+            [&] { runtime.clickButton(form->get<Button>("SourceAddAllBtn")); }},
+        {"the links rebuild as the form closes",
+            [&] { runtime.clickButton(form->get<Button>("VE_CloseButton")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.pointers.clear();
+        c.work();
+        EXPECT_EQ(driver.pointers, (std::vector<MouseShape> {MouseShape::Wait, MouseShape::Arrow}));
+    }
+}
 
 TEST_F(CatalogueFormTest, HelpEntryPointsPassTheFormKeyAndTheirOwnNames)
 {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# velta compose and velta passwd from the command line.
+# velta compose, velta qbe --selection and velta passwd from the command line.
 #   cli_test.sh VELTA FIXTURE CASES
 set -uo pipefail
 velta=$1 fixture=$2 cases=$3
@@ -39,6 +39,55 @@ fi
 [ -s "$tmp/out" ] && fail "compose printed a partial text"
 echo 'stop "File Error - Query PushButton" "Unable to open the included fields table::PRIV:__VLTSRC.DB"' |
     diff -u - "$tmp/err" || fail "compose open box"
+
+# qbe --selection: the query that Query composes from the file's rows, run into the
+# answer; rows the query can't take are named on stderr; the included fields stay as they are.
+"$fixture" "$tmp/work" "$tmp/priv" <"$cases/music_catalogue.fixture"
+"$fixture" "$tmp/work" "$tmp/priv" <<'END'
+table :PRIV:__VLTSRC.DB TblName:A12 FldName:A40 FldFilter:A40
+row GENRES.DB Name ""
+END
+cat >"$tmp/albums.vsel" <<'END'
+{"format": "velta-selection", "version": 1, "rows": [
+  {"table": "ARTISTS.DB", "field": "Name"},
+  {"table": "ALBUMS.DB", "field": "Rating"},
+  {"table": "ALBUMS.DB", "field": "Title", "filter": "calc count"}
+]}
+END
+"$velta" qbe --selection "$tmp/albums.vsel" --work "$tmp/work" --priv "$tmp/priv" \
+    >"$tmp/out" 2>"$tmp/err" || fail "qbe --selection exited with $?"
+printf '%s\r\n' "Name,Count of Title" "AC/DC,2" "Accept,1" | diff -u - "$tmp/out" \
+    || fail "qbe --selection answer"
+echo "velta qbe: left out, no longer catalogued or no longer in its table: ALBUMS.DB:Rating" |
+    diff -u - "$tmp/err" || fail "qbe --selection left-out rows"
+"$velta" compose --work "$tmp/work" --priv "$tmp/priv" 2>/dev/null | grep -q "GENRES.DB | Name" \
+    || fail "qbe --selection changed the included fields"
+# The same rows included, the text Query composes gives the same answer.
+"$fixture" "$tmp/work" "$tmp/priv" <<'END'
+table :PRIV:__VLTSRC.DB TblName:A12 FldName:A40 FldFilter:A40
+row ARTISTS.DB Name ""
+row ALBUMS.DB Title "calc count"
+END
+"$velta" compose --work "$tmp/work" --priv "$tmp/priv" 2>/dev/null |
+    "$velta" qbe - --work "$tmp/work" --priv "$tmp/priv" | cmp -s - "$tmp/out" \
+    || fail "qbe --selection and the text Query composes answer differently"
+# A selection that is no file, none with rows the query can take, or both a text and a
+# selection: refused.
+"$velta" qbe --selection "$tmp/nothing.vsel" --work "$tmp/work" --priv "$tmp/priv" \
+    >/dev/null 2>"$tmp/err"
+[ $? -eq 1 ] || fail "qbe --selection of no file"
+grep -q "cannot open the selection $tmp/nothing.vsel: there is no such file" "$tmp/err" \
+    || fail "no reason for a missing selection: $(cat "$tmp/err")"
+echo '{"format": "velta-selection", "version": 1, "rows": [{"table": "GONE.DB", "field": "A"}]}' \
+    >"$tmp/gone.vsel"
+"$velta" qbe --selection "$tmp/gone.vsel" --work "$tmp/work" --priv "$tmp/priv" \
+    >/dev/null 2>"$tmp/err"
+[ $? -eq 1 ] || fail "qbe --selection with nothing to include"
+grep -q "the included field list is empty" "$tmp/err" || fail "no reason for an empty selection"
+"$velta" qbe "$tmp/albums.vsel" --selection "$tmp/albums.vsel" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "qbe with a text and a selection"
+"$velta" qbe --work "$tmp/work" --priv "$tmp/priv" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "qbe with neither a text nor a selection"
 
 # passwd: one line from standard input, stored as an Argon2id hash only.
 printf 'Secret\n' | "$velta" passwd --app "$tmp/app" 2>/dev/null || fail "passwd exited with $?"

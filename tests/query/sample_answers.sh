@@ -2,9 +2,14 @@
 # The answers the main form's Query gives on the sample data, compared with the same
 # questions asked in SQL of the same files through the sqlite3 shell.
 #   sample_answers.sh VELTA APPDIR SCRIPT.vsc
-# SCRIPT is the scripted session whose reports are checked (cases/query_sample.vsc).
+# SCRIPT is the scripted session whose reports are checked; SCRIPT.sql beside it holds
+# one question per report, in their order: the report's header line, then the SQL (the
+# sample's tables by their names in lower case: album.data, artist.data, ...), then a
+# blank line. Numbers that the answer calculates keep 15 significant digits:
+# printf('%.15g', ...) gives them.
 set -euo pipefail
 velta=$1 app=$2 script=$3
+questions=${script%.vsc}.sql
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/priv"
@@ -20,9 +25,22 @@ awk -v dir="$tmp" '
     { state = 0 }
 ' "$tmp/transcript"
 
-# Rows as the transcript prints them: each value in double quotes, \ and " escaped.
+# Each question: its header in expectedN, its SQL in questionN.
+awk -v dir="$tmp" '
+    /^header / { n++; print > (dir "/expected" n); next }
+    /^$/ { next }
+    { print > (dir "/question" n) }
+' "$questions"
+
+# Rows as the transcript prints them: each value in double quotes, \ and " escaped. The
+# tables the question names are attached (SQLite attaches ten at most).
 sql() {
-    (cd "$tmp/work" && sqlite3 -batch -noheader -separator $'\x1f' ALBUM.DB "$1") | awk -F'\x1f' '{
+    local attach="" table name
+    for table in "$tmp/work"/*.DB; do
+        name=$(basename "$table" .DB | tr '[:upper:]' '[:lower:]')
+        case "$1" in *"$name.data"*) attach+="ATTACH '$(basename "$table")' AS $name; " ;; esac
+    done
+    (cd "$tmp/work" && sqlite3 -batch -noheader -separator $'\x1f' :memory: "$attach $1") | awk -F'\x1f' '{
         line = "row"
         for (i = 1; i <= NF; i++) {
             v = $i; gsub(/\\/, "\\\\", v); gsub(/"/, "\\\"", v)
@@ -31,28 +49,11 @@ sql() {
         print line
     }'
 }
-attach="ATTACH 'ARTIST.DB' AS artist; ATTACH 'TRACK.DB' AS track;"
-
-{
-    echo 'header "Title" "Name"'
-    sql "$attach
-        SELECT DISTINCT al.Title, ar.Name
-        FROM main.data al JOIN artist.data ar ON ar.ArtistId = al.ArtistId
-        WHERE ar.Name = 'AC/DC'
-        ORDER BY 1, 2;"
-} >"$tmp/expected1"
-{
-    echo 'header "Title" "Name" "Name_1" "Milliseconds"'
-    sql "$attach
-        SELECT DISTINCT al.Title, ar.Name, t.Name, t.Milliseconds
-        FROM main.data al JOIN artist.data ar ON ar.ArtistId = al.ArtistId
-            JOIN track.data t ON t.AlbumId = al.AlbumId
-        WHERE ar.Name = 'AC/DC' AND t.Milliseconds > 360000
-        ORDER BY 1, 2, 3, 4;"
-} >"$tmp/expected2"
 
 failed=0
-for n in 1 2; do
+count=$(ls "$tmp"/question* | wc -l)
+for n in $(seq "$count"); do
+    sql "$(cat "$tmp/question$n")" >>"$tmp/expected$n"
     if [ ! -f "$tmp/report$n" ]; then
         echo "report $n was not shown"; failed=1; continue
     fi
@@ -61,4 +62,5 @@ for n in 1 2; do
     fi
     diff -u "$tmp/expected$n" "$tmp/report$n" || failed=1
 done
+[ ! -f "$tmp/report$((count + 1))" ] || { echo "more reports than questions"; failed=1; }
 exit $failed

@@ -20,11 +20,14 @@ struct ProcessResult {
 };
 
 /// Runs `program` with `args` (in `directory` when one is given); its output goes
-/// through files in `scratch`.
+/// through files in `scratch`, or standard output to `standardOutput` when one is given
+/// (out is then empty).
 inline ProcessResult runProcess(const std::string& program, std::vector<std::string> args,
-    const std::filesystem::path& scratch, const std::filesystem::path& directory = {})
+    const std::filesystem::path& scratch, const std::filesystem::path& directory = {},
+    const std::filesystem::path& standardOutput = {})
 {
-    const auto outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
+    const auto outFile = standardOutput.empty() ? scratch / "stdout.txt" : standardOutput;
+    const auto errFile = scratch / "stderr.txt";
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -52,10 +55,12 @@ inline ProcessResult runProcess(const std::string& program, std::vector<std::str
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    result.out = slurp(outFile);
     result.err = slurp(errFile);
-    std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
+    if (standardOutput.empty()) {
+        result.out = slurp(outFile);
+        std::filesystem::remove(outFile);
+    }
     return result;
 }
 

@@ -30,6 +30,7 @@ struct TCursor::State {
     std::optional<SortKey> sortKey;
     bool eot = false, bot = false;
     bool vanished = false; // the row was deleted elsewhere; the cursor moved on
+    bool locked = false; // open failed on another process's lock
 
     // setRange: stored values of the leading key fields, and the rows they cover.
     std::optional<std::vector<Value>> range;

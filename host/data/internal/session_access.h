@@ -12,10 +12,10 @@ namespace host::data::internal {
 
 class SessionAccess {
 public:
-    static std::shared_ptr<TableHandle> handle(
-        Session& session, const std::filesystem::path& file, std::string& error)
+    static std::shared_ptr<TableHandle> handle(Session& session, const std::filesystem::path& file,
+        std::string& error, bool* locked = nullptr)
     {
-        return session.handle(file, error);
+        return session.handle(file, error, locked);
     }
 };
 

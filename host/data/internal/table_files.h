@@ -4,12 +4,23 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace host::data::files {
 
 /// A fresh name beside `file` for a table being built: hidden, and with no table
-/// extension, so that listings of tables never show it.
+/// extension, so that listings of tables never show it. The part of `file`'s name in it
+/// is cut where the whole would be too long for a file name or a table's path.
 std::filesystem::path temporaryBeside(const std::filesystem::path& file);
+/// True when no process has the id `pid` any more (another user's process counts as
+/// running).
+bool processIsGone(long pid);
+/// Removes the temporary files (and their journals) in `directory` whose process is
+/// gone: what a killed run left of the tables it was building.
+void removeAbandonedTemporaries(const std::filesystem::path& directory);
+/// Why no table can be made at `file`, or empty when one can: its name leaves no room
+/// for the journal beside it, or its path is longer than a table's path may be.
+std::string creationRefusal(const std::filesystem::path& file);
 /// Removes a file and its rollback journal; a missing one is no error.
 void removeWithJournal(const std::filesystem::path& file);
 /// Flushes a file's contents to disk; false when it can't be opened or flushed.

@@ -32,9 +32,10 @@ struct SortKey {
 class TableHandle {
 public:
     /// Opens the table file; null (with the reason) when it is missing, not one of our
-    /// tables, damaged, or locked past the busy timeout. Writes nothing to a foreign file.
-    static std::shared_ptr<TableHandle> open(
-        const std::filesystem::path& file, int busyTimeoutMs, std::string& error);
+    /// tables, damaged, or locked past the busy timeout (then `locked` is set, when given).
+    /// Writes nothing to a foreign file.
+    static std::shared_ptr<TableHandle> open(const std::filesystem::path& file, int busyTimeoutMs,
+        std::string& error, bool* locked = nullptr);
     /// A table that lives in memory only (an answer to enumFieldStruct).
     static std::shared_ptr<TableHandle> openInMemory(const TableSchema& schema, std::string& error);
     ~TableHandle();
@@ -42,6 +43,8 @@ public:
     TableHandle& operator=(const TableHandle&) = delete;
 
     const std::filesystem::path& file() const { return m_file; }
+    /// The file now has this name (it was renamed into place while open).
+    void renamed(const std::filesystem::path& file) { m_file = file; }
     const TableSchema& schema() const { return m_schema; }
     bool keyed() const { return !m_keyFields.empty(); }
     format::Layout layout() const { return m_layout; }

@@ -377,7 +377,16 @@ TEST(CursorSharing, ALockedTableFailsAfterABoundedWait)
     elsewhere.setBusyTimeoutMs(100);
     TCursor stranger(elsewhere);
     EXPECT_FALSE(stranger.open("T.DB"));
+    EXPECT_TRUE(stranger.lastFailureWasLock()) << stranger.lastError();
+    Table table(elsewhere);
+    ASSERT_TRUE(table.attach("T.DB"));
+    EXPECT_FALSE(table.isTable());
+    EXPECT_TRUE(table.lastFailureWasLock()) << table.lastError();
     ASSERT_TRUE(holder->exec("ROLLBACK"));
+    EXPECT_TRUE(table.isTable());
+    EXPECT_FALSE(table.lastFailureWasLock());
+    EXPECT_FALSE(stranger.open("NONE.DB"));
+    EXPECT_FALSE(stranger.lastFailureWasLock()) << "a missing table is no lock";
 
     EXPECT_TRUE(cursor.postRecord()) << cursor.lastError();
     ASSERT_TRUE(cursor.endEdit());

@@ -76,6 +76,35 @@ TEST_F(QbeTest, CursorsReadTheAnswerAndSeeItReplaced)
     EXPECT_EQ(cursor.value("Name").display(), "smith");
 }
 
+TEST_F(QbeTest, EachRunReadsTheAnswerItWroteWhenAnotherReplacedIt)
+{
+    // Two runs into one answer table, as two processes sharing :PRIV: make them: the
+    // second renames its answer over the first's before the first reads its own.
+    Query first(session());
+    host::data::Session otherProcess(workspace().aliases());
+    Query second(otherProcess);
+    host::data::TCursor cursor(session());
+    EXPECT_FALSE(first.openAnswer(cursor)) << "an answer before any run";
+    ASSERT_TRUE(first.readFromString(queryText({"ITEMS.DB | Product |", " | check |"})));
+    ASSERT_TRUE(second.readFromString(queryText({"CUSTOMER.DB | City |", " | check |"})));
+    ASSERT_TRUE(first.executeQBE(":PRIV:ANSWER.DB")) << first.errorMessage();
+    ASSERT_TRUE(second.executeQBE(":PRIV:ANSWER.DB")) << second.errorMessage();
+
+    ASSERT_TRUE(first.openAnswer(cursor));
+    std::vector<std::string> products;
+    do {
+        products.push_back(cursor.value("Product").display());
+    } while (cursor.nextRecord());
+    EXPECT_EQ(products, (std::vector<std::string> {"Drums", "Guitar", "Strings"}));
+    EXPECT_EQ(cursor.file(), answerFile());
+    host::data::TCursor byPath(session());
+    ASSERT_TRUE(byPath.open(":PRIV:ANSWER.DB"));
+    std::vector<std::string> names;
+    ASSERT_TRUE(byPath.enumFieldNames(names));
+    EXPECT_EQ(names, (std::vector<std::string> {"City"})) << "the path names the second answer";
+    EXPECT_EQ(filesIn(workspace().priv()), (std::vector<std::string> {"ANSWER.DB"}));
+}
+
 TEST_F(QbeTest, TheAnswerGoesWhereTheCallerOrTheTextSays)
 {
     Query query(session());

@@ -78,6 +78,12 @@ TEST_F(QbeTest, ConditionsMatchByTheirRules)
         {"Active", "True", "1,3,4,6,9"},
         {"Active", "no", "2,5,7,8"},
         {"Active", "<> yes", "2,5,7,8"},
+        // Equality alternatives, alone and among other conditions.
+        {"CustNo", "1 or 3 or >8 or 5", "1,3,5,9"},
+        {"CustNo", "not 2 or 2 or 4", "1,2,3,4,5,6,7,8,9"},
+        {"City", "Paris or london or Lon.. or blank", "3,4,5,6,9"},
+        {"Joined", "1/5/2021 or 2019-12-31 or 6/30/20", "1,2,3,6"},
+        {"Active", "True or No", "1,2,3,4,5,6,7,8,9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + ": " + c.filter);
@@ -142,6 +148,20 @@ TEST_F(QbeTest, TimesAndTimestampsCompareByValue)
                       " | check | " + std::string(c.filter) + " |"}))),
             c.ids);
     }
+}
+
+TEST_F(QbeTest, ManyAlternativesRunUpToTheTermCapAndAreRefusedPastIt)
+{
+    std::string filter = "1";
+    for (int n = 2; n <= 20000; ++n)
+        filter += " or " + std::to_string(n);
+    EXPECT_EQ(joined(firstColumn(customerQuery("CustNo", filter))), "1,2,3,4,5,6,7,8,9");
+    const std::size_t last = filter.size() + 4;
+    filter += " or 20001";
+    const auto error = readError(customerQuery("CustNo", filter));
+    EXPECT_EQ(error.code, ErrorCode::TooManyAlternatives) << error.message();
+    EXPECT_EQ(error.line, 4);
+    EXPECT_EQ(error.column, static_cast<int>(std::string(" | check  | ").size() + last + 1));
 }
 
 TEST_F(QbeTest, RefusesConditionsThatDoNotFitTheField)

@@ -206,6 +206,58 @@ TEST_F(DesktopTest, MenuBarMirrorsTheModelAndItsChoicesReachTheForm)
     EXPECT_NE(transcript.str().find("menu \"&File\""), std::string::npos);
 }
 
+TEST_F(DesktopTest, TheWindowShowsTheActiveFormsOwnMenuBeforeItsWindowMenu)
+{
+    std::vector<int> chosen;
+    define("WM", [&chosen](Form& form) {
+        WindowMenu menu;
+        menu.label = "Se&lection";
+        menu.items = [] {
+            PopUpMenu items;
+            items.addText("&Save", MenuEnabled, UserMenu + 901);
+            items.addText("&Last", MenuGrayed, UserMenu + 903);
+            return items;
+        };
+        menu.choose = [&chosen](int id) { chosen.push_back(id); };
+        form.runtime().setWindowMenu(form, std::move(menu));
+        form.page()->on(EventKind::Arrive, [&form](Event&) {
+            PopUpMenu file;
+            file.addText("C&Lose", MenuEnabled, UserMenu + 2);
+            Menu bar;
+            bar.addPopUp("&File", file);
+            bar.show(form.runtime());
+        });
+    });
+    define("TOP", [](Form&) {});
+    const auto labels = [this] {
+        std::vector<QString> out;
+        for (QAction* action : driver.mainWindow().menuBar()->actions())
+            out.push_back(action->text());
+        return out;
+    };
+    auto form = open("WM");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "Se&lection", "&Window"}));
+    QMenu* menu = driver.mainWindow().menuBar()->actions()[1]->menu();
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    const auto items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_FALSE(items[1]->isEnabled());
+    items[0]->trigger();
+    EXPECT_EQ(chosen, std::vector<int> {UserMenu + 901});
+    // Alt and its letter open it, as they open the bar's menus.
+    QTest::keyClick(&viewOf(*form), Qt::Key_L, Qt::AltModifier);
+    EXPECT_NE(transcript.str().find("menu \"Se&lection\""), std::string::npos);
+    // Another form on top has no such menu; the menu comes back with the form below.
+    auto top = open("TOP");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "&Window"}));
+    top->close();
+    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "Se&lection", "&Window"}));
+}
+
 TEST_F(DesktopTest, BoxesAndPromptsAreShownAndDismissed)
 {
     std::string answer;

@@ -21,6 +21,20 @@
 #include <memory>
 #include <sstream>
 
+/// Runs `act` once, `ms` from now, on a timer that goes with this object.
+class Later {
+public:
+    Later(int ms, std::function<void()> act)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(act));
+        m_timer.start(ms);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 class DesktopTest : public ::testing::Test {
 protected:
     struct TestForm : host::ui::Form {
@@ -37,7 +51,9 @@ protected:
     host::qt::QtDriver driver {&transcript};
     host::ui::Runtime runtime {session, driver};
 
-    DesktopTest()
+    /// `velta` is the :VELTA: directory (the build's modules); empty makes a fresh one.
+    explicit DesktopTest(const std::filesystem::path& velta = {})
+        : workspace(velta)
     {
         driver.attach(runtime);
         driver.mainWindow().resize(1000, 700);

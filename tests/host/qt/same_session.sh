@@ -22,7 +22,10 @@ run() { # run NAME ARGS...: one session in $tmp/NAME
             (cd "$tmp/$name" && bash -e "$setup") || { echo "setup failed: $setup"; exit 1; }
         fi
     done
-    (cd "$tmp/$name" && "$velta" "$@" --work "$WORK" --priv "$PRIV" --app "$app" \
+    # A setup that makes app/ runs the case with it as :VELTA:, as for the scripted tests.
+    local modules=$app
+    [ -d "$tmp/$name/app" ] && modules=$tmp/$name/app
+    (cd "$tmp/$name" && "$velta" "$@" --work "$WORK" --priv "$PRIV" --app "$modules" \
         >"$tmp/$name.out" 2>"$tmp/$name.err")
     echo $? >"$tmp/$name.status"
 }

@@ -3,6 +3,7 @@
 #include "test_driver.h"
 #include "tests/support/temp_workspace.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -45,4 +46,30 @@ TEST(Modules, MissingOrForeignModulesAreRefused)
     ASSERT_TRUE(form) << error;
     EXPECT_EQ(form->name(), "UITESTA");
     EXPECT_FALSE(form->isShown());
+}
+
+TEST(Modules, AreLoadedOnlyFromTheModuleDirectory)
+{
+    testing_support::TempWorkspace workspace;
+    const auto loud = std::filesystem::path(UITEST_APP_DIR) / "LOUDCTOR.so";
+    std::filesystem::copy_file(loud, workspace.work() / "VELTATBS.so");
+    std::filesystem::copy_file(loud, workspace.priv() / "SLOTLIB.so");
+    std::filesystem::copy_file(
+        std::filesystem::path(UITEST_APP_DIR) / "UITESTA.so", workspace.velta() / "UITESTA.so");
+    host::data::Session session(workspace.aliases());
+    TestDriver driver;
+    host::ui::Runtime runtime(session, driver);
+    unsetenv("VELTA_LOUD_CONSTRUCTOR_RAN");
+    for (const char* path : {":WORK:VELTATBS", ":work:VELTATBS", ":PRIV:SLOTLIB", ":NONE:X"}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(runtime.openForm(path, host::ui::WinStyle::Hidden, error));
+        EXPECT_FALSE(runtime.openLibrary(path, error));
+        EXPECT_EQ(error,
+            "no module " + std::string(path) + ": modules are loaded only from :VELTA: ("
+                + workspace.velta().string() + ")");
+    }
+    EXPECT_EQ(getenv("VELTA_LOUD_CONSTRUCTOR_RAN"), nullptr) << "a file outside :VELTA: was loaded";
+    std::string error;
+    EXPECT_TRUE(runtime.openForm(":velta:UITESTA", host::ui::WinStyle::Hidden, error)) << error;
 }

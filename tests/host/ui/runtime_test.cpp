@@ -258,6 +258,7 @@ TEST_F(RuntimeTest, ARefusedPostShowsWhyAndKeepsTheRowWithItsChange)
         const char* typed; // into the join row 2z of the master row b
         std::function<void(Form&)> leave;
         std::string box;
+        bool setByHandler = false; // typing stops at the field's width; a handler's value does not
     } cases[] = {
         {"a key that repeats, the row left for the one above", "y",
             [&](Form&) { runtime.pressKey(*parseKey("Up")); }, keyViolation},
@@ -269,7 +270,8 @@ TEST_F(RuntimeTest, ARefusedPostShowsWhyAndKeepsTheRowWithItsChange)
         {"a text too long for its field", "abcdefghijklm",
             [&](Form&) { runtime.pressKey(*parseKey("Up")); },
             "stop Record Not Posted|The text is too long for field \"Fld\". Correct the record, "
-            "or press Escape to cancel the change."},
+            "or press Escape to cancel the change.",
+            true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +284,12 @@ TEST_F(RuntimeTest, ARefusedPostShowsWhyAndKeepsTheRowWithItsChange)
         ASSERT_TRUE(joins.edit());
         ASSERT_TRUE(runtime.moveToRow(links, 2));
         ASSERT_TRUE(runtime.moveToRow(joins, 2));
-        ASSERT_TRUE(runtime.typeText(field, c.typed));
+        if (c.setByHandler) {
+            ASSERT_TRUE(runtime.focus(field));
+            ASSERT_TRUE(field.setValue(Value(c.typed)));
+        } else {
+            ASSERT_TRUE(runtime.typeText(field, c.typed));
+        }
         c.leave(*form);
         EXPECT_EQ(driver.seen, (std::vector<std::string> {"open A", c.box}));
         EXPECT_EQ(links.currentRow(), 2);

@@ -52,9 +52,16 @@ public:
     void openMenu(const std::string& label) override { seen.push_back("menu " + label); }
     void modelChanged() override { }
     void setScreenUpdates(bool) override { }
-    void setMouseShape(host::ui::MouseShape) override { }
+    void setMouseShape(host::ui::MouseShape shape) override { pointers.push_back(shape); }
+    std::vector<host::ui::MouseShape> pointers; // every change of the mouse pointer
     void maximize() override { }
     bool isMaximized() const override { return false; }
-    void setClipboard(const std::string& text) override { seen.push_back("clipboard " + text); }
+    void setClipboard(const std::string& text) override
+    {
+        seen.push_back("clipboard " + text);
+        clipboardText = text;
+    }
+    std::string clipboard() const override { return clipboardText; }
+    std::string clipboardText;
     void showReport(const host::report::Report&) override { seen.push_back("report"); }
 };

@@ -1,0 +1,41 @@
+// A set of tables built together in a folder inside the directory they go to, then moved
+// in: a run killed while building leaves the directory as it was, and one killed while
+// moving them in is completed by the next run, so that the set never stays half replaced.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace host::data {
+
+class StagedTables {
+public:
+    StagedTables() = default;
+    ~StagedTables(); // removes the folder and what is in it unless committed
+    StagedTables(const StagedTables&) = delete;
+    StagedTables& operator=(const StagedTables&) = delete;
+
+    /// Makes a fresh folder ".velta-PURPOSE-PID-XXXXXX" in `directory`, after finishing
+    /// what killed runs of the same purpose left there (see recovered()). False, with
+    /// lastError(), when the directory can't be written.
+    [[nodiscard]] bool begin(const std::filesystem::path& directory, std::string_view purpose);
+    /// Where the tables are built.
+    const std::filesystem::path& folder() const { return m_folder; }
+    /// Moves every file of the folder into the directory, replacing files of the same
+    /// names, and removes the folder. The files must be complete: what is in the folder
+    /// from now on is moved in, by this run or by the next one.
+    [[nodiscard]] bool commit();
+
+    /// One line for each killed run whose tables begin() moved in.
+    const std::string& recovered() const { return m_recovered; }
+    const std::string& lastError() const { return m_error; }
+
+private:
+    bool recoverAbandoned(std::string_view purpose);
+
+    std::filesystem::path m_directory, m_folder;
+    std::string m_recovered, m_error;
+};
+
+} // namespace host::data

@@ -1,0 +1,27 @@
+// SQL for "calc": an expression of example elements and constants, and the aggregate
+// of a summary over a group.
+#pragma once
+
+#include "host/data/field.h"
+#include "host/qbe/condition_sql.h"
+#include "host/qbe/syntax.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host::qbe {
+
+/// The SQL of `expression`, whose nodes have `types` (expressionTypes): constants bound
+/// as parameters, each element as `element` gives its column (name in upper case), a
+/// calculated number to 15 significant digits.
+std::string expressionSql(const Expression& expression, const std::vector<data::FieldDef>& types,
+    const std::function<std::string(const std::string&)>& element, Parameters& parameters);
+
+/// The aggregate of the summary of `calc` over `values` (of type `type`): count
+/// counts each value once unless "all" is given, the other summaries take every value
+/// unless "unique" is given; blank values (an empty text too) count for nothing. Sums
+/// and averages have 15 significant digits.
+std::string summarySql(const Calc& calc, const std::string& values, const data::FieldDef& type);
+
+} // namespace host::qbe

@@ -1,0 +1,31 @@
+// The included-fields table as a list of selection rows: reading it, appending to it as
+// the include buttons do, and sorting the rows of a saved selection into those that the
+// query can still take and those it can't.
+#pragma once
+
+#include "host/data/session.h"
+#include "host/data/tcursor.h"
+#include "query/selection_file.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace query {
+
+/// The rows of the included-fields table in their order; nullopt when it does not open.
+std::optional<std::vector<SelectionRow>> readIncludedRows(host::data::Session& session);
+
+/// Appends an included row after the last one of `cursor` (on the included-fields table,
+/// in edit mode) and posts it. False when the row could not be written.
+bool appendIncludedRow(host::data::TCursor& cursor, const std::string& table,
+    const std::string& field, const std::string& filter = {});
+
+/// The rows of `rows` that the query can take as they stand: a table that is catalogued
+/// and a table in the working directory, a field it has and that the query can carry, a
+/// filter the included-fields table holds. The others are left out, each named in
+/// `leftOut` as "TABLE:FIELD".
+std::vector<SelectionRow> availableRows(host::data::Session& session,
+    const std::vector<SelectionRow>& rows, std::vector<std::string>& leftOut);
+
+} // namespace query

@@ -1,0 +1,42 @@
+// Selection files: the included rows of the main form (table, field, filter) in their
+// order, kept as a small versioned JSON document that the main form saves and opens and
+// `velta qbe --selection` runs:
+//   {"format": "velta-selection", "version": 1,
+//    "rows": [{"table": "ARTIST.DB", "field": "Name", "filter": ""}, ...]}
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace query {
+
+struct SelectionRow {
+    std::string table; // the catalogue name of the table: "ARTIST.DB"
+    std::string field;
+    std::string filter;
+
+    friend bool operator==(const SelectionRow&, const SelectionRow&) = default;
+};
+
+inline constexpr std::string_view SelectionFormat = "velta-selection";
+inline constexpr int SelectionVersion = 1;
+/// The extension a selection file's name gets when it is typed without one.
+inline constexpr std::string_view SelectionExtension = ".vsel";
+
+/// The document of a selection file.
+std::string selectionDocument(const std::vector<SelectionRow>& rows);
+
+/// Writes the rows to `file`, replacing it whole (a failed write leaves the old one).
+/// False, with the reason, when it cannot be written.
+bool writeSelectionFile(
+    const std::filesystem::path& file, const std::vector<SelectionRow>& rows, std::string& error);
+
+/// The rows of a selection file; nullopt, with the reason, for a file that can't be read,
+/// is no selection file, or was written by a newer version.
+std::optional<std::vector<SelectionRow>> readSelectionFile(
+    const std::filesystem::path& file, std::string& error);
+
+} // namespace query

@@ -1,0 +1,190 @@
+// Selection files on disk: what they hold, the files they refuse, the rows of a saved
+// selection the query can still take, the list of recent files and the names typed.
+#include "query/included_rows.h"
+#include "query/recent_selections.h"
+#include "query/selection_file.h"
+#include "tests/support/tables.h"
+#include "tests/support/temp_workspace.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using query::SelectionRow;
+using testing_support::TempWorkspace;
+
+std::string contentOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(SelectionFile, KeepsTheRowsInTheirOrderAsTheDocumentedJson)
+{
+    TempWorkspace workspace;
+    const std::vector<SelectionRow> rows = {
+        {"ARTIST.DB", "Name", "\"AC/DC\" or Sm.."},
+        {"ALBUM.DB", "Title", ""},
+        {"ALBUM.DB", "Título", "calc count, > 2"},
+    };
+    const auto file = workspace.work() / "s.vsel";
+    std::string error;
+    ASSERT_TRUE(query::writeSelectionFile(file, rows, error)) << error;
+    const auto document = nlohmann::ordered_json::parse(contentOf(file));
+    EXPECT_EQ(document.dump(),
+        R"({"format":"velta-selection","version":1,"rows":[)"
+        R"({"table":"ARTIST.DB","field":"Name","filter":"\"AC/DC\" or Sm.."},)"
+        R"({"table":"ALBUM.DB","field":"Title","filter":""},)"
+        R"({"table":"ALBUM.DB","field":"Título","filter":"calc count, > 2"}]})");
+    const auto read = query::readSelectionFile(file, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, rows);
+    // Written again, the file is replaced whole.
+    ASSERT_TRUE(query::writeSelectionFile(file, {rows[1]}, error)) << error;
+    EXPECT_EQ(query::readSelectionFile(file, error), (std::vector<SelectionRow> {rows[1]}));
+}
+
+TEST(SelectionFile, RefusesFilesThatAreNoSelectionOfThisVersion)
+{
+    TempWorkspace workspace;
+    struct Case {
+        const char* content; // nullptr: no file
+        const char* reason;
+    } cases[] = {
+        {nullptr, "there is no such file"},
+        {"Title,Name\n", "it is no selection file"},
+        {"[]", "it is no selection file"},
+        {R"({"format": "velta-report", "version": 1, "rows": []})", "it is no selection file"},
+        {R"({"format": 1, "version": 1, "rows": []})", "it is no selection file"},
+        {R"({"format": "velta-selection", "version": "1", "rows": []})", "it is no selection file"},
+        {R"({"format": "velta-selection", "version": 2, "rows": []})", "a newer Velta wrote it"},
+        {R"({"format": "velta-selection", "version": 1})", "it has no rows"},
+        {R"({"format": "velta-selection", "version": 1, "rows": [{"table": "A.DB"}]})",
+            "a row of it has no table or field"},
+        {R"({"format": "velta-selection", "version": 1, "rows": [{"table": 7, "field": "x"}]})",
+            "a row of it has no table or field"},
+        {R"({"format": "velta-selection", "version": 1, "rows": ["A.DB"]})",
+            "a row of it has no table or field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        const auto file = workspace.work() / "case.vsel";
+        std::filesystem::remove(file);
+        if (c.content)
+            workspace.writeFile(file, c.content);
+        std::string error;
+        EXPECT_FALSE(query::readSelectionFile(file, error));
+        EXPECT_EQ(error, c.reason);
+    }
+    // Keys this version does not know are no fault, and a row may leave its filter out.
+    const auto file = workspace.work() / "more.vsel";
+    workspace.writeFile(file,
+        R"({"format": "velta-selection", "version": 1, "note": "x",)"
+        R"( "rows": [{"table": "A.DB", "field": "F", "width": 3}]})");
+    std::string error;
+    EXPECT_EQ(
+        query::readSelectionFile(file, error), (std::vector<SelectionRow> {{"A.DB", "F", ""}}));
+}
+
+TEST(SelectionFile, AFileThatCantBeWrittenLeavesNothingBehind)
+{
+    TempWorkspace workspace;
+    workspace.writeFile(workspace.work() / "plain", "x");
+    const auto file = workspace.work() / "plain" / "s.vsel";
+    std::string error;
+    EXPECT_FALSE(query::writeSelectionFile(file, {{"A.DB", "F", ""}}, error));
+    EXPECT_NE(error.find((workspace.work() / "plain").string()), std::string::npos) << error;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workspace.work()), {}), 1);
+}
+
+TEST(SelectionRows, OnlyThoseTheQueryCanTakeAreKept)
+{
+    TempWorkspace workspace;
+    auto& session = workspace.session();
+    testing_support::makeTable(session, ":WORK:VLTTBLS.DB",
+        {{"TblName", "A12"}, {"TblDesc", "A20"}},
+        {{"ALBUM.DB", "Albums"}, {"GONE.DB", "Gone"}, {"ODD.DB", "Odd"}});
+    testing_support::makeTable(session, ":WORK:ALBUM.DB", {{"AlbumId", "I"}, {"Title", "A40"}}, {});
+    testing_support::makeTable(session, ":WORK:ODD.DB", {{"a|b", "I"}}, {});
+    testing_support::makeTable(session, ":WORK:LOOSE.DB", {{"Name", "A40"}}, {});
+    const std::string longFilter(41, 'x');
+    struct Case {
+        SelectionRow row;
+        bool kept;
+    } cases[] = {
+        {{"ALBUM.DB", "Title", "A.."}, true},
+        {{"ALBUM.DB", "title", ""}, true}, // field names match without case, as the query's
+        {{"ALBUM.DB", "Rating", ""}, false}, // the field is gone from the table
+        {{"GONE.DB", "Name", ""}, false}, // catalogued, the table gone
+        {{"LOOSE.DB", "Name", ""}, false}, // a table, but not catalogued
+        {{"ODD.DB", "a|b", ""}, false}, // a field the query can't carry
+        {{"ALBUM.DB", "AlbumId", longFilter}, false}, // more than the filter column holds
+        {{"ALBUM.DB", "AlbumId", std::string(40, 'x')}, true},
+    };
+    std::vector<SelectionRow> rows, expectedKept;
+    std::vector<std::string> expectedLeftOut;
+    for (const auto& c : cases) {
+        rows.push_back(c.row);
+        if (c.kept)
+            expectedKept.push_back(c.row);
+        else
+            expectedLeftOut.push_back(c.row.table + ":" + c.row.field);
+    }
+    std::vector<std::string> leftOut;
+    EXPECT_EQ(query::availableRows(session, rows, leftOut), expectedKept);
+    EXPECT_EQ(leftOut, expectedLeftOut);
+}
+
+TEST(RecentSelections, KeepTheEightLatestFilesThatAreStillThere)
+{
+    TempWorkspace workspace;
+    const query::RecentSelections recent(workspace.aliases());
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i <= 10; ++i) {
+        files.push_back(workspace.work() / ("s" + std::to_string(i) + ".vsel"));
+        workspace.writeFile(files.back(), "{}");
+        std::string error;
+        ASSERT_TRUE(recent.add(files.back(), error)) << error;
+    }
+    EXPECT_EQ(recent.files(),
+        (std::vector<std::filesystem::path> {
+            files[9], files[8], files[7], files[6], files[5], files[4], files[3], files[2]}));
+    // A file added again comes first, once; a file that is gone is not offered.
+    std::string error;
+    ASSERT_TRUE(recent.add(files[4], error)) << error;
+    std::filesystem::remove(files[8]);
+    EXPECT_EQ(recent.files(),
+        (std::vector<std::filesystem::path> {
+            files[4], files[9], files[7], files[6], files[5], files[3], files[2]}));
+    // A damaged list is an empty one.
+    workspace.writeFile(workspace.priv() / "RECENT.json", "not json");
+    EXPECT_TRUE(recent.files().empty());
+}
+
+TEST(SelectionNames, TypedNamesAreInTheWorkingDirectoryAndShownFromIt)
+{
+    TempWorkspace workspace;
+    const auto& aliases = workspace.aliases();
+    const std::filesystem::path work = aliases.work;
+    struct Case {
+        std::string typed;
+        std::filesystem::path file;
+        std::string shown;
+    } cases[] = {
+        {"albums", work / "albums.vsel", "albums.vsel"},
+        {"albums.json", work / "albums.json", "albums.json"},
+        {"sub/albums", work / "sub/albums.vsel", "sub/albums.vsel"},
+        {"/elsewhere/a", "/elsewhere/a.vsel", "/elsewhere/a.vsel"},
+        {"../up", work / "../up.vsel", (work.parent_path() / "up.vsel").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto file = query::selectionPath(aliases, c.typed);
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(query::shownPath(aliases, file), c.shown);
+    }
+}
+
+} // namespace
