@@ -5,63 +5,22 @@
 #include "host_options.h"
 #include "query/catalogue_password.h"
 #include "query/query_composer.h"
+#include "terminal_input.h"
 
 #include <iostream>
 #include <memory>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 namespace app {
 
 namespace {
 
-/// Turns the terminal's echo off while it lives.
-class EchoOff {
-public:
-    EchoOff()
-    {
-        if (tcgetattr(STDIN_FILENO, &m_saved) != 0)
-            return;
-        termios quiet = m_saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff()
-    {
-        if (m_active)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    termios m_saved {};
-    bool m_active = false;
-};
-
-bool readLine(std::string& line)
-{
-    if (!std::getline(std::cin, line))
-        return false;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return true;
-}
-
 bool askTwice(std::string& password)
 {
     std::string again;
-    {
-        EchoOff quiet;
-        std::cerr << "Catalogue password: " << std::flush;
-        const bool first = readLine(password);
-        std::cerr << "\nAgain: " << std::flush;
-        const bool second = first && readLine(again);
-        std::cerr << '\n';
-        if (!second)
-            return false;
-    }
+    if (!readSecret("Catalogue password: ", password) || !readSecret("Again: ", again))
+        return false;
     if (password != again) {
         std::cerr << "velta passwd: the two entries differ; nothing was changed\n";
         return false;

@@ -30,6 +30,7 @@ struct CommandContext {
 void addDataCommands(CLI::App& app, CommandContext& context); // import, sample
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
+void addCatalogueCommands(CLI::App& app, CommandContext& context); // catalogue, link, unlink
 /// How the host runs: the desktop (played by a script when `desktopScript` is set), or
 /// with `headless` the script driver on `script`.
 struct HostRun {

@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     app::addDataCommands(velta, context);
     app::addQbeCommand(velta, context);
     app::addQueryCommands(velta, context);
+    app::addCatalogueCommands(velta, context);
     velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n");
 
     int status = 0;

@@ -2,15 +2,15 @@
 // commands, and the Define Multi-Tables Links button. The module exports it as VELTATBS.
 #include "catalogue/catalogue_form.h"
 
+#include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
 #include "common/context_help.h"
 #include "common/form_menu.h"
 #include "common/hot_key.h"
 #include "host/base/text.h"
 #include "host/data/session.h"
-#include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/module.h"
+#include "query/wait_pointer.h"
 
 #include <utility>
 #include <vector>
@@ -23,16 +23,6 @@ using host::ui::Field;
 using host::ui::KeyEvent;
 using host::ui::List;
 using host::ui::Picture;
-
-std::string defaultDescription(std::string_view tableName)
-{
-    return std::string(tableName.substr(0, tableName.find('.')));
-}
-
-bool fitsCatalogue(std::string_view tableName)
-{
-    return host::utf8Length(tableName) <= MaxTableNameLength;
-}
 
 CatalogueForm::CatalogueForm(host::ui::Runtime& runtime)
     : Form(runtime, "VELTATBS", "Table Maintenance", 10005, 4950)
@@ -84,7 +74,7 @@ void CatalogueForm::attachHandlers()
     auto& page = *this->page();
     page.on(EventKind::Open, [this](Event&) { setMouseShape(host::ui::MouseShape::Wait); });
     page.on(EventKind::Arrive, [this](Event&) { setMouseShape(host::ui::MouseShape::Arrow); });
-    page.on(EventKind::Close, [this](Event&) { rebuildLinks(); });
+    page.on(EventKind::Close, [this](Event&) { BuildVeltaLinksTable(); });
     page.onMenu([this](host::ui::MenuEvent& event) { common::handleFormMenuAction(*this, event); });
 
     m_tableField->on(EventKind::Open, [this](Event& event) {
@@ -188,14 +178,22 @@ void CatalogueForm::appendToSourceList(const std::string& name)
     m_sourceField->setValue(host::data::Value(name));
 }
 
-void CatalogueForm::reportCatalogueNotOpened() const
+void CatalogueForm::setSourceList(const std::vector<std::string>& names)
 {
-    msgStop("File Error", "Unable to open the " + std::string(VeltaSelectedTables) + " Table.");
+    m_sourceList->setCount(0);
+    for (const auto& name : names) {
+        m_sourceList->setSelection(m_sourceList->count() + 1);
+        m_sourceList->setValue(name);
+    }
+    m_sourceList->setSelection(0);
 }
 
-void CatalogueForm::rebuildLinks()
+void CatalogueForm::BuildVeltaLinksTable()
 {
-    BuildVeltaLinksTable(*this, *m_tableList);
+    for (int item = 1; item <= m_tableList->count(); ++item)
+        m_tableList->setSelection(item);
+    const query::WaitPointer wait(*this);
+    show(catalogue::rebuildLinks(session(), [this](std::string_view text) { message(text); }));
 }
 
 void CatalogueForm::openTableList()
@@ -205,43 +203,25 @@ void CatalogueForm::openTableList()
     selectRow(*m_descList, 1);
 }
 
-bool CatalogueForm::opensAsTable(const std::string& name) const
-{
-    host::data::Table table(session());
-    return table.attach(name) && table.isTable();
-}
-
 void CatalogueForm::openSourceList()
 {
-    std::vector<std::string> names;
-    session().enumDataBaseTables(names, session().workingDir(), "*.db?");
-
-    m_sourceList->setCount(0);
     delayScreenUpdates(true);
-    host::data::TCursor catalogue(session());
-    if (!catalogue.open(VeltaSelectedTables)) {
+    std::vector<CatalogueRow> catalogue;
+    std::string error;
+    if (!readCatalogue(session(), catalogue, error)) {
+        m_sourceList->setCount(0);
         msgStop("File Error", "Unable to open the Source Table,:Work:VLTTBLS.DB");
     } else {
-        for (const auto& name : names) {
-            if (name.empty())
-                continue;
-            if (!catalogue.locate(tables::TblName, name) && opensAsTable(name)) {
-                m_sourceList->setSelection(m_sourceList->count() + 1);
-                m_sourceList->setValue(name);
-            }
-        }
-        catalogue.close();
+        setSourceList(uncataloguedTables(session(), catalogue));
     }
     if (m_sourceList->count() > 0)
         selectRow(*m_sourceList, 1);
-    else
-        m_sourceList->setSelection(0);
     delayScreenUpdates(false);
 }
 
 void CatalogueForm::defineLinks()
 {
-    rebuildLinks();
+    BuildVeltaLinksTable();
     host::ui::FormRef links(runtime());
     links.open(LinkMaintenanceForm, host::ui::WinStyle::Hidden);
     links.setPosition(900, 900);

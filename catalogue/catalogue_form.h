@@ -3,20 +3,13 @@
 #pragma once
 
 #include "catalogue/names.h"
+#include "catalogue/show_outcome.h"
 #include "host/ui/form.h"
 
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace catalogue {
-
-/// The longest table name the catalogue's TblName column holds, in characters.
-inline constexpr std::size_t MaxTableNameLength = 12;
-
-/// The description a table gets when it is catalogued: its name up to the first ".".
-std::string defaultDescription(std::string_view tableName);
-/// True when the name fits the catalogue's TblName column.
-bool fitsCatalogue(std::string_view tableName);
 
 class CatalogueForm final : public host::ui::Form {
 public:
@@ -34,16 +27,19 @@ private:
     void selectRow(host::ui::List& list, int row);
     /// Appends the name to the end of the source list and selects it there.
     void appendToSourceList(const std::string& name);
-    /// Tells the user a catalogue cursor could not be opened.
-    void reportCatalogueNotOpened() const;
-    void rebuildLinks();
+    /// Fills the source list with `names` and selects nothing.
+    void setSourceList(const std::vector<std::string>& names);
+    void show(const Outcome& outcome) const { showOutcome(*this, outcome); }
+    /// The links rebuild, with the wait pointer shown while it runs. It leaves the table
+    /// list's selection on its last item, as it always has, but takes the names from the
+    /// catalogue itself: another user may have changed it since the list was filled.
+    void BuildVeltaLinksTable();
 
     // Opening.
     void openTableList();
     /// Lists the working directory's tables that are not catalogued; a file that matches
     /// the wildcard but does not open as a table is not offered.
     void openSourceList();
-    bool opensAsTable(const std::string& name) const;
 
     // The buttons (catalogue_membership.cpp, catalogue_order.cpp; the links button here).
     void addOne();
@@ -54,8 +50,6 @@ private:
     void moveDown();
     void modifyDescription();
     void defineLinks();
-
-    void refuseLongName(const std::string& name) const;
 
     host::ui::Field* m_sourceField = nullptr;
     host::ui::Field* m_tableField = nullptr;

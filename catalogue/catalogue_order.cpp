@@ -1,11 +1,7 @@
-// Catalogue order and descriptions: move the selected row one place up or down (a row
-// moves by being deleted and inserted again, its values carried in an array), and edit
+// Catalogue order and descriptions: move the selected row one place up or down, and edit
 // the description of the row selected in the description list.
+#include "catalogue/catalogue_edits.h"
 #include "catalogue/catalogue_form.h"
-#include "host/base/text.h"
-#include "host/data/tcursor.h"
-
-#include <vector>
 
 namespace catalogue {
 
@@ -14,31 +10,11 @@ void CatalogueForm::moveUp()
     delayScreenUpdates(true);
     const int p = m_tableList->selection();
     const std::string name = p > 0 ? m_tableList->value() : std::string();
-    int n = m_tableList->count();
-
-    if (!name.empty()) {
-        host::data::TCursor catalogue(session());
-        if (!catalogue.open(VeltaSelectedTables)) {
-            reportCatalogueNotOpened();
-        } else if (!catalogue.locate(tables::TblName, name)) {
-            msgStop("Move Error", "Unable to move, " + name + ", up the list.");
-        } else if (catalogue.recNo() > 1) {
-            std::vector<host::data::Value> row;
-            catalogue.copyToArray(row);
-            catalogue.edit();
-            catalogue.deleteRecord();
-            // The cursor now stands on the row below, or on the row above when the last
-            // row went; either way the row goes back in before the row that was above it.
-            if (p != n)
-                catalogue.priorRecord();
-            catalogue.insertBeforeRecord();
-            catalogue.copyFromArray(row);
-            catalogue.endEdit();
-        }
-    }
+    if (!name.empty())
+        show(moveTable(session(), name, Direction::Up));
     updateLists();
 
-    n = m_tableList->count();
+    const int n = m_tableList->count();
     const int row = p >= 2 && p <= n ? p - 1 : 1;
     selectRow(*m_tableList, row);
     selectRow(*m_descList, row);
@@ -51,23 +27,8 @@ void CatalogueForm::moveDown()
     delayScreenUpdates(true);
     const int p = m_tableList->selection();
     const std::string name = p > 0 ? m_tableList->value() : std::string();
-
-    if (!name.empty()) {
-        host::data::TCursor catalogue(session());
-        if (!catalogue.open(VeltaSelectedTables)) {
-            reportCatalogueNotOpened();
-        } else if (!catalogue.locate(tables::TblName, name)) {
-            msgStop("Move Error", "Unable to move, " + name + ", Down the list.");
-        } else if (catalogue.recNo() < catalogue.nRecords()) {
-            std::vector<host::data::Value> row;
-            catalogue.copyToArray(row);
-            catalogue.edit();
-            catalogue.deleteRecord();
-            catalogue.insertAfterRecord();
-            catalogue.copyFromArray(row);
-            catalogue.endEdit();
-        }
-    }
+    if (!name.empty())
+        show(moveTable(session(), name, Direction::Down));
     updateLists();
 
     const int n = m_tableList->count();
@@ -80,8 +41,6 @@ void CatalogueForm::moveDown()
 
 void CatalogueForm::modifyDescription()
 {
-    constexpr std::size_t maxLength = 20;
-
     const int p = m_descList->selection();
     m_tableList->setSelection(p);
     std::string name;
@@ -93,21 +52,9 @@ void CatalogueForm::modifyDescription()
             "trying to modify, try double clicking on the cell.");
     }
 
-    std::string text = view("Description of " + name, m_descList->value());
-    if (host::utf8Length(text) > maxLength)
-        text = host::utf8Prefix(text, maxLength);
-
+    const std::string text = view("Description of " + name, m_descList->value());
     delayScreenUpdates(true);
-    host::data::TCursor catalogue(session());
-    if (!catalogue.open(VeltaSelectedTables)) {
-        reportCatalogueNotOpened();
-    } else if (catalogue.locate(tables::TblName, name)) {
-        catalogue.edit();
-        catalogue.setValue(tables::TblDesc, text);
-        catalogue.endEdit();
-    } else {
-        msgStop("Description Error", "Unable to locate, " + name + ", in the list.");
-    }
+    show(describeTable(session(), name, text));
 
     updateLists();
     const int n = m_tableList->count();

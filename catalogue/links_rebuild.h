@@ -1,17 +1,23 @@
-// The links rebuild: brings the links table into line with the catalogue as the table
-// list shows it, keeping the rows (and so the Seq and the joins) of pairs that remain.
+// The links rebuild: brings the links table into line with the catalogue, keeping the
+// rows (and so the Seq and the joins) of pairs that remain.
 #pragma once
 
-namespace host::ui {
-class Form;
-class List;
-} // namespace host::ui
+#include "catalogue/edit_outcome.h"
+#include "host/data/session.h"
+
+#include <functional>
+#include <string_view>
 
 namespace catalogue {
 
-/// Deletes every links row that names a table not in `tableList`, then adds a row for
-/// every pair of listed names a < b that has none. Steps the list's selection through
-/// its items, leaving it on the last. Reports a links table that cannot be opened.
-void BuildVeltaLinksTable(host::ui::Form& form, host::ui::List& tableList);
+/// Where the rebuild shows its progress: the status line, on a form.
+using StatusLine = std::function<void(std::string_view)>;
+
+/// Deletes every links row that names a table the catalogue does not hold, then adds a
+/// row for every pair of catalogued names a < b that has none, numbered in catalogue
+/// order of a, then of b. One transaction: it takes the links table's lock before it
+/// reads the catalogue, and a failure or a crash leaves the links as they were. A
+/// catalogue that cannot be read leaves them as they are too ("Links Not Rebuilt").
+Outcome rebuildLinks(host::data::Session& session, const StatusLine& status);
 
 } // namespace catalogue

@@ -3,7 +3,6 @@
 
 #include "common/hot_key.h"
 #include "host/ui/module.h"
-#include "query/table_pair.h"
 
 namespace links {
 
@@ -35,13 +34,6 @@ void placeColumn(host::ui::Field& column, int x)
 }
 
 } // namespace
-
-TablePair orderPair(const std::string& name1, const std::string& name2)
-{
-    if (query::sortsBefore(name1, name2))
-        return {name1, name2};
-    return {name2, name1};
-}
 
 LinkMaintenanceForm::LinkMaintenanceForm(host::ui::Runtime& runtime)
     : Form(runtime, "VELTALK1", "Table Link Maintenance Form", 8430, 5820)

@@ -3,7 +3,9 @@
 // link field picker; Un-Link removes every field pair of the current table pair.
 #pragma once
 
+#include "catalogue/show_outcome.h"
 #include "host/ui/form.h"
+#include "links/link_edits.h"
 #include "links/names.h"
 #include "links/var_lib.h"
 
@@ -11,14 +13,6 @@
 #include <string>
 
 namespace links {
-
-/// A table pair in the order the links table stores it: the name that sorts first in
-/// `first`.
-struct TablePair {
-    std::string first;
-    std::string second;
-};
-TablePair orderPair(const std::string& name1, const std::string& name2);
 
 class LinkMaintenanceForm final : public host::ui::Form {
 public:
@@ -39,6 +33,7 @@ private:
     void link();
     void unLink();
     void refuseRecordChanges(host::ui::ActionEvent& event);
+    void show(const Outcome& outcome) const { catalogue::showOutcome(*this, outcome); }
 
     VarLib m_varLib;
     host::ui::TableFrame* m_links = nullptr;

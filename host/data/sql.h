@@ -106,6 +106,8 @@ private:
 };
 
 /// One transaction on a connection: rolled back when it goes out of scope uncommitted.
+/// Begun inside another, it is a savepoint of that one: its commit keeps its changes for
+/// the outer transaction to commit, its rollback undoes only its own.
 class Transaction {
 public:
     enum class Kind { Deferred, Immediate };
@@ -122,6 +124,7 @@ public:
 private:
     Connection& m_connection;
     bool m_active = false;
+    bool m_nested = false;
 };
 
 /// The longest path of a database file SQLite opens: it keeps room for "-journal".

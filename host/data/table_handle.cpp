@@ -267,6 +267,17 @@ void TableHandle::invalidate()
     ++m_generation;
 }
 
+void TableHandle::rolledBack()
+{
+    invalidate();
+    format::Layout layout = m_layout;
+    std::string error;
+    if (format::readSchema(*m_connection, "main", error, &layout) && layout != m_layout) {
+        m_layout = layout;
+        (void)prepareLayout();
+    }
+}
+
 std::optional<uint32_t> TableHandle::changeCounter() const
 {
     unsigned char bytes[4];
@@ -279,6 +290,10 @@ bool TableHandle::refresh(bool force)
 {
     if (m_fd < 0)
         return true; // in memory: nobody else sees it
+    // Inside a transaction of ours, which took its hold on the file with a forced refresh,
+    // nobody else can commit: there is nothing to notice until it ends.
+    if (!force && m_versionKnown && m_connection->inTransaction())
+        return true;
     // The header's change counter moves with every commit to the file, so while it stands
     // still nobody has written. Read it before asking SQLite, so that a commit landing in
     // between is caught at the next call.

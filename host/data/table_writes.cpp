@@ -197,6 +197,41 @@ bool TableHandle::makeRoom(
     }
 }
 
+bool TableHandle::takeNumbers(size_t field, int64_t count, int64_t& first)
+{
+    const Value name(m_schema.fields[field].name);
+    m_readCounter->bind(1, name);
+    const auto step = m_readCounter->step();
+    first = step == sql::Statement::Step::Row ? m_readCounter->column(0).integer() : 1;
+    m_readCounter->reset();
+    if (step == sql::Statement::Step::Error)
+        return false;
+    m_bumpCounter->bind(1, name);
+    m_bumpCounter->bind(2, Value(first + count));
+    return stepOk(*m_bumpCounter);
+}
+
+std::string TableHandle::insertText() const
+{
+    std::string text = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "("
+        + m_fieldColumns + ", " + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
+    for (size_t i = 0; i <= m_schema.fields.size(); ++i)
+        text += i ? ", ?" : "?";
+    return text + ")";
+}
+
+bool TableHandle::insertStored(
+    sql::Statement& insert, const std::vector<Value>& stored, int64_t position)
+{
+    for (size_t i = 0; i < stored.size(); ++i)
+        insert.bind(static_cast<int>(i + 1), stored[i]);
+    const bool positioned = m_layout == format::Layout::PositionIndex;
+    insert.bind(static_cast<int>(stored.size() + 1), positioned ? Value(position) : Value());
+    const auto step = insert.step();
+    insert.reset();
+    return step == sql::Statement::Step::Done;
+}
+
 TableHandle::Write TableHandle::insertRow(
     std::vector<Value>& values, const Place& place, int64_t& rowid, int64_t& index)
 {
@@ -214,26 +249,17 @@ TableHandle::Write TableHandle::insertRow(
     for (size_t i = 0; i < m_schema.fields.size(); ++i) {
         if (m_schema.fields[i].type != FieldType::AutoIncrement)
             continue;
-        const Value name(m_schema.fields[i].name);
-        m_readCounter->bind(1, name);
-        const auto step = m_readCounter->step();
-        const int64_t next
-            = step == sql::Statement::Step::Row ? m_readCounter->column(0).integer() : 1;
-        m_readCounter->reset();
-        if (step == sql::Statement::Step::Error)
+        int64_t next = 0;
+        if (!takeNumbers(i, 1, next))
             return failWrite("insert");
         values[i] = stored[i] = Value(next);
-        m_bumpCounter->bind(1, name);
-        m_bumpCounter->bind(2, Value(next + 1));
-        if (!stepOk(*m_bumpCounter))
-            return failWrite("insert");
     }
 
     std::optional<int64_t> at;
     int64_t position = 0;
     std::vector<std::pair<int64_t, int64_t>> moves;
     if (keyed()) {
-        if (keyConflict(stored, 0)) {
+        if (keyConflict(stored, NoRowid)) {
             m_error = "the key already exists";
             return Write::KeyViolation;
         }
@@ -252,19 +278,8 @@ TableHandle::Write TableHandle::insertRow(
     if (!at)
         return failWrite("insert");
 
-    std::string text = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "("
-        + m_fieldColumns + ", " + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
-    for (size_t i = 0; i <= m_schema.fields.size(); ++i)
-        text += i ? ", ?" : "?";
-    text += ")";
-    auto insert = statement(text);
-    if (!insert)
-        return failWrite("insert");
-    for (size_t i = 0; i < stored.size(); ++i)
-        insert->bind(static_cast<int>(i + 1), stored[i]);
-    const bool positioned = m_layout == format::Layout::PositionIndex;
-    insert->bind(static_cast<int>(stored.size() + 1), positioned ? Value(position) : Value());
-    if (insert->step() != sql::Statement::Step::Done)
+    auto insert = statement(insertText());
+    if (!insert || !insertStored(*insert, stored, position))
         return failWrite("insert");
     rowid = m_connection->lastInsertRowId();
     if (!transaction.commit()) {
@@ -277,6 +292,72 @@ TableHandle::Write TableHandle::insertRow(
     for (const auto& [movedIndex, newPosition] : moves)
         m_positions[static_cast<size_t>(movedIndex)] = newPosition;
     orderInsert(index, rowid, position);
+    ++m_generation;
+    return Write::Ok;
+}
+
+TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>& rows)
+{
+    std::vector<std::vector<Value>> stored(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<Value> values = rows[r];
+        values.resize(m_schema.fields.size());
+        if (const Write check = storedRow(values, stored[r]); check != Write::Ok)
+            return check;
+    }
+    if (rows.empty())
+        return Write::Ok;
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    if (!refresh(true) || (!keyed() && !ensureOrder()))
+        return m_busy ? Write::Busy : Write::Failed;
+    OnExit keepLayout([this, before = m_layout] { restoreLayout(before); });
+
+    const auto count = static_cast<int64_t>(rows.size());
+    for (size_t i = 0; i < m_schema.fields.size(); ++i) {
+        if (m_schema.fields[i].type != FieldType::AutoIncrement)
+            continue;
+        int64_t next = 0;
+        if (!takeNumbers(i, count, next))
+            return failWrite("insert");
+        for (auto& row : stored)
+            row[i] = Value(next++);
+    }
+    // A blank key can't be a rowid.
+    if (m_layout == format::Layout::RowidKey
+        && std::any_of(stored.begin(), stored.end(),
+            [&](const auto& row) { return row[m_keyFields.front()].isBlank(); })
+        && !leaveRowidLayout())
+        return failWrite("insert");
+    auto insert = statement(insertText());
+    if (!insert)
+        return failWrite("insert");
+    // Unkeyed rows go at the end: past the last position, or at the next rowids.
+    int64_t position = keyed() || size() == 0 ? 0 : positionAt(size() - 1);
+    std::vector<std::pair<int64_t, int64_t>> added; // (rowid, position)
+    for (const auto& row : stored) {
+        // Earlier rows of the batch are in the table already, so they count too.
+        if (keyed() && keyConflict(row, NoRowid)) {
+            m_error = "the key already exists";
+            return Write::KeyViolation;
+        }
+        position += format::PositionStep;
+        if (!insertStored(*insert, row, position))
+            return failWrite("insert");
+        added.emplace_back(m_connection->lastInsertRowId(), position);
+    }
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+    keepLayout.dismiss();
+    if (keyed()) {
+        invalidate();
+        return Write::Ok;
+    }
+    for (const auto& [rowid, rowPosition] : added)
+        orderInsert(size(), rowid, rowPosition);
     ++m_generation;
     return Write::Ok;
 }
@@ -397,6 +478,53 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     index = *at;
     orderErase(index);
     rememberDeleted(rowid, std::move(key));
+    ++m_generation;
+    return Write::Ok;
+}
+
+TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
+{
+    if (indexes.empty())
+        return Write::Ok;
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return failWrite("begin");
+    if (!refresh(true) || !ensureOrder())
+        return m_busy ? Write::Busy : Write::Failed;
+    auto remove = statement(
+        "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
+    if (!remove)
+        return failWrite("delete");
+    for (const int64_t index : indexes) {
+        if (index < 0 || index >= size()) {
+            m_error = "no such row";
+            return Write::Gone;
+        }
+        remove->bind(1, Value(rowidAt(index)));
+        if (!stepOk(*remove))
+            return failWrite("delete");
+    }
+    if (!transaction.commit()) {
+        invalidate();
+        return failWrite("commit");
+    }
+    // The rows that stay, in order, in one pass.
+    expandRun();
+    const bool positioned = m_layout == format::Layout::PositionIndex;
+    size_t kept = 0, next = 0;
+    for (size_t i = 0; i < m_rowids.size(); ++i) {
+        if (next < indexes.size() && static_cast<int64_t>(i) == indexes[next]) {
+            ++next;
+            continue;
+        }
+        m_rowids[kept] = m_rowids[i];
+        if (positioned)
+            m_positions[kept] = m_positions[i];
+        ++kept;
+    }
+    m_rowids.resize(kept);
+    if (positioned)
+        m_positions.resize(kept);
     ++m_generation;
     return Write::Ok;
 }

@@ -354,6 +354,46 @@ bool TCursor::insertAfterRecord()
     return m_state->beginInsert(true);
 }
 
+bool TCursor::insertRecords(const std::vector<std::vector<Value>>& rows)
+{
+    auto& s = *m_state;
+    if (!s.requireEdit() || !s.post())
+        return false;
+    if (s.handle->insertRows(rows) != TableHandle::Write::Ok)
+        return s.failFromHandle();
+    s.generation = 0;
+    s.sync();
+    return true;
+}
+
+bool TCursor::deleteRecords(std::vector<int64_t> recordNumbers)
+{
+    auto& s = *m_state;
+    if (!s.requireEdit() || !s.post() || !s.sync())
+        return false;
+    const auto [low, high] = s.bounds();
+    std::sort(recordNumbers.begin(), recordNumbers.end());
+    recordNumbers.erase(
+        std::unique(recordNumbers.begin(), recordNumbers.end()), recordNumbers.end());
+    std::vector<int64_t> indexes;
+    for (const int64_t n : recordNumbers) {
+        if (n < 1 || n > high - low)
+            return s.fail("no record " + std::to_string(n));
+        indexes.push_back(low + n - 1);
+    }
+    if (s.handle->deleteRows(indexes) != TableHandle::Write::Ok)
+        return s.failFromHandle();
+    s.standNowhere(0);
+    s.eot = s.bot = false;
+    s.generation = 0;
+    if (!s.sync())
+        return false;
+    const auto [first, end] = s.bounds();
+    if (first < end)
+        s.standAt(first);
+    return true;
+}
+
 bool TCursor::deleteRecord()
 {
     auto& s = *m_state;

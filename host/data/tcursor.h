@@ -131,6 +131,20 @@ public:
     bool insertBeforeRecord();
     /// A new blank record after the current row.
     bool insertAfterRecord();
+    /// Inserts the rows (values in field order, as copyFromArray takes them) as
+    /// insertRecord and postRecord would one after another, at the end of an unkeyed
+    /// table or at their key's place, in one transaction and without the per-row upkeep
+    /// of the cursors' order: for loading many rows. Autoincrement fields are numbered in
+    /// row order. All or none: false, writing none, when a row is refused as postRecord
+    /// refuses it. Needs edit mode; the cursor stays on its row (on the first, on a table
+    /// that was empty).
+    bool insertRecords(const std::vector<std::vector<Value>>& rows);
+    /// Deletes the rows with these 1-based record numbers (of the range, when one is set),
+    /// as the table stands now, in one transaction and without the per-row upkeep of the
+    /// cursors' order: for deleting many rows. All or none: false, deleting none, when a
+    /// number is outside 1..nRecords() or a row cannot be deleted. Needs edit mode; the
+    /// cursor then stands on the first row (on none, when no row is left).
+    bool deleteRecords(std::vector<int64_t> recordNumbers);
     /// Deletes the current row; the cursor then stands on the following row, or on the
     /// new last row. Deleting a pending new record drops it.
     bool deleteRecord();
@@ -167,6 +181,7 @@ public:
     bool openHandle(std::shared_ptr<TableHandle> handle);
 
 private:
+    friend class TableTransaction;
     struct State;
     Session* m_session;
     std::unique_ptr<State> m_state;

@@ -1,6 +1,7 @@
 #include "control.h"
 
 #include "host/base/text.h"
+#include "host/data/table_transaction.h"
 #include "host/data/tcursor.h"
 #include "host/ui/default_handling.h"
 #include "host/ui/form.h"
@@ -448,8 +449,12 @@ bool List::setDataSource(std::string source)
         const std::string column(spec.substr(dot + 1));
         host::data::TCursor cursor(form().session());
         if (cursor.open(spec.substr(0, dot)) && cursor.schema().indexOf(column)) {
+            // One state of the table: another process's change waits until the list is read.
+            const host::data::TableTransaction reading(
+                cursor, host::data::TableTransaction::Access::Read);
             ok = true;
-            for (bool more = cursor.nRecords() > 0; more; more = cursor.nextRecord())
+            for (bool more = cursor.home() && cursor.nRecords() > 0; more;
+                 more = cursor.nextRecord())
                 m_items.push_back(cursor.value(column).display());
         }
     }

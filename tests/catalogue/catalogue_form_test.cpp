@@ -1,6 +1,7 @@
 // The catalogue form VELTATBS loaded by name from a module directory of its own: what its
 // help entry points pass to the help routine, the menu commands it handles without a bar
-// of its own, its working-directory field and the order of its accelerator names.
+// of its own, its working-directory field, the order of its accelerator names, and the
+// wait pointer while the links are rebuilt.
 #include "common/form_menu.h"
 #include "host/base/text.h"
 #include "host/data/tcursor.h"
@@ -161,6 +162,48 @@ TEST_F(CatalogueFormTest, AcceleratorNamesComeInDesignOrder)
     EXPECT_EQ(accelerators,
         (std::vector<std::string> {"AT_TableListbox", "AD_DescListBox", "AM_ModifyDescButton",
             "AL_LinkTablesButton", "AS_SourceListBox", "VE_CloseButton"}));
+}
+
+/// Says with every status line whether the wait pointer shows.
+class PointerDriver : public TestDriver {
+public:
+    MouseShape shape = MouseShape::Arrow;
+    void setMouseShape(MouseShape newShape) override { shape = newShape; }
+    void statusChanged(const std::string& text) override
+    {
+        TestDriver::statusChanged(text + (shape == MouseShape::Wait ? " (wait)" : ""));
+    }
+};
+
+TEST(CatalogueFormRebuild, ShowsTheWaitPointerWhileItRuns)
+{
+    testing_support::TempWorkspace workspace;
+    host::data::Session session {workspace.aliases()};
+    PointerDriver driver;
+    Runtime runtime {session, driver};
+    std::filesystem::create_symlink(
+        std::filesystem::path(VELTA_MODULE_DIR) / "VELTATBS.so", workspace.velta() / "VELTATBS.so");
+    makeTable(session, ":WORK:VLTTBLS.DB", {{"TblName", "A12"}, {"TblDesc", "A20"}},
+        {{"ARTISTS.DB", "Artists"}, {"GENRES.DB", "Genres"}});
+    makeTable(session, ":WORK:VLTLINKS.DB",
+        {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, {{"ALBUMS.DB", "ARTISTS.DB"}},
+        {"TblName1", "TblName2"});
+    std::string error;
+    auto form = runtime.openForm(":VELTA:VELTATBS", WinStyle::Default, error);
+    ASSERT_TRUE(form) << error;
+    driver.seen.clear();
+
+    // Before the link form opens (missing here), the pointer is back.
+    ASSERT_TRUE(runtime.clickButton(form->get<Button>("AL_LinkTablesButton")));
+    EXPECT_EQ(driver.seen,
+        (std::vector<std::string> {"status deleting:ALBUMS.DB+ARTISTS.DB (wait)", "status 1 (wait)",
+            "status Previous form already closed"}));
+    EXPECT_EQ(driver.shape, MouseShape::Arrow);
+
+    driver.seen.clear();
+    ASSERT_TRUE(runtime.clickButton(form->get<Button>("VE_CloseButton")));
+    EXPECT_EQ(driver.seen, (std::vector<std::string> {"status 1 (wait)", "close VELTATBS"}));
+    EXPECT_EQ(driver.shape, MouseShape::Arrow);
 }
 
 } // namespace

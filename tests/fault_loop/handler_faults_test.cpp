@@ -1,5 +1,6 @@
-// Form handlers under the fault loop: the main form's Query, the catalogue's Add all and
-// the link form's Link, each pressed with its 1st, 2nd, 3rd... table call failing. After
+// Form handlers under the fault loop: the main form's Query, the catalogue's Add all, Add
+// one, Remove all, the moves and the close that rebuilds the links, the link form's Link
+// and Un-Link, each pressed with its 1st, 2nd, 3rd... table call failing. After
 // every press the handler has shown a box or ended as a press without faults ends, every
 // table reads back whole and sound, and once the forms are gone no cursor or connection
 // is left open.
@@ -38,6 +39,17 @@ void makeMusic(Session& session)
             {3, "Let There Be Rock", 1}});
     makeTable(session, ":WORK:ARTISTS.DB", {{"ArtistId", "I"}, {"Name", "A40"}},
         {{1, "AC/DC"}, {2, "Accept"}});
+}
+
+/// Three catalogued tables (one of them missing) and links that a rebuild changes.
+void makeCatalogued(Session& session)
+{
+    makeMusic(session);
+    makeTable(session, ":WORK:VLTTBLS.DB", CatalogueFields,
+        {{"ALBUMS.DB", "Albums"}, {"ARTISTS.DB", "Artists"}, {"GENRES.DB", "Genres"}});
+    makeTable(session, ":WORK:VLTLINKS.DB", LinksFields,
+        {{"ALBUMS.DB", "ARTISTS.DB"}, {"ALBUMS.DB", "TRACKS.DB"}}, LinksKey);
+    makeTable(session, ":WORK:VLTJOINS.DB", JoinsFields, {{1, "ArtistId", "ArtistId"}}, JoinsKey);
 }
 
 struct Handler {
@@ -86,6 +98,43 @@ const Handler handlers[] = {
         [](Runtime&, Form&) {},
         [](Runtime& runtime, Form& form, TestDriver&) {
             runtime.clickButton(*form.attach("IncludeAddAllBtn"));
+        }},
+    {"MoveUp", ":VELTA:VELTATBS", makeCatalogued, [](Runtime&, Form&) {},
+        [](Runtime& runtime, Form& form, TestDriver&) {
+            runtime.selectItem(*form.attach("TableList"), 3);
+            runtime.clickButton(*form.attach("btnUp"));
+        }},
+    {"MoveDown", ":VELTA:VELTATBS", makeCatalogued, [](Runtime&, Form&) {},
+        [](Runtime& runtime, Form& form, TestDriver&) {
+            runtime.clickButton(*form.attach("btnDown"));
+        }},
+    {"AddOne", ":VELTA:VELTATBS", makeCatalogued,
+        [](Runtime& runtime, Form& form) {
+            ASSERT_TRUE(runtime.selectItem(*form.attach("SourceList"), 2));
+        },
+        [](Runtime& runtime, Form& form, TestDriver&) {
+            runtime.clickButton(*form.attach("IncludeAddBtn"));
+        }},
+    {"RemoveAll", ":VELTA:VELTATBS", makeCatalogued, [](Runtime&, Form&) {},
+        [](Runtime& runtime, Form& form, TestDriver&) {
+            runtime.clickButton(*form.attach("SourceAddAllBtn"));
+        }},
+    // The close rebuilds the links: a stale row goes and the new pairs come.
+    {"Close", ":VELTA:VELTATBS", makeCatalogued, [](Runtime&, Form&) {},
+        [](Runtime& runtime, Form& form, TestDriver&) {
+            runtime.clickButton(*form.attach("VE_CloseButton"));
+        }},
+    {"UnLink", ":VELTA:VELTALK1",
+        [](Session& session) {
+            makeMusic(session);
+            makeTable(
+                session, ":WORK:VLTLINKS.DB", LinksFields, {{"ALBUMS.DB", "ARTISTS.DB"}}, LinksKey);
+            makeTable(session, ":WORK:VLTJOINS.DB", JoinsFields,
+                {{1, "ArtistId", "ArtistId"}, {1, "Title", "Name"}}, JoinsKey);
+        },
+        [](Runtime&, Form&) {},
+        [](Runtime& runtime, Form& form, TestDriver&) {
+            runtime.clickButton(*form.attach("AU_UnLinkButton"));
         }},
     {"Link", ":VELTA:VELTALK1",
         [](Session& session) {

@@ -63,6 +63,9 @@ public:
     [[nodiscard]] bool refresh(bool force = false);
     /// Grows with every change of the rows, ours or another connection's.
     uint64_t generation() const { return m_generation; }
+    /// A transaction of ours was rolled back: what memory holds of the rows may be wrong,
+    /// and a change of layout that a write made in it is undone.
+    void rolledBack();
 
     /// Builds the rows in table order when needed; false on failure. Where table order is
     /// rowid order and the rowids run without a gap (an answer), the order is the run
@@ -149,11 +152,18 @@ public:
     /// Inserts a row (values in field order, as the fields read them); fills the
     /// autoincrement fields of `values`. On Ok, `rowid` and `index` tell where the row now is.
     Write insertRow(std::vector<Value>& values, const Place& place, int64_t& rowid, int64_t& index);
+    /// Inserts many rows in one transaction, in order: each as insertRow would at the end
+    /// of an unkeyed table or at its key's place, all or none. The order is read again
+    /// when it is next needed, instead of being kept up to date row by row.
+    Write insertRows(const std::vector<std::vector<Value>>& rows);
     /// Replaces the values of a row (autoincrement fields keep theirs); `index` is its place.
     /// A new key of a RowidKey table is the row's new rowid, which `rowid` then holds.
     Write updateRow(int64_t& rowid, const std::vector<Value>& values, int64_t& index);
     /// Deletes a row; `index` is the place it had.
     Write deleteRow(int64_t rowid, int64_t& index);
+    /// Deletes the rows at these places of the order (ascending, no repeats) in one
+    /// transaction, all or none, and drops them from the order in one pass.
+    Write deleteRows(const std::vector<int64_t>& indexes);
     Write deleteAll();
 
     /// "ORDER BY ..." of the table order.
@@ -206,6 +216,11 @@ private:
     Write findForWrite(
         int64_t rowid, const char* what, SortKey& key, std::optional<int64_t>& index);
     Write storedRow(const std::vector<Value>& values, std::vector<Value>& stored);
+    /// Gives out `count` numbers of an autoincrement field, the first in `first`.
+    bool takeNumbers(size_t field, int64_t count, int64_t& first);
+    std::string insertText() const;
+    /// Runs `insert` (of insertText()) for a stored row; `position` for an unkeyed table.
+    bool insertStored(sql::Statement& insert, const std::vector<Value>& stored, int64_t position);
     std::optional<int64_t> keyConflict(const std::vector<Value>& values, int64_t ignoreRowid);
     std::optional<int64_t> placeIndex(const Place& place);
     bool makeRoom(

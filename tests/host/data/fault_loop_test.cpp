@@ -75,6 +75,21 @@ TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
                 return insertBefore(s, 1, {Value(), "z"});
             },
             {"|z", "1|a", "3|c"}},
+        {"many rows at once, one of them with a blank key", {{"Id", "I"}, {"Note", "A10"}}, {"Id"},
+            {{1, "a"}, {3, "c"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit()
+                    && cursor.insertRecords({{2, "b"}, {Value(), "z"}}) && cursor.endEdit();
+            },
+            {"|z", "1|a", "2|b", "3|c"}},
+        {"many rows deleted at once", {{"Name", "A10"}}, {}, {{"A"}, {"B"}, {"C"}, {"D"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit() && cursor.deleteRecords({1, 3})
+                    && cursor.endEdit();
+            },
+            {"B", "D"}},
         {"delete", {{"Name", "A10"}}, {}, {{"A"}, {"B"}, {"C"}},
             [](Session& s) {
                 TCursor cursor(s);

@@ -4,6 +4,7 @@
 // the reopened file follow.
 #include "host/data/sql.h"
 #include "host/data/table_builder.h"
+#include "host/data/table_transaction.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -133,6 +134,18 @@ TEST(TableLayout, AFileOfTheFirstFormatIsReadAndWrittenAsItWas)
         {"keyed on text", {{"Name", "A10"}, {"Note", "A10"}}, {"Name"}, {{"B", "b"}, {"A", "a"}},
             {"A|a", "B|b"}, [](TCursor& c) { return changeKey(c, Value("A"), Value("C")); },
             {"B|b", "C|a"}},
+        {"unkeyed, many rows at once", NameFields, {}, {{"A", 1}, {"C", 3}, {"B", 2}},
+            {"A|1", "C|3", "B|2"},
+            [](TCursor& c) {
+                return c.deleteRecords({2}) && c.insertRecords({{Value("Y")}, {Value("Z")}});
+            },
+            {"A|1", "B|2", "Y|4", "Z|5"}},
+        {"keyed on an integer, many rows at once", IdFields, {"Id"}, {{5, "e"}, {1, "a"}},
+            {"1|a", "5|e"},
+            [](TCursor& c) {
+                return c.insertRecords({{3, "c"}, {Value(), "z"}});
+            },
+            {"|z", "1|a", "3|c", "5|e"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,5 +284,139 @@ TEST(TableLayout, BuiltTablesAndTheirStatisticsFollowTheKey)
         ASSERT_EQ(stat->step(), sql::Statement::Step::Row);
         const std::string rows = stat->column(0).display();
         EXPECT_EQ(rows.substr(0, rows.find(' ')), std::to_string(c.rows.size()));
+    }
+}
+
+TEST(TableLayout, ManyRowsAtOnceKeepEachLayoutsOrder)
+{
+    struct Case {
+        const char* name;
+        FieldList fields;
+        Names key;
+        Rows rows;
+        Write before; // a write that sets the layout up, or none
+        Write write;
+        Names after;
+        std::string layout; // after the write
+    };
+    const auto insertX = [](TCursor& c) { return insertAt(c, 2, {Value("X")}); };
+    const Case cases[] = {
+        {"appended in rowid order", NameFields, {}, {{"A"}, {"B"}}, nullptr,
+            [](TCursor& c) {
+                return c.insertRecords({{Value("C")}, {Value("D")}});
+            },
+            {"A|1", "B|2", "C|3", "D|4"}, "rowid order"},
+        {"deleted from rowid order, then appended", NameFields, {}, {{"A"}, {"B"}, {"C"}, {"D"}},
+            nullptr,
+            [](TCursor& c) {
+                return c.deleteRecords({1, 3}) && c.insertRecords({{Value("E")}});
+            },
+            {"B|2", "D|4", "E|5"}, "rowid order"},
+        {"appended after the positions", NameFields, {}, {{"A"}, {"B"}}, insertX,
+            [](TCursor& c) {
+                return c.deleteRecords({3}) && c.insertRecords({{Value("C")}, {Value("D")}});
+            },
+            {"A|1", "X|3", "C|4", "D|5"}, "position index"},
+        {"placed by their keys as rowids", IdFields, {"Id"}, {{0, "z"}, {5, "e"}}, nullptr,
+            [](TCursor& c) {
+                return c.insertRecords({{7, "g"}, {-2, "m"}}) && c.deleteRecords({3});
+            },
+            {"-2|m", "0|z", "7|g"}, "rowid key"},
+        {"a blank key among them", IdFields, {"Id"}, {{1, "a"}, {5, "e"}}, nullptr,
+            [](TCursor& c) {
+                return c.insertRecords({{3, "c"}, {Value(), "z"}});
+            },
+            {"|z", "1|a", "3|c", "5|e"}, "key index"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws;
+        makeTable(ws.session(), "T.DB", c.fields, c.rows, c.key);
+        TCursor cursor(ws.session()), watcher(ws.session());
+        ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
+        if (c.before) {
+            ASSERT_TRUE(c.before(cursor)) << cursor.lastError();
+        }
+        ASSERT_TRUE(watcher.open("T.DB") && watcher.end());
+        EXPECT_TRUE(c.write(cursor)) << cursor.lastError();
+        EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
+        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), c.after);
+        Session reopened(ws.aliases());
+        EXPECT_EQ(rowsOf(reopened, "T.DB"), c.after);
+        // A cursor of the session that wrote counts and reads the rows as they now are.
+        ASSERT_TRUE(watcher.end());
+        EXPECT_EQ(watcher.nRecords(), static_cast<int64_t>(c.after.size()));
+        EXPECT_EQ(watcher.value(1).display() + "|" + watcher.value(2).display(), c.after.back());
+    }
+}
+
+TEST(TableLayout, AKeyOfZeroThatIsThereIsAKeyViolation)
+{
+    using Insert = std::function<bool(TCursor&)>;
+    const std::pair<const char*, Insert> cases[] = {
+        {"one row",
+            [](TCursor& c) {
+                return insertAt(c, 1, {0, "y"});
+            }},
+        {"many rows",
+            [](TCursor& c) {
+                return c.insertRecords({{1, "a"}, {0, "y"}});
+            }},
+    };
+    for (const auto& [name, insert] : cases) {
+        SCOPED_TRACE(name);
+        TempWorkspace ws;
+        makeTable(ws.session(), "T.DB", IdFields, {{0, "z"}, {5, "e"}}, {"Id"});
+        TCursor cursor(ws.session());
+        ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
+        EXPECT_FALSE(insert(cursor));
+        EXPECT_EQ(cursor.lastError(), "the key already exists");
+        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), (Names {"0|z", "5|e"}));
+    }
+}
+
+TEST(TableLayout, ALayoutChangeRolledBackWithItsTransactionIsForgotten)
+{
+    struct Case {
+        const char* name;
+        FieldList fields;
+        Names key;
+        Rows rows;
+        Write write; // changes the layout inside the transaction
+        Write next; // a write after the rollback
+        Names after;
+        std::string layout;
+    };
+    const Case cases[] = {
+        {"rowid order", NameFields, {}, {{"A"}, {"B"}},
+            [](TCursor& c) { return insertAt(c, 2, {Value("X")}); },
+            [](TCursor& c) { return insertAt(c, 1, {Value("Y")}); }, {"Y|3", "A|1", "B|2"},
+            "position index"},
+        {"rowid key", IdFields, {"Id"}, {{1, "a"}, {3, "c"}},
+            [](TCursor& c) {
+                return c.insertRecords({{Value(), "z"}});
+            },
+            [](TCursor& c) {
+                return c.insertRecords({{2, "b"}});
+            },
+            {"1|a", "2|b", "3|c"}, "rowid key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws;
+        makeTable(ws.session(), "T.DB", c.fields, c.rows, c.key);
+        TCursor cursor(ws.session());
+        ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
+        {
+            TableTransaction transaction(cursor);
+            ASSERT_TRUE(transaction.active()) << transaction.lastError();
+            ASSERT_TRUE(c.write(cursor)) << cursor.lastError();
+        }
+        EXPECT_EQ(rowsOf(ws.session(), "T.DB").size(), c.rows.size());
+        EXPECT_TRUE(c.next(cursor)) << cursor.lastError();
+        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), c.after);
+        Session reopened(ws.aliases());
+        EXPECT_EQ(rowsOf(reopened, "T.DB"), c.after);
+        EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
     }
 }

@@ -3,8 +3,11 @@
 //   table_writer WORK delete NAME        deletes the first row with Name = NAME
 //   table_writer WORK insert-forever     appends rows, printing each committed Seq
 //   table_writer WORK mid-transaction    leaves a large insert uncommitted and waits
+//   table_writer WORK delete-in-transaction  deletes the first row inside a table
+//                                        transaction, says "ready" and waits uncommitted
 // The table is T.DB in WORK, with the fields Name (A40) and Seq (+).
 #include "host/data/sql.h"
+#include "host/data/table_transaction.h"
 #include "host/data/tcursor.h"
 
 #include <cstdio>
@@ -63,6 +66,15 @@ int main(int argc, char** argv)
         return cursor.locate("Name", Value(name)) && cursor.deleteRecord()
             ? 0
             : fail(cursor.lastError());
+    if (mode == "delete-in-transaction") {
+        TableTransaction transaction(cursor);
+        if (!transaction.active() || !cursor.deleteRecord())
+            return fail(cursor.lastError());
+        std::printf("ready\n");
+        std::fflush(stdout);
+        pause();
+        return 0;
+    }
     if (mode == "insert-forever") {
         for (int i = 0;; ++i) {
             if (!append(cursor, "row " + std::to_string(i)))
