@@ -4,20 +4,18 @@
 // links rebuild and the same refusals.
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
+#include "catalogue_password_prompt.h"
 #include "host/base/text.h"
 #include "host/data/table.h"
 #include "host/data/tcursor.h"
 #include "host_options.h"
 #include "links/link_edits.h"
-#include "query/catalogue_password.h"
 #include "query/working_table_schemas.h"
-#include "terminal_input.h"
 
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace app {
@@ -70,7 +68,8 @@ public:
             return fail(error);
         m_session = std::make_unique<host::data::Session>(m_options.host.aliases());
         if (writes) {
-            if (const auto refused = checkPassword())
+            if (const auto refused
+                = askCataloguePassword(m_name, m_session->aliases().velta, m_options.passwordStdin))
                 return refused;
             if (!catalogue::createWorkingTables(*m_session, error))
                 return fail(error);
@@ -130,31 +129,6 @@ public:
     }
 
 private:
-    std::optional<int> checkPassword() const
-    {
-        const auto files = query::settingsLookup(m_session->aliases().velta);
-        if (!query::findSetting(files, query::CataloguePasswordKey))
-            return std::nullopt;
-        std::string entry;
-        if (m_options.passwordStdin) {
-            if (!readLine(entry)) {
-                std::cerr << m_name << ": no password on standard input\n";
-                return 2;
-            }
-        } else if (isatty(STDIN_FILENO)) {
-            if (!readSecret("Catalogue password: ", entry))
-                return 1;
-        } else {
-            std::cerr << m_name
-                      << ": a catalogue password is set: type it on a terminal, or give it "
-                         "on standard input with --password-stdin\n";
-            return 2;
-        }
-        if (query::checkCataloguePassword(files, entry) == query::PasswordCheck::Refused)
-            return fail("that is not the catalogue password; nothing was changed");
-        return std::nullopt;
-    }
-
     std::string m_name;
     const CatalogueOptions& m_options;
     std::unique_ptr<host::data::Session> m_session;

@@ -27,7 +27,8 @@ struct CommandContext {
 };
 
 // Each group of subcommands lives in its own file.
-void addDataCommands(CLI::App& app, CommandContext& context); // import, sample
+void addImportCommand(CLI::App& app, CommandContext& context); // import
+void addDataCommands(CLI::App& app, CommandContext& context); // sample
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
 void addCatalogueCommands(CLI::App& app, CommandContext& context); // catalogue, link, unlink

@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     velta.add_flag("--startup-times", run.startupTimes)->group("");
     run.mainEntered = mainEntered;
 
+    app::addImportCommand(velta, context);
     app::addDataCommands(velta, context);
     app::addQbeCommand(velta, context);
     app::addQueryCommands(velta, context);

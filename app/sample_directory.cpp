@@ -2,8 +2,8 @@
 // descriptions and the join fields of the Chinook data.
 #include "sample_directory.h"
 
-#include "host/data/csv_import.h"
 #include "host/data/staged_tables.h"
+#include "host/data/table_import.h"
 #include "query/working_table_schemas.h"
 #include "sample_config.h"
 
@@ -70,7 +70,7 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
     host::data::Session session({staging.folder(), staging.folder(), staging.folder()});
     std::vector<CatalogueEntry> catalogue;
     for (const auto& sample : SampleTables) {
-        host::data::CsvImport imported;
+        host::data::ImportedTable imported;
         if (!host::data::importCsv(
                 session, data / sample.csv, sample.table, false, imported, error))
             return false;

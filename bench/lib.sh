@@ -1,5 +1,6 @@
 # What the whole-process benchmarks share (sourced, not run): the build they time, the
-# clock, medians and ratios, peak memory, and a throwaway PostgreSQL cluster.
+# clock, medians and ratios (bench/timing.sh), peak memory, and a throwaway PostgreSQL
+# cluster.
 #
 # VELTA_BENCH_SOURCE  the source tree to build (default: this one), e.g. a worktree of
 #                     an older commit, to time the program as it was
@@ -20,20 +21,8 @@ bench_make() {
     cmake --build "$bench_build" --target "$@" >/dev/null
 }
 
-# The system clock in nanoseconds.
-bench_now() { date +%s%N; }
-
-# Milliseconds the command takes.
-elapsed() {
-    local start end
-    start=$(bench_now)
-    "$@"
-    end=$(bench_now)
-    echo $(((end - start) / 1000000))
-}
-
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
+# elapsed, median and ratio.
+source "$bench_root/bench/timing.sh"
 
 # Runs the command with its standard input from the file IN and its output into OUT, and
 # prints the peak of its resident memory and of its anonymous memory (heap and stacks,

@@ -19,15 +19,7 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/priv"
 "$velta" sample "$tmp/work" >/dev/null
 
-elapsed() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
+. bench/timing.sh
 
 printf '%-8s %8s %8s %8s %8s\n' terms "velta ms" "sqlite3" ratio answer
 cd "$tmp/work"

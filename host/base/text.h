@@ -16,6 +16,8 @@ std::string toLower(std::string_view text);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 /// Number of UTF-8 code points (a malformed byte counts as one).
 std::size_t utf8Length(std::string_view text);
+/// Appends the UTF-8 bytes of the code point `point`.
+void appendUtf8(std::string& out, char32_t point);
 /// The first `count` code points of `text`.
 std::string utf8Prefix(std::string_view text, std::size_t count);
 /// A number in decimal without trailing zeros ("2", "0.99", "-1.5").

@@ -1,102 +1,124 @@
-// CSV import in two passes over the file: the first infers the field types, the
-// second appends the rows through a TableBuilder in one transaction.
-#include "csv_import.h"
-
+// The records of a CSV file: a header line of field names (each may name its type),
+// then one record per line with as many fields as the header has.
 #include "host/base/field_names.h"
-#include "host/base/text.h"
 #include "host/data/internal/csv_reader.h"
-#include "host/data/internal/field_value.h"
-#include "host/data/table_builder.h"
-
-#include <fstream>
+#include "host/data/internal/record_source.h"
 
 namespace host::data {
 
 namespace {
 
-// Whole numbers as a person writes them: no sign but '-', no leading zeros, so that a
-// code such as "0171" stays text.
-bool looksInteger(std::string_view text)
-{
-    if (!text.empty() && text[0] == '-')
-        text.remove_prefix(1);
-    if (text.empty() || (text.size() > 1 && text[0] == '0'))
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-bool looksNumber(std::string_view text)
-{
-    const size_t dot = text.find('.');
-    if (dot == std::string_view::npos)
-        return looksInteger(text);
-    const std::string_view whole = text.substr(0, dot), fraction = text.substr(dot + 1);
-    if (fraction.empty() || !(looksInteger(whole) || whole == "-0"))
-        return false;
-    for (char c : fraction) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-bool looksDate(std::string_view text)
-{
-    return isIsoDate(text) || (isIsoTimestamp(text) && text.substr(10) == " 00:00:00");
-}
-
-struct ColumnGuess {
-    bool any = false;
-    bool integer = true, number = true, date = true;
-    size_t width = 0;
-
-    void see(const std::string& text)
+class CsvSource : public RecordSource {
+public:
+    CsvSource(std::filesystem::path file, std::unique_ptr<TextInput> input, char delimiter)
+        : m_file(std::move(file))
+        , m_input(std::move(input))
+        , m_reader(*m_input, delimiter)
     {
-        if (text.empty())
-            return;
-        any = true;
-        const bool isInteger = integer && looksInteger(text) && parseInteger(text)
-            && *parseInteger(text) >= INT32_MIN && *parseInteger(text) <= INT32_MAX;
-        integer = integer && isInteger;
-        number = number && (isInteger || looksNumber(text));
-        date = date && looksDate(text);
-        width = std::max(width, utf8Length(text));
     }
 
-    FieldDef field(std::string name) const
+    bool open(std::string& error)
     {
-        FieldDef def;
-        def.name = std::move(name);
-        if (any && integer)
-            def.type = FieldType::Long;
-        else if (any && number)
-            def.type = FieldType::Number;
-        else if (any && date)
-            def.type = FieldType::Date;
-        else if (width > 255)
-            def.type = FieldType::Memo;
-        else
-            def.width = static_cast<int>(std::max<size_t>(width, 1));
-        return def;
+        std::vector<std::string_view> fields;
+        const auto read = m_reader.next(fields);
+        if (read == CsvReader::Result::Error) {
+            error = readError();
+            return false;
+        }
+        if (read == CsvReader::Result::End) {
+            error = at(1) + "the file has no header line";
+            return false;
+        }
+        m_headerLine = m_reader.recordLine();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            m_header.push_back(parseCsvHeaderCell(fields[i]));
+            if (m_header.back().name.empty()) {
+                error = at(m_headerLine) + "column " + std::to_string(i + 1)
+                    + ": the column has no name";
+                return false;
+            }
+            if (const std::string fault = queryFieldNameFault(m_header.back().name);
+                !fault.empty()) {
+                error = at(m_headerLine) + column(static_cast<int64_t>(i + 1)) + fault
+                    + "; rename the column in the header line (NAME or NAME:TYPE)";
+                return false;
+            }
+        }
+        return true;
     }
+
+    const std::vector<CsvHeaderCell>& header() const override { return m_header; }
+
+    Result next(std::vector<std::string_view>& fields) override
+    {
+        const auto read = m_reader.next(fields);
+        if (read == CsvReader::Result::End)
+            return Result::End;
+        if (read == CsvReader::Result::Error) {
+            m_error = readError();
+            return Result::Error;
+        }
+        if (fields.size() != m_header.size()) {
+            const size_t column = std::min(fields.size(), m_header.size()) + 1;
+            m_error = at(m_reader.fieldLine(column - 1)) + "column " + std::to_string(column)
+                + ": expected " + std::to_string(m_header.size()) + " fields, found "
+                + std::to_string(fields.size());
+            return Result::Error;
+        }
+        return Result::Record;
+    }
+
+    bool recordIsAscii() const override { return m_reader.recordIsAscii(); }
+
+    bool rewind() override
+    {
+        std::vector<std::string_view> fields;
+        if (!m_reader.rewind() || m_reader.next(fields) != CsvReader::Result::Record) {
+            m_error = m_file.string() + ": the file changed while it was read";
+            return false;
+        }
+        return true;
+    }
+
+    std::string where(int index) const override
+    {
+        if (index == -2)
+            return at(m_headerLine);
+        if (index < 0)
+            return at(m_reader.recordLine());
+        return at(m_reader.fieldLine(static_cast<size_t>(index))) + column(index + 1);
+    }
+
+    const std::string& error() const override { return m_error; }
+    char delimiter() const override { return m_reader.delimiter(); }
+
+private:
+    std::string at(int64_t line) const
+    {
+        return m_file.string() + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+    }
+
+    std::string column(int64_t column) const
+    {
+        std::string out = "column " + std::to_string(column);
+        if (column >= 1 && static_cast<size_t>(column) <= m_header.size())
+            out += " (" + m_header[static_cast<size_t>(column - 1)].name + ")";
+        return out + ": ";
+    }
+
+    std::string readError() const
+    {
+        return at(m_reader.errorLine())
+            + (m_reader.errorColumn() > 0 ? column(m_reader.errorColumn()) : "") + m_reader.error();
+    }
+
+    std::filesystem::path m_file;
+    std::unique_ptr<TextInput> m_input;
+    CsvReader m_reader;
+    std::vector<CsvHeaderCell> m_header;
+    int64_t m_headerLine = 1;
+    std::string m_error;
 };
-
-std::string where(const std::filesystem::path& csv, int64_t line)
-{
-    return csv.string() + ":" + std::to_string(line) + ": ";
-}
-
-std::string columnText(int64_t column, const std::vector<CsvHeaderCell>& header)
-{
-    std::string out = "column " + std::to_string(column);
-    if (column >= 1 && static_cast<size_t>(column) <= header.size())
-        out += " (" + header[static_cast<size_t>(column - 1)].name + ")";
-    return out + ": ";
-}
 
 } // namespace
 
@@ -122,113 +144,13 @@ CsvHeaderCell parseCsvHeaderCell(std::string_view cell)
     return out;
 }
 
-bool importCsv(Session& session, const std::filesystem::path& csvFile, std::string_view tablePath,
-    bool replace, CsvImport& result, std::string& error)
+std::unique_ptr<RecordSource> openCsvSource(const std::filesystem::path& file,
+    std::unique_ptr<TextInput> input, char delimiter, std::string& error)
 {
-    result = {};
-    std::ifstream first(csvFile, std::ios::binary);
-    if (!first) {
-        error = csvFile.string() + ": can't read the file";
-        return false;
-    }
-    CsvReader reader(first);
-    std::vector<std::string> fields;
-    auto readError = [&](const CsvReader& from, const std::vector<CsvHeaderCell>& header) {
-        error = where(csvFile, from.errorLine()) + columnText(from.errorColumn(), header)
-            + from.error();
-        return false;
-    };
-    const auto headerRead = reader.next(fields);
-    if (headerRead == CsvReader::Result::Error)
-        return readError(reader, {});
-    if (headerRead == CsvReader::Result::End) {
-        error = where(csvFile, 1) + "the file has no header line";
-        return false;
-    }
-    std::vector<CsvHeaderCell> header;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        header.push_back(parseCsvHeaderCell(fields[i]));
-        if (header.back().name.empty()) {
-            error = where(csvFile, reader.recordLine()) + "column " + std::to_string(i + 1)
-                + ": the column has no name";
-            return false;
-        }
-        if (const std::string fault = queryFieldNameFault(header.back().name); !fault.empty()) {
-            error = where(csvFile, reader.recordLine())
-                + columnText(static_cast<int64_t>(i + 1), header) + fault
-                + "; rename the column in the header line (NAME or NAME:TYPE)";
-            return false;
-        }
-    }
-    const int64_t headerLine = reader.recordLine();
-
-    std::vector<ColumnGuess> guesses(header.size());
-    while (true) {
-        const auto read = reader.next(fields);
-        if (read == CsvReader::Result::End)
-            break;
-        if (read == CsvReader::Result::Error)
-            return readError(reader, header);
-        if (fields.size() != header.size()) {
-            const size_t column = std::min(fields.size(), header.size()) + 1;
-            error = where(csvFile, reader.fieldLine(column - 1)) + "column "
-                + std::to_string(column) + ": expected " + std::to_string(header.size())
-                + " fields, found " + std::to_string(fields.size());
-            return false;
-        }
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (!header[i].field)
-                guesses[i].see(fields[i]);
-        }
-    }
-
-    TableSchema schema;
-    for (size_t i = 0; i < header.size(); ++i) {
-        schema.fields.push_back(
-            header[i].field ? *header[i].field : guesses[i].field(header[i].name));
-        if (header[i].key)
-            schema.key.push_back(header[i].name);
-    }
-    TableBuilder builder(session);
-    if (!builder.begin(tablePath, schema, replace)) {
-        error = where(csvFile, headerLine) + builder.lastError();
-        return false;
-    }
-
-    std::ifstream second(csvFile, std::ios::binary);
-    CsvReader rows(second);
-    if (rows.next(fields) != CsvReader::Result::Record) {
-        error = csvFile.string() + ": the file changed while it was read";
-        return false;
-    }
-    std::vector<Value> values(header.size());
-    while (true) {
-        const auto read = rows.next(fields);
-        if (read == CsvReader::Result::End)
-            break;
-        if (read == CsvReader::Result::Error || fields.size() != header.size()) {
-            error = csvFile.string() + ": the file changed while it was read";
-            return false;
-        }
-        for (size_t i = 0; i < fields.size(); ++i)
-            values[i] = fields[i].empty() ? Value() : Value(std::move(fields[i]));
-        if (!builder.append(values)) {
-            const int field = builder.failedField();
-            const int64_t line
-                = field >= 0 ? rows.fieldLine(static_cast<size_t>(field)) : rows.recordLine();
-            error = where(csvFile, line) + (field >= 0 ? columnText(field + 1, header) : "")
-                + builder.lastError();
-            return false;
-        }
-    }
-    result.rows = builder.rowCount();
-    if (!builder.finish()) {
-        error = csvFile.string() + ": " + builder.lastError();
-        return false;
-    }
-    result.schema = std::move(schema);
-    result.file = session.resolve(tablePath)->full();
-    return true;
+    auto source = std::make_unique<CsvSource>(file, std::move(input), delimiter);
+    if (!source->open(error))
+        return nullptr;
+    return source;
 }
 
 } // namespace host::data

@@ -252,8 +252,20 @@ int64_t Connection::openCount()
     return openConnections.load();
 }
 
+void configure()
+{
+    static const bool started = [] {
+        // Nothing reads SQLite's memory statistics, and keeping them takes a global mutex
+        // on every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)started;
+}
+
 std::size_t maxPathBytes()
 {
+    configure();
     constexpr std::size_t JournalSuffix = 8; // "-journal"
     const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     const auto longest = static_cast<std::size_t>(vfs ? vfs->mxPathname : 512);
@@ -279,6 +291,7 @@ std::string openRefusal(const std::filesystem::path& file)
 std::unique_ptr<Connection> Connection::open(
     const std::filesystem::path& file, OpenMode mode, std::string& error)
 {
+    configure();
     if (file != ":memory:") {
         error = openRefusal(file);
         if (!error.empty())
@@ -476,6 +489,16 @@ Statement::~Statement() = default;
 
 bool Statement::bind(int index, const Value& value)
 {
+    return bindValue(index, value, SQLITE_TRANSIENT);
+}
+
+bool Statement::bindUncopied(int index, const Value& value)
+{
+    return bindValue(index, value, SQLITE_STATIC);
+}
+
+bool Statement::bindValue(int index, const Value& value, void (*lifetime)(void*))
+{
     sqlite3_stmt* stmt = m_impl->stmt;
     int rc = SQLITE_OK;
     switch (value.kind()) {
@@ -486,12 +509,11 @@ bool Statement::bind(int index, const Value& value)
         if (value.isBlank())
             rc = sqlite3_bind_null(stmt, index);
         else
-            rc = sqlite3_bind_text64(stmt, index, value.text().data(), value.text().size(),
-                SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(
+                stmt, index, value.text().data(), value.text().size(), lifetime, SQLITE_UTF8);
         break;
     case Value::Kind::Bytes:
-        rc = sqlite3_bind_blob64(
-            stmt, index, value.text().data(), value.text().size(), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob64(stmt, index, value.text().data(), value.text().size(), lifetime);
         break;
     case Value::Kind::Integer:
     case Value::Kind::Logical:

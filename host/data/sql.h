@@ -89,6 +89,9 @@ public:
 
     /// 1-based parameter index.
     bool bind(int index, const Value& value);
+    /// The same without a copy of a text or bytes: `value` must stay as it is until the
+    /// statement is reset or bound again.
+    bool bindUncopied(int index, const Value& value);
     enum class Step { Row, Done, Error };
     Step step();
     int columnCount() const;
@@ -101,6 +104,7 @@ public:
 private:
     friend class Connection;
     Statement();
+    bool bindValue(int index, const Value& value, void (*lifetime)(void*));
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
@@ -126,6 +130,11 @@ private:
     bool m_active = false;
     bool m_nested = false;
 };
+
+/// Sets SQLite's process-wide configuration, which it takes only before it starts, and
+/// starts it; once, however often it is called. Everything here that may be SQLite's
+/// first use (opening a connection, asking its file system's limits) calls it first.
+void configure();
 
 /// The longest path of a database file SQLite opens: it keeps room for "-journal".
 std::size_t maxPathBytes();

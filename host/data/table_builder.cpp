@@ -6,9 +6,17 @@
 #include "host/data/internal/table_format.h"
 #include "host/data/sql.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace host::data {
+
+namespace {
+
+constexpr size_t BatchRows = 64;
+constexpr size_t MaxParameters = 32766; // SQLite's limit on the parameters of a statement
+
+} // namespace
 
 struct TableBuilder::Impl {
     TableSchema schema;
@@ -20,11 +28,24 @@ struct TableBuilder::Impl {
     std::vector<int64_t> nextNumber; // per field; used for autoincrement fields
     std::vector<size_t> keyFields;
     format::Layout layout = format::Layout::RowidOrder;
+    std::vector<Value> stored; // the row being appended, as stored, where it was converted
+    std::vector<const Value*> bound; // the value bound for each field
+    // Rows of an unkeyed table go in by batches, one statement for many rows.
+    std::unique_ptr<sql::Statement> batchInsert;
+    std::vector<std::vector<Value>> batch;
+    size_t batched = 0;
+    bool conversionFailed = false; // a value redefine() could not convert
+
+    bool flush(std::string& error);
+    bool insertOne(const std::vector<const Value*>& row, std::string& error);
+    /// Gives a table keyed on its rowid an index on its key instead.
+    bool leaveRowidKey(std::string& error);
     int64_t rows = 0;
     int failedField = -1;
 
     ~Impl()
     {
+        batchInsert.reset();
         insert.reset();
         keyLookup.reset();
         transaction.reset();
@@ -33,6 +54,54 @@ struct TableBuilder::Impl {
             files::removeWithJournal(temporary);
     }
 };
+
+bool TableBuilder::Impl::insertOne(const std::vector<const Value*>& row, std::string& error)
+{
+    for (size_t i = 0; i < row.size(); ++i)
+        insert->bindUncopied(static_cast<int>(i + 1), *row[i]);
+    const auto step = insert->step();
+    insert->reset();
+    if (step == sql::Statement::Step::Done)
+        return true;
+    error = connection->lastError();
+    return false;
+}
+
+bool TableBuilder::Impl::flush(std::string& error)
+{
+    const size_t columns = schema.fields.size();
+    if (batched == batch.size() && batchInsert) {
+        for (size_t row = 0; row < batched; ++row) {
+            for (size_t i = 0; i < columns; ++i)
+                batchInsert->bindUncopied(static_cast<int>(row * columns + i + 1), batch[row][i]);
+        }
+        const auto step = batchInsert->step();
+        batchInsert->reset();
+        if (step != sql::Statement::Step::Done) {
+            error = connection->lastError();
+            return false;
+        }
+    } else {
+        std::vector<const Value*> values(columns);
+        for (size_t row = 0; row < batched; ++row) {
+            for (size_t i = 0; i < columns; ++i)
+                values[i] = &batch[row][i];
+            if (!insertOne(values, error))
+                return false;
+        }
+    }
+    batched = 0;
+    return true;
+}
+
+bool TableBuilder::Impl::leaveRowidKey(std::string& error)
+{
+    const auto indexed = format::convertLayout(*connection, "main", schema, layout, error);
+    if (!indexed)
+        return false;
+    layout = *indexed;
+    return true;
+}
 
 TableBuilder::TableBuilder(Session& session)
     : m_session(session)
@@ -87,7 +156,9 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
         return false;
     auto& db = *impl->connection;
     // The file is private until renamed and is thrown away on any failure: it needs no
-    // journal while it is built.
+    // journal while it is built. A new unkeyed table stands in rowid order, which needs
+    // neither positions nor an index; a keyed one has its key's index or rowid from the
+    // start, which refuses a key that repeats.
     if (!db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536")
         || !format::writeSchema(db, "main", schema, m_error)) {
         if (m_error.empty())
@@ -101,11 +172,23 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     }
     std::string columns, marks;
     for (const auto& field : schema.fields) {
-        columns += sql::quoteIdentifier(field.name) + ", ";
-        marks += "?, ";
+        columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(field.name);
+        marks += marks.empty() ? "?" : ", ?";
     }
-    impl->insert = db.prepare("INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "("
-        + columns + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(" + marks + "?)");
+    const std::string insert
+        = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "(" + columns + ") VALUES";
+    impl->insert = db.prepare(insert + "(" + marks + ")");
+    if (schema.key.empty()) {
+        // A key that repeats is found row by row; other rows can go in many at a time.
+        const size_t rows = std::min<size_t>(BatchRows, MaxParameters / schema.fields.size());
+        std::string values;
+        for (size_t row = 0; row < rows; ++row)
+            values += (row ? ", (" : "(") + marks + ")";
+        if (rows > 1) {
+            impl->batchInsert = db.prepare(insert + values);
+            impl->batch.assign(rows, std::vector<Value>(schema.fields.size()));
+        }
+    }
     for (const auto& name : schema.key)
         impl->keyFields.push_back(*schema.indexOf(name));
     if (!impl->keyFields.empty()) {
@@ -128,6 +211,16 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
 
 bool TableBuilder::append(const std::vector<Value>& row)
 {
+    return insert(row, true);
+}
+
+bool TableBuilder::appendStored(const std::vector<Value>& row)
+{
+    return insert(row, false);
+}
+
+bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
+{
     if (!m_impl) {
         m_error = "no table is being built";
         return false;
@@ -139,55 +232,132 @@ bool TableBuilder::append(const std::vector<Value>& row)
         m_error = "more values than fields";
         return false;
     }
-    std::vector<Value> stored(fields.size());
+    static const Value blank;
+    impl.stored.resize(fields.size());
+    impl.bound.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
-        const Value& given = i < row.size() ? row[i] : Value();
-        auto value = toStored(fields[i], given);
-        if (!value || !fitsWidth(fields[i], *value)) {
+        const Value& given = i < row.size() ? row[i] : blank;
+        // Text for a text field is bound as it is; other values as the field stores them.
+        const Value* value = &given;
+        const bool autoIncrement = fields[i].type == FieldType::AutoIncrement;
+        if ((convert || autoIncrement)
+            && (given.kind() != Value::Kind::Text
+                || (fields[i].type != FieldType::Alpha && fields[i].type != FieldType::Memo))) {
+            auto converted = toStored(fields[i], given);
+            if (!converted) {
+                impl.failedField = static_cast<int>(i);
+                m_error = "\"" + given.display() + "\" is not a valid " + fields[i].typeSpec();
+                return false;
+            }
+            if (autoIncrement) {
+                if (converted->isBlank())
+                    converted = Value(impl.nextNumber[i]);
+                impl.nextNumber[i] = std::max(impl.nextNumber[i], converted->integer() + 1);
+            }
+            impl.stored[i] = std::move(*converted);
+            value = &impl.stored[i];
+        }
+        if (!fitsWidth(fields[i], *value)) {
             impl.failedField = static_cast<int>(i);
-            m_error = !value
-                ? "\"" + given.display() + "\" is not a valid " + fields[i].typeSpec()
-                : "the text is longer than " + std::to_string(fields[i].width) + " characters";
+            m_error = "the text is longer than " + std::to_string(fields[i].width) + " characters";
             return false;
         }
-        if (fields[i].type == FieldType::AutoIncrement) {
-            if (value->isBlank())
-                value = Value(impl.nextNumber[i]);
-            impl.nextNumber[i] = std::max(impl.nextNumber[i], value->integer() + 1);
-        }
-        stored[i] = std::move(*value);
+        impl.bound[i] = value;
     }
-    if (impl.keyLookup) {
+    // The key's unique index refuses a key that repeats, except one with a blank in it.
+    auto keyRepeats = [&impl]() {
         int n = 1;
         for (size_t field : impl.keyFields)
-            impl.keyLookup->bind(n++, stored[field]);
+            impl.keyLookup->bind(n++, *impl.bound[field]);
         const auto step = impl.keyLookup->step();
         impl.keyLookup->reset();
-        if (step == sql::Statement::Step::Row) {
-            impl.failedField = static_cast<int>(impl.keyFields.front());
-            m_error = "the key repeats an earlier row";
-            return false;
-        }
-    }
+        return step == sql::Statement::Step::Row;
+    };
+    auto repeated = [&]() {
+        impl.failedField = static_cast<int>(impl.keyFields.front());
+        m_error = "the key repeats an earlier row";
+        return false;
+    };
+    const bool blankKey = std::any_of(impl.keyFields.begin(), impl.keyFields.end(),
+        [&impl](size_t field) { return impl.bound[field]->isBlank(); });
     // A blank key can't be a rowid: the table takes an index on its key instead.
-    if (impl.layout == format::Layout::RowidKey && stored[impl.keyFields.front()].isBlank()) {
-        const auto layout
-            = format::convertLayout(*impl.connection, "main", impl.schema, impl.layout, m_error);
-        if (!layout)
-            return false;
-        impl.layout = *layout;
+    if (blankKey && impl.layout == format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
+        return false;
+    if (blankKey && keyRepeats())
+        return repeated();
+    if (impl.batchInsert) {
+        auto& pending = impl.batch[impl.batched++];
+        for (size_t i = 0; i < fields.size(); ++i)
+            pending[i] = *impl.bound[i];
+        ++impl.rows;
+        return impl.batched < impl.batch.size() || impl.flush(m_error);
     }
-    // Rows of a new table stand in rowid order, which needs no position.
-    for (size_t i = 0; i < stored.size(); ++i)
-        impl.insert->bind(static_cast<int>(i + 1), stored[i]);
-    impl.insert->bind(static_cast<int>(stored.size() + 1), Value());
-    const auto step = impl.insert->step();
-    impl.insert->reset();
-    if (step != sql::Statement::Step::Done) {
-        m_error = impl.connection->lastError();
+    if (!impl.insertOne(impl.bound, m_error)) {
+        if (!impl.keyFields.empty() && keyRepeats())
+            return repeated();
         return false;
     }
     ++impl.rows;
+    return true;
+}
+
+bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversion& convert)
+{
+    if (!m_impl) {
+        m_error = "no table is being built";
+        return false;
+    }
+    auto& impl = *m_impl;
+    if (index >= impl.schema.fields.size()) {
+        m_error = "no such field";
+        return false;
+    }
+    if (!impl.flush(m_error))
+        return false;
+    TableSchema changed = impl.schema;
+    changed.fields[index] = field;
+    changed.fields[index].name = impl.schema.fields[index].name;
+    if (!format::validateSchema(changed, m_error))
+        return false;
+    // A key that is the rowid stays an integer.
+    if (impl.layout == format::Layout::RowidKey
+        && format::newLayout(changed) != format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
+        return false;
+    auto& db = *impl.connection;
+    const std::string column = sql::quoteIdentifier(changed.fields[index].name);
+    if (convert) {
+        // One statement over the column; a value that does not convert stops it.
+        // The function lives as long as the connection: it holds its own copy of the
+        // conversion and reports through the builder's state, which outlives both.
+        impl.conversionFailed = false;
+        const bool registered = db.createFunction(
+            "velta_redefine", 1, [convert, &impl](const std::vector<Value>& args) {
+                auto value = convert(args[0]);
+                if (!value) {
+                    impl.conversionFailed = true;
+                    return Value();
+                }
+                return std::move(*value);
+            });
+        if (!registered
+            || !db.exec("UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET " + column
+                + " = velta_redefine(" + column + ") WHERE " + column + " IS NOT NULL")) {
+            m_error = db.lastError();
+            return false;
+        }
+        if (impl.conversionFailed) {
+            m_error = "a value of field \"" + changed.fields[index].name + "\" is not a valid "
+                + changed.fields[index].typeSpec();
+            return false;
+        }
+    }
+    if (!db.run(
+            "UPDATE " + sql::quoteIdentifier(format::FieldsTable) + " SET type = ?1 WHERE no = ?2",
+            {Value(changed.fields[index].typeSpec()), Value(static_cast<int64_t>(index + 1))})) {
+        m_error = db.lastError();
+        return false;
+    }
+    impl.schema = std::move(changed);
     return true;
 }
 
@@ -199,6 +369,9 @@ bool TableBuilder::finish()
     }
     auto& impl = *m_impl;
     auto& db = *impl.connection;
+    if (!impl.flush(m_error))
+        return false;
+    impl.batchInsert.reset();
     auto counter = db.prepare(
         "UPDATE " + sql::quoteIdentifier(format::CountersTable) + " SET next = ? WHERE field = ?");
     if (!counter) {

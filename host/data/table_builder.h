@@ -6,7 +6,9 @@
 #include "host/data/session.h"
 #include "host/data/value.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,16 @@ public:
     /// with the field named in lastError(), when a value does not fit its field or a
     /// key repeats; the table being built keeps the rows appended before.
     [[nodiscard]] bool append(const std::vector<Value>& row);
+    /// The same for values that are in the form their fields store already (as
+    /// toStored makes them: an import's converted values); only the widths of texts
+    /// and the key are checked.
+    [[nodiscard]] bool appendStored(const std::vector<Value>& row);
+    /// Gives field `index` a new type before finish() (its name stays). With `convert`,
+    /// every value stored in it so far becomes what `convert` makes of it; false when
+    /// that is nullopt for one of them, or the new schema is invalid.
+    using Conversion = std::function<std::optional<Value>(const Value& stored)>;
+    [[nodiscard]] bool redefine(
+        size_t index, const FieldDef& field, const Conversion& convert = {});
     /// Commits and gives the table its name. False (and nothing left behind) on failure.
     [[nodiscard]] bool finish();
     /// Drops the table being built.
@@ -40,6 +52,7 @@ public:
     const std::string& lastError() const { return m_error; }
 
 private:
+    bool insert(const std::vector<Value>& row, bool convert);
     struct Impl;
     Session& m_session;
     std::unique_ptr<Impl> m_impl;

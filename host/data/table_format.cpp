@@ -269,6 +269,9 @@ std::optional<TableSchema> readSchema(
     };
     auto fields = connection.prepare(
         "SELECT name, type FROM " + qualified(schemaName, FieldsTable) + " ORDER BY no");
+    if (!fields && connection.lastError().find("no such table") != std::string::npos)
+        return notOurs("not a table: an SQLite database of another program (velta import "
+                       "makes tables of its tables)");
     if (!fields)
         return notOurs("not a table: " + connection.lastError());
     TableSchema schema;

@@ -1,59 +1,12 @@
-// Reading numbers, dates, times, timestamps and logicals as conditions write them.
+// Today's date as conditions use it; the other values are read by host/data/value_text.
 #include "literals.h"
 
-#include "host/base/text.h"
-
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <vector>
 
 namespace host::qbe {
 
 namespace {
-
-bool allDigits(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-int toInt(std::string_view digits)
-{
-    int value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return value;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
-}
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
 
 std::string isoDate(int year, int month, int day)
 {
@@ -88,130 +41,6 @@ void civilFromDays(long days, int& year, int& month, int& day)
 }
 
 } // namespace
-
-std::optional<data::Value> parseNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    bool decimal = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        decimal = true;
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        decimal = true;
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (!allDigits(text.substr(i)))
-            return std::nullopt;
-        i = text.size();
-    }
-    if (i != text.size())
-        return std::nullopt;
-    const std::string number(text[0] == '+' ? text.substr(1) : text);
-    if (!decimal) {
-        int64_t value = 0;
-        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (ec == std::errc() && end == number.data() + number.size())
-            return data::Value(value);
-    }
-    const double value = std::strtod(number.c_str(), nullptr);
-    return data::Value(value);
-}
-
-DateParse parseDate(std::string_view text, std::string& iso)
-{
-    int year = 0, month = 0, day = 0;
-    if (auto parts = split(text, '-'); parts.size() == 3) {
-        if (!allDigits(parts[0]) || !allDigits(parts[1]) || !allDigits(parts[2])
-            || parts[0].size() != 4 || parts[1].size() > 2 || parts[2].size() > 2)
-            return DateParse::NotADate;
-        year = toInt(parts[0]);
-        month = toInt(parts[1]);
-        day = toInt(parts[2]);
-    } else if (auto slashed = split(text, '/'); slashed.size() == 3) {
-        if (!allDigits(slashed[0]) || !allDigits(slashed[1]) || !allDigits(slashed[2])
-            || slashed[0].size() > 2 || slashed[1].size() > 2
-            || (slashed[2].size() != 2 && slashed[2].size() != 4))
-            return DateParse::NotADate;
-        month = toInt(slashed[0]);
-        day = toInt(slashed[1]);
-        year = toInt(slashed[2]);
-        if (slashed[2].size() == 2)
-            year += year < 50 ? 2000 : 1900;
-    } else {
-        return DateParse::NotADate;
-    }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return DateParse::NoSuchDate;
-    iso = isoDate(year, month, day);
-    return DateParse::Ok;
-}
-
-DateParse parseTime(std::string_view text, std::string& iso)
-{
-    auto parts = split(text, ':');
-    if (parts.size() < 2 || parts.size() > 3)
-        return DateParse::NotADate;
-    for (auto part : parts) {
-        if (!allDigits(part) || part.size() > 2)
-            return DateParse::NotADate;
-    }
-    const int hours = toInt(parts[0]);
-    const int minutes = toInt(parts[1]);
-    const int seconds = parts.size() == 3 ? toInt(parts[2]) : 0;
-    if (hours > 23 || minutes > 59 || seconds > 59)
-        return DateParse::NoSuchDate;
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hours, minutes, seconds);
-    iso = buffer;
-    return DateParse::Ok;
-}
-
-DateParse parseTimestamp(std::string_view text, std::string& iso, bool& dateOnly)
-{
-    const std::size_t space = text.find(' ');
-    std::string date;
-    const DateParse datePart = parseDate(text.substr(0, space), date);
-    if (datePart != DateParse::Ok)
-        return datePart;
-    dateOnly = space == std::string_view::npos;
-    if (dateOnly) {
-        iso = date;
-        return DateParse::Ok;
-    }
-    std::string_view rest = text.substr(space);
-    while (!rest.empty() && rest.front() == ' ')
-        rest.remove_prefix(1);
-    std::string time;
-    const DateParse timePart = parseTime(rest, time);
-    if (timePart != DateParse::Ok)
-        return timePart;
-    iso = date + " " + time;
-    return DateParse::Ok;
-}
-
-std::optional<bool> parseLogical(std::string_view text)
-{
-    if (equalsIgnoreCase(text, "true") || equalsIgnoreCase(text, "yes"))
-        return true;
-    if (equalsIgnoreCase(text, "false") || equalsIgnoreCase(text, "no"))
-        return false;
-    return std::nullopt;
-}
 
 std::string todayIso(int days)
 {

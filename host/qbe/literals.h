@@ -1,8 +1,10 @@
 // Values typed in conditions, read as the field's type takes them: numbers, dates
-// (m/d/yyyy, m/d/yy, yyyy-mm-dd), times, timestamps and logicals.
+// (m/d/yyyy, m/d/yy, yyyy-mm-dd), times, timestamps and logicals. The reading itself is
+// the table engine's (host/data/value_text.h), which imports share.
 #pragma once
 
 #include "host/data/value.h"
+#include "host/data/value_text.h"
 
 #include <optional>
 #include <string>
@@ -10,19 +12,33 @@
 
 namespace host::qbe {
 
+using data::DateParse;
+
 /// An integer or a decimal number ("12", "-1.5", ".5", "1e3"); nullopt for anything else.
-std::optional<data::Value> parseNumber(std::string_view text);
-
-enum class DateParse { Ok, NotADate, NoSuchDate };
-
+inline std::optional<data::Value> parseNumber(std::string_view text)
+{
+    return data::readNumber(text);
+}
 /// A date as yyyy-mm-dd. Two-digit years mean 1950 to 2049.
-DateParse parseDate(std::string_view text, std::string& iso);
+inline DateParse parseDate(std::string_view text, std::string& iso)
+{
+    return data::readDate(text, iso);
+}
 /// A time hh:mm or hh:mm:ss (24 hours) as hh:mm:ss.
-DateParse parseTime(std::string_view text, std::string& iso);
+inline DateParse parseTime(std::string_view text, std::string& iso)
+{
+    return data::readTime(text, iso);
+}
 /// A timestamp "DATE TIME" as "yyyy-mm-dd hh:mm:ss", or a date alone (`dateOnly` set).
-DateParse parseTimestamp(std::string_view text, std::string& iso, bool& dateOnly);
+inline DateParse parseTimestamp(std::string_view text, std::string& iso, bool& dateOnly)
+{
+    return data::readTimestamp(text, iso, dateOnly);
+}
 /// True/False, Yes/No, without case.
-std::optional<bool> parseLogical(std::string_view text);
+inline std::optional<bool> parseLogical(std::string_view text)
+{
+    return data::readLogical(text);
+}
 
 /// Today's local date plus `days`, as yyyy-mm-dd.
 std::string todayIso(int days);

@@ -1,6 +1,8 @@
 // UTF-8 decoding, the case fold table and American Soundex.
 #include "text_fold.h"
 
+#include "host/base/text.h"
+
 #include <cstdint>
 
 namespace host::qbe {
@@ -47,25 +49,6 @@ char32_t decode(std::string_view text, std::size_t& i)
     }
     i += length;
     return cp;
-}
-
-void encode(char32_t cp, std::string& out)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 char32_t lowerCase(char32_t cp)
@@ -175,7 +158,7 @@ std::string foldCase(std::string_view text)
         else if (cp < 0x80)
             out += static_cast<char>(lowerCase(cp));
         else
-            encode(lowerCase(cp), out);
+            appendUtf8(out, lowerCase(cp));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <QMessageBox>
+#include <QThreadPool>
 
 #include <iostream>
 
@@ -17,6 +18,10 @@ void reportInternalError(const char* what)
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Qt fills large shapes on the threads of its global pool. An idle pool thread that is
+    // still ending while the process exits looks like a leak of its thread data, so each
+    // one ends as soon as its work is done, long before the application does.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

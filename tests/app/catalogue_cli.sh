@@ -93,6 +93,18 @@ out=$(printf 'wrong\n' | "$velta" catalogue move GENRE up --password-stdin --wor
 printf 'SECRET\n' | "$velta" catalogue move GENRE up --password-stdin --work "$work" --app "$app" || {
     echo "FAILED: the password"; failed=1; }
 holds catalogue $'GENRE.DB\tGenres of every kind\nALBUM.DB\tAlbums, every one of'
+# velta import --catalogue asks for it too, before it makes a table.
+step 2 "velta import: a catalogue password is set" \
+    import "$fixtures/ARTIST.csv" --name PAINTERS --catalogue
+[ ! -e "$work/PAINTERS.DB" ] || { echo "FAILED: a table made without the password"; failed=1; }
+out=$(printf 'SECRET\n' | "$velta" import "$fixtures/ARTIST.csv" --name PAINTERS --catalogue \
+    --password-stdin --work "$work" --app "$app" 2>&1)
+grep -qF "VLTTBLS.DB: 1 table catalogued; VLTLINKS.DB: 3 pairs" <<<"$out" || {
+    echo "FAILED: velta import --catalogue with the password: $out"; failed=1; }
+"$bin/check_working_tables" --links-complete "$work" || { echo "FAILED after the import"; failed=1; }
+printf 'SECRET\n' | "$velta" catalogue remove PAINTERS --password-stdin --work "$work" --app "$app" || {
+    echo "FAILED: the password"; failed=1; }
+holds catalogue $'GENRE.DB\tGenres of every kind\nALBUM.DB\tAlbums, every one of'
 
 # Another user holds the catalogue: the move waits, then says so and changes nothing.
 rm "$app/velta.settings"

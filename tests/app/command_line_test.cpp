@@ -66,7 +66,7 @@ TEST_F(CommandLine, ExitsWithTheStatusOfEachCaseAndSaysWhyFirst)
         {"unknown command", {"frob"}, 2, "velta: The following argument was not expected: frob"},
         {"unknown option of a command", {"import", "--bogus", "{root}/Customer.csv"}, 2,
             "velta import: The following argument was not expected: --bogus"},
-        {"missing argument", {"import"}, 2, "velta import: CSV is required"},
+        {"missing argument", {"import"}, 2, "velta import: FILE is required"},
         {"missing option value", {"qbe", "{root}/good.qbe", "--answer"}, 2,
             "velta qbe: --answer: 1 required PATH missing"},
         {"options that exclude each other", {"passwd", "--user", "--system"}, 2,

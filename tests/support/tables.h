@@ -1,5 +1,5 @@
 // Tables for tests: make one with its rows through Table and TCursor, and read a column
-// back in table order.
+// or the rows back in table order.
 #pragma once
 
 #include "host/data/session.h"
@@ -39,9 +39,10 @@ inline void makeTable(host::data::Session& session, const std::string& path,
     ASSERT_TRUE(cursor.endEdit()) << cursor.lastError();
 }
 
-/// The display text of `field` in every row, in table order, read by a fresh cursor.
-inline Names column(
-    host::data::Session& session, const std::string& path, const host::data::FieldRef& field = 1)
+/// One text per row, made by `text` from a cursor standing on it, in table order, read
+/// by a fresh cursor.
+template <typename RowText>
+Names eachRow(host::data::Session& session, const std::string& path, RowText text)
 {
     Names out;
     host::data::TCursor cursor(session);
@@ -52,8 +53,38 @@ inline Names column(
     if (cursor.nRecords() == 0)
         return out;
     do {
-        out.push_back(cursor.value(field).display());
+        out.push_back(text(cursor));
     } while (cursor.nextRecord());
+    return out;
+}
+
+/// The display text of `field` in every row, in table order, read by a fresh cursor.
+inline Names column(
+    host::data::Session& session, const std::string& path, const host::data::FieldRef& field = 1)
+{
+    return eachRow(session, path,
+        [&field](host::data::TCursor& cursor) { return cursor.value(field).display(); });
+}
+
+/// Every row, its fields' display texts joined with '|', in table order.
+inline Names rowsOf(host::data::Session& session, const std::string& path)
+{
+    return eachRow(session, path, [](host::data::TCursor& cursor) {
+        std::vector<host::data::Value> values;
+        EXPECT_TRUE(cursor.copyToArray(values));
+        std::string line;
+        for (size_t i = 0; i < values.size(); ++i)
+            line += (i ? "|" : "") + values[i].display();
+        return line;
+    });
+}
+
+/// Each field as "Name TYPE" ("Id I", "Name A12").
+inline Names typeSpecs(const host::data::TableSchema& schema)
+{
+    Names out;
+    for (const auto& field : schema.fields)
+        out.push_back(field.name + " " + field.typeSpec());
     return out;
 }
 

@@ -63,7 +63,7 @@ bool isReservedName(std::string_view name);
 bool validateSchema(const TableSchema& schema, std::string& error);
 
 /// Creates the tables of `schema` in the attached database `schemaName` ("main"),
-/// all or nothing.
+/// all or nothing, in the layout newLayout gives it.
 bool writeSchema(sql::Connection& connection, std::string_view schemaName,
     const TableSchema& schema, std::string& error);
 /// Reads the schema, and the layout when `layout` is given; nullopt when the database

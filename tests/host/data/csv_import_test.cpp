@@ -1,6 +1,6 @@
 // CSV import: what the reader accepts, the types it infers or is told, and the errors
 // that name file, line and column and leave no table behind.
-#include "host/data/csv_import.h"
+#include "host/data/table_import.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -8,36 +8,6 @@
 
 using namespace host::data;
 using namespace testing_support;
-
-namespace {
-
-std::vector<std::string> typeSpecs(const TableSchema& schema)
-{
-    std::vector<std::string> out;
-    for (const auto& field : schema.fields)
-        out.push_back(field.name + " " + field.typeSpec());
-    return out;
-}
-
-/// Every row, its fields joined with '|', in table order.
-Names rows(Session& session, const std::string& path)
-{
-    Names out;
-    TCursor cursor(session);
-    if (!cursor.open(path) || cursor.nRecords() == 0)
-        return out;
-    do {
-        std::vector<Value> values;
-        EXPECT_TRUE(cursor.copyToArray(values));
-        std::string line;
-        for (size_t i = 0; i < values.size(); ++i)
-            line += (i ? "|" : "") + values[i].display();
-        out.push_back(line);
-    } while (cursor.nextRecord());
-    return out;
-}
-
-} // namespace
 
 TEST(CsvImport, ReadsRfc4180AndInfersTypes)
 {
@@ -60,7 +30,7 @@ TEST(CsvImport, ReadsRfc4180AndInfersTypes)
         {"a column with no values", "A,Empty\nx,\ny,\n", {"A A1", "Empty A1"}, {"x|", "y|"}},
         {"too big for I is N", "Big\n3000000000\n1\n", {"Big N"}, {"3000000000", "1"}},
         {"leading zeros or plus stay text", "Code\n007\n+5\n", {"Code A3"}, {"007", "+5"}},
-        {"a time that is not midnight is text", "At\n2021-01-01 10:30:00\n", {"At A19"},
+        {"a timestamp that is not midnight is @", "At\n2021-01-01 10:30:00\n", {"At @"},
             {"2021-01-01 10:30:00"}},
         {"width in characters", "City\nŁódź\nSão Paulo\n", {"City A9"}, {"Łódź", "São Paulo"}},
         {"longer than 255 is a memo", "Text\n" + std::string(300, 'x') + "\nshort\n", {"Text M"},
@@ -81,7 +51,7 @@ TEST(CsvImport, ReadsRfc4180AndInfersTypes)
         SCOPED_TRACE(c.name);
         TempWorkspace ws;
         ws.writeFile(ws.root() / "in.csv", c.csv);
-        CsvImport imported;
+        ImportedTable imported;
         std::string error;
         ASSERT_TRUE(importCsv(ws.session(), ws.root() / "in.csv", "OUT", false, imported, error))
             << error;
@@ -91,7 +61,7 @@ TEST(CsvImport, ReadsRfc4180AndInfersTypes)
         ASSERT_TRUE(table.attach("OUT.DB"));
         EXPECT_EQ(typeSpecs(table.schema()), c.fields);
         EXPECT_EQ(table.schema().key, c.key);
-        EXPECT_EQ(rows(ws.session(), "OUT.DB"), c.rows);
+        EXPECT_EQ(rowsOf(ws.session(), "OUT.DB"), c.rows);
     }
 }
 
@@ -99,7 +69,7 @@ TEST(CsvImport, AnAutoincrementFieldNumbersOnAboveTheImportedValues)
 {
     TempWorkspace ws;
     ws.writeFile(ws.root() / "links.csv", "TblName1:A12*,TblName2:A12*,Seq:+\nA.DB,B.DB,40\n");
-    CsvImport imported;
+    ImportedTable imported;
     std::string error;
     ASSERT_TRUE(importCsv(ws.session(), ws.root() / "links.csv", "L.DB", false, imported, error));
     TCursor cursor(ws.session());
@@ -132,7 +102,9 @@ TEST(CsvImport, ABadRowNamesFileLineAndColumnAndLeavesNoTable)
             "2: column 2 (B): a quote inside a field that is not quoted"},
         {"text after a closing quote", "A,B\n\"ab\"c,1\n",
             "2: column 1 (A): a quoted field goes on after its closing quote"},
-        {"invalid UTF-8", "A,B\n1,caf\xE9\n", "2: column 2 (B): the field is not valid UTF-8 text"},
+        {"invalid UTF-8", "A,B\n1,caf\xE9\n",
+            "2: column 2 (B): the field is not valid UTF-8 text; --encoding latin1, cp1252 or "
+            "utf-16 reads text in another encoding"},
         {"a value that is not its declared type", "Id:I,Name\n1,a\nabc,b\n",
             "3: column 1 (Id): \"abc\" is not a valid I"},
         {"a text longer than its declared width", "Name:A3\nabc\nabcd\n",
@@ -165,7 +137,7 @@ TEST(CsvImport, ABadRowNamesFileLineAndColumnAndLeavesNoTable)
         TempWorkspace ws;
         const auto csv = ws.root() / "bad.csv";
         ws.writeFile(csv, c.csv);
-        CsvImport imported;
+        ImportedTable imported;
         std::string error;
         EXPECT_FALSE(importCsv(ws.session(), csv, "BAD.DB", false, imported, error));
         EXPECT_EQ(error, csv.string() + ":" + c.error);
@@ -178,7 +150,7 @@ TEST(CsvImport, RefusesToOverwriteUnlessTold)
     TempWorkspace ws;
     ws.writeFile(ws.root() / "a.csv", "A\n1\n");
     ws.writeFile(ws.root() / "b.csv", "A\n2\n3\n");
-    CsvImport imported;
+    ImportedTable imported;
     std::string error;
     ASSERT_TRUE(importCsv(ws.session(), ws.root() / "a.csv", "T.DB", false, imported, error));
     TCursor open(ws.session());

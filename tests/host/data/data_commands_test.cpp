@@ -1,8 +1,10 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
+#include "host/data/sql.h"
 #include "tests/support/process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -30,7 +32,7 @@ TEST(VeltaImport, MakesTablesAndReportsBadRows)
 
     auto ok = runVelta(ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
-    EXPECT_NE(ok.out.find("Orders.DB: 2 rows"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("ORDERS.DB: 2 rows"), std::string::npos) << ok.out;
     EXPECT_EQ(column(ws.session(), "ORDERS.DB", "Customer"), (Names {"Smith, J", "Lee"}));
 
     auto named = runVelta(
@@ -62,6 +64,182 @@ TEST(VeltaImport, MakesTablesAndReportsBadRows)
         ws, {"import", (ws.root() / "Orders.csv").string(), "--work", work, "--name", "../x.db"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ws.work()), {}), 2);
+}
+
+TEST(VeltaImport, NamesEachTableAndTellsItsTypes)
+{
+    TempWorkspace ws;
+    ws.writeFile(ws.root() / "flights-airport.csv",
+        "Origin;Delay;Day\nJFK;5;03/15/2020\nLGA;NA;04/01/2020\n");
+    ws.writeFile(ws.root() / "flights.csv", "Origin,Flown\nJFK,yes\n");
+    ws.writeFile(ws.root() / "when.csv", "When\n03/04/2020\n");
+    ws.writeFile(ws.root() / "people.json", R"([{"Name": "Ann", "Age": 30}])");
+    std::string big = "Id,Code\n";
+    for (int i = 1; i <= 20000; ++i)
+        big += std::to_string(i) + "," + std::to_string(i % 97) + "\n";
+    ws.writeFile(ws.root() / "big.csv", big + "20001,x1\n");
+    const std::string work = ws.work().string();
+    auto shell = [&](const std::string& command) {
+        return runProcess("/bin/sh", {"-c", command}, ws.root(), ws.root());
+    };
+    const std::string velta = VELTA_BINARY;
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args; // or a shell command line in args[0], after "sh:"
+        int status;
+        std::string out, err;
+        Names made; // the work directory afterwards
+    } cases[] = {
+        {"names made from the files", {"flights-airport.csv", "flights.csv", "people.json"}, 0,
+            "FLIGHTS.DB: 2 rows from flights-airport.csv (fields separated by \";\"); Origin A3, "
+            "Delay I (NA as blank), Day D\n"
+            "FLIGHTS2.DB: 1 row from flights.csv; Origin A3, Flown L\n"
+            "PEOPLE.DB: 1 row from people.json; Name A3, Age I\n",
+            "", {"FLIGHTS.DB", "FLIGHTS2.DB", "PEOPLE.DB"}},
+        {"a dry run makes nothing", {"when.csv", "--dry-run"}, 0,
+            "WHEN.DB (dry run, nothing written): 1 row from when.csv; When A10 (dates both as "
+            "m/d/yyyy and as d/m/yyyy, kept as text: --date-order settles it)\n",
+            "", {}},
+        {"the date order given", {"when.csv", "--date-order", "dmy"}, 0,
+            "WHEN.DB: 1 row from when.csv; When D\n", "", {"WHEN.DB"}},
+        {"a table already there", {"when.csv"}, 1, "",
+            "velta import: a file is already there: " + work + "/WHEN.DB (--replace replaces it)\n",
+            {"WHEN.DB"}},
+        {"a name with another alias", {"when.csv", "--name", ":VELTA:x.DB"}, 1, "",
+            "velta import: --name :VELTA:x.DB: tables are made in the working directory (--work "
+            "DIR); give the name without an alias\n",
+            {"WHEN.DB"}},
+        {"a type for no field", {"when.csv", "--type", "Day=D", "--replace"}, 1, "",
+            "velta import: --type Day=D: no CSV or JSON file has a field Day\n", {"WHEN.DB"}},
+        {"a type given", {"when.csv", "--type", "when=D", "--replace"}, 0,
+            "WHEN.DB: 1 row from when.csv; When D\n", "", {"WHEN.DB"}},
+        {"standard input needs a name", {"-"}, 2, "",
+            "velta import: standard input (-) needs --name NAME for its table\n", {"WHEN.DB"}},
+        {"standard input from a pipe, read again for a late value",
+            {"sh:cat big.csv | " + velta + " import - --name BIG --work " + work}, 0,
+            "BIG.DB: 20001 rows from standard input; Id I, Code A2\n", "", {"BIG.DB", "WHEN.DB"}},
+        {"JSON on standard input, known by its first character",
+            {"sh:cat people.json | " + velta + " import - --name PEOPLE --work " + work}, 0,
+            "PEOPLE.DB: 1 row from standard input; Name A3, Age I\n", "",
+            {"BIG.DB", "PEOPLE.DB", "WHEN.DB"}},
+        {"--table for a CSV file", {"when.csv", "--table", "t"}, 2, "",
+            "velta import: --table names tables of an SQLite database, and no FILE is one\n",
+            {"BIG.DB", "WHEN.DB"}},
+        {"an encoding that is none", {"when.csv", "--encoding", "ebcdic"}, 2, "",
+            "velta import: --encoding: ebcdic not in {utf-8,latin1,cp1252,utf-16}\n",
+            {"BIG.DB", "WHEN.DB"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessResult result;
+        if (c.args[0].rfind("sh:", 0) == 0) {
+            result = shell(c.args[0].substr(3));
+        } else {
+            std::vector<std::string> args = {"import"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.insert(args.end(), {"--work", work});
+            result = runProcess(VELTA_BINARY, args, ws.root(), ws.root());
+        }
+        EXPECT_EQ(result.exitCode, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), c.err);
+        Names made;
+        for (const auto& entry : std::filesystem::directory_iterator(ws.work()))
+            made.push_back(entry.path().filename().string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.made);
+        for (const auto& name : made) {
+            if (name.rfind("FLIGHTS", 0) == 0 || name == "PEOPLE.DB")
+                std::filesystem::remove(ws.work() / name);
+        }
+    }
+    EXPECT_EQ(column(ws.session(), "BIG.DB", "Code").back(), "x1");
+    EXPECT_EQ(column(ws.session(), "WHEN.DB"), Names {"2020-03-04"});
+}
+
+TEST(VeltaImport, CataloguesTablesAndLinksThemAlongForeignKeys)
+{
+    TempWorkspace ws;
+    const auto file = ws.root() / "flights.sqlite";
+    {
+        std::string error;
+        auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(db->exec(
+            "CREATE TABLE airports(faa TEXT PRIMARY KEY, name TEXT);"
+            "CREATE TABLE planes(tailnum TEXT PRIMARY KEY, model TEXT, "
+            "  successor TEXT REFERENCES planes);"
+            "CREATE TABLE flights(id INTEGER PRIMARY KEY, origin TEXT REFERENCES airports, "
+            "  dest TEXT REFERENCES airports(faa), tailnum TEXT REFERENCES planes(tailnum));"
+            "INSERT INTO airports VALUES('JFK', 'Kennedy'), ('LGA', 'La Guardia');"
+            "INSERT INTO planes VALUES('N1', 'A320', NULL);"
+            "INSERT INTO flights VALUES(1, 'JFK', 'LGA', 'N1');"))
+            << db->lastError();
+    }
+    ws.writeFile(ws.root() / "notes.csv", "Id,Note\n1,late\n");
+    const std::string work = ws.work().string();
+    auto imported = runVelta(ws,
+        {"import", file.string(), (ws.root() / "notes.csv").string(), "--work", work,
+            "--catalogue"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.out.find("VLTTBLS.DB: 4 tables catalogued; VLTLINKS.DB: 6 pairs; "
+                                "VLTJOINS.DB: 2 field pairs from foreign keys\n"
+                                "not linked: planes -> planes: a table that refers to itself\n"
+                                "not linked: flights -> airports: the pair joins on an earlier "
+                                "foreign key\n"),
+        std::string::npos)
+        << imported.out;
+    EXPECT_EQ(column(ws.session(), "VLTTBLS.DB", "TblName"),
+        (Names {"AIRPORTS.DB", "PLANES.DB", "FLIGHTS.DB", "NOTES.DB"}));
+    EXPECT_EQ(column(ws.session(), "VLTTBLS.DB", "TblDesc"),
+        (Names {"airports", "planes", "flights", "notes"}));
+    // One join per pair: the first foreign key of flights to airports, and the plane.
+    EXPECT_EQ(rowsOf(ws.session(), "VLTJOINS.DB"), (Names {"2|faa|origin", "4|tailnum|tailnum"}));
+    // A row per pair, numbered as the links rebuild numbers them.
+    EXPECT_EQ(rowsOf(ws.session(), "VLTLINKS.DB"),
+        (Names {"AIRPORTS.DB|FLIGHTS.DB|2", "AIRPORTS.DB|NOTES.DB|3", "AIRPORTS.DB|PLANES.DB|1",
+            "FLIGHTS.DB|NOTES.DB|5", "FLIGHTS.DB|PLANES.DB|4", "NOTES.DB|PLANES.DB|6"}));
+
+    // The same database again: the tables are replaced and stay where they are in the
+    // catalogue, and the joins they have are kept, without a word.
+    auto again
+        = runVelta(ws, {"import", file.string(), "--work", work, "--catalogue", "--replace"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("VLTTBLS.DB: 0 tables catalogued; VLTLINKS.DB: 6 pairs; "
+                             "VLTJOINS.DB: 0 field pairs from foreign keys\n"
+                             "not linked: planes -> planes: a table that refers to itself\n"
+                             "not linked: flights -> airports: the pair joins on an earlier "
+                             "foreign key\n"),
+        std::string::npos)
+        << again.out;
+    EXPECT_EQ(column(ws.session(), "VLTTBLS.DB", "TblName"),
+        (Names {"AIRPORTS.DB", "PLANES.DB", "FLIGHTS.DB", "NOTES.DB"}));
+    EXPECT_EQ(rowsOf(ws.session(), "VLTJOINS.DB"), (Names {"2|faa|origin", "4|tailnum|tailnum"}));
+
+    // A pair joined on other fields by hand keeps them, and the import says so.
+    auto unlinked = runVelta(ws, {"unlink", "FLIGHTS", "PLANES", "--work", work});
+    ASSERT_EQ(unlinked.exitCode, 0) << unlinked.err;
+    auto linked
+        = runVelta(ws, {"link", "FLIGHTS", "PLANES", "--on", "tailnum=model", "--work", work});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+    auto kept = runVelta(ws, {"import", file.string(), "--work", work, "--catalogue", "--replace"});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_NE(kept.out.find("not linked: flights -> planes: the pair joins on other fields "
+                            "already\n"),
+        std::string::npos)
+        << kept.out;
+    EXPECT_EQ(rowsOf(ws.session(), "VLTJOINS.DB"), (Names {"2|faa|origin", "4|tailnum|model"}));
+
+    // A name the catalogue can't hold is refused before any table is made.
+    auto long_name = runVelta(ws,
+        {"import", (ws.root() / "notes.csv").string(), "--work", work, "--catalogue", "--name",
+            "MEETINGNOTES.DB"});
+    EXPECT_EQ(long_name.exitCode, 1);
+    EXPECT_EQ(long_name.err,
+        "velta import: MEETINGNOTES.DB: the catalogue holds table names of at most 12 "
+        "characters; --name gives a shorter name\n");
+    EXPECT_FALSE(std::filesystem::exists(ws.work() / "MEETINGNOTES.DB"));
 }
 
 TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)

@@ -3,6 +3,7 @@
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace host::data;
 using testing_support::TempWorkspace;
@@ -31,6 +32,21 @@ Value selectOne(sql::Connection& db, const std::string& text, const Value& bound
 }
 
 } // namespace
+
+// SQLite takes its process-wide configuration only before it starts, and asking for the
+// file system's limits starts it: the configuration holds whichever comes first.
+TEST(SqlConfiguration, HoldsWhenTheLimitsAreAskedBeforeAnyConnection)
+{
+    EXPECT_GT(sql::maxPathBytes(), 0u);
+    auto db = openDb(":memory:");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(100000));"))
+        << db->lastError();
+    // Without memory statistics SQLite counts no memory in use.
+    sqlite3_int64 used = -1, highest = -1;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0), SQLITE_OK);
+    EXPECT_EQ(used, 0);
+}
 
 TEST(SqlValues, RoundTripThroughBindAndColumn)
 {

@@ -2,6 +2,7 @@
 // wrote it, opens and is read and written as it was; a table of the current format
 // changes its layout where a write needs it, and the cursors on it, other sessions and
 // the reopened file follow.
+#include "host/data/internal/field_value.h"
 #include "host/data/sql.h"
 #include "host/data/table_builder.h"
 #include "host/data/table_transaction.h"
@@ -79,7 +80,7 @@ std::string meta(const std::filesystem::path& file, const std::string& key)
 
 /// Every row in table order, its fields joined by "|"; the file must pass SQLite's
 /// integrity check.
-Names rowsOf(Session& session, const std::string& path)
+Names soundRows(Session& session, const std::string& path)
 {
     std::string error;
     Names rows = readWhole(session, path, error);
@@ -152,16 +153,16 @@ TEST(TableLayout, AFileOfTheFirstFormatIsReadAndWrittenAsItWas)
         TempWorkspace ws;
         const auto file = ws.work() / "OLD.DB";
         writeFormatOne(file, c.fields, c.key, c.rows);
-        EXPECT_EQ(rowsOf(ws.session(), "OLD.DB"), c.before);
+        EXPECT_EQ(soundRows(ws.session(), "OLD.DB"), c.before);
         {
             TCursor cursor(ws.session());
             ASSERT_TRUE(cursor.open("OLD.DB")) << cursor.lastError();
             ASSERT_TRUE(cursor.edit());
             EXPECT_TRUE(c.write(cursor)) << cursor.lastError();
         }
-        EXPECT_EQ(rowsOf(ws.session(), "OLD.DB"), c.after);
+        EXPECT_EQ(soundRows(ws.session(), "OLD.DB"), c.after);
         Session reopened(ws.aliases());
-        EXPECT_EQ(rowsOf(reopened, "OLD.DB"), c.after);
+        EXPECT_EQ(soundRows(reopened, "OLD.DB"), c.after);
         EXPECT_EQ(meta(file, "format"), "1");
         EXPECT_EQ(meta(file, "layout"), "") << "written as a file of the first format";
     }
@@ -223,8 +224,8 @@ TEST(TableLayout, AWriteThatNeedsAnIndexGivesTheTableOneAndEveryoneFollows)
             ASSERT_TRUE(c.write(writer)) << writer.lastError();
         }
         EXPECT_EQ(meta(file, "layout"), c.layoutAfter);
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), c.after);
-        EXPECT_EQ(rowsOf(other, "T.DB"), c.after);
+        EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
+        EXPECT_EQ(soundRows(other, "T.DB"), c.after);
         // The cursor on the watched row is still on it, at its new place.
         EXPECT_EQ(watcher.value(last), mark);
         const std::string line = c.after[static_cast<size_t>(watcher.recNo() - 1)];
@@ -235,7 +236,7 @@ TEST(TableLayout, AWriteThatNeedsAnIndexGivesTheTableOneAndEveryoneFollows)
             && otherCursor.setValue(1, c.key.empty() ? Value("Z") : Value(99))
             && otherCursor.postRecord())
             << otherCursor.lastError();
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB").size(), c.after.size() + 1);
+        EXPECT_EQ(soundRows(ws.session(), "T.DB").size(), c.after.size() + 1);
     }
 }
 
@@ -272,7 +273,7 @@ TEST(TableLayout, BuiltTablesAndTheirStatisticsFollowTheKey)
         for (const auto& row : c.rows)
             ASSERT_TRUE(builder.append(row)) << builder.lastError();
         ASSERT_TRUE(builder.finish()) << builder.lastError();
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), c.after);
+        EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         const auto file = ws.work() / "T.DB";
         EXPECT_EQ(meta(file, "layout"), c.layout);
         // The planner knows how many rows the table holds.
@@ -340,9 +341,9 @@ TEST(TableLayout, ManyRowsAtOnceKeepEachLayoutsOrder)
         ASSERT_TRUE(watcher.open("T.DB") && watcher.end());
         EXPECT_TRUE(c.write(cursor)) << cursor.lastError();
         EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), c.after);
+        EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         Session reopened(ws.aliases());
-        EXPECT_EQ(rowsOf(reopened, "T.DB"), c.after);
+        EXPECT_EQ(soundRows(reopened, "T.DB"), c.after);
         // A cursor of the session that wrote counts and reads the rows as they now are.
         ASSERT_TRUE(watcher.end());
         EXPECT_EQ(watcher.nRecords(), static_cast<int64_t>(c.after.size()));
@@ -371,7 +372,7 @@ TEST(TableLayout, AKeyOfZeroThatIsThereIsAKeyViolation)
         ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
         EXPECT_FALSE(insert(cursor));
         EXPECT_EQ(cursor.lastError(), "the key already exists");
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), (Names {"0|z", "5|e"}));
+        EXPECT_EQ(soundRows(ws.session(), "T.DB"), (Names {"0|z", "5|e"}));
     }
 }
 
@@ -412,11 +413,47 @@ TEST(TableLayout, ALayoutChangeRolledBackWithItsTransactionIsForgotten)
             ASSERT_TRUE(transaction.active()) << transaction.lastError();
             ASSERT_TRUE(c.write(cursor)) << cursor.lastError();
         }
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB").size(), c.rows.size());
+        EXPECT_EQ(soundRows(ws.session(), "T.DB").size(), c.rows.size());
         EXPECT_TRUE(c.next(cursor)) << cursor.lastError();
-        EXPECT_EQ(rowsOf(ws.session(), "T.DB"), c.after);
+        EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         Session reopened(ws.aliases());
-        EXPECT_EQ(rowsOf(reopened, "T.DB"), c.after);
+        EXPECT_EQ(soundRows(reopened, "T.DB"), c.after);
+        EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
+    }
+}
+
+TEST(TableLayout, AKeyFieldRedefinedWhileBuiltKeepsTheLayoutRight)
+{
+    struct Case {
+        const char* name;
+        std::string from, to; // the key field's type, then its new type
+        Rows rows;
+        Names after;
+        std::string layout;
+    };
+    const Case cases[] = {
+        {"an integer key that becomes text", "I", "A5", {{3, "c"}, {1, "a"}}, {"1|a", "3|c"},
+            "key index"},
+        {"an integer key that stays an integer", "S", "I", {{3, "c"}, {1, "a"}}, {"1|a", "3|c"},
+            "rowid key"},
+        {"a text key that becomes an integer", "A5", "I", {{"3", "c"}, {"1", "a"}}, {"1|a", "3|c"},
+            "key index"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws;
+        TableSchema schema {
+            {*FieldDef::make("Id", c.from), *FieldDef::make("Note", "A10")}, {"Id"}};
+        TableBuilder builder(ws.session());
+        ASSERT_TRUE(builder.begin("T.DB", schema)) << builder.lastError();
+        for (const auto& row : c.rows)
+            ASSERT_TRUE(builder.append(row)) << builder.lastError();
+        const FieldDef to = *FieldDef::make("Id", c.to);
+        ASSERT_TRUE(builder.redefine(0, to, [&to](const Value& stored) {
+            return toStored(to, Value(stored.display()));
+        })) << builder.lastError();
+        ASSERT_TRUE(builder.finish()) << builder.lastError();
+        EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
     }
 }

@@ -2,12 +2,11 @@
 // Export PDF does, for the scripts that render and check its pages.
 //   report_pdf WORK_DIR APP_DIR TABLE OUT.pdf
 #include "host/data/session.h"
+#include "host/qt/application.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_measure.h"
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
-
-#include <QApplication>
 
 #include <cstdlib>
 #include <iostream>
@@ -19,7 +18,7 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    host::qt::Application application(argc, argv);
     host::data::Session session(host::data::Aliases {argv[1], argv[1], argv[2]});
     host::report::Report report(session, nullptr);
     if (!report.load(":VELTA:VELTARP") || !report.object("GTF")->setTableName(argv[3])) {

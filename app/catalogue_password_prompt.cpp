@@ -1,0 +1,41 @@
+// The catalogue password read from the terminal or standard input and checked.
+#include "catalogue_password_prompt.h"
+
+#include "query/catalogue_password.h"
+#include "terminal_input.h"
+
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace app {
+
+std::optional<int> askCataloguePassword(
+    std::string_view command, const std::filesystem::path& veltaDir, bool fromStdin)
+{
+    const auto files = query::settingsLookup(veltaDir);
+    if (!query::findSetting(files, query::CataloguePasswordKey))
+        return std::nullopt;
+    std::string entry;
+    if (fromStdin) {
+        if (!readLine(entry)) {
+            std::cerr << command << ": no password on standard input\n";
+            return 2;
+        }
+    } else if (isatty(STDIN_FILENO)) {
+        if (!readSecret("Catalogue password: ", entry))
+            return 1;
+    } else {
+        std::cerr << command
+                  << ": a catalogue password is set: type it on a terminal, or give it on "
+                     "standard input with --password-stdin\n";
+        return 2;
+    }
+    if (query::checkCataloguePassword(files, entry) == query::PasswordCheck::Refused) {
+        std::cerr << command << ": that is not the catalogue password; nothing was changed\n";
+        return 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace app
