@@ -319,7 +319,8 @@ bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversio
     changed.fields[index].name = impl.schema.fields[index].name;
     if (!format::validateSchema(changed, m_error))
         return false;
-    // A key that is the rowid stays an integer.
+    // A key that is the rowid can only be an integer: one that becomes something else
+    // takes an index on the key first.
     if (impl.layout == format::Layout::RowidKey
         && format::newLayout(changed) != format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
         return false;
