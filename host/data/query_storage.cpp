@@ -118,8 +118,8 @@ bool AnswerWriter::detach(const std::string& alias)
 bool AnswerWriter::watch(WorkProgress& progress)
 {
     WorkProgress* counted = &progress;
-    if (!m_connection->createFunction(std::string(FoundRowCounter), -1,
-            [counted](const std::vector<Value>&) {
+    if (!m_connection->createFunction(
+            std::string(FoundRowCounter), -1, [counted](const std::vector<Value>&) {
                 counted->addFoundRow();
                 return Value(int64_t {1});
             }))
@@ -154,16 +154,16 @@ bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::
         if (sort.descending)
             orderBy += " DESC";
     }
-    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields
-        + ") " + select + orderBy;
+    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields + ") "
+        + select + orderBy;
     // While the work is watched, the rowid of the row inserted last counts the rows
     // written so far.
     if (m_progress) {
         WorkProgress* counted = m_progress;
         sql::Connection* connection = m_connection.get();
         connection->setLastInsertRowId(0);
-        connection->setProgressHandler(
-            ProgressSteps, [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
+        connection->setProgressHandler(ProgressSteps,
+            [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
     }
     const bool inserted = m_connection->run(m_statement, parameters);
     if (m_progress) {
