@@ -51,6 +51,8 @@ public:
     bool createAggregate(const std::string& name, int argumentCount, AggregateFactory factory);
     void setBusyTimeout(int ms);
     int64_t lastInsertRowId() const;
+    /// What lastInsertRowId() returns until the next insert.
+    void setLastInsertRowId(int64_t rowid);
     /// Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;
     /// True while a transaction is open on this connection.
@@ -61,6 +63,9 @@ public:
     bool lastFailureWasBusy() const { return m_busy; }
     /// Makes a running statement stop with an error (safe from another thread).
     void interrupt();
+    /// Calls `handler` every `steps` steps of SQLite's virtual machine while a statement
+    /// runs, on the thread that runs it; an empty handler (or 0 steps) calls nothing.
+    void setProgressHandler(int steps, std::function<void()> handler);
 
 private:
     friend class Statement;

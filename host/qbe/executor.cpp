@@ -90,7 +90,9 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
     std::vector<std::string> tables(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i < attached) {
-            const auto rows = writer.attach(analysis.images[i].file, "s" + std::to_string(i + 1));
+            // A join reads the pages of its tables many times over; one table is read once.
+            const auto rows
+                = writer.attach(analysis.images[i].file, "s" + std::to_string(i + 1), count > 1);
             if (!rows)
                 return run.fail(writer.lastError()) || failed();
             tables[i] = *rows;
@@ -99,7 +101,7 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
         }
     }
     Plan plan;
-    if (!planQuery(analysis, tables, plan, error))
+    if (!planQuery(analysis, tables, plan, error, writer.foundRowCounter()))
         return false;
     if (!writer.create(plan.answer)) {
         error = writeError(writer.lastError());
