@@ -78,6 +78,8 @@ int runHost(const HostOptions& options, const HostRun& run)
     host::qt::DesktopOptions desktop;
     desktop.script = run.desktopScript;
     desktop.delayMs = run.desktopDelayMs;
+    if (run.startupTimes)
+        desktop.startupTimesFrom = run.mainEntered;
     return host::qt::runDesktop(session, desktop);
 #else
     std::cerr << "velta: the desktop is not built (configured with VELTA_QT=OFF)\n";

@@ -39,6 +39,8 @@ struct HostRun {
     std::string script;
     std::string desktopScript;
     int desktopDelayMs = 300;
+    bool startupTimes = false;
+    int64_t mainEntered = 0; // the system clock in nanoseconds when main began
 };
 int runHost(const HostOptions& options, const HostRun& run);
 

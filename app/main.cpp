@@ -4,6 +4,7 @@
 #include "standard_output.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <iostream>
 
 namespace {
@@ -19,6 +20,9 @@ std::string commandName(const CLI::App& velta)
 
 int main(int argc, char** argv)
 {
+    const int64_t mainEntered = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
     CLI::App velta {"Velta: query by example over the tables of a working directory.\n"
                     "Without a command, velta opens the main form on the desktop on the "
                     "working directory; with --headless --script FILE it runs a scripted "
@@ -45,6 +49,10 @@ int main(int argc, char** argv)
     // input, for screenshots and for comparing the desktop with the headless driver.
     velta.add_option("--desktop-script", run.desktopScript)->group("");
     velta.add_option("--desktop-delay", run.desktopDelayMs)->group("");
+    // Hidden: prints when each phase of the desktop's start ends and quits once the main
+    // form is drawn, for the start-up benchmark.
+    velta.add_flag("--startup-times", run.startupTimes)->group("");
+    run.mainEntered = mainEntered;
 
     app::addImportCommand(velta, context);
     app::addDataCommands(velta, context);

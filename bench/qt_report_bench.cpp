@@ -112,7 +112,7 @@ void sqliteShellFirstPage(benchmark::State& state)
 {
     const std::string command = "sqlite3 -readonly '"
         + (fixture().tables.root() / "ANSWER.DB").string()
-        + "' 'SELECT Title, Name, Id FROM data ORDER BY _velta_pos LIMIT 48'";
+        + "' 'SELECT Title, Name, Id FROM data ORDER BY _rowid_ LIMIT 48'";
     for (auto _ : state) {
         const double seconds = bench::timeCommand(command);
         coldFirstPage.peer(seconds);

@@ -74,7 +74,7 @@ void sqliteShellSample(benchmark::State& state)
     if (!cursor.open("ROWS.DB") || !host::report::sampleRows(cursor, sample))
         std::abort();
     const std::string command = "sqlite3 -readonly '" + (fixture().root / "ROWS.DB").string()
-        + "' 'SELECT Number, Label, Amount, Day FROM data ORDER BY _velta_pos LIMIT "
+        + "' 'SELECT Number, Label, Amount, Day FROM data ORDER BY _rowid_ LIMIT "
         + std::to_string(sample.size()) + "'";
     for (auto _ : state) {
         const double seconds = bench::timeCommand(command);

@@ -79,7 +79,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
         }
     }
     if (below) {
-        if (rowid == 0)
+        if (!onRow())
             return false;
         auto key = currentSortKey();
         if (!key)

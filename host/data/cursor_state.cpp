@@ -28,6 +28,7 @@ bool TCursor::State::standOnFirstRow()
             return fail(handle->connection().lastError());
         if (step == sql::Statement::Step::Row) {
             rowid = first->column(0).integer();
+            rowidGeneration = handle->generation();
             sortKey = handle->sortKeyFromColumns(*first, 1);
         }
     }
@@ -39,6 +40,7 @@ void TCursor::State::land(int64_t at)
 {
     index = at;
     rowid = handle->rowidAt(at);
+    rowidGeneration = handle->generation();
     sortKey.reset();
     if (!handle->keyed())
         sortKey = SortKey {handle->positionAt(at), {}};
@@ -54,7 +56,7 @@ void TCursor::State::standAt(int64_t at)
 
 void TCursor::State::standNowhere(int64_t at)
 {
-    rowid = 0;
+    rowid = NoRowid;
     index = at;
     sortKey.reset();
     rowCached = false;
@@ -80,9 +82,15 @@ bool TCursor::State::relocate()
         standNowhere(low);
         return true;
     }
-    if (rowid == 0) {
+    if (!onRow()) {
         land(low);
         return true;
+    }
+    if (const auto moved = handle->movedTo(rowid, rowidGeneration)) {
+        if (pendingRowid == rowid)
+            pendingRowid = *moved;
+        rowid = *moved;
+        sortKey.reset();
     }
     if (index >= low && index < high && handle->rowidAt(index) == rowid) {
         land(index);
@@ -140,7 +148,7 @@ const std::vector<Value>* TCursor::State::currentValues()
 {
     if (pending != Pending::None)
         return &values;
-    if (rowid == 0)
+    if (!onRow())
         return nullptr;
     if (!rowCached) {
         const bool placed
@@ -180,12 +188,13 @@ void TCursor::State::dropPending()
 {
     pending = Pending::None;
     values.clear();
-    pendingRowid = 0;
+    pendingRowid = NoRowid;
 }
 
 bool TCursor::State::settleAfterWrite(int64_t newRowid, int64_t at)
 {
     rowid = newRowid;
+    rowidGeneration = handle->generation();
     index = at;
     sortKey.reset();
     rowCached = false;
@@ -200,10 +209,12 @@ bool TCursor::State::post()
     if (pending == Pending::None)
         return true;
     std::vector<Value> written = values;
-    int64_t writtenRowid = pendingRowid, at = 0;
+    // The row may have moved to another rowid (a key change through another cursor).
+    int64_t writtenRowid = handle->movedTo(pendingRowid, rowidGeneration).value_or(pendingRowid);
+    int64_t at = 0;
     const auto result = pending == Pending::New
         ? handle->insertRow(written, place, writtenRowid, at)
-        : handle->updateRow(pendingRowid, written, at);
+        : handle->updateRow(writtenRowid, written, at);
     if (result == TableHandle::Write::Ok) {
         dropPending();
         settleAfterWrite(writtenRowid, at);
@@ -240,7 +251,7 @@ bool TCursor::State::beginInsert(bool after)
     if (!requireEdit() || !post() || !sync())
         return false;
     place = {};
-    if (rowid != 0) {
+    if (onRow()) {
         place.anchorRowid = rowid;
         place.anchorKey = sortKey.value_or(SortKey {});
         place.after = after;

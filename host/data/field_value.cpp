@@ -188,7 +188,7 @@ std::optional<Value> toStored(const FieldDef& field, const Value& value)
     return std::nullopt;
 }
 
-Value fromStored(const FieldDef& field, const Value& stored)
+Value fromStored(const FieldDef& field, Value stored)
 {
     if (stored.isBlank())
         return Value();

@@ -19,6 +19,7 @@ public:
     /// Rows the work has written so far.
     int64_t rows() const { return m_rows.load(std::memory_order_relaxed); }
     void addRow() { m_rows.fetch_add(1, std::memory_order_relaxed); }
+    void setRows(int64_t rows) { m_rows.store(rows, std::memory_order_relaxed); }
     /// Rows the work has found so far, to be written once all are found and sorted.
     int64_t rowsFound() const { return m_found.load(std::memory_order_relaxed); }
     void addFoundRow() { m_found.fetch_add(1, std::memory_order_relaxed); }

@@ -55,9 +55,9 @@ void AnswerWriter::unwatch()
         return;
     m_progress->setInterrupt({});
     m_progress = nullptr;
-    // The trigger that counts the rows would outlive what it counts into.
+    // The handler that counts the rows would outlive what it counts into.
     if (m_connection)
-        (void)m_connection->exec("DROP TRIGGER IF EXISTS \"temp\".velta_progress");
+        m_connection->setProgressHandler(0, {});
 }
 
 void AnswerWriter::abandon()
@@ -93,9 +93,10 @@ bool AnswerWriter::begin(const std::filesystem::path& answerFile)
         return false;
     m_connection->setBusyTimeout(m_session.busyTimeoutMs());
     // The file is private until renamed and thrown away on any failure, and commit()
-    // flushes it once: it needs neither a journal nor syncs while it is written.
+    // flushes it once: it needs neither a journal nor syncs while it is written. Sorts
+    // beyond the page cache spill to temporary files instead of growing in memory.
     return m_connection->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
-                              "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768;")
+                              "PRAGMA temp_store = FILE; PRAGMA cache_size = -32768;")
         || fail();
 }
 
@@ -121,7 +122,7 @@ std::optional<std::string> AnswerWriter::serverTable(const std::filesystem::path
 
 bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::string& select,
     const std::vector<Value>& parameters, const std::vector<std::string>& fields,
-    const std::string& name)
+    const std::string& name, bool found)
 {
     // The session's own connection to the server: the query needs no table's handle.
     auto* server = m_session.isServerFile(file)
@@ -149,6 +150,8 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
             insert->bind(static_cast<int>(i + 1), row[i]);
         inserted = insert->step() == sql::Statement::Step::Done;
         insert->reset();
+        if (found && m_progress)
+            m_progress->addFoundRow();
         return inserted;
     });
     if (!inserted)
@@ -170,15 +173,14 @@ std::optional<std::string> AnswerWriter::serverDialect(
 }
 
 std::optional<std::string> AnswerWriter::attach(
-    const std::filesystem::path& file, const std::string& alias)
+    const std::filesystem::path& file, const std::string& alias, bool mapped)
 {
     const std::string name = quoteIdentifier(alias);
     m_error = sql::openRefusal(file);
     if (!m_error.empty())
         return std::nullopt;
-    // Memory-mapped: a join reads the pages of its tables many times over.
     if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
-        || !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824")) {
+        || (mapped && !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824"))) {
         fail();
         return std::nullopt;
     }
@@ -193,16 +195,11 @@ bool AnswerWriter::detach(const std::string& alias)
 bool AnswerWriter::watch(WorkProgress& progress)
 {
     WorkProgress* counted = &progress;
-    const bool counting = m_connection->createFunction("velta_row_written", 0,
-                              [counted](const std::vector<Value>&) {
-                                  counted->addRow();
-                                  return Value();
-                              })
-        && m_connection->createFunction("velta_row_found", 0, [counted](const std::vector<Value>&) {
-               counted->addFoundRow();
-               return Value(int64_t {1});
-           });
-    if (!counting)
+    if (!m_connection->createFunction(
+            std::string(FoundRowCounter), -1, [counted](const std::vector<Value>&) {
+                counted->addFoundRow();
+                return Value(int64_t {1});
+            }))
         return fail();
     m_progress = counted;
     sql::Connection* connection = m_connection.get();
@@ -219,33 +216,43 @@ bool AnswerWriter::create(const TableSchema& schema)
 bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::string>& columns,
     const std::vector<SortColumn>& order, const std::vector<Value>& parameters)
 {
-    // The fields take the SELECT's columns in order, and the position column numbers the
-    // rows in answer order.
-    std::string fields, values;
+    // The fields take the SELECT's columns in order. The rows go in in answer order, so
+    // that their rowids number them: the answer's table order is its rowid order.
+    std::string fields;
     for (const FieldDef& field : m_fields)
-        fields += quoteIdentifier(field.name) + ", ";
-    for (const std::string& column : columns)
-        values += quoteIdentifier(column) + ", ";
+        fields += (fields.empty() ? "" : ", ") + quoteIdentifier(field.name);
     std::string orderBy;
     for (const SortColumn& sort : order) {
-        orderBy += (orderBy.empty() ? "" : ", ") + quoteIdentifier(columns.at(sort.column));
+        if (sort.column >= columns.size()) {
+            m_error = "no answer column " + std::to_string(sort.column + 1);
+            return false;
+        }
+        orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + std::to_string(sort.column + 1);
         if (sort.descending)
             orderBy += " DESC";
     }
-    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields
-        + quoteIdentifier(format::PositionColumn) + ") SELECT " + values
-        + "row_number() OVER (ORDER BY " + orderBy + ") * " + std::to_string(format::PositionStep)
-        + " FROM (" + select + ")";
-    // While the work is watched its rows are counted as they are found, before the sort.
-    if (m_progress)
-        m_statement += " WHERE velta_row_found()";
-    // A trigger of the connection's own counts the rows as they go in: the file keeps
-    // no trace of it.
-    if (m_progress
-        && !m_connection->exec("CREATE TEMP TRIGGER velta_progress AFTER INSERT ON \"main\"."
-            + quoteIdentifier(format::DataTable) + " BEGIN SELECT velta_row_written(); END"))
+    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields + ") "
+        + select + orderBy;
+    // While the work is watched, the rowid of the row inserted last counts the rows
+    // written so far.
+    if (m_progress) {
+        WorkProgress* counted = m_progress;
+        sql::Connection* connection = m_connection.get();
+        connection->setLastInsertRowId(0);
+        connection->setProgressHandler(ProgressSteps,
+            [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
+    }
+    const bool inserted = m_connection->run(m_statement, parameters);
+    if (m_progress) {
+        m_connection->setProgressHandler(0, {});
+        if (inserted)
+            m_progress->setRows(m_connection->changes());
+    }
+    if (!inserted)
         return fail();
-    return m_connection->run(m_statement, parameters) || fail();
+    const TableSchema schema {m_fields, {}};
+    return format::writeStatistics(
+        *m_connection, "main", format::newLayout(schema), schema, m_connection->changes(), m_error);
 }
 
 bool AnswerWriter::commit()

@@ -46,8 +46,10 @@ public:
     sql::Connection& connection();
 
     /// Makes the rows of the table file readable under `alias`; the SQL name of its rows,
-    /// or nullopt with lastError().
-    std::optional<std::string> attach(const std::filesystem::path& file, const std::string& alias);
+    /// or nullopt with lastError(). With `mapped`, the file is read through a memory map,
+    /// which pays where its pages are read many times over (the tables a join probes).
+    std::optional<std::string> attach(
+        const std::filesystem::path& file, const std::string& alias, bool mapped = false);
     [[nodiscard]] bool detach(const std::string& alias);
 
     /// True when the table is one of a server's working database: it is not attached,
@@ -61,16 +63,21 @@ public:
         const std::filesystem::path& file, const std::string& select);
     /// Runs `select` (in the server's terms, bound to `parameters`) on the server of
     /// `file` and puts its rows, whose columns are `fields`, into a temporary table `name`
-    /// here. False when the server refused it.
+    /// here. False when the server refused it. With `found`, they are the answer's rows,
+    /// counted as found while the work is watched.
     [[nodiscard]] bool copyFromServer(const std::filesystem::path& file, const std::string& select,
         const std::vector<Value>& parameters, const std::vector<std::string>& fields,
-        const std::string& name);
+        const std::string& name, bool found = false);
 
     /// Counts the rows insertRows writes into `progress`, and lets `progress` interrupt
     /// what runs on the connection, until unwatch(). After begin().
     [[nodiscard]] bool watch(WorkProgress& progress);
     /// Ends the watch: `progress` may go.
     void unwatch();
+    /// While watched, the SQL function that counts a row as found: the SELECT given to
+    /// insertRows calls it, as the last of its conditions, once for each row it keeps
+    /// before the rows are sorted. It takes any arguments and returns 1. Empty otherwise.
+    std::string_view foundRowCounter() const { return m_progress ? FoundRowCounter : ""; }
 
     /// Makes the answer's table with `schema`.
     [[nodiscard]] bool create(const TableSchema& schema);
@@ -79,9 +86,10 @@ public:
         std::size_t column = 0; // index into the columns of insertRows
         bool descending = false;
     };
-    /// Inserts the rows of `select` (bound to `parameters` as ?1, ?2, ...), whose result
-    /// columns `columns` hold the answer's fields in field order, in the order `order`
-    /// gives (most significant first).
+    /// Inserts the rows of `select` (bound to `parameters` as ?1, ?2, ...; a SELECT without
+    /// an ORDER BY), whose result columns `columns` hold the answer's fields in field
+    /// order, in the order `order` gives (most significant first), which is then the
+    /// answer's table order. Writes the planner's statistics of the answer.
     [[nodiscard]] bool insertRows(const std::string& select,
         const std::vector<std::string>& columns, const std::vector<SortColumn>& order,
         const std::vector<Value>& parameters);
@@ -99,6 +107,10 @@ public:
     const std::string& lastError() const { return m_error; }
 
 private:
+    static constexpr std::string_view FoundRowCounter = "velta_row_found";
+    /// Virtual machine steps between two counts of the rows written.
+    static constexpr int ProgressSteps = 4096;
+
     bool fail();
     void abandon();
 

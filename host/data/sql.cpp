@@ -12,6 +12,7 @@ namespace host::data::sql {
 
 struct Connection::Impl {
     sqlite3* db = nullptr;
+    std::function<void()> progress;
     ~Impl()
     {
         if (db)
@@ -312,6 +313,10 @@ std::unique_ptr<Connection> Connection::open(
         error = sqlite3_errstr(code);
         return nullptr;
     }
+    // Before SQLite's first use in the process: no counts of its memory, which cost a
+    // lock and bookkeeping on every allocation and which nothing here reads.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
     std::unique_ptr<Connection> connection(new Connection());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -457,6 +462,27 @@ bool Connection::inTransaction() const
 void Connection::interrupt()
 {
     sqlite3_interrupt(m_impl->db);
+}
+
+void Connection::setLastInsertRowId(int64_t rowid)
+{
+    sqlite3_set_last_insert_rowid(m_impl->db, rowid);
+}
+
+void Connection::setProgressHandler(int steps, std::function<void()> handler)
+{
+    m_impl->progress = std::move(handler);
+    if (steps <= 0 || !m_impl->progress) {
+        sqlite3_progress_handler(m_impl->db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        m_impl->db, steps,
+        [](void* impl) {
+            static_cast<Impl*>(impl)->progress();
+            return 0; // go on
+        },
+        m_impl.get());
 }
 
 Statement::Statement(bool sqlite)

@@ -52,6 +52,8 @@ public:
         const std::string& name, int argumentCount, AggregateFactory factory);
     virtual void setBusyTimeout(int ms);
     virtual int64_t lastInsertRowId() const;
+    /// What lastInsertRowId() returns until the next insert (SQLite's connections).
+    void setLastInsertRowId(int64_t rowid);
     /// Rows changed by the last INSERT, UPDATE or DELETE.
     virtual int64_t changes() const;
     /// True while a transaction is open on this connection.
@@ -62,6 +64,10 @@ public:
     bool lastFailureWasBusy() const { return m_busy; }
     /// Makes a running statement stop with an error (safe from another thread).
     virtual void interrupt();
+    /// Calls `handler` every `steps` steps of SQLite's virtual machine while a statement
+    /// runs, on the thread that runs it; an empty handler (or 0 steps) calls nothing
+    /// (SQLite's connections).
+    void setProgressHandler(int steps, std::function<void()> handler);
 
 protected:
     /// Without `sqlite`, a connection of another kind (a server's) that overrides the calls.

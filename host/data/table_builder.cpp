@@ -29,6 +29,7 @@ struct TableBuilder::Impl {
     std::unique_ptr<sql::Statement> insert, keyLookup;
     std::vector<int64_t> nextNumber; // per field; used for autoincrement fields
     std::vector<size_t> keyFields;
+    format::Layout layout = format::Layout::RowidOrder;
     std::vector<Value> stored; // the row being appended, as stored, where it was converted
     std::vector<const Value*> bound; // the value bound for each field
     // Rows of an unkeyed table go in by batches, one statement for many rows.
@@ -38,7 +39,9 @@ struct TableBuilder::Impl {
     bool conversionFailed = false; // a value redefine() could not convert
 
     bool flush(std::string& error);
-    bool insertOne(const std::vector<const Value*>& row, const Value& position, std::string& error);
+    bool insertOne(const std::vector<const Value*>& row, std::string& error);
+    /// Gives a table keyed on its rowid an index on its key instead.
+    bool leaveRowidKey(std::string& error);
     int64_t rows = 0;
     int failedField = -1;
     // For a table of a server: the directory it is built in first, then copied from.
@@ -59,12 +62,10 @@ struct TableBuilder::Impl {
     }
 };
 
-bool TableBuilder::Impl::insertOne(
-    const std::vector<const Value*>& row, const Value& position, std::string& error)
+bool TableBuilder::Impl::insertOne(const std::vector<const Value*>& row, std::string& error)
 {
     for (size_t i = 0; i < row.size(); ++i)
         insert->bindUncopied(static_cast<int>(i + 1), *row[i]);
-    insert->bind(static_cast<int>(row.size() + 1), position);
     const auto step = insert->step();
     insert->reset();
     if (step == sql::Statement::Step::Done)
@@ -75,7 +76,7 @@ bool TableBuilder::Impl::insertOne(
 
 bool TableBuilder::Impl::flush(std::string& error)
 {
-    const size_t columns = schema.fields.size() + 1;
+    const size_t columns = schema.fields.size();
     if (batched == batch.size() && batchInsert) {
         for (size_t row = 0; row < batched; ++row) {
             for (size_t i = 0; i < columns; ++i)
@@ -88,15 +89,24 @@ bool TableBuilder::Impl::flush(std::string& error)
             return false;
         }
     } else {
-        std::vector<const Value*> values(columns - 1);
+        std::vector<const Value*> values(columns);
         for (size_t row = 0; row < batched; ++row) {
-            for (size_t i = 0; i + 1 < columns; ++i)
+            for (size_t i = 0; i < columns; ++i)
                 values[i] = &batch[row][i];
-            if (!insertOne(values, batch[row][columns - 1], error))
+            if (!insertOne(values, error))
                 return false;
         }
     }
     batched = 0;
+    return true;
+}
+
+bool TableBuilder::Impl::leaveRowidKey(std::string& error)
+{
+    const auto indexed = format::convertLayout(*connection, "main", schema, layout, error);
+    if (!indexed)
+        return false;
+    layout = *indexed;
     return true;
 }
 
@@ -164,11 +174,11 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
         return false;
     auto& db = *impl->connection;
     // The file is private until renamed and is thrown away on any failure: it needs no
-    // journal while it is built.
-    // An unkeyed table gets its order index when it is full; a keyed one has its key's
-    // from the start, which refuses a key that repeats.
+    // journal while it is built. A new unkeyed table stands in rowid order, which needs
+    // neither positions nor an index; a keyed one has its key's index or rowid from the
+    // start, which refuses a key that repeats.
     if (!db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536")
-        || !format::writeSchema(db, "main", schema, m_error, !schema.key.empty())) {
+        || !format::writeSchema(db, "main", schema, m_error)) {
         if (m_error.empty())
             m_error = db.lastError();
         return false;
@@ -180,21 +190,21 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     }
     std::string columns, marks;
     for (const auto& field : schema.fields) {
-        columns += sql::quoteIdentifier(field.name) + ", ";
-        marks += "?, ";
+        columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(field.name);
+        marks += marks.empty() ? "?" : ", ?";
     }
-    const std::string insert = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "("
-        + columns + sql::quoteIdentifier(format::PositionColumn) + ") VALUES";
-    impl->insert = db.prepare(insert + "(" + marks + "?)");
+    const std::string insert
+        = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "(" + columns + ") VALUES";
+    impl->insert = db.prepare(insert + "(" + marks + ")");
     if (schema.key.empty()) {
         // A key that repeats is found row by row; other rows can go in many at a time.
-        const size_t rows = std::min<size_t>(BatchRows, MaxParameters / (schema.fields.size() + 1));
+        const size_t rows = std::min<size_t>(BatchRows, MaxParameters / schema.fields.size());
         std::string values;
         for (size_t row = 0; row < rows; ++row)
-            values += (row ? ", (" : "(") + marks + "?)";
+            values += (row ? ", (" : "(") + marks + ")";
         if (rows > 1) {
             impl->batchInsert = db.prepare(insert + values);
-            impl->batch.assign(rows, std::vector<Value>(schema.fields.size() + 1));
+            impl->batch.assign(rows, std::vector<Value>(schema.fields.size()));
         }
     }
     for (const auto& name : schema.key)
@@ -212,6 +222,7 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
         return false;
     }
     impl->nextNumber.assign(schema.fields.size(), 1);
+    impl->layout = format::newLayout(schema);
     m_impl = std::move(impl);
     return true;
 }
@@ -287,19 +298,19 @@ bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
     };
     const bool blankKey = std::any_of(impl.keyFields.begin(), impl.keyFields.end(),
         [&impl](size_t field) { return impl.bound[field]->isBlank(); });
+    // A blank key can't be a rowid: the table takes an index on its key instead.
+    if (blankKey && impl.layout == format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
+        return false;
     if (blankKey && keyRepeats())
         return repeated();
-    const Value position
-        = impl.keyFields.empty() ? Value((impl.rows + 1) * format::PositionStep) : Value();
     if (impl.batchInsert) {
         auto& pending = impl.batch[impl.batched++];
         for (size_t i = 0; i < fields.size(); ++i)
             pending[i] = *impl.bound[i];
-        pending[fields.size()] = position;
         ++impl.rows;
         return impl.batched < impl.batch.size() || impl.flush(m_error);
     }
-    if (!impl.insertOne(impl.bound, position, m_error)) {
+    if (!impl.insertOne(impl.bound, m_error)) {
         if (!impl.keyFields.empty() && keyRepeats())
             return repeated();
         return false;
@@ -325,6 +336,11 @@ bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversio
     changed.fields[index] = field;
     changed.fields[index].name = impl.schema.fields[index].name;
     if (!format::validateSchema(changed, m_error))
+        return false;
+    // A key that is the rowid can only be an integer: one that becomes something else
+    // takes an index on the key first.
+    if (impl.layout == format::Layout::RowidKey
+        && format::newLayout(changed) != format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
         return false;
     auto& db = *impl.connection;
     const std::string column = sql::quoteIdentifier(changed.fields[index].name);
@@ -395,7 +411,7 @@ bool TableBuilder::finish()
     counter.reset();
     impl.insert.reset();
     impl.keyLookup.reset();
-    if (impl.keyFields.empty() && !format::writeOrderIndex(db, "main", impl.schema, m_error))
+    if (!format::writeStatistics(db, "main", impl.layout, impl.schema, impl.rows, m_error))
         return false;
     // Synced in full before the file takes the table's name.
     if (!impl.transaction->commit()) {

@@ -1,5 +1,6 @@
 // Writes and reads the layout of a table inside its SQLite file: field list, meta
-// values, autoincrement counters and the data table with its order index.
+// values, autoincrement counters and the data table with its order index; turns the
+// rowid layouts into indexed ones, and writes planner statistics.
 #include "host/data/internal/table_format.h"
 
 #include "host/base/text.h"
@@ -9,6 +10,57 @@ namespace host::data::format {
 namespace {
 
 constexpr std::string_view KeySeparator = "\n";
+constexpr std::string_view OrderIndex = "_velta_order";
+
+struct LayoutName {
+    Layout layout;
+    std::string_view name;
+};
+constexpr LayoutName LayoutNames[] = {
+    {Layout::PositionIndex, "position index"},
+    {Layout::RowidOrder, "rowid order"},
+    {Layout::KeyIndex, "key index"},
+    {Layout::RowidKey, "rowid key"},
+};
+
+std::string_view layoutName(Layout layout)
+{
+    for (const auto& entry : LayoutNames) {
+        if (entry.layout == layout)
+            return entry.name;
+    }
+    return {};
+}
+
+std::optional<Layout> layoutNamed(std::string_view name)
+{
+    for (const auto& entry : LayoutNames) {
+        if (entry.name == name)
+            return entry.layout;
+    }
+    return std::nullopt;
+}
+
+/// The layout a file of format 1 has.
+Layout firstFormatLayout(const TableSchema& schema)
+{
+    return schema.key.empty() ? Layout::PositionIndex : Layout::KeyIndex;
+}
+
+/// Whether `layout` fits the schema's key.
+bool layoutFits(Layout layout, const TableSchema& schema)
+{
+    switch (layout) {
+    case Layout::PositionIndex:
+    case Layout::RowidOrder:
+        return schema.key.empty();
+    case Layout::KeyIndex:
+        return !schema.key.empty();
+    case Layout::RowidKey:
+        return newLayout(schema) == Layout::RowidKey;
+    }
+    return false;
+}
 
 bool hasControlCharacter(std::string_view name)
 {
@@ -59,23 +111,54 @@ bool run(sql::Connection& connection, const std::string& text, std::string& erro
     return false;
 }
 
-std::string orderIndexStatement(std::string_view schemaName, const TableSchema& schema)
+/// CREATE TABLE of a data table named `table` with the columns of `schema`; with
+/// `rowidKey`, the one key field is the rowid.
+std::string createDataTable(
+    std::string_view schemaName, std::string_view table, const TableSchema& schema, bool rowidKey)
 {
-    std::string text = "CREATE UNIQUE INDEX " + qualified(schemaName, "_velta_order") + " ON "
+    std::string text = "CREATE TABLE " + qualified(schemaName, table) + "(";
+    for (const auto& field : schema.fields) {
+        text += sql::quoteIdentifier(field.name);
+        if (rowidKey && field.name == schema.key.front())
+            text += " INTEGER PRIMARY KEY";
+        text += ", ";
+    }
+    return text + sql::quoteIdentifier(PositionColumn) + " INTEGER);";
+}
+
+std::string createOrderIndex(std::string_view schemaName, const std::vector<std::string>& columns)
+{
+    std::string text = "CREATE UNIQUE INDEX " + qualified(schemaName, OrderIndex) + " ON "
         + sql::quoteIdentifier(DataTable) + "(";
-    if (schema.key.empty())
-        text += sql::quoteIdentifier(PositionColumn);
-    for (size_t i = 0; i < schema.key.size(); ++i)
-        text += (i ? ", " : "") + sql::quoteIdentifier(schema.key[i]);
+    for (size_t i = 0; i < columns.size(); ++i)
+        text += (i ? ", " : "") + sql::quoteIdentifier(columns[i]);
     return text + ");";
+}
+
+std::string setLayout(std::string_view schemaName, Layout layout)
+{
+    return "INSERT OR REPLACE INTO " + qualified(schemaName, MetaTable) + " VALUES('layout', "
+        + sql::quoteString(layoutName(layout)) + ");";
 }
 
 } // namespace
 
-bool writeOrderIndex(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, std::string& error)
+Layout newLayout(const TableSchema& schema)
 {
-    return run(connection, orderIndexStatement(schemaName, schema), error);
+    if (schema.key.empty())
+        return Layout::RowidOrder;
+    if (schema.key.size() == 1) {
+        const auto field = schema.indexOf(schema.key.front());
+        const FieldType type = field ? schema.fields[*field].type : FieldType::Alpha;
+        if (type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoIncrement)
+            return Layout::RowidKey;
+    }
+    return Layout::KeyIndex;
+}
+
+bool ordersByRowid(Layout layout)
+{
+    return layout == Layout::RowidOrder || layout == Layout::RowidKey;
 }
 
 bool isReservedName(std::string_view name)
@@ -138,7 +221,7 @@ bool validateSchema(const TableSchema& schema, std::string& error)
 }
 
 bool writeSchema(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, std::string& error, bool orderIndex)
+    const TableSchema& schema, std::string& error)
 {
     if (!validateSchema(schema, error))
         return false;
@@ -154,12 +237,10 @@ bool writeSchema(sql::Connection& connection, std::string_view schemaName,
         + "(no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL);" + "CREATE TABLE "
         + qualified(schemaName, MetaTable) + "(key TEXT PRIMARY KEY, value);" + "CREATE TABLE "
         + qualified(schemaName, CountersTable) + "(field TEXT PRIMARY KEY, next INTEGER NOT NULL);";
-    text += "CREATE TABLE " + qualified(schemaName, DataTable) + "(";
-    for (const auto& field : schema.fields)
-        text += sql::quoteIdentifier(field.name) + ", ";
-    text += sql::quoteIdentifier(PositionColumn) + " INTEGER);";
-    if (orderIndex)
-        text += orderIndexStatement(schemaName, schema);
+    const Layout layout = newLayout(schema);
+    text += createDataTable(schemaName, DataTable, schema, layout == Layout::RowidKey);
+    if (layout == Layout::KeyIndex)
+        text += createOrderIndex(schemaName, schema.key);
     for (size_t i = 0; i < schema.fields.size(); ++i) {
         const auto& field = schema.fields[i];
         text += "INSERT INTO " + qualified(schemaName, FieldsTable) + " VALUES("
@@ -173,13 +254,14 @@ bool writeSchema(sql::Connection& connection, std::string_view schemaName,
         + std::to_string(FormatVersion) + ");";
     text += "INSERT INTO " + qualified(schemaName, MetaTable) + " VALUES('key', "
         + sql::quoteString(joinKey(schema.key)) + ");";
+    text += setLayout(schemaName, layout);
     if (!run(connection, text, error))
         return fail();
     return run(connection, "RELEASE velta_schema", error) || fail();
 }
 
 std::optional<TableSchema> readSchema(
-    sql::Connection& connection, std::string_view schemaName, std::string& error)
+    sql::Connection& connection, std::string_view schemaName, std::string& error, Layout* layout)
 {
     auto notOurs = [&](std::string reason) -> std::optional<TableSchema> {
         error = std::move(reason);
@@ -208,7 +290,8 @@ std::optional<TableSchema> readSchema(
     auto meta = connection.prepare("SELECT key, value FROM " + qualified(schemaName, MetaTable));
     if (!meta)
         return notOurs("not a table: " + connection.lastError());
-    bool formatSeen = false;
+    int64_t format = 0;
+    std::optional<std::string> layoutText;
     while (true) {
         const auto step = meta->step();
         if (step == sql::Statement::Step::Error)
@@ -222,17 +305,26 @@ std::optional<TableSchema> readSchema(
                 return notOurs("not a table: bad format");
             if (value.integer() > FormatVersion)
                 return notOurs("table format " + value.display() + " is newer than this program");
-            formatSeen = true;
+            format = value.integer();
         } else if (key == "key") {
             schema.key = splitKey(value.text());
+        } else if (key == "layout") {
+            layoutText = value.display();
         }
     }
-    if (!formatSeen)
+    if (format == 0)
         return notOurs("not a table: no format");
 
     std::string invalid;
     if (!validateSchema(schema, invalid))
         return notOurs("not a table: " + invalid);
+    Layout stored = firstFormatLayout(schema);
+    if (format >= 2) {
+        const auto named = layoutText ? layoutNamed(*layoutText) : std::nullopt;
+        if (!named || !layoutFits(*named, schema))
+            return notOurs("not a table: bad layout");
+        stored = *named;
+    }
 
     // The data table must have one column per field and the position column.
     auto data
@@ -249,7 +341,62 @@ std::optional<TableSchema> readSchema(
         "SELECT field, next FROM " + qualified(schemaName, CountersTable) + " LIMIT 0");
     if (!counters)
         return notOurs("not a table: " + connection.lastError());
+    if (layout)
+        *layout = stored;
     return schema;
+}
+
+std::optional<Layout> convertLayout(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, Layout layout, std::string& error)
+{
+    const std::string data = qualified(schemaName, DataTable);
+    const std::string position = sql::quoteIdentifier(PositionColumn);
+    if (layout == Layout::RowidOrder) {
+        const std::string text = "UPDATE " + data + " SET " + position + " = _rowid_ * "
+            + std::to_string(PositionStep) + ";"
+            + createOrderIndex(schemaName, {std::string(PositionColumn)})
+            + setLayout(schemaName, Layout::PositionIndex);
+        if (!run(connection, text, error))
+            return std::nullopt;
+        return Layout::PositionIndex;
+    }
+    if (layout != Layout::RowidKey)
+        return layout;
+    // The data table is made again with the key as a plain column; rows keep their rowids.
+    constexpr std::string_view Rebuilt = "_velta_data";
+    std::string columns;
+    for (const auto& field : schema.fields)
+        columns += sql::quoteIdentifier(field.name) + ", ";
+    columns += position;
+    const std::string text = createDataTable(schemaName, Rebuilt, schema, false) + "INSERT INTO "
+        + qualified(schemaName, Rebuilt) + "(_rowid_, " + columns + ") SELECT _rowid_, " + columns
+        + " FROM " + data + ";" + "DROP TABLE " + data + ";" + "ALTER TABLE "
+        + qualified(schemaName, Rebuilt) + " RENAME TO " + sql::quoteIdentifier(DataTable) + ";"
+        + createOrderIndex(schemaName, schema.key) + setLayout(schemaName, Layout::KeyIndex);
+    if (!run(connection, text, error))
+        return std::nullopt;
+    return Layout::KeyIndex;
+}
+
+bool writeStatistics(sql::Connection& connection, std::string_view schemaName, Layout layout,
+    const TableSchema& schema, int64_t rows, std::string& error)
+{
+    // Analysing the small meta table makes sqlite_stat1 in a file that has none.
+    const std::string stat = qualified(schemaName, "sqlite_stat1");
+    std::string text = "ANALYZE " + qualified(schemaName, MetaTable) + ";DELETE FROM " + stat
+        + " WHERE tbl = " + sql::quoteString(DataTable) + ";";
+    if (layout == Layout::KeyIndex && schema.key.size() > 1) {
+        // How many rows share a leading part of the key takes a look at the rows; a
+        // bounded sample is enough for the planner.
+        text += "PRAGMA analysis_limit = 1000; ANALYZE " + qualified(schemaName, DataTable)
+            + "; PRAGMA analysis_limit = 0;";
+    } else if (rows > 0) {
+        const bool indexed = !ordersByRowid(layout);
+        text += "INSERT INTO " + stat + " VALUES(" + sql::quoteString(DataTable) + ", "
+            + (indexed ? sql::quoteString(OrderIndex) : std::string("NULL")) + ", "
+            + sql::quoteString(std::to_string(rows) + (indexed ? " 1" : "")) + ");";
+    }
+    return run(connection, text, error);
 }
 
 } // namespace host::data::format

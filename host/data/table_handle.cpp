@@ -58,7 +58,9 @@ TableHandle::~TableHandle()
     // Statements go before their connection.
     m_statements.clear();
     m_selectBlock.reset();
+    m_selectRange.reset();
     m_dataVersion.reset();
+    m_schemaVersion.reset();
     m_selectRow.reset();
     m_selectSortKey.reset();
     m_readCounter.reset();
@@ -100,7 +102,7 @@ std::shared_ptr<TableHandle> TableHandle::open(
         return nullptr;
     handle->m_connection->setBusyTimeout(busyTimeoutMs);
     // Reading the schema also rolls back a transaction that a killed writer left behind.
-    auto schema = format::readSchema(*handle->m_connection, "main", error);
+    auto schema = format::readSchema(*handle->m_connection, "main", error, &handle->m_layout);
     if (!schema) {
         if (handle->m_connection->lastFailureWasBusy()) {
             error = "the table is locked by another process";
@@ -141,6 +143,9 @@ std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& loc
     std::shared_ptr<TableHandle> handle(new TableHandle());
     handle->m_file = file;
     handle->m_schema = std::move(*schema);
+    // The order by position or by key, as format 1 files keep it.
+    handle->m_layout
+        = handle->m_schema.key.empty() ? format::Layout::PositionIndex : format::Layout::KeyIndex;
     handle->m_serverName = name;
     handle->m_serverSchema = location.schema;
     handle->m_dataTable = server::qualified(location.schema, name);
@@ -185,6 +190,7 @@ std::shared_ptr<TableHandle> TableHandle::openInMemory(
     if (!format::writeSchema(*handle->m_connection, "main", schema, error))
         return nullptr;
     handle->m_schema = schema;
+    handle->m_layout = format::newLayout(schema);
     if (!handle->prepareStatements()) {
         error = handle->m_error;
         return nullptr;
@@ -204,20 +210,6 @@ bool TableHandle::prepareStatements()
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = i;
     m_fieldColumns = columnList(m_schema, all);
-    if (keyed()) {
-        m_sortKeyColumns = columnList(m_schema, m_keyFields);
-        m_orderClause = "ORDER BY " + m_sortKeyColumns;
-        if (onServer()) {
-            // Blanks sort first, as SQLite sorts them.
-            m_orderClause = "ORDER BY ";
-            for (size_t i = 0; i < m_keyFields.size(); ++i)
-                m_orderClause += (i ? ", " : "")
-                    + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name) + " NULLS FIRST";
-        }
-    } else {
-        m_sortKeyColumns = sql::quoteIdentifier(format::PositionColumn);
-        m_orderClause = "ORDER BY " + m_sortKeyColumns;
-    }
     auto& db = *m_connection;
     const std::string& data = m_dataTable;
     const std::string counters = sql::quoteIdentifier(format::CountersTable);
@@ -230,24 +222,95 @@ bool TableHandle::prepareStatements()
                 + " SET next = next + ?1 WHERE tbl = ?2 AND field = ?3 RETURNING next - ?1");
     } else {
         m_dataVersion = db.prepare("PRAGMA data_version");
+        m_schemaVersion = db.prepare("PRAGMA schema_version");
         m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");
         m_bumpCounter = db.prepare("INSERT INTO " + counters
             + "(field, next) VALUES(?, ?) ON CONFLICT(field) DO UPDATE SET next = excluded.next");
     }
     m_selectRow = db.prepare("SELECT " + m_fieldColumns + " FROM " + data + " WHERE _rowid_ = ?");
-    m_selectSortKey
-        = db.prepare("SELECT " + m_sortKeyColumns + " FROM " + data + " WHERE _rowid_ = ?");
     std::string marks;
     for (int64_t i = 0; i < BlockRows; ++i)
         marks += i ? ", ?" : "?";
     m_selectBlock = db.prepare("SELECT _rowid_, " + m_fieldColumns + " FROM " + data
         + " WHERE _rowid_ IN (" + marks + ")");
-    if (!m_dataVersion || !m_selectRow || !m_selectSortKey || !m_readCounter
-        || (!m_bumpCounter && !onServer()) || !m_selectBlock) {
+    m_selectRange = db.prepare("SELECT _rowid_, " + m_fieldColumns + " FROM " + data
+        + " WHERE _rowid_ BETWEEN ? AND ? ORDER BY _rowid_");
+    if (!m_dataVersion || !m_selectRow || !m_readCounter || !m_selectBlock || !m_selectRange
+        || (!onServer() && (!m_schemaVersion || !m_bumpCounter))) {
+        fail("prepare");
+        return false;
+    }
+    // A server's tables keep the layout they were made with.
+    if (!onServer()) {
+        const auto cookie = schemaCookie();
+        if (!cookie)
+            return false;
+        m_schemaCookie = *cookie;
+    }
+    return prepareLayout();
+}
+
+bool TableHandle::prepareLayout()
+{
+    if (keyed()) {
+        m_sortKeyColumns = columnList(m_schema, m_keyFields);
+        m_orderClause = "ORDER BY " + m_sortKeyColumns;
+        if (onServer()) {
+            // Blanks sort first, as SQLite sorts them.
+            m_orderClause = "ORDER BY ";
+            for (size_t i = 0; i < m_keyFields.size(); ++i)
+                m_orderClause += (i ? ", " : "")
+                    + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name) + " NULLS FIRST";
+        }
+    } else if (m_layout == format::Layout::RowidOrder) {
+        m_sortKeyColumns = "(_rowid_ * " + std::to_string(format::PositionStep) + ")";
+        m_orderClause = "ORDER BY _rowid_";
+    } else {
+        m_sortKeyColumns = sql::quoteIdentifier(format::PositionColumn);
+        m_orderClause = "ORDER BY " + m_sortKeyColumns;
+    }
+    m_selectSortKey = m_connection->prepare(
+        "SELECT " + m_sortKeyColumns + " FROM " + m_dataTable + " WHERE _rowid_ = ?");
+    if (!m_selectSortKey) {
         fail("prepare");
         return false;
     }
     return true;
+}
+
+std::optional<int64_t> TableHandle::schemaCookie()
+{
+    const auto step = m_schemaVersion->step();
+    const int64_t cookie
+        = step == sql::Statement::Step::Row ? m_schemaVersion->column(0).integer() : 0;
+    m_schemaVersion->reset();
+    if (step != sql::Statement::Step::Row) {
+        fail("read");
+        return std::nullopt;
+    }
+    return cookie;
+}
+
+bool TableHandle::checkLayout()
+{
+    if (onServer())
+        return true;
+    const auto cookie = schemaCookie();
+    if (!cookie)
+        return false;
+    if (*cookie == m_schemaCookie)
+        return true;
+    m_schemaCookie = *cookie;
+    format::Layout layout = m_layout;
+    std::string error;
+    if (!format::readSchema(*m_connection, "main", error, &layout)) {
+        m_error = error;
+        return false;
+    }
+    if (layout == m_layout)
+        return true;
+    m_layout = layout;
+    return prepareLayout();
 }
 
 bool TableHandle::isSameFile() const
@@ -272,11 +335,27 @@ void TableHandle::fail(const std::string& what)
 void TableHandle::invalidate()
 {
     m_orderValid = false;
+    m_run.reset();
     m_rowids.clear();
     m_positions.clear();
     m_deleted.clear();
     m_deletedOrder.clear();
+    m_moved.clear();
+    m_movedOrder.clear();
     ++m_generation;
+}
+
+void TableHandle::rolledBack()
+{
+    invalidate();
+    if (onServer())
+        return; // a server's table keeps its layout
+    format::Layout layout = m_layout;
+    std::string error;
+    if (format::readSchema(*m_connection, "main", error, &layout) && layout != m_layout) {
+        m_layout = layout;
+        (void)prepareLayout();
+    }
 }
 
 std::optional<uint32_t> TableHandle::changeCounter() const
@@ -324,8 +403,11 @@ bool TableHandle::refresh(bool force)
         const bool first = !m_versionKnown;
         m_versionKnown = true;
         m_version = version;
-        if (!first)
+        if (!first) {
             invalidate();
+            // Another connection may have changed the layout along with the rows.
+            return checkLayout();
+        }
     }
     return true;
 }

@@ -40,7 +40,65 @@ TableHandle::Read TableHandle::readRow(int64_t rowid, std::vector<Value>& values
     return Read::Found;
 }
 
-TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values)
+bool TableHandle::readBlock(int64_t start, int64_t end)
+{
+    // Where table order is rowid order, the rows of the block are the rows of a range
+    // of rowids; other blocks are read by their rowids.
+    const bool range = format::ordersByRowid(m_layout);
+    sql::Statement& select = range ? *m_selectRange : *m_selectBlock;
+    if (range) {
+        select.bind(1, Value(rowidAt(start)));
+        select.bind(2, Value(rowidAt(end - 1)));
+    } else {
+        for (int64_t i = start; i < end; ++i)
+            select.bind(static_cast<int>(i - start + 1), Value(rowidAt(i)));
+    }
+    // The place of a row read in the block; nullopt for one that is not in it.
+    const auto slotOf = [&](int64_t rowid) -> std::optional<size_t> {
+        if (m_run)
+            return static_cast<size_t>(rowid - rowidAt(start));
+        const auto first = m_rowids.begin() + start, last = m_rowids.begin() + end;
+        if (range) {
+            const auto it = std::lower_bound(first, last, rowid);
+            if (it == last || *it != rowid)
+                return std::nullopt;
+            return static_cast<size_t>(it - first);
+        }
+        const auto it = std::find(first, last, rowid);
+        if (it == last)
+            return std::nullopt;
+        return static_cast<size_t>(it - first);
+    };
+    m_blockGeneration = 0;
+    m_blockRowids.assign(static_cast<size_t>(end - start), NoRowid);
+    m_blockValues.resize(static_cast<size_t>(end - start));
+    const size_t fieldCount = m_schema.fields.size();
+    while (true) {
+        const auto step = select.step();
+        if (step == sql::Statement::Step::Error) {
+            fail("read row");
+            select.reset();
+            return false;
+        }
+        if (step == sql::Statement::Step::Done)
+            break;
+        const int64_t rowid = select.column(0).integer();
+        const auto at = slotOf(rowid);
+        if (!at)
+            continue; // committed elsewhere since the order was read
+        m_blockRowids[*at] = rowid;
+        auto& row = m_blockValues[*at];
+        row.resize(fieldCount);
+        for (size_t i = 0; i < fieldCount; ++i)
+            row[i] = fromStored(m_schema.fields[i], select.column(static_cast<int>(i + 1)));
+    }
+    select.reset();
+    m_blockStart = start;
+    m_blockGeneration = m_generation;
+    return true;
+}
+
+TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values, bool take)
 {
     const int64_t rowid = rowidAt(index);
     const auto inBlock = [&]() {
@@ -51,43 +109,23 @@ TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& valu
     };
     if (!inBlock()) {
         // Walking backwards reads the block that ends here, else the one that starts here.
+        const int64_t rows = format::ordersByRowid(m_layout) ? RangeBlockRows : BlockRows;
         int64_t start = index;
         if (m_blockGeneration == m_generation && index + 1 == m_blockStart)
-            start = std::max<int64_t>(0, index - BlockRows + 1);
-        const int64_t end = std::min(size(), start + BlockRows);
-        std::map<int64_t, size_t> slot;
-        for (int64_t i = start; i < end; ++i) {
-            slot[rowidAt(i)] = static_cast<size_t>(i - start);
-            m_selectBlock->bind(static_cast<int>(i - start + 1), Value(rowidAt(i)));
-        }
-        m_blockGeneration = 0;
-        m_blockRowids.assign(static_cast<size_t>(end - start), 0);
-        m_blockValues.assign(static_cast<size_t>(end - start), {});
-        const size_t fieldCount = m_schema.fields.size();
-        while (true) {
-            const auto step = m_selectBlock->step();
-            if (step == sql::Statement::Step::Error) {
-                fail("read row");
-                m_selectBlock->reset();
-                return Read::Failed;
-            }
-            if (step == sql::Statement::Step::Done)
-                break;
-            const size_t at = slot[m_selectBlock->column(0).integer()];
-            m_blockRowids[at] = m_selectBlock->column(0).integer();
-            auto& row = m_blockValues[at];
-            row.resize(fieldCount);
-            for (size_t i = 0; i < fieldCount; ++i)
-                row[i] = fromStored(
-                    m_schema.fields[i], m_selectBlock->column(static_cast<int>(i + 1)));
-        }
-        m_selectBlock->reset();
-        m_blockStart = start;
-        m_blockGeneration = m_generation;
+            start = std::max<int64_t>(0, index - rows + 1);
+        if (!readBlock(start, std::min(size(), start + rows)))
+            return Read::Failed;
         if (!inBlock())
             return Read::Gone;
     }
-    values = m_blockValues[static_cast<size_t>(index - m_blockStart)];
+    const auto offset = static_cast<size_t>(index - m_blockStart);
+    if (!take) {
+        values = m_blockValues[offset];
+        return Read::Found;
+    }
+    // The caller's old row goes into the block, where the next read reuses its room.
+    values.swap(m_blockValues[offset]);
+    m_blockRowids[offset] = NoRowid; // read again when asked for again
     return Read::Found;
 }
 

@@ -5,6 +5,7 @@
 #include "host/data/internal/table_handle.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace host::data {
 
@@ -17,7 +18,55 @@ bool stepOk(sql::Statement& statement)
     return step != sql::Statement::Step::Error;
 }
 
+/// Runs an action when it goes out of scope, unless dismissed.
+class OnExit {
+public:
+    explicit OnExit(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+    }
+    ~OnExit()
+    {
+        if (m_action)
+            m_action();
+    }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    void dismiss() { m_action = nullptr; }
+
+private:
+    std::function<void()> m_action;
+};
+
 } // namespace
+
+bool TableHandle::leaveRowidLayout()
+{
+    const format::Layout before = m_layout;
+    const auto layout = format::convertLayout(*m_connection, "main", m_schema, m_layout, m_error);
+    if (!layout) {
+        m_busy = m_connection->lastFailureWasBusy();
+        return false;
+    }
+    expandRun();
+    if (before == format::Layout::RowidOrder) {
+        // Each row keeps the position it had.
+        m_positions.resize(m_rowids.size());
+        for (size_t i = 0; i < m_rowids.size(); ++i)
+            m_positions[i] = m_rowids[i] * format::PositionStep;
+    }
+    m_layout = *layout;
+    return prepareLayout();
+}
+
+void TableHandle::restoreLayout(format::Layout layout)
+{
+    if (m_layout == layout)
+        return;
+    m_layout = layout;
+    (void)prepareLayout();
+    invalidate();
+}
 
 TableHandle::Write TableHandle::failWrite(const std::string& what)
 {
@@ -67,7 +116,7 @@ std::optional<int64_t> TableHandle::keyConflict(
 
 std::optional<int64_t> TableHandle::placeIndex(const Place& place)
 {
-    if (place.anchorRowid == 0)
+    if (place.anchorRowid == NoRowid)
         return size();
     if (auto index = indexOf(place.anchorRowid, place.anchorKey))
         return place.after ? *index + 1 : *index;
@@ -93,7 +142,7 @@ bool TableHandle::makeRoom(
 {
     const int64_t n = size();
     if (index == n) {
-        position = (n ? m_positions.back() : 0) + format::PositionStep;
+        position = (n ? positionAt(n - 1) : 0) + format::PositionStep;
         return true;
     }
     const int64_t before = index > 0 ? m_positions[static_cast<size_t>(index - 1)] : 0;
@@ -185,7 +234,8 @@ bool TableHandle::insertStored(
 {
     for (size_t i = 0; i < stored.size(); ++i)
         insert.bind(static_cast<int>(i + 1), stored[i]);
-    insert.bind(static_cast<int>(stored.size() + 1), keyed() ? Value() : Value(position));
+    const bool positioned = m_layout == format::Layout::PositionIndex;
+    insert.bind(static_cast<int>(stored.size() + 1), positioned ? Value(position) : Value());
     const auto step = insert.step();
     insert.reset();
     return step == sql::Statement::Step::Done;
@@ -203,6 +253,7 @@ TableHandle::Write TableHandle::insertRow(
         return failWrite("begin");
     if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
+    OnExit keepLayout([this, before = m_layout] { restoreLayout(before); });
 
     for (size_t i = 0; i < m_schema.fields.size(); ++i) {
         if (m_schema.fields[i].type != FieldType::AutoIncrement)
@@ -217,13 +268,19 @@ TableHandle::Write TableHandle::insertRow(
     int64_t position = 0;
     std::vector<std::pair<int64_t, int64_t>> moves;
     if (keyed()) {
-        if (keyConflict(stored, 0)) {
+        if (keyConflict(stored, NoRowid)) {
             m_error = "the key already exists";
             return Write::KeyViolation;
         }
+        if (m_layout == format::Layout::RowidKey && stored[m_keyFields.front()].isBlank()
+            && !leaveRowidLayout())
+            return failWrite("insert");
         at = lowerBound(sortKeyOf(stored, 0));
     } else {
         at = placeIndex(place);
+        // Rows go in between others by their positions, which a RowidOrder table lacks.
+        if (at && *at < size() && m_layout == format::Layout::RowidOrder && !leaveRowidLayout())
+            return failWrite("insert");
         if (at && !makeRoom(*at, position, moves))
             return failWrite("insert");
     }
@@ -238,13 +295,12 @@ TableHandle::Write TableHandle::insertRow(
         invalidate();
         return failWrite("commit");
     }
+    keepLayout.dismiss();
 
     index = *at;
     for (const auto& [movedIndex, newPosition] : moves)
         m_positions[static_cast<size_t>(movedIndex)] = newPosition;
-    m_rowids.insert(m_rowids.begin() + index, rowid);
-    if (!keyed())
-        m_positions.insert(m_positions.begin() + index, position);
+    orderInsert(index, rowid, position);
     ++m_generation;
     return Write::Ok;
 }
@@ -265,6 +321,7 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
         return failWrite("begin");
     if (!refresh(true) || (!keyed() && !ensureOrder()))
         return m_busy ? Write::Busy : Write::Failed;
+    OnExit keepLayout([this, before = m_layout] { restoreLayout(before); });
 
     const auto count = static_cast<int64_t>(rows.size());
     for (size_t i = 0; i < m_schema.fields.size(); ++i) {
@@ -276,33 +333,40 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
         for (auto& row : stored)
             row[i] = Value(next++);
     }
+    // A blank key can't be a rowid.
+    if (m_layout == format::Layout::RowidKey
+        && std::any_of(stored.begin(), stored.end(),
+            [&](const auto& row) { return row[m_keyFields.front()].isBlank(); })
+        && !leaveRowidLayout())
+        return failWrite("insert");
     auto insert = statement(insertText());
     if (!insert)
         return failWrite("insert");
-    int64_t position = keyed() || m_positions.empty() ? 0 : m_positions.back();
-    std::vector<int64_t> positions, rowids;
+    // Unkeyed rows go at the end: past the last position, or at the next rowids.
+    int64_t position = keyed() || size() == 0 ? 0 : positionAt(size() - 1);
+    std::vector<std::pair<int64_t, int64_t>> added; // (rowid, position)
     for (const auto& row : stored) {
         // Earlier rows of the batch are in the table already, so they count too.
-        if (keyed() && keyConflict(row, 0)) {
+        if (keyed() && keyConflict(row, NoRowid)) {
             m_error = "the key already exists";
             return Write::KeyViolation;
         }
         position += format::PositionStep;
         if (!insertStored(*insert, row, position))
             return failWrite("insert");
-        positions.push_back(position);
-        rowids.push_back(m_connection->lastInsertRowId());
+        added.emplace_back(m_connection->lastInsertRowId(), position);
     }
     if (!transaction.commit()) {
         invalidate();
         return failWrite("commit");
     }
+    keepLayout.dismiss();
     if (keyed()) {
         invalidate();
         return Write::Ok;
     }
-    m_rowids.insert(m_rowids.end(), rowids.begin(), rowids.end());
-    m_positions.insert(m_positions.end(), positions.begin(), positions.end());
+    for (const auto& [rowid, rowPosition] : added)
+        orderInsert(size(), rowid, rowPosition);
     ++m_generation;
     return Write::Ok;
 }
@@ -324,7 +388,7 @@ TableHandle::Write TableHandle::findForWrite(
 }
 
 TableHandle::Write TableHandle::updateRow(
-    int64_t rowid, const std::vector<Value>& values, int64_t& index)
+    int64_t& rowid, const std::vector<Value>& values, int64_t& index)
 {
     std::vector<Value> stored;
     if (const Write check = storedRow(values, stored); check != Write::Ok)
@@ -336,6 +400,7 @@ TableHandle::Write TableHandle::updateRow(
     std::optional<int64_t> oldIndex;
     if (const Write found = findForWrite(rowid, "update", oldKey, oldIndex); found != Write::Ok)
         return found;
+    OnExit keepLayout([this, before = m_layout] { restoreLayout(before); });
     int64_t newIndex = *oldIndex;
     const SortKey newKey = sortKeyOf(stored, oldKey.position);
     const bool moves = keyed() && compare(oldKey, newKey) != 0;
@@ -344,6 +409,9 @@ TableHandle::Write TableHandle::updateRow(
             m_error = "the key already exists";
             return Write::KeyViolation;
         }
+        if (m_layout == format::Layout::RowidKey && stored[m_keyFields.front()].isBlank()
+            && !leaveRowidLayout())
+            return failWrite("update");
         auto at = lowerBound(newKey);
         if (!at)
             return failWrite("update");
@@ -372,16 +440,24 @@ TableHandle::Write TableHandle::updateRow(
     update->bind(static_cast<int>(binds.size() + 1), Value(rowid));
     if (update->step() != sql::Statement::Step::Done)
         return failWrite("update");
+    // In a RowidKey table the new key is the row's new rowid.
+    const int64_t newRowid = moves && m_layout == format::Layout::RowidKey
+        ? stored[m_keyFields.front()].integer()
+        : rowid;
     if (!transaction.commit()) {
         invalidate();
         return failWrite("commit");
     }
+    keepLayout.dismiss();
     if (moves) {
-        m_rowids.erase(m_rowids.begin() + *oldIndex);
+        orderErase(*oldIndex);
         if (newIndex > *oldIndex)
             --newIndex;
-        m_rowids.insert(m_rowids.begin() + newIndex, rowid);
+        orderInsert(newIndex, newRowid, 0);
         rememberDeleted(rowid, oldKey);
+        if (newRowid != rowid)
+            rememberMoved(rowid, newRowid);
+        rowid = newRowid;
     }
     index = newIndex;
     ++m_generation;
@@ -408,9 +484,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
         return failWrite("commit");
     }
     index = *at;
-    m_rowids.erase(m_rowids.begin() + index);
-    if (!keyed())
-        m_positions.erase(m_positions.begin() + index);
+    orderErase(index);
     rememberDeleted(rowid, std::move(key));
     ++m_generation;
     return Write::Ok;
@@ -442,6 +516,8 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         return failWrite("commit");
     }
     // The rows that stay, in order, in one pass.
+    expandRun();
+    const bool positioned = m_layout == format::Layout::PositionIndex;
     size_t kept = 0, next = 0;
     for (size_t i = 0; i < m_rowids.size(); ++i) {
         if (next < indexes.size() && static_cast<int64_t>(i) == indexes[next]) {
@@ -449,12 +525,12 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
             continue;
         }
         m_rowids[kept] = m_rowids[i];
-        if (!keyed())
+        if (positioned)
             m_positions[kept] = m_positions[i];
         ++kept;
     }
     m_rowids.resize(kept);
-    if (!keyed())
+    if (positioned)
         m_positions.resize(kept);
     ++m_generation;
     return Write::Ok;
@@ -474,8 +550,8 @@ TableHandle::Write TableHandle::deleteAll()
         return failWrite("commit");
     }
     invalidate();
-    m_rowids.clear();
-    m_positions.clear();
+    if (format::ordersByRowid(m_layout))
+        m_run = RowidRun {};
     m_orderValid = true;
     return Write::Ok;
 }

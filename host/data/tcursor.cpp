@@ -133,8 +133,8 @@ int64_t TCursor::recNo()
         return 0;
     const auto [low, high] = s.bounds();
     if (s.pending == State::Pending::New)
-        return s.index - low + (s.place.after && s.rowid != 0 ? 1 : 0) + 1;
-    if (s.rowid == 0 || high <= low)
+        return s.index - low + (s.place.after && s.onRow() ? 1 : 0) + 1;
+    if (!s.onRow() || high <= low)
         return 0;
     return s.index - low + 1;
 }
@@ -191,7 +191,7 @@ bool TCursor::nextRecord()
     if (!s.prepareMove())
         return false;
     const auto [low, high] = s.bounds();
-    if (s.rowid == 0 || s.index + 1 >= high) {
+    if (!s.onRow() || s.index + 1 >= high) {
         s.eot = true;
         return false;
     }
@@ -205,7 +205,7 @@ bool TCursor::priorRecord()
     if (!s.prepareMove())
         return false;
     const auto [low, high] = s.bounds();
-    if (s.rowid == 0 || s.index <= low) {
+    if (!s.onRow() || s.index <= low) {
         s.bot = true;
         return false;
     }
@@ -402,7 +402,7 @@ bool TCursor::deleteRecord()
     const auto [low, high] = s.bounds();
     if (s.pending == State::Pending::New) {
         // Dropping the new record leaves the cursor on the row that now holds its place.
-        const bool after = s.place.after && s.rowid != 0;
+        const bool after = s.place.after && s.onRow();
         s.dropPending();
         if (high <= low) {
             s.standNowhere(low);
@@ -412,7 +412,7 @@ bool TCursor::deleteRecord()
         return true;
     }
     s.dropPending();
-    if (s.rowid == 0)
+    if (!s.onRow())
         return s.fail("there is no record to delete");
     if (s.vanished)
         return s.fail("the record was deleted elsewhere");
@@ -463,6 +463,39 @@ bool TCursor::copyToArray(std::vector<Value>& values)
     if (!current)
         return false;
     values = *current;
+    return true;
+}
+
+bool TCursor::readRows(int64_t count, std::vector<std::vector<Value>>& rows)
+{
+    auto& s = *m_state;
+    if (!s.prepareMove()) {
+        rows.clear();
+        return false;
+    }
+    const auto [low, high] = s.bounds();
+    if (!s.onRow() || count <= 0) {
+        rows.clear();
+        return true;
+    }
+    // The rows of an earlier batch lend their room to this one.
+    const int64_t end = std::min(high, s.index + count);
+    rows.resize(static_cast<size_t>(end - s.index));
+    int64_t at = s.index;
+    for (; at < end; ++at) {
+        const auto read = s.handle->readRowAt(at, rows[static_cast<size_t>(at - s.index)], true);
+        if (read == TableHandle::Read::Failed) {
+            rows.clear();
+            return s.failFromHandle();
+        }
+        // A row deleted elsewhere since the batch began ends it; the next move finds out.
+        if (read == TableHandle::Read::Gone)
+            break;
+    }
+    rows.resize(static_cast<size_t>(at - s.index));
+    if (at == s.index)
+        return s.fail("the row no longer exists");
+    s.standAt(at - 1);
     return true;
 }
 

@@ -158,6 +158,11 @@ public:
 
     /// The whole current row, in field order.
     bool copyToArray(std::vector<Value>& values);
+    /// The current row and up to `count` - 1 rows after it (fewer at the end of the table
+    /// or range), each in field order; the cursor then stands on the last of them. A walk
+    /// through a table in batches: other processes' commits are looked for once a batch.
+    /// False when the cursor is not open, a pending record can't be posted or a read fails.
+    bool readRows(int64_t count, std::vector<std::vector<Value>>& rows);
     /// Sets every field from `values` in field order (autoincrement fields are skipped).
     bool copyFromArray(const std::vector<Value>& values);
 

@@ -314,6 +314,7 @@ private:
         for (const auto& piece : value.pieces)
             ascii = ascii && isAscii(piece.text);
         std::string pattern;
+        bool escaped = false;
         using Kind = ValueText::Piece::Kind;
         for (const auto& piece : value.pieces) {
             if (piece.kind == Kind::AnyRun) {
@@ -325,8 +326,10 @@ private:
                 continue;
             }
             for (char c : ascii ? piece.text : foldCase(piece.text)) {
-                if (ascii && (c == '%' || c == '_' || c == '\\'))
+                if (ascii && (c == '%' || c == '_' || c == '\\')) {
                     pattern += '\\';
+                    escaped = true;
+                }
                 if (!ascii && (c == '*' || c == '?' || c == '[')) {
                     pattern += '[';
                     pattern += c;
@@ -337,9 +340,10 @@ private:
             }
         }
         // SQLite's LIKE folds ASCII letters only, which is all an ASCII pattern needs;
-        // a pattern with other letters is matched against the folded text.
+        // a pattern with other letters is matched against the folded text. An ESCAPE
+        // clause, which costs every row a little, only where the pattern needs one.
         const std::string parameter = m_parameters.add(&condition, Value(pattern));
-        sql = ascii ? "(" + column + " LIKE " + parameter + " ESCAPE '\\')"
+        sql = ascii ? "(" + column + " LIKE " + parameter + (escaped ? " ESCAPE '\\')" : ")")
                     : "(velta_fold(" + column + ") GLOB " + parameter + ")";
         return true;
     }

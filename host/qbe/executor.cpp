@@ -110,7 +110,8 @@ public:
         const std::string rows = "answer_rows";
         // A statement the server refuses (a comparison of two types it won't make) is left
         // to the tables' rows copied here.
-        if (!select || !m_writer.copyFromServer(file, *select, plan.parameters, plan.columns, rows))
+        if (!select
+            || !m_writer.copyFromServer(file, *select, plan.parameters, plan.columns, rows, true))
             return Outcome::NotThere;
         if (!m_writer.create(plan.answer)) {
             error = writeError(m_writer.lastError());
@@ -181,7 +182,9 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
             if (!run.stageFromServer(i, tables[i], error))
                 return failed();
         } else if (i < attached) {
-            const auto rows = writer.attach(analysis.images[i].file, "s" + std::to_string(i + 1));
+            // A join reads the pages of its tables many times over; one table is read once.
+            const auto rows
+                = writer.attach(analysis.images[i].file, "s" + std::to_string(i + 1), count > 1);
             if (!rows)
                 return run.fail(writer.lastError()) || failed();
             tables[i] = *rows;
@@ -190,7 +193,7 @@ bool fill(const Analysis& analysis, AnswerWriter& writer, QueryError& error, std
         }
     }
     Plan plan;
-    if (!planQuery(analysis, tables, plan, error))
+    if (!planQuery(analysis, tables, plan, error, writer.foundRowCounter()))
         return false;
     if (!writer.create(plan.answer)) {
         error = writeError(writer.lastError());

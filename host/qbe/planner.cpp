@@ -181,8 +181,8 @@ bool havingTerms(const Analysis& analysis, const std::vector<std::string>& aggre
 
 } // namespace
 
-bool planQuery(
-    const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan, QueryError& error)
+bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
+    QueryError& error, std::string_view foundRowCounter)
 {
     plan = Plan {};
     Parameters parameters(plan.parameters);
@@ -191,7 +191,7 @@ bool planQuery(
     if (!rows.plan(alternatives, error))
         return false;
 
-    std::string select = analysis.distinct && !analysis.grouped ? "SELECT DISTINCT " : "SELECT ";
+    std::string select = "SELECT ";
     std::vector<std::string> aggregates(analysis.columns.size());
     std::vector<std::string> groups;
     for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
@@ -214,7 +214,23 @@ bool planQuery(
             select += ", ";
         select += tables.at(i) + " AS " + imageAlias(i);
     }
-    select += " WHERE " + joinTerms(alternatives, "OR");
+    select += " WHERE (" + joinTerms(alternatives, "OR") + ")";
+    if (!foundRowCounter.empty()) {
+        // The last condition, and on every image's rows: SQLite tests it once for each
+        // row that met the others.
+        std::string rowids;
+        for (std::size_t i = 0; i < analysis.images.size(); ++i)
+            rowids += (i > 0 ? ", " : "") + imageAlias(i) + "._rowid_";
+        select += " AND " + std::string(foundRowCounter) + "(" + rowids + ")";
+    }
+    if (analysis.distinct && !analysis.grouped) {
+        // Distinct rows as groups of all the columns, listed in the order the answer is
+        // sorted by: one sort then both groups the rows and puts them in answer order.
+        std::string grouping;
+        for (std::size_t index : analysis.sortOrder)
+            grouping += (grouping.empty() ? " GROUP BY " : ", ") + std::to_string(index + 1);
+        select += grouping;
+    }
     if (analysis.grouped) {
         std::string list;
         for (const std::string& group : groups)

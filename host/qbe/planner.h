@@ -16,7 +16,7 @@ namespace host::qbe {
 
 struct Plan {
     data::TableSchema answer;
-    /// SELECT of the answer rows, without order.
+    /// SELECT of the answer rows (distinct ones as groups of all the columns), without order.
     std::string select;
     std::vector<std::string> columns; // the SELECT's columns, in the answer's field order
     std::vector<data::AnswerWriter::SortColumn> order; // of the answer rows
@@ -24,10 +24,11 @@ struct Plan {
 };
 
 /// Plans the query over `tables`: the SQL name of each image's rows (as
-/// data::AnswerWriter::attach gives it).
+/// data::AnswerWriter::attach gives it). With `foundRowCounter`, the SELECT calls that SQL
+/// function once for each row it keeps (data::AnswerWriter::foundRowCounter).
 /// False with `error` set when a condition does not fit its field.
 bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
-    QueryError& error);
+    QueryError& error, std::string_view foundRowCounter = {});
 
 /// What to copy of an image's table into a temporary one when the query has more tables
 /// than SQLite attaches: the fields it uses, and the rows that can meet its conditions.

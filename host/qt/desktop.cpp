@@ -5,6 +5,8 @@
 #include "host/qt/desktop_script.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
+#include "host/qt/startup_times.h"
+#include "host/ui/module_loader.h"
 #include "host/ui/runtime.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace host::qt {
 
@@ -49,8 +52,46 @@ bool hasDisplay()
     return name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0;
 }
 
+namespace {
+
+/// Opens the main form as the desktop does, marking each phase, and returns once it is
+/// drawn. The module is loaded on its own first, so that its loading is a phase of its
+/// own; the form's opening then finds it loaded.
+int timeStartup(host::data::Session& session, host::ui::Runtime& runtime, StartupTimes& times)
+{
+    std::string error;
+    host::ui::ModuleLoader loader(session);
+    const auto module = loader.load(":VELTA:VELTA", error);
+    if (!module) {
+        std::cerr << "velta: " << error << '\n';
+        return 1;
+    }
+    times.mark("module");
+    host::ui::FormRef main(runtime);
+    if (!main.open(":VELTA:VELTA")) {
+        std::cerr << "velta: cannot open the main form VELTA\n";
+        return 1;
+    }
+    times.mark("form");
+    const bool drawn = times.waitForFormDrawn(10000);
+    main.close();
+    runtime.closeAll();
+    if (!drawn) {
+        std::cerr << "velta: the main form was not drawn\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int runDesktop(host::data::Session& session, const DesktopOptions& options)
 {
+    std::optional<StartupTimes> times;
+    if (options.startupTimesFrom != 0) {
+        times.emplace(std::cerr);
+        times->mark("main", options.startupTimesFrom);
+    }
     qInstallMessageHandler(filterMessages);
     static int argc = 1;
     static char name[] = "velta";
@@ -68,6 +109,10 @@ int runDesktop(host::data::Session& session, const DesktopOptions& options)
     host::ui::Runtime runtime(session, driver);
     driver.attach(runtime);
     driver.mainWindow().show();
+    if (times) {
+        times->mark("qt");
+        return timeStartup(session, runtime, *times);
+    }
 
     if (!options.script.empty()) {
         DesktopScript player(driver, transcript, std::cerr, options.delayMs);

@@ -1,21 +1,34 @@
 // CSV fields and lines, tab-separated lines, and a table written through a cursor.
 #include "csv.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace host::report {
 
 std::string csvField(std::string_view value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(value);
-    std::string out = "\"";
+    std::string out;
+    appendCsvField(out, value);
+    return out;
+}
+
+void appendCsvField(std::string& out, std::string_view value)
+{
+    bool plain = true;
+    for (char c : value)
+        plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
+        out += value;
+        return;
+    }
+    out += '"';
     for (char c : value) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    return out + "\"";
+    out += '"';
 }
 
 void appendCsvLine(std::string& out, const std::vector<std::string>& fields)
@@ -23,7 +36,7 @@ void appendCsvLine(std::string& out, const std::vector<std::string>& fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += csvField(fields[i]);
+        appendCsvField(out, fields[i]);
     }
     out += "\r\n";
 }
@@ -41,6 +54,8 @@ void appendTabLine(std::string& out, const std::vector<std::string>& fields)
 
 bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& progress)
 {
+    // Rows are read in batches: a batch costs one look for other processes' commits.
+    constexpr int64_t BatchRows = 256;
     std::vector<std::string> names;
     if (!cursor.enumFieldNames(names))
         return false;
@@ -49,24 +64,34 @@ bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& pr
     const int64_t count = cursor.nRecords();
     if (count > 0 && !cursor.home())
         return false;
-    std::vector<data::Value> values;
-    std::vector<std::string> fields;
-    for (int64_t row = 0; row < count; ++row) {
-        if (row > 0 && !cursor.nextRecord())
+    std::vector<std::vector<data::Value>> rows;
+    for (int64_t written = 0; written < count;) {
+        if (written > 0 && !cursor.nextRecord())
             return false;
-        if (!cursor.copyToArray(values))
+        if (!cursor.readRows(std::min(BatchRows, count - written), rows))
             return false;
-        fields.clear();
-        for (const auto& value : values)
-            fields.push_back(value.display());
-        appendCsvLine(text, fields);
-        if (text.size() > 1 << 16) {
-            if (!(out << text))
+        for (const auto& values : rows) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i > 0)
+                    text += ',';
+                const data::Value& value = values[i];
+                // Text is written as it is held, without a copy.
+                if (value.kind() == data::Value::Kind::Text
+                    || value.kind() == data::Value::Kind::Bytes)
+                    appendCsvField(text, value.text());
+                else
+                    appendCsvField(text, value.display());
+            }
+            text += "\r\n";
+            if (text.size() > 1 << 16) {
+                if (!(out << text))
+                    return false;
+                text.clear();
+            }
+            ++written;
+            if (progress && written % ProgressStep == 0 && !progress(written))
                 return false;
-            text.clear();
         }
-        if (progress && (row + 1) % ProgressStep == 0 && !progress(row + 1))
-            return false;
     }
     out << text;
     return static_cast<bool>(out);

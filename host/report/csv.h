@@ -15,6 +15,8 @@ namespace host::report {
 
 /// The field as it stands in a CSV line.
 std::string csvField(std::string_view value);
+/// Appends the field as it stands in a CSV line.
+void appendCsvField(std::string& out, std::string_view value);
 /// Appends one line of fields, with its CR LF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& fields);
 /// Appends one line of fields separated by tabs, with its LF; tabs and line breaks inside

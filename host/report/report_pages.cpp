@@ -170,21 +170,13 @@ bool ReportPages::rows(int64_t page, std::vector<std::vector<data::Value>>& out)
     const auto [first, count] = rowsOn(page);
     if (count == 0)
         return true;
-    if (!m_cursor.moveToRecord(first)) {
+    if (!m_cursor.moveToRecord(first) || !m_cursor.readRows(count, out)) {
         m_error = m_cursor.lastError();
         return false;
     }
-    for (int64_t row = first; row < first + count; ++row) {
-        if (row > first && !m_cursor.nextRecord()) {
-            m_error = m_cursor.lastError();
-            return false;
-        }
-        std::vector<data::Value> values;
-        if (!m_cursor.copyToArray(values)) {
-            m_error = m_cursor.lastError();
-            return false;
-        }
-        out.push_back(std::move(values));
+    if (static_cast<int64_t>(out.size()) < count) {
+        m_error = "the table changed while its page was read";
+        return false;
     }
     return true;
 }

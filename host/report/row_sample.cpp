@@ -20,14 +20,11 @@ constexpr int64_t BlockRows = 8;
 bool readRun(data::TCursor& cursor, int64_t first, int64_t count,
     std::vector<std::vector<std::string>>& rows)
 {
-    if (!cursor.moveToRecord(first))
+    std::vector<std::vector<data::Value>> read;
+    if (!cursor.moveToRecord(first) || !cursor.readRows(count, read)
+        || static_cast<int64_t>(read.size()) < count)
         return false;
-    std::vector<data::Value> values;
-    for (int64_t n = 0; n < count; ++n) {
-        if (n > 0 && !cursor.nextRecord())
-            return false;
-        if (!cursor.copyToArray(values))
-            return false;
+    for (const auto& values : read) {
         std::vector<std::string> texts;
         texts.reserve(values.size());
         for (const auto& value : values)

@@ -98,21 +98,26 @@ public:
             return false;
         if (count > 0 && !m_cursor.home())
             return fail(m_cursor.lastError());
-        std::vector<data::Value> values;
-        for (int64_t row = 0; row < count; ++row) {
+        // Rows are read in batches: a batch costs one look for other processes' commits.
+        constexpr int64_t BatchRows = 256;
+        std::vector<std::vector<data::Value>> rows;
+        for (int64_t row = 0; row < count;) {
             if (row > 0 && !m_cursor.nextRecord())
                 return fail(m_cursor.lastError());
-            if (!m_cursor.copyToArray(values))
+            if (!m_cursor.readRows(std::min(BatchRows, count - row), rows))
                 return fail(m_cursor.lastError());
-            if (m_row == SheetRows && !startSheet())
-                return false;
-            for (std::size_t c = 0; c < values.size() && c < m_fields.size(); ++c) {
-                if (!writeCell(static_cast<lxw_col_t>(c), m_fields[c].type, values[c]))
+            for (const auto& values : rows) {
+                if (m_row == SheetRows && !startSheet())
                     return false;
+                for (std::size_t c = 0; c < values.size() && c < m_fields.size(); ++c) {
+                    if (!writeCell(static_cast<lxw_col_t>(c), m_fields[c].type, values[c]))
+                        return false;
+                }
+                ++m_row;
+                ++row;
+                if (progress && row % ProgressStep == 0 && !progress(row))
+                    return fail("The export was stopped.");
             }
-            ++m_row;
-            if (progress && (row + 1) % ProgressStep == 0 && !progress(row + 1))
-                return fail("The export was stopped.");
         }
         const lxw_error closed = workbook_close(m_workbook.release());
         if (closed != LXW_NO_ERROR)

@@ -22,10 +22,11 @@ struct TCursor::State {
     std::string error;
     bool editMode = false;
 
-    // The current row (0: none, on an empty table or range) and its place in the order.
-    int64_t rowid = 0;
+    // The current row (NoRowid: none, on an empty table or range) and its place in the order.
+    int64_t rowid = NoRowid;
     int64_t index = 0;
     uint64_t generation = 0; // of the handle, when the place was last known right
+    uint64_t rowidGeneration = 0; // of the handle, when rowid was last known to name the row
     std::optional<SortKey> sortKey;
     bool eot = false, bot = false;
     bool vanished = false; // the row was deleted elsewhere; the cursor moved on
@@ -40,7 +41,7 @@ struct TCursor::State {
 
     Pending pending = Pending::None;
     std::vector<Value> values;
-    int64_t pendingRowid = 0;
+    int64_t pendingRowid = NoRowid;
     TableHandle::Place place;
 
     bool fail(std::string message)
@@ -50,6 +51,7 @@ struct TCursor::State {
     }
 
     bool failFromHandle() { return fail(handle->lastError()); }
+    bool onRow() const { return rowid != NoRowid; }
 
     std::pair<int64_t, int64_t> bounds() const
     {

@@ -15,7 +15,7 @@ namespace host::data {
 /// blank. An A text longer than the field's width is kept here: the post refuses it.
 std::optional<Value> toStored(const FieldDef& field, const Value& value);
 /// A stored value as the field reads it (logicals back to Logical, numbers as Number).
-Value fromStored(const FieldDef& field, const Value& stored);
+Value fromStored(const FieldDef& field, Value stored);
 /// False when a text is longer than an A field's width, in characters.
 bool fitsWidth(const FieldDef& field, const Value& stored);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/data/field.h"
+#include "host/data/internal/table_format.h"
 #include "host/data/server_location.h"
 #include "host/data/sql.h"
 #include "host/data/value.h"
@@ -18,6 +19,10 @@
 #include <vector>
 
 namespace host::data {
+
+/// The rowid of no row: SQLite numbers rows from 1, and a key that is the rowid is an
+/// integer field of at most 32 bits (which may be 0 or negative).
+inline constexpr int64_t NoRowid = INT64_MIN;
 
 /// Where a row sorts: its position (unkeyed table) or its key values (keyed table).
 struct SortKey {
@@ -49,6 +54,7 @@ public:
     void renamed(const std::filesystem::path& file) { m_file = file; }
     const TableSchema& schema() const { return m_schema; }
     bool keyed() const { return !m_keyFields.empty(); }
+    format::Layout layout() const { return m_layout; }
     /// Field indexes of the key fields, in key order.
     const std::vector<size_t>& keyFields() const { return m_keyFields; }
     /// True while the path still names the file (the server's table) that was opened, not
@@ -71,23 +77,38 @@ public:
     [[nodiscard]] bool refresh(bool force = false);
     /// Grows with every change of the rows, ours or another connection's.
     uint64_t generation() const { return m_generation; }
-    /// A transaction of ours was rolled back: what memory holds of the rows may be wrong.
-    void rolledBack() { invalidate(); }
+    /// A transaction of ours was rolled back: what memory holds of the rows may be wrong,
+    /// and a change of layout that a write made in it is undone.
+    void rolledBack();
 
-    /// Builds the rows in table order when needed; false on failure.
+    /// Builds the rows in table order when needed; false on failure. Where table order is
+    /// rowid order and the rowids run without a gap (an answer), the order is the run
+    /// alone and takes no memory.
     [[nodiscard]] bool ensureOrder();
     bool orderValid() const { return m_orderValid; }
-    int64_t size() const { return static_cast<int64_t>(m_rowids.size()); }
-    int64_t rowidAt(int64_t index) const { return m_rowids[static_cast<size_t>(index)]; }
+    int64_t size() const { return m_run ? m_run->count : static_cast<int64_t>(m_rowids.size()); }
+    int64_t rowidAt(int64_t index) const
+    {
+        return m_run ? m_run->first + index : m_rowids[static_cast<size_t>(index)];
+    }
     /// The sort key of an unkeyed row, from memory.
-    int64_t positionAt(int64_t index) const { return m_positions[static_cast<size_t>(index)]; }
+    int64_t positionAt(int64_t index) const
+    {
+        if (m_layout == format::Layout::RowidOrder)
+            return rowidAt(index) * format::PositionStep;
+        return m_positions[static_cast<size_t>(index)];
+    }
+    /// Where the row that had `rowid` when the generation was `since` is now, when a key
+    /// change of ours gave it another rowid since then.
+    std::optional<int64_t> movedTo(int64_t rowid, uint64_t since) const;
 
     enum class Read { Found, Gone, Failed };
     /// The row's values in field order, as the fields read them.
     Read readRow(int64_t rowid, std::vector<Value>& values);
     /// The values of the row at `index` of the order; rows are read in blocks, so that a
-    /// walk costs one statement per block. Needs ensureOrder().
-    Read readRowAt(int64_t index, std::vector<Value>& values);
+    /// walk costs one statement per block. Needs ensureOrder(). With `take`, the values
+    /// are moved out of the block (for a walk that reads each row once).
+    Read readRowAt(int64_t index, std::vector<Value>& values, bool take = false);
 
     /// A statement kept prepared for reuse; reset when the use goes out of scope, so that
     /// it never holds a read lock. The cache keeps a statement while a use of it lives.
@@ -135,10 +156,10 @@ public:
     std::optional<int64_t> indexOf(int64_t rowid, const SortKey& key);
 
     enum class Write { Ok, KeyViolation, TooLong, Busy, Gone, Failed };
-    /// Where a new row of an unkeyed table goes: before or after the anchor row (rowid 0:
+    /// Where a new row of an unkeyed table goes: before or after the anchor row (NoRowid:
     /// at the end). A vanished anchor is replaced by the row that followed it.
     struct Place {
-        int64_t anchorRowid = 0;
+        int64_t anchorRowid = NoRowid;
         SortKey anchorKey;
         bool after = false;
     };
@@ -150,7 +171,8 @@ public:
     /// when it is next needed, instead of being kept up to date row by row.
     Write insertRows(const std::vector<std::vector<Value>>& rows);
     /// Replaces the values of a row (autoincrement fields keep theirs); `index` is its place.
-    Write updateRow(int64_t rowid, const std::vector<Value>& values, int64_t& index);
+    /// A new key of a RowidKey table is the row's new rowid, which `rowid` then holds.
+    Write updateRow(int64_t& rowid, const std::vector<Value>& values, int64_t& index);
     /// Deletes a row; `index` is the place it had.
     Write deleteRow(int64_t rowid, int64_t& index);
     /// Deletes the rows at these places of the order (ascending, no repeats) in one
@@ -170,11 +192,36 @@ public:
     std::string afterCondition(const SortKey& key, std::vector<Value>& binds) const;
 
 private:
-    /// Rows readRowAt reads with one statement.
+    /// Rows readRowAt reads with one statement: by their rowids, or as a range of rowids
+    /// where table order is rowid order.
     static constexpr int64_t BlockRows = 64;
+    static constexpr int64_t RangeBlockRows = 256;
+
+    /// Rowids first, first + 1, ... in table order.
+    struct RowidRun {
+        int64_t first = 1;
+        int64_t count = 0;
+    };
 
     TableHandle() = default;
     bool prepareStatements();
+    /// The statements and SQL that depend on the layout.
+    bool prepareLayout();
+    /// Reads the layout again when another connection changed the file's schema.
+    bool checkLayout();
+    std::optional<int64_t> schemaCookie();
+    /// Inside a write's transaction: turns a rowid layout into its indexed one.
+    bool leaveRowidLayout();
+    /// Gives up the run for a list of rowids, for a write that breaks it.
+    void expandRun();
+    /// The order in memory after a write of ours: a row in at `index`, or out.
+    void orderInsert(int64_t index, int64_t rowid, int64_t position);
+    void orderErase(int64_t index);
+    /// Puts back the layout in memory after a write that changed it was not committed.
+    void restoreLayout(format::Layout layout);
+    /// Reads the order as a run, when it is one; nullopt when it could not be read.
+    std::optional<bool> readRun();
+    bool readBlock(int64_t start, int64_t end);
     void invalidate();
     void fail(const std::string& what);
     Write failWrite(const std::string& what);
@@ -193,6 +240,7 @@ private:
     bool makeRoom(
         int64_t index, int64_t& position, std::vector<std::pair<int64_t, int64_t>>& moves);
     void rememberDeleted(int64_t rowid, SortKey key);
+    void rememberMoved(int64_t from, int64_t to);
     std::optional<uint32_t> changeCounter() const;
 
     std::filesystem::path m_file;
@@ -202,7 +250,8 @@ private:
     int m_fd = -1; // read-only descriptor for the change counter in the file header
     uint64_t m_device = 0, m_inode = 0;
 
-    std::unique_ptr<sql::Statement> m_dataVersion, m_selectRow, m_selectSortKey;
+    format::Layout m_layout = format::Layout::RowidOrder;
+    std::unique_ptr<sql::Statement> m_dataVersion, m_schemaVersion, m_selectRow, m_selectSortKey;
     std::unique_ptr<sql::Statement> m_readCounter, m_bumpCounter;
     std::string m_dataTable = "\"data\"";
     std::string m_serverName; // the table's name on the server; empty for a file
@@ -214,11 +263,13 @@ private:
 
     bool m_versionKnown = false;
     int64_t m_version = 0;
+    int64_t m_schemaCookie = 0;
     uint32_t m_counter = 0;
     uint64_t m_generation = 1;
     bool m_orderValid = false;
+    std::optional<RowidRun> m_run; // the order, when it is a run; else m_rowids
     std::vector<int64_t> m_rowids;
-    std::vector<int64_t> m_positions; // unkeyed tables: the position of each row, ascending
+    std::vector<int64_t> m_positions; // PositionIndex tables: each row's position, ascending
 
     struct CachedStatement {
         std::unique_ptr<sql::Statement> statement;
@@ -231,10 +282,16 @@ private:
     int64_t m_blockStart = 0;
     std::vector<int64_t> m_blockRowids;
     std::vector<std::vector<Value>> m_blockValues;
-    std::unique_ptr<sql::Statement> m_selectBlock;
+    std::unique_ptr<sql::Statement> m_selectBlock, m_selectRange;
 
     std::map<int64_t, SortKey> m_deleted; // keys of rows deleted here, so cursors follow
     std::deque<int64_t> m_deletedOrder;
+    struct Move {
+        int64_t to = 0;
+        uint64_t generation = 0; // the generation the move made
+    };
+    std::map<int64_t, Move> m_moved; // rowids our key changes gave up, so cursors follow
+    std::deque<int64_t> m_movedOrder;
 
     std::string m_error;
     bool m_busy = false;

@@ -76,6 +76,22 @@ void run(TCursor& cursor, const std::string& step)
     EXPECT_EQ(ok, !expectFailure) << cursor.lastError();
 }
 
+/// Makes T.DB with a row for each name (keyed on Name when `keyed`), opens `cursor` on it
+/// in edit mode and runs `steps`.
+void openAfterSteps(TempWorkspace& ws, TCursor& cursor, bool keyed, const Names& names,
+    const std::vector<std::string>& steps)
+{
+    std::vector<Row> rows;
+    for (const auto& name : names)
+        rows.push_back({Value(name)});
+    makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, rows,
+        keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {});
+    ASSERT_TRUE(cursor.open("T.DB"));
+    ASSERT_TRUE(cursor.edit());
+    for (const auto& step : steps)
+        run(cursor, step);
+}
+
 struct Case {
     const char* name;
     bool keyed;
@@ -169,16 +185,8 @@ TEST(CursorPosition, FollowsEveryRule)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempWorkspace ws;
-        std::vector<Row> rows;
-        for (const auto& name : c.rows)
-            rows.push_back({Value(name)});
-        makeTable(ws.session(), "T.DB", {{"Name", "A10"}}, rows,
-            c.keyed ? std::vector<std::string> {"Name"} : std::vector<std::string> {});
         TCursor cursor(ws.session());
-        ASSERT_TRUE(cursor.open("T.DB"));
-        ASSERT_TRUE(cursor.edit());
-        for (const auto& step : c.steps)
-            run(cursor, step);
+        openAfterSteps(ws, cursor, c.keyed, c.rows, c.steps);
         EXPECT_EQ(cursor.value("Name").display(), c.current);
         EXPECT_EQ(cursor.recNo(), c.recNo);
         EXPECT_EQ(cursor.eot(), c.eot);
@@ -256,4 +264,45 @@ TEST(CursorPosition, RangeOnAKeyedTableFollowsAKeyPrefix)
     ASSERT_TRUE(cursor.setRange({}));
     EXPECT_EQ(cursor.nRecords(), 4);
     EXPECT_EQ(cursor.value("Seq").display(), "1");
+}
+
+TEST(CursorPosition, ReadRowsReadsOnFromTheCurrentRowAndStandsOnTheLast)
+{
+    struct Case {
+        const char* name;
+        bool keyed;
+        Names rows;
+        std::vector<std::string> steps; // before the reads
+        int64_t batch;
+        std::vector<Names> batches; // read one after another, with a move between them
+        std::string current;
+    };
+    const Names five {"A", "B", "C", "D", "E"};
+    const Case cases[] = {
+        {"in batches to the end", false, five, {}, 2, {{"A", "B"}, {"C", "D"}, {"E"}}, "E"},
+        {"from the current row", false, five, {"move 3"}, 10, {{"C", "D", "E"}}, "E"},
+        {"rows whose rowids have a gap", false, five, {"move 2", "delete", "home"}, 3,
+            {{"A", "C", "D"}, {"E"}}, "E"},
+        {"rows placed between others", false, {"A", "C"}, {"move 2", "before B", "home"}, 2,
+            {{"A", "B"}, {"C"}}, "C"},
+        {"a keyed table", true, {"D", "B", "A", "C"}, {}, 3, {{"A", "B", "C"}, {"D"}}, "D"},
+        {"an empty table", false, {}, {}, 4, {{}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkspace ws;
+        TCursor cursor(ws.session());
+        openAfterSteps(ws, cursor, c.keyed, c.rows, c.steps);
+        std::vector<Names> batches;
+        std::vector<std::vector<Value>> read;
+        do {
+            ASSERT_TRUE(cursor.readRows(c.batch, read)) << cursor.lastError();
+            Names names;
+            for (const auto& row : read)
+                names.push_back(row.front().display());
+            batches.push_back(names);
+        } while (cursor.nextRecord());
+        EXPECT_EQ(batches, c.batches);
+        EXPECT_EQ(cursor.value("Name").display(), c.current);
+    }
 }

@@ -250,6 +250,25 @@ TEST(CursorSharing, AnotherProcessesWritesAreSeenByAnOpenCursor)
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "C", "E", "D"}));
 }
 
+TEST(CursorSharing, ABatchOfRowsSeesAnotherProcessesCommitsMadeBeforeIt)
+{
+    TempWorkspace ws;
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B", "C"}));
+    TCursor cursor(ws.session());
+    ASSERT_TRUE(cursor.open("T.DB"));
+    std::vector<std::vector<Value>> rows;
+    ASSERT_TRUE(cursor.readRows(2, rows));
+    ASSERT_EQ(rows.size(), 2U);
+    runWriter(ws, {"delete", "C"});
+    runWriter(ws, {"append", "D"});
+    ASSERT_TRUE(cursor.nextRecord());
+    ASSERT_TRUE(cursor.readRows(10, rows)) << cursor.lastError();
+    Names names;
+    for (const auto& row : rows)
+        names.push_back(row.front().display() + "|" + row.back().display());
+    EXPECT_EQ(names, (Names {"D|4"}));
+}
+
 TEST(CursorSharing, AWriterKilledWhileInsertingLosesNoCommittedRow)
 {
     TempWorkspace ws;

@@ -61,6 +61,35 @@ TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
                     && cursor.setValue("Name", Value("F")) && cursor.endEdit();
             },
             {"C|c", "E|e", "F|a"}},
+        {"a key change that gives a row another rowid", {{"Id", "I"}, {"Note", "A10"}}, {"Id"},
+            {{1, "a"}, {3, "c"}, {5, "e"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit() && cursor.qLocate({Value(1)})
+                    && cursor.setValue("Id", Value(6)) && cursor.endEdit();
+            },
+            {"3|c", "5|e", "6|a"}},
+        {"a blank key that gives an integer key an index", {{"Id", "I"}, {"Note", "A10"}}, {"Id"},
+            {{1, "a"}, {3, "c"}},
+            [](Session& s) {
+                return insertBefore(s, 1, {Value(), "z"});
+            },
+            {"|z", "1|a", "3|c"}},
+        {"many rows at once, one of them with a blank key", {{"Id", "I"}, {"Note", "A10"}}, {"Id"},
+            {{1, "a"}, {3, "c"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit()
+                    && cursor.insertRecords({{2, "b"}, {Value(), "z"}}) && cursor.endEdit();
+            },
+            {"|z", "1|a", "2|b", "3|c"}},
+        {"many rows deleted at once", {{"Name", "A10"}}, {}, {{"A"}, {"B"}, {"C"}, {"D"}},
+            [](Session& s) {
+                TCursor cursor(s);
+                return cursor.open("T.DB") && cursor.edit() && cursor.deleteRecords({1, 3})
+                    && cursor.endEdit();
+            },
+            {"B", "D"}},
         {"delete", {{"Name", "A10"}}, {}, {{"A"}, {"B"}, {"C"}},
             [](Session& s) {
                 TCursor cursor(s);
@@ -117,7 +146,7 @@ TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
                     Session& same = workspace->session();
                     EXPECT_EQ(readWhole(same, "T.DB", error), rows);
                     EXPECT_TRUE(append(same, Value("0")));
-                    EXPECT_EQ(readWhole(fresh, "T.DB", error).size(), rows.size() + 1);
+                    EXPECT_EQ(readWhole(fresh, "T.DB", error).size(), rows.size() + 1) << error;
                     return !::testing::Test::HasFailure();
                 });
         }
