@@ -3,25 +3,26 @@
 # bench/qbe_join.sh through `velta qbe --work URI`, against psql running the same query as
 # CREATE TABLE ... AS and reading its rows out, in the same run over the same rows (the
 # answers must be the same); and a cursor on the server's largest table.
-# Usage: bench/server.sh [ROWS...]   (default: 100000 1000000; 5 timed runs each)
+# Usage: bench/server.sh [ROWS...]   (default: 100000 1000000; see bench/lib.sh for the
+# environment)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-build=${VELTA_BENCH_BUILD:-build-bench-server}
-runs=${VELTA_BENCH_RUNS:-5}
+source "$(dirname "$0")/lib.sh"
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(100000 1000000)
 
-tools/install-deps.sh test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target velta qbe_join_data copy_to_server server_cursor_bench >/dev/null
-bin=$root/$build/bin
+# The tools come from the tests (copy_to_server), so this build has them: a build of
+# its own, beside the other benchmarks' build without the tests.
+[ -n "${VELTA_BENCH_BUILD:-}" ] || bench_build=$bench_root/build-bench-server
+"$bench_root/tools/install-deps.sh" bench
+cmake -S "$bench_source" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVELTA_BENCH=ON >/dev/null
+cmake --build "$bench_build" --target velta qbe_join_data copy_to_server server_cursor_bench \
+    >/dev/null
+bin=$bench_build/bin
 
-source bench/timing.sh
-source tests/support/pg_cluster.sh
 tmp=$(mktemp -d)
 trap 'pg_stop; rm -rf "$tmp"' EXIT
-pg_start -c fsync=off
+pg_start
 uri=$VELTA_PG_URI
 
 cat >"$tmp/join.qbe" <<'QBE'
@@ -70,14 +71,14 @@ for n in "${sizes[@]}"; do
         exit 1
     fi
     v=() p=()
-    for _ in $(seq "$runs"); do
+    for _ in $(seq "$bench_runs"); do
         v+=("$(elapsed run_velta)")
         p+=("$(elapsed run_psql)")
     done
     vm=$(median "${v[@]}") pm=$(median "${p[@]}")
     printf '%-10s %8s %8s %8s %8s\n' "$n" "$vm" "$pm" "$(ratio "$vm" "$pm")" \
         "$(($(wc -l <velta-lf.csv) - 1))"
-    cd "$root"
+    cd "$bench_root"
 done
 echo "a cursor on ITEMS.DB of the last size:"
 "$bin/server_cursor_bench" "$uri" ITEMS.DB 1000

@@ -18,7 +18,8 @@ pg_as() {
     fi
 }
 
-# Starts the cluster; extra arguments are server settings ("-c name=value").
+# Starts the cluster; extra arguments are server settings ("-c name=value"). It never
+# syncs: nothing in it needs to outlive a crash of the machine.
 pg_start() {
     pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
     if [ -z "$pg_bin" ]; then
@@ -32,7 +33,8 @@ pg_start() {
     pg_as "$pg_bin/initdb" -D "$pg_dir/data" --auth=trust -U postgres -E UTF8 --locale=C \
         >"$pg_dir/initdb.log" 2>&1 || { cat "$pg_dir/initdb.log" >&2; return 1; }
     pg_as "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/log" -w -o \
-        "-c listen_addresses='' -c unix_socket_directories='$pg_dir' $*" start >/dev/null \
+        "-c listen_addresses='' -c unix_socket_directories='$pg_dir' -c fsync=off $*" start \
+        >/dev/null \
         || { cat "$pg_dir/log" >&2; return 1; }
     export VELTA_PG_DIR=$pg_dir
     export VELTA_PG_URI="postgresql://postgres@/postgres?host=$pg_dir"
@@ -55,7 +57,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -uo pipefail
     [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
     trap pg_stop EXIT
-    pg_start -c fsync=off || exit 1
+    pg_start || exit 1
     # In the background, so that a signal to this script stops the cluster at once.
     "$@" <&0 &
     command=$!
