@@ -58,8 +58,8 @@ bool TableHandle::ensureOrder()
             return true;
         }
     }
-    auto select = m_connection->prepare("SELECT _rowid_, " + m_sortKeyColumns + " FROM "
-        + dataTable() + " " + m_orderClause);
+    auto select = m_connection->prepare(
+        "SELECT _rowid_, " + m_sortKeyColumns + " FROM " + dataTable() + " " + m_orderClause);
     if (!select) {
         fail("read order");
         return false;
