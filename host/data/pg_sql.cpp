@@ -319,6 +319,8 @@ ServerConnection::ServerConnection()
 
 ServerConnection::~ServerConnection()
 {
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
     if (m_conn)
         PQfinish(m_conn);
 }
@@ -342,6 +344,7 @@ std::unique_ptr<ServerConnection> ServerConnection::open(
         return nullptr;
     }
     connection->setBusyTimeout(connection->m_busyTimeoutMs);
+    connection->m_cancel = PQgetCancel(connection->m_conn);
     return connection;
 }
 
@@ -489,10 +492,11 @@ bool ServerConnection::inTransaction() const
 
 void ServerConnection::interrupt()
 {
-    if (PGcancel* cancel = PQgetCancel(m_conn)) {
+    // The request made when the connection opened: PQcancel, unlike the connection's
+    // other calls, may run on another thread while a statement runs.
+    if (m_cancel) {
         char message[256];
-        PQcancel(cancel, message, sizeof message);
-        PQfreeCancel(cancel);
+        PQcancel(m_cancel, message, sizeof message);
     }
 }
 

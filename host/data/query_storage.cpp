@@ -152,7 +152,7 @@ bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::
         insert->reset();
         if (found && m_progress)
             m_progress->addFoundRow();
-        return inserted;
+        return inserted && !(m_progress && m_progress->cancelled());
     });
     if (!inserted)
         return fail();
@@ -203,7 +203,16 @@ bool AnswerWriter::watch(WorkProgress& progress)
         return fail();
     m_progress = counted;
     sql::Connection* connection = m_connection.get();
-    progress.setInterrupt([connection] { connection->interrupt(); });
+    // A query on a server's working database also stops what runs there.
+    std::string unreachable;
+    sql::Connection* server = m_session.aliases().workServer
+        ? internal::SessionAccess::server(m_session, unreachable)
+        : nullptr;
+    progress.setInterrupt([connection, server] {
+        connection->interrupt();
+        if (server)
+            server->interrupt();
+    });
     return true;
 }
 

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] bool watch(WorkProgress& progress);
     /// Ends the watch: `progress` may go.
     void unwatch();
+    /// True when the watched work was asked to stop.
+    bool cancelled() const { return m_progress && m_progress->cancelled(); }
     /// While watched, the SQL function that counts a row as found: the SELECT given to
     /// insertRows calls it, as the last of its conditions, once for each row it keeps
     /// before the rows are sorted. It takes any arguments and returns 1. Empty otherwise.

@@ -110,9 +110,10 @@ public:
         const std::string rows = "answer_rows";
         // A statement the server refuses (a comparison of two types it won't make) is left
         // to the tables' rows copied here.
-        if (!select
-            || !m_writer.copyFromServer(file, *select, plan.parameters, plan.columns, rows, true))
+        if (!select)
             return Outcome::NotThere;
+        if (!m_writer.copyFromServer(file, *select, plan.parameters, plan.columns, rows, true))
+            return m_writer.cancelled() ? Outcome::Failed : Outcome::NotThere;
         if (!m_writer.create(plan.answer)) {
             error = writeError(m_writer.lastError());
             return Outcome::Failed;

@@ -14,6 +14,7 @@
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
 
 namespace host::data::pg {
 
@@ -81,6 +82,7 @@ protected:
 private:
     ServerConnection();
     PGconn* m_conn = nullptr;
+    PGcancel* m_cancel = nullptr;
     std::string m_lockTarget;
     int m_busyTimeoutMs = 2000;
     int64_t m_changes = 0;
