@@ -6,6 +6,7 @@
 #include "catalogue/names.h"
 #include "host/base/text.h"
 #include "host/data/table.h"
+#include "host/data/table_probe.h"
 
 #include <unordered_set>
 
@@ -129,11 +130,16 @@ std::vector<std::string> uncataloguedTables(
     std::unordered_set<std::string> names;
     for (const auto& row : catalogue)
         names.insert(row.name);
-    std::vector<std::string> listed, offered;
+    std::vector<std::string> listed, candidates, offered;
     session.enumDataBaseTables(listed, session.workingDir(), "*.db?");
-    for (const auto& name : listed) {
-        if (!name.empty() && !names.contains(name) && isOffered(session, name))
-            offered.push_back(name);
+    for (auto& name : listed) {
+        if (!name.empty() && !names.contains(name) && host::data::matchesWildcard(name, "*.db?"))
+            candidates.push_back(std::move(name));
+    }
+    const std::vector<bool> tables = host::data::opensAsTables(session, candidates);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (tables[i])
+            offered.push_back(std::move(candidates[i]));
     }
     return offered;
 }

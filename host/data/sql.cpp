@@ -1,5 +1,5 @@
-// The RAII layer over sqlite3: connections, prepared statements, scalar functions
-// and transactions, with values converted to and from Value.
+// The RAII layer over sqlite3: connections, prepared statements and scalar and
+// aggregate functions, with values converted to and from Value.
 #include "sql.h"
 
 #include "host/data/sql_faults.h"
@@ -585,71 +585,6 @@ std::string Statement::sql() const
 {
     const char* text = sqlite3_sql(m_impl->stmt);
     return text ? text : "";
-}
-
-Transaction::Transaction(Connection& connection, Kind kind)
-    : m_connection(connection)
-    , m_nested(connection.inTransaction())
-{
-    if (m_nested)
-        m_active = m_connection.exec("SAVEPOINT velta_nested");
-    else
-        m_active = m_connection.beginTransaction(kind == Kind::Immediate);
-}
-
-Transaction::~Transaction()
-{
-    rollback();
-}
-
-bool Transaction::commit()
-{
-    if (!m_active)
-        return false;
-    if (!m_connection.exec(m_nested ? "RELEASE velta_nested" : "COMMIT"))
-        return false; // still active: the destructor rolls it back
-    m_active = false;
-    return true;
-}
-
-void Transaction::rollback()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    if (m_connection.inTransaction()) {
-        const std::string error = m_connection.lastError();
-        const bool busy = m_connection.lastFailureWasBusy();
-        (void)m_connection.execStatements(
-            m_nested ? "ROLLBACK TO velta_nested; RELEASE velta_nested" : "ROLLBACK");
-        // Keep the reason the transaction failed, not the rollback's.
-        m_connection.m_error = error;
-        m_connection.m_busy = busy;
-    }
-}
-
-std::string quoteIdentifier(std::string_view name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
-std::string quoteString(std::string_view text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    out += '\'';
-    return out;
 }
 
 } // namespace host::data::sql

@@ -112,8 +112,13 @@ mkfifo "$tmp/holder"
 sqlite3 "$work/VLTTBLS.DB" <"$tmp/holder" >/dev/null 2>&1 &
 holder=$!
 exec 3>"$tmp/holder"
-echo 'BEGIN IMMEDIATE;' >&3
-until ! sqlite3 "$work/VLTTBLS.DB" "BEGIN IMMEDIATE; ROLLBACK;" 2>/dev/null; do sleep 0.05; done
+# The holder waits out the probe below, which takes the lock for a moment while it looks.
+printf '.timeout 10000\nBEGIN IMMEDIATE;\n' >&3
+for tries in $(seq 200) never; do
+    sqlite3 "$work/VLTTBLS.DB" "BEGIN IMMEDIATE; ROLLBACK;" 2>/dev/null || break
+    sleep 0.05
+done
+[ "$tries" != never ] || { echo "FAILED: the catalogue was never locked"; failed=1; }
 step 1 "Table Locked: Unable to change :WORK:VLTTBLS.DB: another user is changing it." \
     catalogue move GENRE down
 exec 3>&- # the end of its input ends the holder, and its transaction

@@ -1,6 +1,7 @@
 // Table: attach, isTable, create and the field structure; names that are refused and
 // files that are not tables.
 #include "host/data/sql.h"
+#include "host/data/table_probe.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -147,4 +148,38 @@ TEST(Table, FilesThatAreNotTablesAttachButNeverOpen)
         }
         EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
     }
+}
+
+TEST(Table, ManyFilesCheckedAtOnceGiveTheAnswersOfIsTable)
+{
+    TempWorkspace ws;
+    Names names;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "T" + std::to_string(i) + ".DB";
+        names.push_back(name);
+        switch (i % 4) {
+        case 0:
+            makeTable(ws.session(), name, {{"Id", "I"}}, {{Value(int64_t(i))}});
+            break;
+        case 1:
+            ws.writeFile(ws.work() / name, "Id\n" + std::to_string(i) + "\n");
+            break;
+        case 2:
+            ws.writeFile(ws.work() / name, "");
+            break;
+        default: // not there at all
+            break;
+        }
+    }
+    names.insert(names.end(), {"../T0.DB", ":NOSUCH:T0.DB", "t4.db"});
+
+    Session session(ws.aliases()); // nothing cached from making them
+    const std::vector<bool> opens = opensAsTables(session, names);
+    ASSERT_EQ(opens.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        Table table(session);
+        EXPECT_EQ(opens[i], table.attach(names[i]) && table.isTable());
+    }
+    EXPECT_TRUE(opens.back()) << "a name in another case is the same table";
 }
