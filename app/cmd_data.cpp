@@ -14,7 +14,10 @@ void addDataCommands(CLI::App& app, CommandContext& context)
     auto* sampleCommand = app.add_subcommand("sample",
         "Make a sample working directory from the Chinook data, with its catalogue, links "
         "and joins");
-    sampleCommand->add_option("DIR", sample->first, "The working directory to make")->required();
+    sampleCommand
+        ->add_option("DIR", sample->first,
+            "The working directory to make, or a PostgreSQL database (URI or service=NAME)")
+        ->required();
     sampleCommand
         ->add_option("--data", sample->second,
             "The folder of Chinook CSV files (default: the copy that comes with Velta)")
@@ -23,7 +26,16 @@ void addDataCommands(CLI::App& app, CommandContext& context)
         const std::filesystem::path data
             = sample->second.empty() ? defaultSampleData() : std::filesystem::path(sample->second);
         std::string report, error;
-        if (!buildSampleDirectory(sample->first, data, report, error)) {
+        const auto server = host::data::parseServerLocation(sample->first, error);
+        if (!server && !error.empty()) {
+            std::cerr << "velta sample: the working database " << sample->first
+                      << " can't be read: " << error << "\n";
+            context.exitCode = 1;
+            return;
+        }
+        const bool built = server ? buildSampleDatabase(*server, data, report, error)
+                                  : buildSampleDirectory(sample->first, data, report, error);
+        if (!built) {
             std::cerr << "velta sample: " << error << "\n";
             context.exitCode = 1;
             return;

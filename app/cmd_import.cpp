@@ -336,7 +336,7 @@ int runImport(const ImportCommand& command)
             const auto at = session.resolve(table.target);
             if (!at)
                 return failed("refused table name: " + command.name);
-            if (at->directory != session.aliases().work)
+            if (!at->onServer && at->directory != session.aliases().work)
                 return failed("--name " + command.name
                     + ": tables are made in the working directory (--work DIR); give the name "
                       "without an alias");

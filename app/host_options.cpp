@@ -11,8 +11,11 @@ namespace app {
 void HostOptions::addTo(CLI::App& command, std::string_view which)
 {
     if (which.find('w') != std::string_view::npos)
-        command.add_option("--work", work, "Working directory (:WORK:), default the current one")
-            ->type_name("DIR");
+        command
+            .add_option("--work", work,
+                "Working directory (:WORK:), default the current one; or a PostgreSQL "
+                "database: postgresql://user@host/db?schema=velta or service=NAME")
+            ->type_name("DIR|URI");
     if (which.find('p') != std::string_view::npos)
         command
             .add_option("--priv", priv,
@@ -28,13 +31,25 @@ void HostOptions::addTo(CLI::App& command, std::string_view which)
 
 bool HostOptions::check(std::string& error) const
 {
+    std::string unreadable;
+    const auto server = host::data::parseServerLocation(work, unreadable);
+    if (!unreadable.empty()) {
+        error = "the working database " + work + " can't be read: " + unreadable;
+        return false;
+    }
+    if (server && !host::data::reachServer(*server, unreadable)) {
+        error = "the working database " + work + " can't be reached: " + unreadable;
+        return false;
+    }
+    const bool onServer = server.has_value();
     const struct {
         const std::string& given;
         const char* what;
     } directories[] = {{work, "the working directory"}, {app, "the module directory"}};
     for (const auto& directory : directories) {
         std::error_code ec;
-        if (directory.given.empty() || std::filesystem::is_directory(directory.given, ec))
+        if (directory.given.empty() || std::filesystem::is_directory(directory.given, ec)
+            || (onServer && &directory.given == &work))
             continue;
         const bool missing = !std::filesystem::exists(directory.given, ec);
         error = std::string(directory.what) + " " + directory.given
@@ -68,7 +83,10 @@ std::filesystem::path absoluteOr(const std::string& given, const std::filesystem
 host::data::Aliases HostOptions::aliases() const
 {
     host::data::Aliases aliases;
-    aliases.work = absoluteOr(work, std::filesystem::current_path());
+    std::string unreadable;
+    aliases.workServer = host::data::parseServerLocation(work, unreadable);
+    // On a server, files other than tables (selections) stay in the current directory.
+    aliases.work = absoluteOr(aliases.workServer ? "" : work, std::filesystem::current_path());
     aliases.priv = absoluteOr(priv, defaultPrivateDirectory());
     aliases.velta = absoluteOr(app, defaultModuleDirectory());
     std::error_code ec;

@@ -2,6 +2,7 @@
 // descriptions and the join fields of the Chinook data.
 #include "sample_directory.h"
 
+#include "host/data/server_copy.h"
 #include "host/data/staged_tables.h"
 #include "host/data/table_import.h"
 #include "query/working_table_schemas.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace app {
@@ -89,6 +91,35 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
     report += "VLTTBLS.DB, VLTLINKS.DB, VLTJOINS.DB: the catalogue of "
         + std::to_string(catalogue.size()) + " tables, their links and joins\n";
     return true;
+}
+
+bool buildSampleDatabase(const host::data::ServerLocation& server,
+    const std::filesystem::path& data, std::string& report, std::string& error)
+{
+    // Built in a directory of its own first, then copied in whole.
+    std::string pattern = (std::filesystem::temp_directory_path() / "velta-sample-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error = "can't make a temporary directory";
+        return false;
+    }
+    const std::filesystem::path directory = pattern;
+    struct Removal {
+        std::filesystem::path directory;
+        ~Removal()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(directory, ec);
+        }
+    } removal {directory};
+    if (!buildSampleDirectory(directory, data, report, error))
+        return false;
+    std::vector<std::string> tables;
+    host::data::Session session({directory, directory, directory});
+    if (!session.enumDataBaseTables(tables, directory.string(), "*.DB")) {
+        error = "can't list the sample tables";
+        return false;
+    }
+    return host::data::copyTablesToServer(directory, tables, server, error);
 }
 
 } // namespace app

@@ -1,6 +1,8 @@
 // Builds the sample working directory from the Chinook data.
 #pragma once
 
+#include "host/data/server_location.h"
+
 #include <filesystem>
 #include <string>
 
@@ -12,5 +14,9 @@ namespace app {
 /// `report` gets one line per table.
 bool buildSampleDirectory(const std::filesystem::path& directory, const std::filesystem::path& data,
     std::string& report, std::string& error);
+/// The same tables in a server's working database, replacing tables of the same names,
+/// all in one transaction.
+bool buildSampleDatabase(const host::data::ServerLocation& server,
+    const std::filesystem::path& data, std::string& report, std::string& error);
 
 } // namespace app

@@ -46,41 +46,6 @@ peak_memory() {
     rm -f "$report"
 }
 
-# A PostgreSQL cluster of its own in a temporary directory, listening on a Unix socket
-# only, run as an unprivileged user (Debian's postgres when we are root); pg_stop, which
-# the caller's exit trap must call, stops it and removes it.
-pg_dir=
-pg_bin=
-pg_start() {
-    pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-    if [ -z "$pg_bin" ]; then
-        echo "PostgreSQL is not installed (tools/install-deps.sh bench installs it)" >&2
-        return 1
-    fi
-    pg_dir=$(mktemp -d)
-    chmod 755 "$pg_dir"
-    local as=()
-    if [ "$(id -u)" -eq 0 ]; then
-        chown postgres "$pg_dir"
-        as=(runuser -u postgres --)
-    fi
-    "${as[@]}" "$pg_bin/initdb" -D "$pg_dir/data" --auth=trust -U postgres -E UTF8 \
-        --locale=C >/dev/null
-    # Its own settings but for the socket, and no syncs while the tables are loaded.
-    "${as[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/log" -w -o \
-        "-c listen_addresses='' -c unix_socket_directories='$pg_dir' -c fsync=off" \
-        start >/dev/null
-}
-pg_stop() {
-    [ -n "$pg_dir" ] || return 0
-    local as=()
-    [ "$(id -u)" -eq 0 ] && as=(runuser -u postgres --)
-    "${as[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$pg_dir"
-    pg_dir=
-}
-# psql on the cluster, quiet, stopping at the first error.
-pg_sql() {
-    PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -h "$pg_dir" \
-        -U postgres -d postgres "$@"
-}
+# A PostgreSQL cluster of its own (pg_start; pg_stop, which the caller's exit trap must
+# call; pg_sql), the one the tests use.
+source "$bench_root/tests/support/pg_cluster.sh"

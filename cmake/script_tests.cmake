@@ -16,3 +16,26 @@ function(velta_script_tests dir)
                     ${script})
     endforeach()
 endfunction()
+
+# velta_script_tests_on_server(DIR [APP dir] [EXCEPT name...]): one CTest test that runs
+# the DIR/*.vsc sessions again on a server's working database in a throwaway PostgreSQL
+# cluster, with the same transcripts (a .lock file's tables locked on the server). EXCEPT
+# names the cases that reach past the tables (a file that is no table, a setup that
+# locks a file).
+function(velta_script_tests_on_server dir)
+    cmake_parse_arguments(ARG "" "APP" "EXCEPT" ${ARGN})
+    if(NOT ARG_APP)
+        set(ARG_APP ${VELTA_MODULE_DIR})
+    endif()
+    get_filename_component(dir ${dir} ABSOLUTE)
+    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "." prefix ${prefix})
+    file(GLOB scripts CONFIGURE_DEPENDS ${dir}/*.vsc)
+    foreach(name ${ARG_EXCEPT})
+        list(REMOVE_ITEM scripts ${dir}/${name}.vsc)
+    endforeach()
+    add_test(NAME script.on_server.${prefix}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/pg_cluster.sh
+                ${PROJECT_SOURCE_DIR}/tools/script-tests-on-server.sh $<TARGET_FILE:velta>
+                ${ARG_APP} ${scripts})
+endfunction()

@@ -5,7 +5,8 @@
 # Beside SCRIPT.vsc: SCRIPT.expected (the transcript), optionally SCRIPT.setup (bash,
 # run first with $VELTA, $WORK, $PRIV, $APP and $HERE set) and SCRIPT.stderr (expected
 # errors; the run must then fail) and SCRIPT.lock (tables of the working directory, one a
-# line, that another process holds locked while the session runs). The user's and system's settings files are the case's own. A setup that makes the directory app/ (beside work/
+# line, that another process holds locked while the session runs; "TABLE write": it holds
+# only the table's write lock, as a user who is changing it). The user's and system's settings files are the case's own. A setup that makes the directory app/ (beside work/
 # and priv/) runs the case with it as :VELTA: instead of APPDIR.
 set -uo pipefail
 velta=$1 app=$2 script=$3
@@ -24,28 +25,67 @@ for setup in "$here/setup.sh" "$base.setup"; do
     fi
 done
 
-# Each table to lock gets an sqlite3 shell of its own holding an exclusive lock, until its
-# input closes after the session.
+work=$WORK
+# With VELTA_TEST_WORK_SERVER (a connection URI) the session runs on a server's working
+# database instead: the tables the setup made, copied into a fresh schema, and the working
+# directory (where selections are) as the current one.
+schema=
+if [ -n "${VELTA_TEST_WORK_SERVER:-}" ]; then
+    separator='?'
+    case "$VELTA_TEST_WORK_SERVER" in *\?*) separator='&' ;; esac
+    schema=s_$(basename "$tmp" | tr . _)
+    work="$VELTA_TEST_WORK_SERVER${separator}schema=$schema"
+    "$(dirname "$velta")/copy_to_server" "$WORK" "$work" || { echo "copy to the server failed"; exit 1; }
+fi
+
+# Each table to lock gets an sqlite3 shell of its own holding an exclusive lock (on a
+# server, a psql holding the table locked against all), until its input closes after
+# the session.
 holders=() inputs=()
 if [ -f "$base.lock" ]; then
-    while read -r table; do
+    while read -r table how; do
         [ -n "$table" ] || continue
         mkfifo "$tmp/lock.$table"
-        sqlite3 "$WORK/$table" <"$tmp/lock.$table" >/dev/null 2>&1 &
+        if [ -n "$schema" ]; then
+            psql -X -q "$VELTA_TEST_WORK_SERVER" <"$tmp/lock.$table" >/dev/null 2>&1 &
+        else
+            sqlite3 "$WORK/$table" <"$tmp/lock.$table" >/dev/null 2>&1 &
+        fi
         holders+=($!)
         exec {input}>"$tmp/lock.$table"
         inputs+=("$input")
-        echo "BEGIN EXCLUSIVE;" >&"$input"
-        for _ in $(seq 1 100); do
-            sqlite3 "$WORK/$table" "SELECT 1 FROM sqlite_master LIMIT 1" >/dev/null 2>&1 || break
-            sleep 0.05
-        done
+        if [ -n "$schema" ]; then
+            name=${table%.[Dd][Bb]}
+            mode="ACCESS EXCLUSIVE" lock=AccessExclusiveLock
+            [ "$how" = write ] && mode="SHARE ROW EXCLUSIVE" lock=ShareRowExclusiveLock
+            echo "BEGIN; LOCK TABLE \"$schema\".\"$name\" IN $mode MODE;" >&"$input"
+            for _ in $(seq 1 100); do
+                held=$(psql -X -At "$VELTA_TEST_WORK_SERVER" -c "SELECT count(*) FROM pg_locks
+                    WHERE relation = to_regclass('\"$schema\".\"$name\"') AND granted
+                    AND mode = '$lock'")
+                [ "$held" = 1 ] && break
+                sleep 0.05
+            done
+        elif [ "$how" = write ]; then
+            echo "BEGIN IMMEDIATE;" >&"$input"
+            for _ in $(seq 1 100); do
+                sqlite3 "$WORK/$table" "BEGIN IMMEDIATE; ROLLBACK;" >/dev/null 2>&1 || break
+                sleep 0.05
+            done
+        else
+            echo "BEGIN EXCLUSIVE;" >&"$input"
+            for _ in $(seq 1 100); do
+                sqlite3 "$WORK/$table" "SELECT 1 FROM sqlite_master LIMIT 1" >/dev/null 2>&1 || break
+                sleep 0.05
+            done
+        fi
     done <"$base.lock"
 fi
 
 cd "$tmp"
 [ -d "$tmp/app" ] && app=$tmp/app
-"$velta" --headless --script "$script" --work "$WORK" --priv "$PRIV" --app "$app" \
+[ -n "$schema" ] && cd "$WORK"
+"$velta" --headless --script "$script" --work "$work" --priv "$PRIV" --app "$app" \
     >"$tmp/out" 2>"$tmp/err"
 status=$?
 for input in "${inputs[@]}"; do exec {input}>&-; done

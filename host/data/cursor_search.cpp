@@ -56,7 +56,9 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
         const std::string column = sql::quoteIdentifier(fields[*field].name);
         where += where.empty() ? "" : " AND ";
         if (patterns && isPattern(criterion.value)) {
-            where += column + " LIKE ? ESCAPE '\\'";
+            // A server compares text with case unless asked not to, and any field as text.
+            where += handle->onServer() ? "CAST(" + column + " AS text) ILIKE ? ESCAPE '\\'"
+                                        : column + " LIKE ? ESCAPE '\\'";
             binds.push_back(Value(likePattern(criterion.value.text())));
             continue;
         }
@@ -85,8 +87,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
         where += " AND " + handle->afterCondition(*key, binds);
     }
     auto select = handle->statement("SELECT _rowid_, " + handle->sortKeyColumns() + " FROM "
-        + sql::quoteIdentifier(format::DataTable) + " WHERE " + where + " " + handle->orderClause()
-        + " LIMIT 1");
+        + handle->dataTable() + " WHERE " + where + " " + handle->orderClause() + " LIMIT 1");
     if (!select)
         return failFromHandle();
     for (size_t i = 0; i < binds.size(); ++i)

@@ -20,8 +20,7 @@ bool TCursor::State::standOnFirstRow()
     } else {
         // The first row without reading the whole order: opening stays cheap.
         auto first = handle->connection().prepare("SELECT _rowid_, " + handle->sortKeyColumns()
-            + " FROM " + sql::quoteIdentifier(format::DataTable) + " " + handle->orderClause()
-            + " LIMIT 1");
+            + " FROM " + handle->dataTable() + " " + handle->orderClause() + " LIMIT 1");
         if (!first)
             return fail(handle->connection().lastError());
         const auto step = first->step();

@@ -3,6 +3,9 @@
 // then flushed and renamed over the old answer.
 #include "query_storage.h"
 
+#include "host/data/internal/pg_sql.h"
+#include "host/data/internal/server_format.h"
+#include "host/data/internal/session_access.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
 #include "host/data/internal/table_handle.h"
@@ -17,6 +20,13 @@ using sql::quoteIdentifier;
 std::optional<TableSchema> readTableSchema(
     Session& session, const std::filesystem::path& file, std::string& error)
 {
+    if (session.isServerFile(file)) {
+        auto* server = internal::SessionAccess::server(session, error);
+        if (!server)
+            return std::nullopt;
+        return server::readTable(*server, session.aliases().workServer->schema,
+            server::tableName(file.filename().string()), error);
+    }
     auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
     if (!connection)
         return std::nullopt;
@@ -95,6 +105,73 @@ sql::Connection& AnswerWriter::connection()
     return *m_connection;
 }
 
+bool AnswerWriter::onServer(const std::filesystem::path& file) const
+{
+    return m_session.isServerFile(file);
+}
+
+std::optional<std::string> AnswerWriter::serverTable(const std::filesystem::path& file)
+{
+    if (!m_session.isServerFile(file)) {
+        m_error = "not a table of the server";
+        return std::nullopt;
+    }
+    return server::qualified(
+        m_session.aliases().workServer->schema, server::tableName(file.filename().string()));
+}
+
+bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::string& select,
+    const std::vector<Value>& parameters, const std::vector<std::string>& fields,
+    const std::string& name, bool found)
+{
+    // The session's own connection to the server: the query needs no table's handle.
+    auto* server = m_session.isServerFile(file)
+        ? internal::SessionAccess::server(m_session, m_error)
+        : nullptr;
+    if (!server)
+        return false;
+    std::string columns, marks;
+    for (const auto& field : fields) {
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    // In a transaction of its own, so that a refused statement leaves no table behind.
+    sql::Transaction transaction(*m_connection);
+    if (!transaction.active()
+        || !m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
+        return fail();
+    auto insert = m_connection->prepare(
+        "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
+    if (!insert)
+        return fail();
+    bool inserted = true;
+    const bool read = server->forEachRow(select, parameters, [&](const std::vector<Value>& row) {
+        for (size_t i = 0; i < row.size(); ++i)
+            insert->bind(static_cast<int>(i + 1), row[i]);
+        inserted = insert->step() == sql::Statement::Step::Done;
+        insert->reset();
+        if (found && m_progress)
+            m_progress->addFoundRow();
+        return inserted && !(m_progress && m_progress->cancelled());
+    });
+    if (!inserted)
+        return fail();
+    if (!read) {
+        m_error = server->lastError();
+        return false;
+    }
+    insert.reset();
+    return transaction.commit() || fail();
+}
+
+std::optional<std::string> AnswerWriter::serverDialect(
+    const std::filesystem::path& file, const std::string& select)
+{
+    if (!m_session.isServerFile(file))
+        return std::nullopt;
+    return pg::serverDialect(select, m_session.aliases().workServer->schema);
+}
+
 std::optional<std::string> AnswerWriter::attach(
     const std::filesystem::path& file, const std::string& alias, bool mapped)
 {
@@ -126,7 +203,16 @@ bool AnswerWriter::watch(WorkProgress& progress)
         return fail();
     m_progress = counted;
     sql::Connection* connection = m_connection.get();
-    progress.setInterrupt([connection] { connection->interrupt(); });
+    // A query on a server's working database also stops what runs there.
+    std::string unreachable;
+    sql::Connection* server = m_session.aliases().workServer
+        ? internal::SessionAccess::server(m_session, unreachable)
+        : nullptr;
+    progress.setInterrupt([connection, server] {
+        connection->interrupt();
+        if (server)
+            server->interrupt();
+    });
     return true;
 }
 

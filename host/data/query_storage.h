@@ -52,11 +52,30 @@ public:
         const std::filesystem::path& file, const std::string& alias, bool mapped = false);
     [[nodiscard]] bool detach(const std::string& alias);
 
+    /// True when the table is one of a server's working database: it is not attached,
+    /// the rows the query needs are copied from it instead.
+    bool onServer(const std::filesystem::path& file) const;
+    /// The SQL name of the server's table, for the statement copyFromServer runs there.
+    std::optional<std::string> serverTable(const std::filesystem::path& file);
+    /// A SELECT written for this connection, in the terms of the server of `file`; nullopt
+    /// when the server can't run it as this connection would.
+    std::optional<std::string> serverDialect(
+        const std::filesystem::path& file, const std::string& select);
+    /// Runs `select` (in the server's terms, bound to `parameters`) on the server of
+    /// `file` and puts its rows, whose columns are `fields`, into a temporary table `name`
+    /// here. False when the server refused it. With `found`, they are the answer's rows,
+    /// counted as found while the work is watched.
+    [[nodiscard]] bool copyFromServer(const std::filesystem::path& file, const std::string& select,
+        const std::vector<Value>& parameters, const std::vector<std::string>& fields,
+        const std::string& name, bool found = false);
+
     /// Counts the rows insertRows writes into `progress`, and lets `progress` interrupt
     /// what runs on the connection, until unwatch(). After begin().
     [[nodiscard]] bool watch(WorkProgress& progress);
     /// Ends the watch: `progress` may go.
     void unwatch();
+    /// True when the watched work was asked to stop.
+    bool cancelled() const { return m_progress && m_progress->cancelled(); }
     /// While watched, the SQL function that counts a row as found: the SELECT given to
     /// insertRows calls it, as the last of its conditions, once for each row it keeps
     /// before the rows are sorted. It takes any arguments and returns 1. Empty otherwise.

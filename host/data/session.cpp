@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include "host/base/text.h"
+#include "host/data/internal/server_format.h"
 #include "host/data/internal/table_handle.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace host::data {
 
 struct Session::Handles {
     std::map<std::string, std::weak_ptr<TableHandle>> byFile;
+    std::unique_ptr<pg::ServerConnection> server;
 };
 
 Session::Session(Aliases aliases)
@@ -60,6 +62,14 @@ std::optional<std::filesystem::path> aliasDirectory(const Aliases& aliases, std:
     if (equalsIgnoreCase(alias, "VELTA"))
         return aliases.velta;
     return std::nullopt;
+}
+
+bool namesWork(std::string_view path)
+{
+    if (path.empty() || path[0] != ':')
+        return true;
+    const size_t close = path.find(':', 1);
+    return close != std::string_view::npos && equalsIgnoreCase(path.substr(1, close - 1), "WORK");
 }
 
 /// Splits ":ALIAS:rest" into the alias's directory and the rest; a path without a
@@ -146,7 +156,42 @@ bool matchesWildcard(std::string_view name, std::string_view pattern)
 
 std::string Session::workingDir() const
 {
+    if (m_aliases.workServer)
+        return m_aliases.workServer->label;
     return absoluteDirectory(m_aliases.work).string();
+}
+
+pg::ServerConnection* Session::server(std::string& error) const
+{
+    if (!m_aliases.workServer) {
+        error = "the working tables are in a directory";
+        return nullptr;
+    }
+    auto& server = m_handles->server;
+    if (server && server->isOk())
+        return server.get();
+    server = pg::ServerConnection::open(*m_aliases.workServer, error);
+    if (server && !server::prepareSchema(*server, m_aliases.workServer->schema, error))
+        server.reset();
+    if (server)
+        server->setBusyTimeout(m_busyTimeoutMs);
+    return server.get();
+}
+
+bool Session::serverTables(std::vector<std::string>& names) const
+{
+    std::string error;
+    auto* connection = server(error);
+    return connection
+        && server::listTables(*connection, m_aliases.workServer->schema, names, error);
+}
+
+bool Session::isServerFile(const std::filesystem::path& file) const
+{
+    if (!m_aliases.workServer)
+        return false;
+    const std::string prefix = m_aliases.workServer->label + "/";
+    return file.string().compare(0, prefix.size(), prefix) == 0;
 }
 
 std::optional<ResolvedPath> Session::resolve(
@@ -164,6 +209,28 @@ std::optional<ResolvedPath> Session::resolve(
     resolved.fileName = std::string(name);
     if (resolved.fileName.find('.') == std::string::npos)
         resolved.fileName += defaultExtension;
+
+    if (m_aliases.workServer && namesWork(path)) {
+        resolved.directory = m_aliases.workServer->label;
+        resolved.onServer = true;
+        std::vector<std::string> tables;
+        (void)serverTables(tables);
+        // The exact spelling, else the first that differs only in case.
+        std::optional<std::string> found;
+        for (const auto& table : tables) {
+            if (table == resolved.fileName) {
+                found = table;
+                break;
+            }
+            if (equalsIgnoreCase(table, resolved.fileName) && (!found || table < *found))
+                found = table;
+        }
+        if (found) {
+            resolved.fileName = *found;
+            resolved.exists = true;
+        }
+        return resolved;
+    }
 
     std::error_code ec;
     if (std::filesystem::exists(resolved.directory / resolved.fileName, ec)) {
@@ -191,6 +258,19 @@ bool Session::enumDataBaseTables(
 {
     names.clear();
     std::filesystem::path folder;
+    if (m_aliases.workServer
+        && ((!directory.empty() && directory[0] == ':' && namesWork(directory)) || directory.empty()
+            || directory == m_aliases.workServer->label)) {
+        std::vector<std::string> tables;
+        if (!serverTables(tables))
+            return false;
+        for (auto& name : tables) {
+            if (matchesWildcard(name, pattern))
+                names.push_back(std::move(name));
+        }
+        std::sort(names.begin(), names.end(), lessWithoutCase);
+        return true;
+    }
     if (!directory.empty() && directory[0] == ':') {
         const auto split = splitAlias(m_aliases, directory);
         if (!split || !split->second.empty())
@@ -228,7 +308,9 @@ std::shared_ptr<TableHandle> Session::handle(
         if (existing->isSameFile())
             return existing;
     }
-    auto opened = TableHandle::open(file, m_busyTimeoutMs, error, locked);
+    auto opened = isServerFile(file)
+        ? TableHandle::openOnServer(*m_aliases.workServer, file, m_busyTimeoutMs, error, locked)
+        : TableHandle::open(file, m_busyTimeoutMs, error, locked);
     slot = opened;
     // Drop the entries of handles that every user has released.
     for (auto it = m_handles->byFile.begin(); it != m_handles->byFile.end();) {
@@ -247,6 +329,8 @@ void Session::setBusyTimeoutMs(int ms)
         if (auto handle = weak.lock())
             handle->connection().setBusyTimeout(ms);
     }
+    if (m_handles->server)
+        m_handles->server->setBusyTimeout(ms);
 }
 
 void Session::forget(const std::filesystem::path& file)

@@ -2,6 +2,8 @@
 // connection per table file that every cursor and frame of this process uses.
 #pragma once
 
+#include "host/data/server_location.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +17,9 @@ struct Aliases {
     std::filesystem::path work; // :WORK:, also where a bare name lives
     std::filesystem::path priv; // :PRIV:
     std::filesystem::path velta; // :VELTA:
+    /// When set, :WORK:'s tables are this server's (`work` is then only where files
+    /// other than tables, such as selections, go).
+    std::optional<ServerLocation> workServer = std::nullopt;
 };
 
 class TableHandle; // shared connection, schema and row order of one table file
@@ -22,12 +27,16 @@ class WorkRunner;
 namespace internal {
 class SessionAccess;
 }
+namespace pg {
+class ServerConnection;
+}
 
 /// A table path split into its directory and file name, as the path resolved.
 struct ResolvedPath {
     std::filesystem::path directory;
     std::string fileName; // the file that exists (its case as on disk), else as written
     bool exists = false; // a file (table or not) is there
+    bool onServer = false; // a table of the server's working database (`directory` names it)
     std::filesystem::path full() const { return directory / fileName; }
 };
 
@@ -39,7 +48,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     const Aliases& aliases() const { return m_aliases; }
-    /// The working directory, as an absolute path.
+    /// The working directory, as an absolute path; for a working database on a server,
+    /// the location as the user gave it.
     std::string workingDir() const;
 
     /// Resolves ":ALIAS:NAME" or a bare NAME (in :WORK:). A name without extension means
@@ -61,6 +71,10 @@ public:
     /// Applies to the tables already open too.
     void setBusyTimeoutMs(int ms);
 
+    /// True when `file` names a table of the working database's server (a path of
+    /// workingDir()).
+    bool isServerFile(const std::filesystem::path& file) const;
+
     /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
     void forget(const std::filesystem::path& file);
 
@@ -74,6 +88,12 @@ private:
     /// one of our tables, or is locked by another process: then `locked` is set).
     std::shared_ptr<TableHandle> handle(
         const std::filesystem::path& file, std::string& error, bool* locked = nullptr);
+    /// The session's own connection to the working database's server, made (with the
+    /// schema's tables of tables) on first use; null when :WORK: is a directory or the
+    /// server can't be reached (then `error` says why).
+    pg::ServerConnection* server(std::string& error) const;
+    /// The file names of the server's tables; false when they can't be read.
+    bool serverTables(std::vector<std::string>& names) const;
 
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;

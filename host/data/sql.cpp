@@ -235,8 +235,8 @@ FaultCount faultCount()
     return {faults().counted.load(), faults().failed.load()};
 }
 
-Connection::Connection()
-    : m_impl(std::make_unique<Impl>())
+Connection::Connection(bool sqlite)
+    : m_impl(sqlite ? std::make_unique<Impl>() : nullptr)
 {
     ++openConnections;
 }
@@ -351,6 +351,11 @@ bool Connection::exec(std::string_view sqlText)
     if (const int code = plannedFailure(FaultSite::Write))
         return recordFault(code);
     return execStatements(sqlText);
+}
+
+bool Connection::beginTransaction(bool immediate)
+{
+    return exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 bool Connection::execStatements(std::string_view sqlText)
@@ -480,8 +485,8 @@ void Connection::setProgressHandler(int steps, std::function<void()> handler)
         m_impl.get());
 }
 
-Statement::Statement()
-    : m_impl(std::make_unique<Impl>())
+Statement::Statement(bool sqlite)
+    : m_impl(sqlite ? std::make_unique<Impl>() : nullptr)
 {
 }
 

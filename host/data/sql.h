@@ -33,77 +33,87 @@ public:
         const std::filesystem::path& file, OpenMode mode, std::string& error);
     /// Connections of this process that are open now.
     static int64_t openCount();
-    ~Connection();
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     /// Runs one or more statements without results.
-    [[nodiscard]] bool exec(std::string_view sql);
+    [[nodiscard]] virtual bool exec(std::string_view sql);
     /// Runs one statement, bound to `parameters` as ?1, ?2, ..., to its end.
-    [[nodiscard]] bool run(std::string_view sql, const std::vector<Value>& parameters);
+    [[nodiscard]] virtual bool run(std::string_view sql, const std::vector<Value>& parameters);
     /// Null on failure (see lastError()).
-    std::unique_ptr<Statement> prepare(std::string_view sql);
+    virtual std::unique_ptr<Statement> prepare(std::string_view sql);
     using Function = std::function<Value(const std::vector<Value>& args)>;
     /// Registers a scalar SQL function.
-    bool createFunction(const std::string& name, int argumentCount, Function function);
+    virtual bool createFunction(const std::string& name, int argumentCount, Function function);
     using AggregateFactory = std::function<std::unique_ptr<Aggregate>()>;
     /// Registers an aggregate SQL function; `factory` makes the state of each group.
-    bool createAggregate(const std::string& name, int argumentCount, AggregateFactory factory);
-    void setBusyTimeout(int ms);
-    int64_t lastInsertRowId() const;
-    /// What lastInsertRowId() returns until the next insert.
+    virtual bool createAggregate(
+        const std::string& name, int argumentCount, AggregateFactory factory);
+    virtual void setBusyTimeout(int ms);
+    virtual int64_t lastInsertRowId() const;
+    /// What lastInsertRowId() returns until the next insert (SQLite's connections).
     void setLastInsertRowId(int64_t rowid);
     /// Rows changed by the last INSERT, UPDATE or DELETE.
-    int64_t changes() const;
+    virtual int64_t changes() const;
     /// True while a transaction is open on this connection.
-    bool inTransaction() const;
+    virtual bool inTransaction() const;
     const std::string& lastError() const { return m_error; }
     /// True when the last failure was a busy or locked database (another connection holds
     /// the lock past the busy timeout).
     bool lastFailureWasBusy() const { return m_busy; }
     /// Makes a running statement stop with an error (safe from another thread).
-    void interrupt();
+    virtual void interrupt();
     /// Calls `handler` every `steps` steps of SQLite's virtual machine while a statement
-    /// runs, on the thread that runs it; an empty handler (or 0 steps) calls nothing.
+    /// runs, on the thread that runs it; an empty handler (or 0 steps) calls nothing
+    /// (SQLite's connections).
     void setProgressHandler(int steps, std::function<void()> handler);
+
+protected:
+    /// Without `sqlite`, a connection of another kind (a server's) that overrides the calls.
+    explicit Connection(bool sqlite = true);
+    /// Opens a transaction; `immediate` takes the write lock at once.
+    virtual bool beginTransaction(bool immediate);
+    virtual bool execStatements(std::string_view sql);
+    std::string m_error;
+    bool m_busy = false;
 
 private:
     friend class Statement;
     friend class Transaction;
-    Connection();
     void recordError(int code);
     /// Fails a call as the fault plan says; always false.
     bool recordFault(int code);
-    bool execStatements(std::string_view sql);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-    std::string m_error;
-    bool m_busy = false;
 };
 
 class Statement {
 public:
-    ~Statement();
+    virtual ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     /// 1-based parameter index.
-    bool bind(int index, const Value& value);
+    virtual bool bind(int index, const Value& value);
     /// The same without a copy of a text or bytes: `value` must stay as it is until the
     /// statement is reset or bound again.
-    bool bindUncopied(int index, const Value& value);
+    virtual bool bindUncopied(int index, const Value& value);
     enum class Step { Row, Done, Error };
-    Step step();
-    int columnCount() const;
-    std::string columnName(int index) const; // 0-based
-    Value column(int index) const; // 0-based
-    bool reset();
+    virtual Step step();
+    virtual int columnCount() const;
+    virtual std::string columnName(int index) const; // 0-based
+    virtual Value column(int index) const; // 0-based
+    virtual bool reset();
     /// The SQL text the statement was prepared from.
-    std::string sql() const;
+    virtual std::string sql() const;
+
+protected:
+    /// Without `sqlite`, a statement of another kind that overrides the calls.
+    explicit Statement(bool sqlite = true);
 
 private:
     friend class Connection;
-    Statement();
     bool bindValue(int index, const Value& value, void (*lifetime)(void*));
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -11,7 +11,7 @@ Transaction::Transaction(Connection& connection, Kind kind)
     if (m_nested)
         m_active = m_connection.exec("SAVEPOINT velta_nested");
     else
-        m_active = m_connection.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        m_active = m_connection.beginTransaction(kind == Kind::Immediate);
 }
 
 Transaction::~Transaction()

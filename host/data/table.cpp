@@ -2,6 +2,7 @@
 // field structure.
 #include "table.h"
 
+#include "host/data/internal/server_format.h"
 #include "host/data/internal/session_access.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
@@ -71,6 +72,16 @@ bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::s
     TableSchema schema {fields, key};
     if (!format::validateSchema(schema, m_error))
         return false;
+    if (resolved->onServer) {
+        auto* server = internal::SessionAccess::server(m_session, m_error);
+        if (!server
+            || !server::createTable(*server, m_session.aliases().workServer->schema,
+                server::tableName(resolved->fileName), schema, m_error))
+            return false;
+        m_resolved = *resolved;
+        m_resolved.exists = true;
+        return true;
+    }
 
     // Built aside and renamed into place, so that no half-made table is ever seen.
     const auto target = resolved->full();

@@ -4,10 +4,12 @@
 #include "host/data/internal/field_value.h"
 #include "host/data/internal/table_files.h"
 #include "host/data/internal/table_format.h"
+#include "host/data/server_copy.h"
 #include "host/data/sql.h"
 
 #include <algorithm>
 #include <optional>
+#include <unistd.h>
 
 namespace host::data {
 
@@ -42,6 +44,8 @@ struct TableBuilder::Impl {
     bool leaveRowidKey(std::string& error);
     int64_t rows = 0;
     int failedField = -1;
+    // For a table of a server: the directory it is built in first, then copied from.
+    std::filesystem::path serverBuild, serverTable;
 
     ~Impl()
     {
@@ -52,6 +56,9 @@ struct TableBuilder::Impl {
         connection.reset();
         if (!temporary.empty())
             files::removeWithJournal(temporary);
+        std::error_code ec;
+        if (!serverBuild.empty())
+            std::filesystem::remove_all(serverBuild, ec);
     }
 };
 
@@ -141,12 +148,23 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     if (!format::validateSchema(schema, m_error))
         return false;
 
+    auto impl = std::make_unique<Impl>();
+    if (resolved->onServer) {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "velta-build-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            m_error = "can't make a temporary directory";
+            return false;
+        }
+        impl->serverBuild = pattern;
+        impl->serverTable = resolved->full();
+        resolved->directory = impl->serverBuild;
+    }
     m_error = files::creationRefusal(resolved->full());
     if (!m_error.empty())
         return false;
     files::removeAbandonedTemporaries(resolved->directory);
 
-    auto impl = std::make_unique<Impl>();
     impl->schema = schema;
     impl->target = resolved->full();
     impl->replace = replace;
@@ -409,6 +427,14 @@ bool TableBuilder::finish()
         return false;
     }
     impl.temporary.clear();
+    if (!impl.serverBuild.empty()) {
+        if (!copyTablesToServer(impl.serverBuild, {impl.target.filename().string()},
+                *m_session.aliases().workServer, m_error))
+            return false;
+        m_session.forget(impl.serverTable);
+        m_impl.reset();
+        return true;
+    }
     files::syncDirectory(impl.target.parent_path());
     m_session.forget(impl.target);
     m_impl.reset();

@@ -2,6 +2,7 @@
 // made by other connections.
 #include "host/data/internal/table_handle.h"
 
+#include "host/data/internal/server_format.h"
 #include "host/data/internal/table_format.h"
 
 #include <fcntl.h>
@@ -127,6 +128,58 @@ std::shared_ptr<TableHandle> TableHandle::open(
     return handle;
 }
 
+std::shared_ptr<TableHandle> TableHandle::openOnServer(const ServerLocation& location,
+    const std::filesystem::path& file, int busyTimeoutMs, std::string& error, bool* locked)
+{
+    if (locked)
+        *locked = false;
+    auto connection = pg::ServerConnection::open(location, error);
+    if (!connection)
+        return nullptr;
+    const std::string name = server::tableName(file.filename().string());
+    auto schema = server::readTable(*connection, location.schema, name, error);
+    if (!schema)
+        return nullptr;
+    std::shared_ptr<TableHandle> handle(new TableHandle());
+    handle->m_file = file;
+    handle->m_schema = std::move(*schema);
+    // The order by position or by key, as format 1 files keep it.
+    handle->m_layout
+        = handle->m_schema.key.empty() ? format::Layout::PositionIndex : format::Layout::KeyIndex;
+    handle->m_serverName = name;
+    handle->m_serverSchema = location.schema;
+    handle->m_dataTable = server::qualified(location.schema, name);
+    connection->setWriteLockTarget(handle->m_dataTable);
+    connection->setBusyTimeout(busyTimeoutMs);
+    if (!connection->listenForChanges()) {
+        error = connection->lastError();
+        return nullptr;
+    }
+    // The table itself must be there and readable: one that another connection holds
+    // against all (while it replaces it) is locked, as a file is.
+    if (!connection->exec("SELECT 1 FROM " + handle->m_dataTable + " LIMIT 0")) {
+        const bool busy = connection->lastFailureWasBusy();
+        error = busy ? "the table is locked by another process" : connection->lastError();
+        if (locked)
+            *locked = busy;
+        return nullptr;
+    }
+    handle->m_connection = std::move(connection);
+    handle->m_serverTableId = handle->serverTableId();
+    if (!handle->prepareStatements()) {
+        error = handle->m_error;
+        return nullptr;
+    }
+    return handle;
+}
+
+int64_t TableHandle::serverTableId() const
+{
+    auto select = m_connection->prepare("SELECT to_regclass(?)::oid::bigint");
+    select->bind(1, Value(m_dataTable));
+    return select->step() == sql::Statement::Step::Row ? select->column(0).integer() : 0;
+}
+
 std::shared_ptr<TableHandle> TableHandle::openInMemory(
     const TableSchema& schema, std::string& error)
 {
@@ -158,14 +211,23 @@ bool TableHandle::prepareStatements()
         all[i] = i;
     m_fieldColumns = columnList(m_schema, all);
     auto& db = *m_connection;
-    const std::string data = sql::quoteIdentifier(format::DataTable);
+    const std::string& data = m_dataTable;
     const std::string counters = sql::quoteIdentifier(format::CountersTable);
-    m_dataVersion = db.prepare("PRAGMA data_version");
-    m_schemaVersion = db.prepare("PRAGMA schema_version");
+    if (onServer()) {
+        m_dataVersion = db.prepare("SELECT version FROM "
+            + server::qualified(m_serverSchema, server::TablesTable) + " WHERE name = ?");
+        // One statement gives out the numbers: the row lock it takes keeps two writers apart.
+        m_readCounter
+            = db.prepare("UPDATE " + server::qualified(m_serverSchema, server::CountersTable)
+                + " SET next = next + ?1 WHERE tbl = ?2 AND field = ?3 RETURNING next - ?1");
+    } else {
+        m_dataVersion = db.prepare("PRAGMA data_version");
+        m_schemaVersion = db.prepare("PRAGMA schema_version");
+        m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");
+        m_bumpCounter = db.prepare("INSERT INTO " + counters
+            + "(field, next) VALUES(?, ?) ON CONFLICT(field) DO UPDATE SET next = excluded.next");
+    }
     m_selectRow = db.prepare("SELECT " + m_fieldColumns + " FROM " + data + " WHERE _rowid_ = ?");
-    m_readCounter = db.prepare("SELECT next FROM " + counters + " WHERE field = ?");
-    m_bumpCounter = db.prepare("INSERT INTO " + counters
-        + "(field, next) VALUES(?, ?) ON CONFLICT(field) DO UPDATE SET next = excluded.next");
     std::string marks;
     for (int64_t i = 0; i < BlockRows; ++i)
         marks += i ? ", ?" : "?";
@@ -173,15 +235,18 @@ bool TableHandle::prepareStatements()
         + " WHERE _rowid_ IN (" + marks + ")");
     m_selectRange = db.prepare("SELECT _rowid_, " + m_fieldColumns + " FROM " + data
         + " WHERE _rowid_ BETWEEN ? AND ? ORDER BY _rowid_");
-    if (!m_dataVersion || !m_schemaVersion || !m_selectRow || !m_readCounter || !m_bumpCounter
-        || !m_selectBlock || !m_selectRange) {
+    if (!m_dataVersion || !m_selectRow || !m_readCounter || !m_selectBlock || !m_selectRange
+        || (!onServer() && (!m_schemaVersion || !m_bumpCounter))) {
         fail("prepare");
         return false;
     }
-    const auto cookie = schemaCookie();
-    if (!cookie)
-        return false;
-    m_schemaCookie = *cookie;
+    // A server's tables keep the layout they were made with.
+    if (!onServer()) {
+        const auto cookie = schemaCookie();
+        if (!cookie)
+            return false;
+        m_schemaCookie = *cookie;
+    }
     return prepareLayout();
 }
 
@@ -190,6 +255,13 @@ bool TableHandle::prepareLayout()
     if (keyed()) {
         m_sortKeyColumns = columnList(m_schema, m_keyFields);
         m_orderClause = "ORDER BY " + m_sortKeyColumns;
+        if (onServer()) {
+            // Blanks sort first, as SQLite sorts them.
+            m_orderClause = "ORDER BY ";
+            for (size_t i = 0; i < m_keyFields.size(); ++i)
+                m_orderClause += (i ? ", " : "")
+                    + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name) + " NULLS FIRST";
+        }
     } else if (m_layout == format::Layout::RowidOrder) {
         m_sortKeyColumns = "(_rowid_ * " + std::to_string(format::PositionStep) + ")";
         m_orderClause = "ORDER BY _rowid_";
@@ -197,8 +269,8 @@ bool TableHandle::prepareLayout()
         m_sortKeyColumns = sql::quoteIdentifier(format::PositionColumn);
         m_orderClause = "ORDER BY " + m_sortKeyColumns;
     }
-    m_selectSortKey = m_connection->prepare("SELECT " + m_sortKeyColumns + " FROM "
-        + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
+    m_selectSortKey = m_connection->prepare(
+        "SELECT " + m_sortKeyColumns + " FROM " + m_dataTable + " WHERE _rowid_ = ?");
     if (!m_selectSortKey) {
         fail("prepare");
         return false;
@@ -221,6 +293,8 @@ std::optional<int64_t> TableHandle::schemaCookie()
 
 bool TableHandle::checkLayout()
 {
+    if (onServer())
+        return true;
     const auto cookie = schemaCookie();
     if (!cookie)
         return false;
@@ -241,6 +315,10 @@ bool TableHandle::checkLayout()
 
 bool TableHandle::isSameFile() const
 {
+    // On a server: the table of that name is still the one opened (not dropped and made
+    // again by a replacing import), as its object id says.
+    if (onServer())
+        return serverTableId() == m_serverTableId;
     if (m_fd < 0)
         return true;
     struct stat info { };
@@ -270,6 +348,8 @@ void TableHandle::invalidate()
 void TableHandle::rolledBack()
 {
     invalidate();
+    if (onServer())
+        return; // a server's table keeps its layout
     format::Layout layout = m_layout;
     std::string error;
     if (format::readSchema(*m_connection, "main", error, &layout) && layout != m_layout) {
@@ -288,7 +368,7 @@ std::optional<uint32_t> TableHandle::changeCounter() const
 
 bool TableHandle::refresh(bool force)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 && !onServer())
         return true; // in memory: nobody else sees it
     // Inside a transaction of ours, which took its hold on the file with a forced refresh,
     // nobody else can commit: there is nothing to notice until it ends.
@@ -300,10 +380,18 @@ bool TableHandle::refresh(bool force)
     const auto counter = changeCounter();
     if (!force && m_versionKnown && counter && *counter == m_counter)
         return true;
+    // A server announces other connections' commits: while none came, nothing changed.
+    if (!force && m_versionKnown && onServer()
+        && !static_cast<pg::ServerConnection&>(*m_connection)
+                .changeAnnounced(m_serverSchema + "." + m_serverName))
+        return true;
     m_busy = false;
+    // On a server, the table's change counter in the schema's table of tables.
+    if (onServer())
+        m_dataVersion->bind(1, Value(m_serverName));
     const auto step = m_dataVersion->step();
     if (step != sql::Statement::Step::Row) {
-        fail("read");
+        fail(step == sql::Statement::Step::Done ? "the table is gone" : "read");
         m_dataVersion->reset();
         return false;
     }

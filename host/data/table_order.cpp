@@ -23,7 +23,7 @@ int64_t floorDivide(int64_t a, int64_t b)
 
 std::optional<bool> TableHandle::readRun()
 {
-    const std::string data = sql::quoteIdentifier(format::DataTable);
+    const std::string& data = dataTable();
     // Three statements that each take a descent or a count of the pages, not a read of
     // every row.
     int64_t numbers[3] = {0, 0, 0};
@@ -58,8 +58,8 @@ bool TableHandle::ensureOrder()
             return true;
         }
     }
-    auto select = m_connection->prepare("SELECT _rowid_, " + m_sortKeyColumns + " FROM "
-        + sql::quoteIdentifier(format::DataTable) + " " + m_orderClause);
+    auto select = m_connection->prepare(
+        "SELECT _rowid_, " + m_sortKeyColumns + " FROM " + dataTable() + " " + m_orderClause);
     if (!select) {
         fail("read order");
         return false;

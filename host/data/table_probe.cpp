@@ -19,14 +19,20 @@ constexpr unsigned MaxThreads = 8;
 std::vector<bool> opensAsTables(const Session& session, const std::vector<std::string>& paths)
 {
     std::vector<std::filesystem::path> files(paths.size());
+    std::vector<char> opens(files.size(), 0);
     for (size_t i = 0; i < paths.size(); ++i) {
-        if (auto resolved = session.resolve(paths[i]); resolved && resolved->exists)
+        auto resolved = session.resolve(paths[i]);
+        if (!resolved || !resolved->exists)
+            continue;
+        // A server lists only its tables, with their fields: what it lists is a table.
+        if (resolved->onServer)
+            opens[i] = 1;
+        else
             files[i] = resolved->full();
     }
 
     // Each check opens a handle of its own, apart from the session's shared ones: a
     // handle touches nothing of another, so the checks can run on their own threads.
-    std::vector<char> opens(files.size(), 0);
     std::atomic<size_t> next {0};
     const int busyTimeoutMs = session.busyTimeoutMs();
     auto check = [&] {

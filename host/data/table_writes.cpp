@@ -97,7 +97,7 @@ TableHandle::Write TableHandle::storedRow(
 std::optional<int64_t> TableHandle::keyConflict(
     const std::vector<Value>& values, int64_t ignoreRowid)
 {
-    std::string text = "SELECT _rowid_ FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE ";
+    std::string text = "SELECT _rowid_ FROM " + dataTable() + " WHERE ";
     for (size_t i = 0; i < m_keyFields.size(); ++i)
         text += (i ? " AND " : "") + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name)
             + " IS ?";
@@ -165,7 +165,7 @@ bool TableHandle::makeRoom(
         }
         // Rows of the window move to negative positions first, so that no two rows ever
         // share a position while they are renumbered (positions are always positive).
-        std::string text = "UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET "
+        std::string text = "UPDATE " + dataTable() + " SET "
             + sql::quoteIdentifier(format::PositionColumn) + " = -"
             + sql::quoteIdentifier(format::PositionColumn) + " WHERE "
             + sql::quoteIdentifier(format::PositionColumn) + " > " + std::to_string(low);
@@ -183,7 +183,7 @@ bool TableHandle::makeRoom(
             next += gap;
             moves.emplace_back(i, next);
         }
-        auto update = statement("UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET "
+        auto update = statement("UPDATE " + dataTable() + " SET "
             + sql::quoteIdentifier(format::PositionColumn) + " = ? WHERE _rowid_ = ?");
         if (!update)
             return false;
@@ -200,6 +200,15 @@ bool TableHandle::makeRoom(
 bool TableHandle::takeNumbers(size_t field, int64_t count, int64_t& first)
 {
     const Value name(m_schema.fields[field].name);
+    if (onServer()) {
+        m_readCounter->bind(1, Value(count));
+        m_readCounter->bind(2, Value(m_serverName));
+        m_readCounter->bind(3, name);
+        const bool taken = m_readCounter->step() == sql::Statement::Step::Row;
+        first = taken ? m_readCounter->column(0).integer() : 0;
+        m_readCounter->reset();
+        return taken;
+    }
     m_readCounter->bind(1, name);
     const auto step = m_readCounter->step();
     first = step == sql::Statement::Step::Row ? m_readCounter->column(0).integer() : 1;
@@ -213,8 +222,8 @@ bool TableHandle::takeNumbers(size_t field, int64_t count, int64_t& first)
 
 std::string TableHandle::insertText() const
 {
-    std::string text = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "("
-        + m_fieldColumns + ", " + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
+    std::string text = "INSERT INTO " + dataTable() + "(" + m_fieldColumns + ", "
+        + sql::quoteIdentifier(format::PositionColumn) + ") VALUES(";
     for (size_t i = 0; i <= m_schema.fields.size(); ++i)
         text += i ? ", ?" : "?";
     return text + ")";
@@ -409,7 +418,7 @@ TableHandle::Write TableHandle::updateRow(
         newIndex = *at;
     }
 
-    std::string text = "UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET ";
+    std::string text = "UPDATE " + dataTable() + " SET ";
     std::vector<Value> binds;
     for (size_t i = 0; i < m_schema.fields.size(); ++i) {
         if (m_schema.fields[i].type == FieldType::AutoIncrement)
@@ -464,8 +473,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     std::optional<int64_t> at;
     if (const Write found = findForWrite(rowid, "delete", key, at); found != Write::Ok)
         return found;
-    auto remove = statement(
-        "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
+    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
     remove->bind(1, Value(rowid));
@@ -491,8 +499,7 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         return failWrite("begin");
     if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
-    auto remove = statement(
-        "DELETE FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE _rowid_ = ?");
+    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
     for (const int64_t index : indexes) {
@@ -536,7 +543,7 @@ TableHandle::Write TableHandle::deleteAll()
         return failWrite("begin");
     if (!refresh(true))
         return m_busy ? Write::Busy : Write::Failed;
-    if (!m_connection->exec("DELETE FROM " + sql::quoteIdentifier(format::DataTable)))
+    if (!m_connection->exec("DELETE FROM " + dataTable()))
         return failWrite("empty");
     if (!transaction.commit()) {
         invalidate();

@@ -6,6 +6,7 @@
 # joins keep their invariants (check_working_tables); and the next user's close of the
 # catalogue form brings the links into line with the catalogue again.
 #   kill_test.sh BIN_DIR MODULE_DIR [SECONDS]
+# With VELTA_TEST_WORK_SERVER (a connection URI), on a server's working database instead.
 set -uo pipefail
 bin=$1 modules=$2 seconds=${3:-30}
 velta=$bin/velta
@@ -69,8 +70,19 @@ check() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# The working tables as saved: a copy of the directory, or its tables copied to the server.
+fresh_work() {
+    if [ -n "${VELTA_TEST_WORK_SERVER:-}" ]; then
+        work=$VELTA_TEST_WORK_SERVER
+        "$bin/copy_to_server" "$saved" "$work" || exit 1
+    else
+        rm -rf "$work" && mkdir -p "$work" && cp "$saved"/* "$work"/
+    fi
+}
+cd "$tmp" || exit 1
+
 # One session to its end, for how long one takes.
-mkdir -p "$work" && cp "$saved"/* "$work"/
+fresh_work
 session >"$tmp/session.vsc"
 begin=$(now_ms)
 "$velta" --headless --script "$tmp/session.vsc" --work "$work" --priv "$priv" --app "$modules" \
@@ -83,7 +95,7 @@ failed=0 trials=0 killed=0
 start=$SECONDS
 while [ $((SECONDS - start)) -lt "$seconds" ]; do
     trials=$((trials + 1))
-    rm -rf "$work" && mkdir -p "$work" && cp "$saved"/* "$work"/
+    fresh_work
     session >"$tmp/session.vsc"
     delay=$((RANDOM % (length + 1)))
     "$velta" --headless --script "$tmp/session.vsc" --work "$work" --priv "$priv" \

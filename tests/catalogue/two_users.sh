@@ -7,6 +7,8 @@
 # without its links row (check_working_tables), and the only box either user saw is the
 # one for a table the other held too long.
 #   two_users.sh BIN_DIR MODULE_DIR [ROUNDS] [SECONDS]
+# With VELTA_TEST_WORK_SERVER (a connection URI), the users share a server's working
+# database instead, and a third user queries it all the while.
 set -uo pipefail
 bin=$1 modules=$2 rounds=${3:-12} seconds=${4:-45}
 velta=$bin/velta
@@ -23,6 +25,11 @@ for i in 0 1 2 3 4 5 6 7 8 9; do
     echo "table T$i.DB Id:I Name:A20"
     echo "row $i name$i"
 done | "$bin/table_fixture" "$work" || exit 1
+if [ -n "${VELTA_TEST_WORK_SERVER:-}" ]; then
+    "$bin/copy_to_server" "$work" "$VELTA_TEST_WORK_SERVER" || exit 1
+    work=$VELTA_TEST_WORK_SERVER
+    cd "$tmp" || exit 1
+fi
 "$velta" catalogue add T0 T1 T2 T3 T4 T5 T6 T7 T8 T9 --work "$work" >/dev/null || exit 1
 "$velta" link T0 T1 --on Id=Id --work "$work" >/dev/null || exit 1
 expected=$(printf 'T%s.DB\n' 0 1 2 3 4 5 6 7 8 9)
@@ -55,6 +62,17 @@ while [ "$round" -lt "$rounds" ] && [ $((SECONDS - start)) -lt "$seconds" ]; do
             --priv "$tmp/priv$user" --app "$modules" >"$tmp/out$user" 2>"$tmp/err$user" &
         pids[user]=$!
     done
+    # On a server, a third user asks a question of two tables meanwhile.
+    querier=
+    if [ -n "${VELTA_TEST_WORK_SERVER:-}" ]; then
+        printf 'Query\nT0.DB | Id | Name |\n | Check _x | Check |\nT1.DB | Id |\n | _x |\nEndQuery\n' \
+            >"$tmp/join.qbe"
+        for _ in 1 2 3; do
+            "$velta" qbe "$tmp/join.qbe" --work "$work" --priv "$tmp/priv3" >/dev/null \
+                2>>"$tmp/err3" || echo "query failed" >>"$tmp/err3"
+        done &
+        querier=$!
+    fi
     for user in 1 2; do
         if ! wait "${pids[user]}"; then
             echo "FAILED round $round: user $user's session failed:"; cat "$tmp/err$user"
@@ -64,6 +82,12 @@ while [ "$round" -lt "$rounds" ] && [ $((SECONDS - start)) -lt "$seconds" ]; do
             echo "FAILED round $round: user $user saw a box"; failed=1
         fi
     done
+    if [ -n "$querier" ]; then
+        wait "$querier"
+        if [ -s "$tmp/err3" ]; then
+            echo "FAILED round $round: the third user's queries:"; cat "$tmp/err3"; failed=1
+        fi
+    fi
     if ! "$bin/check_working_tables" --links-complete "$work"; then
         echo "FAILED round $round"; failed=1
     fi

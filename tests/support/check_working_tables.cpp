@@ -10,6 +10,8 @@
 //     behind, by design: a test that removes tables does not check this.)
 //   - With --links-complete, also what a finished links rebuild leaves: a links row for
 //     every pair of catalogued tables, and none for a table that is not catalogued.
+// WORK may be a server's working database (a connection URI): its tables are checked as
+// for a directory, but for the files.
 // Prints one line per fault found; exit status 0 when all holds, 1 when not, 2 on bad usage.
 #include "host/data/session.h"
 #include "host/data/sql.h"
@@ -98,9 +100,9 @@ public:
             fault(directory.string() + ": can't be listed: " + ec.message());
     }
 
-    void checkWorkingTables(const std::filesystem::path& work, bool linksComplete)
+    void checkWorkingTables(const host::data::Aliases& aliases, bool linksComplete)
     {
-        Session session({work, work, work});
+        Session session(aliases);
         if (!session.resolve(tables::Catalogue.path)->exists)
             return;
         auto catalogue = read(session, std::string(tables::Catalogue.path));
@@ -159,10 +161,15 @@ int main(int argc, char** argv)
 {
     bool linksComplete = false;
     std::vector<std::filesystem::path> directories;
+    std::optional<host::data::ServerLocation> server;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        std::string error;
         if (arg == "--links-complete")
             linksComplete = true;
+        else if (directories.empty() && !server
+            && (server = host::data::parseServerLocation(arg, error)))
+            continue;
         else if (!arg.empty() && arg[0] != '-' && std::filesystem::is_directory(arg))
             directories.emplace_back(arg);
         else {
@@ -170,7 +177,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (directories.empty()) {
+    if (directories.empty() && !server) {
         std::cerr << "usage: check_working_tables [--links-complete] WORK [DIR...]\n";
         return 2;
     }
@@ -178,6 +185,15 @@ int main(int argc, char** argv)
     // The files first: a hot journal is rolled back before anything is compared.
     for (const auto& directory : directories)
         checker.checkDirectory(directory);
-    checker.checkWorkingTables(directories.front(), linksComplete);
+    // A server's working database: its tables as they stand (the server keeps them sound).
+    host::data::Aliases aliases;
+    if (server) {
+        aliases = {std::filesystem::current_path(), std::filesystem::current_path(),
+            std::filesystem::current_path(), server};
+    } else {
+        const auto& work = directories.front();
+        aliases = {work, work, work};
+    }
+    checker.checkWorkingTables(aliases, linksComplete);
     return checker.faults() ? 1 : 0;
 }

@@ -33,6 +33,18 @@ public:
             std::filesystem::create_directories(velta);
         }
         m_aliases = host::data::Aliases {m_root / "work", m_root / "priv", velta};
+        // The same tests on a server's working database: a fresh schema each.
+        if (const char* server = std::getenv("VELTA_TEST_WORK_SERVER"); server && *server) {
+            std::string error;
+            // The directory's random part, whose case matters (schemas are quoted).
+            const std::string schema = "t_" + m_root.filename().string().substr(6);
+            m_aliases.workServer = host::data::parseServerLocation(std::string(server)
+                    + (std::string(server).find('?') == std::string::npos ? "?" : "&")
+                    + "schema=" + schema,
+                error);
+            if (!m_aliases.workServer)
+                ADD_FAILURE() << "VELTA_TEST_WORK_SERVER: " << error;
+        }
     }
     ~TempWorkspace()
     {

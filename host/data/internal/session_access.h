@@ -17,6 +17,10 @@ public:
     {
         return session.handle(file, error, locked);
     }
+    static pg::ServerConnection* server(const Session& session, std::string& error)
+    {
+        return session.server(error);
+    }
 };
 
 } // namespace host::data::internal

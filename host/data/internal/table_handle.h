@@ -5,6 +5,7 @@
 
 #include "host/data/field.h"
 #include "host/data/internal/table_format.h"
+#include "host/data/server_location.h"
 #include "host/data/sql.h"
 #include "host/data/value.h"
 
@@ -36,6 +37,12 @@ public:
     /// Writes nothing to a foreign file.
     static std::shared_ptr<TableHandle> open(const std::filesystem::path& file, int busyTimeoutMs,
         std::string& error, bool* locked = nullptr);
+    /// Opens the table `name` (NAME.DB) of a server's working database on a connection of
+    /// its own; null (with the reason) when it can't be reached or has no such table.
+    /// `file` is the path the session knows the table by.
+    static std::shared_ptr<TableHandle> openOnServer(const ServerLocation& location,
+        const std::filesystem::path& file, int busyTimeoutMs, std::string& error,
+        bool* locked = nullptr);
     /// A table that lives in memory only (an answer to enumFieldStruct).
     static std::shared_ptr<TableHandle> openInMemory(const TableSchema& schema, std::string& error);
     ~TableHandle();
@@ -50,9 +57,16 @@ public:
     format::Layout layout() const { return m_layout; }
     /// Field indexes of the key fields, in key order.
     const std::vector<size_t>& keyFields() const { return m_keyFields; }
-    /// True while the path still names the file that was opened (not replaced on disk).
+    /// True while the path still names the file (the server's table) that was opened, not
+    /// one that replaced it.
     bool isSameFile() const;
     sql::Connection& connection() { return *m_connection; }
+    /// The rows' table, quoted for SQL.
+    const std::string& dataTable() const { return m_dataTable; }
+    /// True for a table of a server's working database.
+    bool onServer() const { return !m_serverName.empty(); }
+    /// The schema of a server's table.
+    const std::string& serverSchema() const { return m_serverSchema; }
     const std::string& lastError() const { return m_error; }
     bool lastFailureWasBusy() const { return m_busy; }
 
@@ -239,6 +253,12 @@ private:
     format::Layout m_layout = format::Layout::RowidOrder;
     std::unique_ptr<sql::Statement> m_dataVersion, m_schemaVersion, m_selectRow, m_selectSortKey;
     std::unique_ptr<sql::Statement> m_readCounter, m_bumpCounter;
+    std::string m_dataTable = "\"data\"";
+    std::string m_serverName; // the table's name on the server; empty for a file
+    std::string m_serverSchema;
+    int64_t m_serverTableId = 0; // the server's object id of the table opened
+    /// The object id of the table of this name on the server now; 0 when there is none.
+    int64_t serverTableId() const;
     std::string m_orderClause, m_sortKeyColumns, m_fieldColumns;
 
     bool m_versionKnown = false;

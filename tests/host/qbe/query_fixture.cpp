@@ -1,6 +1,8 @@
 // The customer, order and item tables of the QBE tests, and the run helpers.
 #include "query_fixture.h"
 
+#include "host/data/server_copy.h"
+
 namespace velta::testing {
 
 using host::data::Value;
@@ -44,8 +46,28 @@ QbeTest::QbeTest()
         });
 }
 
+namespace {
+
+/// When the tests run on a server's working database, the tables they wrote into the
+/// working directory are copied there before each query.
+void copyToServer(const TempWorkspace& workspace)
+{
+    const auto& server = workspace.aliases().workServer;
+    if (!server)
+        return;
+    const auto work = workspace.work();
+    host::data::Session local({work, work, work});
+    std::vector<std::string> tables;
+    std::string error;
+    ASSERT_TRUE(local.enumDataBaseTables(tables, work.string(), "*.DB"));
+    ASSERT_TRUE(host::data::copyTablesToServer(work, tables, *server, error)) << error;
+}
+
+} // namespace
+
 std::vector<std::string> QbeTest::answerRows(const std::string& text)
 {
+    copyToServer(m_workspace);
     host::qbe::Query query(session());
     EXPECT_TRUE(query.readFromString(text)) << query.errorMessage() << "\n" << text;
     EXPECT_TRUE(query.executeQBE(":PRIV:ANSWER.DB")) << query.errorMessage();
@@ -69,6 +91,7 @@ std::vector<std::string> QbeTest::firstColumn(const std::string& text)
 
 host::qbe::QueryError QbeTest::readError(const std::string& text)
 {
+    copyToServer(m_workspace);
     host::qbe::Query query(session());
     if (query.readFromString(text))
         return {};

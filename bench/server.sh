@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# A working database on PostgreSQL, in a throwaway cluster: the three-table join of
+# bench/qbe_join.sh through `velta qbe --work URI`, against psql running the same query as
+# CREATE TABLE ... AS and reading its rows out, in the same run over the same rows (the
+# answers must be the same); and a cursor on the server's largest table.
+# Usage: bench/server.sh [ROWS...]   (default: 100000 1000000; see bench/lib.sh for the
+# environment)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(100000 1000000)
+
+# The tools come from the tests (copy_to_server), so this build has them: a build of
+# its own, beside the other benchmarks' build without the tests.
+[ -n "${VELTA_BENCH_BUILD:-}" ] || bench_build=$bench_root/build-bench-server
+"$bench_root/tools/install-deps.sh" bench
+cmake -S "$bench_source" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVELTA_BENCH=ON >/dev/null
+cmake --build "$bench_build" --target velta qbe_join_data copy_to_server server_cursor_bench \
+    >/dev/null
+bin=$bench_build/bin
+
+tmp=$(mktemp -d)
+trap 'pg_stop; rm -rf "$tmp"' EXIT
+pg_start
+uri=$VELTA_PG_URI
+
+cat >"$tmp/join.qbe" <<'QBE'
+Query
+
+CUST.DB | CustId | Name | City |
+        | _c | check | City03 |
+
+ORDERS.DB | OrderId | CustId | Amount |
+          | _o | _c | check >= 900 |
+
+ITEMS.DB | OrderId | Product |
+         | _o | check P1.. |
+
+EndQuery
+QBE
+# The same question of the same tables, on the server; its C locale sorts as Velta does.
+cat >"$tmp/join.sql" <<'SQL'
+DROP TABLE IF EXISTS answer;
+CREATE TABLE answer AS
+SELECT DISTINCT cu."Name", ord."Amount", it."Product"
+FROM velta."CUST" AS cu
+JOIN velta."ORDERS" AS ord ON ord."CustId" = cu."CustId"
+JOIN velta."ITEMS" AS it ON it."OrderId" = ord."OrderId"
+WHERE cu."City" = 'City03' AND ord."Amount" >= 900 AND it."Product" LIKE 'P1%'
+ORDER BY 1, 2, 3;
+\copy (SELECT * FROM answer ORDER BY 1, 2, 3) TO STDOUT (FORMAT csv, HEADER)
+SQL
+
+
+printf '%-10s %8s %8s %8s %8s\n' rows "velta ms" "psql ms" ratio answer
+for n in "${sizes[@]}"; do
+    data=$tmp/data-$n
+    mkdir -p "$data/priv"
+    "$bin/qbe_join_data" "$data" "$n"
+    "$bin/copy_to_server" "$data" "$uri"
+    pg_sql -c "ANALYZE"
+    cd "$data"
+    run_velta() { "$bin/velta" qbe "$tmp/join.qbe" --work "$uri" --priv priv >velta.csv; }
+    run_psql() { pg_sql -f "$tmp/join.sql" >psql.csv; }
+    run_velta && run_psql # warm the caches
+    tr -d '\r' <velta.csv >velta-lf.csv
+    if ! cmp -s velta-lf.csv psql.csv; then
+        echo "the two answers differ at $n rows" >&2
+        diff velta-lf.csv psql.csv | head >&2
+        exit 1
+    fi
+    v=() p=()
+    for _ in $(seq "$bench_runs"); do
+        v+=("$(elapsed run_velta)")
+        p+=("$(elapsed run_psql)")
+    done
+    vm=$(median "${v[@]}") pm=$(median "${p[@]}")
+    printf '%-10s %8s %8s %8s %8s\n' "$n" "$vm" "$pm" "$(ratio "$vm" "$pm")" \
+        "$(($(wc -l <velta-lf.csv) - 1))"
+    cd "$bench_root"
+done
+echo "a cursor on ITEMS.DB of the last size:"
+"$bin/server_cursor_bench" "$uri" ITEMS.DB 1000

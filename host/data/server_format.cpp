@@ -1,0 +1,260 @@
+// Writes and reads the layout of tables in a PostgreSQL schema.
+#include "host/data/internal/server_format.h"
+
+#include "host/base/text.h"
+#include "host/data/internal/table_format.h"
+
+namespace host::data::server {
+
+namespace {
+
+// The server cuts longer identifiers short.
+constexpr size_t LongestName = 63;
+
+std::string columnType(const FieldDef& field)
+{
+    switch (field.type) {
+    case FieldType::Number:
+    case FieldType::Money:
+        return "double precision";
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoIncrement:
+    case FieldType::Logical:
+        return "bigint";
+    case FieldType::Binary:
+        return "bytea";
+    default:
+        return "text COLLATE \"C\"";
+    }
+}
+
+bool fail(pg::ServerConnection& connection, std::string& error)
+{
+    error = connection.lastError();
+    if (connection.inTransaction())
+        (void)connection.exec("ROLLBACK");
+    return false;
+}
+
+bool failIn(pg::ServerConnection& connection, std::string& error)
+{
+    error = connection.lastError();
+    return false;
+}
+
+} // namespace
+
+std::string tableName(std::string_view fileName)
+{
+    // Only the one extension goes, so that the listing's NAME + ".DB" gives it back.
+    if (fileName.size() > 3 && equalsIgnoreCase(fileName.substr(fileName.size() - 3), ".DB")
+        && fileName.substr(0, fileName.size() - 3).find('.') == std::string_view::npos)
+        fileName.remove_suffix(3);
+    return std::string(fileName);
+}
+
+std::string qualified(std::string_view schema, std::string_view name)
+{
+    return sql::quoteIdentifier(schema) + "." + sql::quoteIdentifier(name);
+}
+
+bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error)
+{
+    auto present = connection.prepare("SELECT to_regclass(?)");
+    present->bind(1, Value(qualified(schema, TablesTable)));
+    if (present->step() != sql::Statement::Step::Row) {
+        error = connection.lastError();
+        return false;
+    }
+    if (!present->column(0).isBlank())
+        return true;
+    // Two processes starting at once on an empty database make it once.
+    const std::string tables = qualified(schema, TablesTable);
+    const std::string text = "BEGIN; SELECT pg_advisory_xact_lock(hashtext("
+        + sql::quoteString(schema) + ")); CREATE SCHEMA IF NOT EXISTS "
+        + sql::quoteIdentifier(schema) + "; CREATE TABLE IF NOT EXISTS " + tables
+        + "(name text COLLATE \"C\" PRIMARY KEY, key text, version bigint NOT NULL"
+          " DEFAULT 0); CREATE UNIQUE INDEX IF NOT EXISTS _velta_tables_upper ON "
+        + tables + "(upper(name)); CREATE TABLE IF NOT EXISTS " + qualified(schema, FieldsTable)
+        + "(tbl text NOT NULL, no integer NOT NULL, name text NOT NULL, type text NOT NULL,"
+          " PRIMARY KEY(tbl, no)); CREATE TABLE IF NOT EXISTS "
+        + qualified(schema, CountersTable)
+        + "(tbl text NOT NULL, field text NOT NULL, next bigint NOT NULL,"
+          " PRIMARY KEY(tbl, field)); CREATE OR REPLACE FUNCTION "
+        + qualified(schema, "_velta_changed")
+        + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN EXECUTE format("
+          "'UPDATE %I._velta_tables SET version = version + 1 WHERE name = $1',"
+          " TG_TABLE_SCHEMA) USING TG_TABLE_NAME; PERFORM pg_notify('velta_changed',"
+          " TG_TABLE_SCHEMA || '.' || TG_TABLE_NAME); RETURN NULL; END $$;"
+          " CREATE OR REPLACE FUNCTION "
+        + qualified(schema, "ifnull")
+        + "(boolean, integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS"
+          " 'SELECT coalesce($1, $2 <> 0)'; COMMIT";
+    if (!connection.exec(text))
+        return fail(connection, error);
+    return true;
+}
+
+bool listTables(pg::ServerConnection& connection, std::string_view schema,
+    std::vector<std::string>& fileNames, std::string& error)
+{
+    auto select = connection.prepare("SELECT name FROM " + qualified(schema, TablesTable));
+    while (true) {
+        const auto step = select->step();
+        if (step == sql::Statement::Step::Error) {
+            error = connection.lastError();
+            return false;
+        }
+        if (step == sql::Statement::Step::Done)
+            return true;
+        const std::string name = select->column(0).text();
+        fileNames.push_back(name.find('.') == std::string::npos ? name + ".DB" : name);
+    }
+}
+
+bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table, std::string& error)
+{
+    if (!connection.exec("BEGIN"))
+        return fail(connection, error);
+    if (!createTableIn(connection, schema, name, table, error)) {
+        (void)connection.exec("ROLLBACK");
+        return false;
+    }
+    return connection.exec("COMMIT") || fail(connection, error);
+}
+
+bool dropTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    std::string& error)
+{
+    auto select = connection.prepare(
+        "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper(?)");
+    select->bind(1, Value(std::string(name)));
+    const auto step = select->step();
+    if (step == sql::Statement::Step::Error) {
+        error = connection.lastError();
+        return false;
+    }
+    if (step == sql::Statement::Step::Done)
+        return true;
+    const Value found = select->column(0);
+    for (const auto table : {TablesTable, FieldsTable, CountersTable}) {
+        const std::string column = table == TablesTable ? "name" : "tbl";
+        if (!connection.run(
+                "DELETE FROM " + qualified(schema, table) + " WHERE " + column + " = ?", {found})) {
+            error = connection.lastError();
+            return false;
+        }
+    }
+    if (!connection.exec("DROP TABLE IF EXISTS " + qualified(schema, found.text()))) {
+        error = connection.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool createTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table, std::string& error)
+{
+    if (!format::validateSchema(table, error))
+        return false;
+    if (name.size() > LongestName) {
+        error = "the table name is too long for the server";
+        return false;
+    }
+    for (const auto& field : table.fields) {
+        if (field.name.size() > LongestName) {
+            error = "field name \"" + field.name + "\" is too long for the server";
+            return false;
+        }
+    }
+    const std::string data = qualified(schema, name);
+    std::string columns;
+    for (const auto& field : table.fields)
+        columns += sql::quoteIdentifier(field.name) + " " + columnType(field) + ", ";
+    columns += "_rowid_ bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+               "_velta_pos bigint";
+    if (table.key.empty()) {
+        columns += " UNIQUE";
+    } else {
+        columns += ", UNIQUE NULLS NOT DISTINCT (";
+        for (size_t i = 0; i < table.key.size(); ++i)
+            columns += (i ? ", " : "") + sql::quoteIdentifier(table.key[i]);
+        columns += ")";
+    }
+    std::string key;
+    for (const auto& field : table.key)
+        key += (key.empty() ? "" : "\n") + field;
+
+    if (!connection.run("INSERT INTO " + qualified(schema, TablesTable)
+                + "(name, key) VALUES(?, ?) ON CONFLICT DO NOTHING",
+            {Value(std::string(name)), Value(key)}))
+        return failIn(connection, error);
+    if (connection.changes() == 0) {
+        error = "a table is already there: " + std::string(name);
+        return false;
+    }
+    for (size_t i = 0; i < table.fields.size(); ++i) {
+        const auto& field = table.fields[i];
+        if (!connection.run("INSERT INTO " + qualified(schema, FieldsTable) + " VALUES(?, ?, ?, ?)",
+                {Value(std::string(name)), Value(static_cast<int64_t>(i + 1)), Value(field.name),
+                    Value(field.typeSpec())}))
+            return failIn(connection, error);
+        if (field.type == FieldType::AutoIncrement
+            && !connection.run("INSERT INTO " + qualified(schema, CountersTable)
+                    + " VALUES(?, ?, 1) ON CONFLICT (tbl, field) DO UPDATE SET next = 1",
+                {Value(std::string(name)), Value(field.name)}))
+            return failIn(connection, error);
+    }
+    const std::string text = "CREATE TABLE " + data + "(" + columns + "); CREATE TRIGGER "
+        + sql::quoteIdentifier("_velta_changed")
+        + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + data
+        + " FOR EACH STATEMENT EXECUTE FUNCTION " + qualified(schema, "_velta_changed") + "()";
+    return connection.exec(text) || failIn(connection, error);
+}
+
+std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view name, std::string& error)
+{
+    auto meta = connection.prepare(
+        "SELECT key FROM " + qualified(schema, TablesTable) + " WHERE name = ?");
+    meta->bind(1, Value(std::string(name)));
+    auto step = meta->step();
+    if (step != sql::Statement::Step::Row) {
+        error = step == sql::Statement::Step::Error ? connection.lastError() : "no such table";
+        return std::nullopt;
+    }
+    TableSchema table;
+    const std::string key = meta->column(0).text();
+    for (size_t start = 0; !key.empty() && start <= key.size();) {
+        size_t end = key.find('\n', start);
+        if (end == std::string::npos)
+            end = key.size();
+        table.key.push_back(key.substr(start, end - start));
+        start = end + 1;
+    }
+    auto fields = connection.prepare(
+        "SELECT name, type FROM " + qualified(schema, FieldsTable) + " WHERE tbl = ? ORDER BY no");
+    fields->bind(1, Value(std::string(name)));
+    while ((step = fields->step()) == sql::Statement::Step::Row) {
+        auto def = FieldDef::make(fields->column(0).text(), fields->column(1).text());
+        if (!def) {
+            error = "not a table: bad field type \"" + fields->column(1).display() + "\"";
+            return std::nullopt;
+        }
+        table.fields.push_back(std::move(*def));
+    }
+    if (step == sql::Statement::Step::Error) {
+        error = connection.lastError();
+        return std::nullopt;
+    }
+    std::string invalid;
+    if (!format::validateSchema(table, invalid)) {
+        error = "not a table: " + invalid;
+        return std::nullopt;
+    }
+    return table;
+}
+
+} // namespace host::data::server

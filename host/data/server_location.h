@@ -1,0 +1,26 @@
+// Where a working database on a PostgreSQL server is: a connection URI or a libpq
+// service, and the schema that holds its tables.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host::data {
+
+struct ServerLocation {
+    std::string conninfo; // for libpq, without our own "schema" parameter
+    std::string schema = "velta";
+    std::string label; // as the user gave it, to show
+};
+
+/// Reads "postgresql://user@host/db?schema=name&..." (also "postgres://"; the host may be
+/// a socket directory, as libpq allows) or "service=NAME [schema=name]". Nullopt with an
+/// empty `error` when `text` names no server (a directory, then); nullopt with the
+/// reason when it does but can't be read.
+std::optional<ServerLocation> parseServerLocation(std::string_view text, std::string& error);
+/// Connects to the server and makes the schema's tables of tables when they are missing;
+/// false with libpq's reason when it can't.
+bool reachServer(const ServerLocation& location, std::string& error);
+
+} // namespace host::data

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The command line on a server's working database (in the cluster pg_cluster.sh started):
+# velta sample and velta import write there, the same questions get the same answers as
+# on a directory, a bad location is refused, and velta sample killed in the middle leaves
+# the schema as it was or whole.
+#   server_cli.sh VELTA   (with VELTA_PG_URI set)
+set -uo pipefail
+velta=$1
+[ -n "${VELTA_PG_URI:-}" ] || { echo "no server: run under tests/support/pg_cluster.sh"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+export XDG_CONFIG_HOME=$tmp/config VELTA_SYSTEM_SETTINGS=$tmp/system/velta.settings
+server="$VELTA_PG_URI&schema=office"
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+"$velta" sample dir >/dev/null || fail "velta sample on a directory"
+"$velta" sample "$server" >sample.out || fail "velta sample on the server"
+grep -q "^TRACK.DB: 3503 rows" sample.out || fail "the sample's report: $(cat sample.out)"
+
+# The same questions of both: joins, patterns, sounds alike, comparisons, dates, summaries.
+questions=(
+'ALBUM.DB | AlbumId | Title | ArtistId |
+         | check | check | _a |
+ARTIST.DB | ArtistId | Name |
+          | _a | check AC/DC |'
+'TRACK.DB | Name | Milliseconds | UnitPrice |
+         | check ..love.. | check > 360000 | check |'
+'ARTIST.DB | Name |
+          | check like Metalica |'
+'INVOICE.DB | BillingCountry | Total | InvoiceDate |
+           | check | calc sum all | >= 2024-06-01 |'
+'TRACK.DB | AlbumId | GenreId | Composer |
+         | check _a | check | blank |
+ALBUM.DB | AlbumId | Title |
+         | _a | check A@.. |'
+)
+for i in "${!questions[@]}"; do
+    printf 'Query\n%s\nEndQuery\n' "${questions[$i]}" >"q$i.qbe"
+    "$velta" qbe "q$i.qbe" --work dir --priv priv1 >"dir$i.csv" || fail "question $i on the directory"
+    "$velta" qbe "q$i.qbe" --work "$server" --priv priv2 >"server$i.csv" ||
+        fail "question $i on the server"
+    [ -s "dir$i.csv" ] && [ "$(wc -l <"dir$i.csv")" -gt 1 ] || fail "question $i has no answer"
+    cmp -s "dir$i.csv" "server$i.csv" || { fail "question $i answered otherwise:"; diff "dir$i.csv" "server$i.csv" | head; }
+done
+
+# velta import: a table there already is refused, --replace replaces it.
+printf 'Id,Name\n1,pen\n2,ink\n' >Stock.csv
+"$velta" import Stock.csv --work "$server" >/dev/null || fail "import"
+"$velta" import Stock.csv --work "$server" >/dev/null 2>err
+[ $? -eq 1 ] && grep -q "already there" err || fail "a second import: $(cat err)"
+printf 'Id,Name\n3,nib\n' >Stock.csv
+"$velta" import Stock.csv --replace --work "$server" >/dev/null || fail "import --replace"
+printf 'Query\nSTOCK.DB | Id | Name |\n | check | check |\nEndQuery\n' >stock.qbe
+[ "$("$velta" qbe stock.qbe --work "$server" --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the replaced table"
+
+# A location that can't be read, or no server there: refused, exit status 1.
+for bad in "postgresql://h/d?bogus=1" "postgresql://nobody@/none?host=$tmp/nothing"; do
+    "$velta" qbe stock.qbe --work "$bad" --priv priv2 >/dev/null 2>err
+    status=$?
+    [ $status -eq 1 ] && [ -s err ] || fail "--work $bad: status $status, $(cat err)"
+done
+
+# velta sample killed at moments through its run: the schema has all of it or none.
+for delay in 0.5 1.0 1.5 2.0 2.5; do
+    target="$VELTA_PG_URI&schema=killed"
+    "$velta" sample "$target" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    tables=$(psql -X -At "$VELTA_PG_URI" -c "SELECT count(*) FROM killed._velta_tables" 2>/dev/null || echo 0)
+    [ "$tables" = 0 ] || [ "$tables" = 14 ] || fail "killed after ${delay}s: $tables tables"
+    if [ "$tables" = 14 ]; then
+        rows=$(psql -X -At "$VELTA_PG_URI" -c 'SELECT count(*) FROM killed."TRACK"')
+        [ "$rows" = 3503 ] || fail "killed after ${delay}s: $rows tracks"
+    fi
+done
+exit $failed

@@ -1,0 +1,262 @@
+// A working database on a PostgreSQL server, as two users see it: each user a session of
+// its own (its own connections), sharing the tables of one schema. Needs
+// VELTA_TEST_WORK_SERVER (a connection URI); ctest runs it in a throwaway cluster.
+#include "host/data/internal/pg_sql.h"
+#include "host/data/server_location.h"
+#include "host/data/table_builder.h"
+#include "host/data/table_transaction.h"
+#include "tests/support/tables.h"
+#include "tests/support/temp_workspace.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace host::data;
+using namespace testing_support;
+
+namespace {
+
+const FieldList SeqFields {{"Name", "A40"}, {"Seq", "+"}};
+
+Rows named(const std::vector<std::string>& names)
+{
+    Rows rows;
+    for (const auto& name : names)
+        rows.push_back({Value(name)});
+    return rows;
+}
+
+bool append(TCursor& cursor, const std::string& name)
+{
+    return cursor.end() && cursor.insertAfterRecord() && cursor.setValue("Name", Value(name))
+        && cursor.postRecord();
+}
+
+/// True once `seen` holds, trying for at most a second.
+template <typename Check> bool seenWithin(Check seen)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (seen())
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+class ServerStorage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ws.aliases().workServer) << "VELTA_TEST_WORK_SERVER is not set";
+    }
+    TempWorkspace ws;
+};
+
+} // namespace
+
+TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
+{
+    const struct {
+        const char* text;
+        bool server;
+        const char* conninfo;
+        const char* schema;
+    } cases[] = {
+        {"/home/office/tables", false, "", ""},
+        {"postgresql://u@db.example/office", true, "postgresql://u@db.example/office", "velta"},
+        {"postgresql://u@/office?host=/run/pg&schema=sales", true,
+            "postgresql://u@/office?host=/run/pg", "sales"},
+        {"postgres://h/d?schema=a%20b&sslmode=disable", true, "postgres://h/d?sslmode=disable",
+            "a b"},
+        {"service=office", true, "service=office", "velta"},
+        {"service=office schema=sales", true, "service=office ", "sales"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        auto location = parseServerLocation(c.text, error);
+        EXPECT_EQ(location.has_value(), c.server) << error;
+        EXPECT_EQ(error, "");
+        if (location) {
+            EXPECT_EQ(location->conninfo, c.conninfo);
+            EXPECT_EQ(location->schema, c.schema);
+            EXPECT_EQ(location->label, c.text);
+        }
+    }
+    for (const char* bad : {"postgresql://u@h/d?schema=", "postgresql://h/d?schema=%zz",
+             "postgresql://h/d?bogus=1", "service=office bogus"}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        EXPECT_FALSE(parseServerLocation(bad, error));
+        EXPECT_NE(error, "");
+    }
+}
+
+TEST(ServerSql, PlaceholdersAndBlankEqualityReadAsTheServerReadsThem)
+{
+    const struct {
+        const char* sqlite;
+        const char* server;
+    } cases[] = {
+        {"a = ? AND b = ?", "a = $1 AND b = $2"},
+        // A bare "?" after numbered ones takes the next number, as SQLite gives it.
+        {"a > ?1 OR a IN (?, ?)", "a > $1 OR a IN ($2, $3)"},
+        {"a = ?2 AND b = ?1 AND c = ?", "a = $2 AND b = $1 AND c = $3"},
+        {"a IS ? AND b is not ?", "a IS NOT DISTINCT FROM $1 AND b IS DISTINCT FROM $2"},
+        {"'?' || \"IS ?\" || ?", "'?' || \"IS ?\" || $1"},
+        {"THIS ?", "THIS $1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sqlite);
+        EXPECT_EQ(pg::serverSql(c.sqlite), c.server);
+    }
+    EXPECT_EQ(pg::serverDialect("x LIKE ?1 AND NOT IFNULL(y = ?2, 0) AND 'LIKE'", "s"),
+        "x ILIKE ?1 AND NOT \"s\".ifnull(y = ?2, 0) AND 'LIKE'");
+    EXPECT_FALSE(pg::serverDialect("velta_fold(x) GLOB ?1", "s"));
+    EXPECT_FALSE(pg::serverDialect("velta_soundex(x) = ?1", "s"));
+}
+
+TEST_F(ServerStorage, TablesAreListedAndNamedWithoutCase)
+{
+    makeTable(ws.session(), "Album.db", SeqFields, {});
+    makeTable(ws.session(), "ARTIST", SeqFields, {});
+    std::vector<std::string> names;
+    ASSERT_TRUE(ws.session().enumDataBaseTables(names, ":WORK:", "*.db?"));
+    EXPECT_EQ(names, (std::vector<std::string> {"Album.DB", "ARTIST.DB"}));
+    auto resolved = ws.session().resolve("album.DB");
+    ASSERT_TRUE(resolved);
+    EXPECT_TRUE(resolved->exists);
+    EXPECT_TRUE(resolved->onServer);
+    EXPECT_EQ(resolved->fileName, "Album.DB");
+    // A name taken without regard to case can't be made twice.
+    Table again(ws.session());
+    ASSERT_TRUE(again.attach("ALBUM2"));
+    ASSERT_TRUE(again.create(SeqFields));
+    Table twice(ws.session());
+    ASSERT_TRUE(twice.attach(":WORK:album2"));
+    EXPECT_FALSE(twice.create(SeqFields));
+    EXPECT_EQ(column(ws.session(), "album2"), Names {});
+}
+
+TEST_F(ServerStorage, AnotherUsersCommitsAreSeenAtTheNextMove)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "C"}));
+    Session other(ws.aliases());
+    TCursor mine(ws.session()), theirs(other);
+    ASSERT_TRUE(mine.open("T.DB"));
+    ASSERT_TRUE(theirs.open("T.DB"));
+    ASSERT_TRUE(theirs.edit());
+    ASSERT_TRUE(append(theirs, "D"));
+    // The server passes the commit on to the other connections as it ends; a move after
+    // that sees it.
+    EXPECT_TRUE(seenWithin([&] { return mine.nRecords() == 3; }));
+    ASSERT_TRUE(theirs.home());
+    ASSERT_TRUE(theirs.deleteRecord());
+    EXPECT_TRUE(seenWithin([&] { return mine.home() && mine.value("Name").display() == "C"; }));
+    EXPECT_EQ(mine.nRecords(), 2);
+    // Nothing announced since: the next move goes on from where the cursor stands.
+    EXPECT_TRUE(mine.nextRecord());
+    EXPECT_EQ(mine.value("Name").display(), "D");
+}
+
+TEST_F(ServerStorage, CountersOfTwoUsersNeverRepeat)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, {});
+    Session other(ws.aliases());
+    TCursor mine(ws.session()), theirs(other);
+    ASSERT_TRUE(mine.open("T.DB") && mine.edit());
+    ASSERT_TRUE(theirs.open("T.DB") && theirs.edit());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(append(mine, "m" + std::to_string(i))) << mine.lastError();
+        ASSERT_TRUE(append(theirs, "t" + std::to_string(i))) << theirs.lastError();
+    }
+    ASSERT_TRUE(mine.deleteRecord());
+    ASSERT_TRUE(append(mine, "after delete"));
+    std::set<std::string> seen;
+    for (const auto& seq : column(ws.session(), "T.DB", "Seq"))
+        EXPECT_TRUE(seen.insert(seq).second) << seq << " given out twice";
+    EXPECT_EQ(seen.size(), 10u);
+}
+
+TEST_F(ServerStorage, AWriterHoldingTheTableMakesTheOtherWaitThenGiveUp)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A"}));
+    Session other(ws.aliases());
+    other.setBusyTimeoutMs(100);
+    TCursor mine(ws.session()), theirs(other);
+    ASSERT_TRUE(mine.open("T.DB") && mine.edit());
+    ASSERT_TRUE(theirs.open("T.DB") && theirs.edit());
+    {
+        TableTransaction held(mine);
+        ASSERT_TRUE(held.active()) << held.lastError();
+        ASSERT_TRUE(mine.home() && mine.setValue("Name", Value("held")) && mine.postRecord());
+        // Reads go on and see what was committed; a write waits and gives up, as a lock.
+        EXPECT_EQ(column(other, "T.DB"), Names {"A"});
+        TableTransaction second(theirs);
+        EXPECT_FALSE(second.active());
+        EXPECT_TRUE(second.busy()) << second.lastError();
+        EXPECT_FALSE(append(theirs, "B"));
+        ASSERT_TRUE(held.commit());
+    }
+    theirs.cancelEdit();
+    EXPECT_TRUE(append(theirs, "B")) << theirs.lastError();
+    EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"held", "B"}));
+}
+
+TEST_F(ServerStorage, AWriterKilledInsideItsTransactionLeavesTheTableAsItWas)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Session session(ws.aliases());
+        TCursor cursor(session);
+        if (!cursor.open("T.DB") || !cursor.edit())
+            _exit(1);
+        TableTransaction transaction(cursor);
+        for (int i = 0; i < 200; ++i) {
+            if (!append(cursor, "half " + std::to_string(i)))
+                _exit(1);
+        }
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The server rolls the dead connection's work back and lets the table go.
+    ws.session().setBusyTimeoutMs(5000);
+    TCursor cursor(ws.session());
+    ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
+    ASSERT_TRUE(append(cursor, "C")) << cursor.lastError();
+    EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B", "C"}));
+    EXPECT_EQ(column(ws.session(), "T.DB", "Seq"), (Names {"1", "2", "3"}));
+}
+
+TEST_F(ServerStorage, ATableReplacedByAnotherUserIsOpenedAnew)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
+    TCursor before(ws.session());
+    ASSERT_TRUE(before.open("T.DB"));
+    Session other(ws.aliases());
+    TableBuilder builder(other);
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Title", "A10")}, {}}, true))
+        << builder.lastError();
+    ASSERT_TRUE(builder.append({Value("new")}));
+    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    // A cursor opened now is on the new table, with its fields.
+    EXPECT_EQ(column(ws.session(), "T.DB", "Title"), Names {"new"});
+    TCursor after(ws.session());
+    ASSERT_TRUE(after.open("T.DB"));
+    EXPECT_EQ(after.schema().fields.size(), 1u);
+}
