@@ -18,20 +18,6 @@ velta=$bench_build/bin/velta
 tmp=$(mktemp -d)
 trap 'pg_stop; rm -rf "$tmp"' EXIT
 pg_start
-cat >"$tmp/join.qbe" <<'QBE'
-Query
-
-CUST.DB | CustId | Name | City |
-        | _c | check | City03 |
-
-ORDERS.DB | OrderId | CustId | Amount |
-          | _o | _c | check >= 900 |
-
-ITEMS.DB | OrderId | Product |
-         | _o | check P1.. |
-
-EndQuery
-QBE
 cat >"$tmp/join.sql" <<'SQL'
 .mode csv
 .headers on
@@ -81,7 +67,7 @@ for n in "${sizes[@]}"; do
     pg_load "$data/ORDERS.DB" orders "OrderId integer, CustId integer, Amount integer, Status text"
     pg_load "$data/ITEMS.DB" items "ItemId integer, OrderId integer, Product text, Qty integer"
     cd "$data"
-    run_velta() { "$velta" qbe "$tmp/join.qbe" --work . --priv priv --answer :PRIV:ANSWER.DB >velta.csv; }
+    run_velta() { "$velta" qbe "$bench_root/bench/join.qbe" --work . --priv priv --answer :PRIV:ANSWER.DB >velta.csv; }
     run_sqlite() { sqlite3 :memory: <"$tmp/join.sql" >sqlite.csv; }
     run_mapped() { sqlite3 :memory: <"$tmp/join-mmap.sql" >mapped.csv; }
     run_pg() { pg_sql --csv -f "$tmp/join-pg.sql" >pg.csv; }

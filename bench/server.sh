@@ -25,20 +25,6 @@ trap 'pg_stop; rm -rf "$tmp"' EXIT
 pg_start
 uri=$VELTA_PG_URI
 
-cat >"$tmp/join.qbe" <<'QBE'
-Query
-
-CUST.DB | CustId | Name | City |
-        | _c | check | City03 |
-
-ORDERS.DB | OrderId | CustId | Amount |
-          | _o | _c | check >= 900 |
-
-ITEMS.DB | OrderId | Product |
-         | _o | check P1.. |
-
-EndQuery
-QBE
 # The same question of the same tables, on the server; its C locale sorts as Velta does.
 cat >"$tmp/join.sql" <<'SQL'
 DROP TABLE IF EXISTS answer;
@@ -61,7 +47,7 @@ for n in "${sizes[@]}"; do
     "$bin/copy_to_server" "$data" "$uri"
     pg_sql -c "ANALYZE"
     cd "$data"
-    run_velta() { "$bin/velta" qbe "$tmp/join.qbe" --work "$uri" --priv priv >velta.csv; }
+    run_velta() { "$bin/velta" qbe "$bench_root/bench/join.qbe" --work "$uri" --priv priv >velta.csv; }
     run_psql() { pg_sql -f "$tmp/join.sql" >psql.csv; }
     run_velta && run_psql # warm the caches
     tr -d '\r' <velta.csv >velta-lf.csv
