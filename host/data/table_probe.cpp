@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace host::data {
@@ -47,8 +48,13 @@ std::vector<bool> opensAsTables(const Session& session, const std::vector<std::s
         = std::min<unsigned>({MaxThreads, std::max(1U, std::thread::hardware_concurrency()),
             static_cast<unsigned>(files.size() / FilesPerThread) + 1});
     std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; ++t)
-        workers.emplace_back(check);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(check);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the threads there are do the rest
+        }
+    }
     check();
     for (auto& worker : workers)
         worker.join();
