@@ -40,7 +40,8 @@ fi
 
 # Each table to lock gets an sqlite3 shell of its own holding an exclusive lock (on a
 # server, a psql holding the table locked against all), until its input closes after
-# the session.
+# the session. The shell waits out the probe that looks for its lock, which holds the
+# table for a moment and would otherwise make the shell's own BEGIN fail.
 holders=() inputs=()
 if [ -f "$base.lock" ]; then
     while read -r table how; do
@@ -67,12 +68,14 @@ if [ -f "$base.lock" ]; then
                 sleep 0.05
             done
         elif [ "$how" = write ]; then
+            echo ".timeout 10000" >&"$input"
             echo "BEGIN IMMEDIATE;" >&"$input"
             for _ in $(seq 1 100); do
                 sqlite3 "$WORK/$table" "BEGIN IMMEDIATE; ROLLBACK;" >/dev/null 2>&1 || break
                 sleep 0.05
             done
         else
+            echo ".timeout 10000" >&"$input"
             echo "BEGIN EXCLUSIVE;" >&"$input"
             for _ in $(seq 1 100); do
                 sqlite3 "$WORK/$table" "SELECT 1 FROM sqlite_master LIMIT 1" >/dev/null 2>&1 || break
