@@ -133,7 +133,7 @@ std::vector<std::string> uncataloguedTables(
     std::vector<std::string> listed, candidates, offered;
     session.enumDataBaseTables(listed, session.workingDir(), "*.db?");
     for (auto& name : listed) {
-        if (!name.empty() && !names.contains(name) && host::data::matchesWildcard(name, "*.db?"))
+        if (!name.empty() && !names.contains(name))
             candidates.push_back(std::move(name));
     }
     const std::vector<bool> tables = host::data::opensAsTables(session, candidates);
