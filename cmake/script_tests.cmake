@@ -1,3 +1,14 @@
+# The scripted sessions of DIR/*.vsc: `prefix` is DIR below tests/ with dots for slashes
+# (tests/query/cases → query.cases), `scripts` their paths.
+function(velta_script_cases dir prefix_var scripts_var)
+    get_filename_component(dir ${dir} ABSOLUTE)
+    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "." prefix ${prefix})
+    file(GLOB scripts CONFIGURE_DEPENDS ${dir}/*.vsc)
+    set(${prefix_var} ${prefix} PARENT_SCOPE)
+    set(${scripts_var} ${scripts} PARENT_SCOPE)
+endfunction()
+
 # velta_script_tests(DIR [APP dir]): one CTest test per DIR/*.vsc scripted session,
 # compared with its .expected transcript (see tools/script-test.sh).
 function(velta_script_tests dir)
@@ -5,10 +16,7 @@ function(velta_script_tests dir)
     if(NOT ARG_APP)
         set(ARG_APP ${VELTA_MODULE_DIR})
     endif()
-    get_filename_component(dir ${dir} ABSOLUTE)
-    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/tests ${dir})
-    string(REPLACE "/" "." prefix ${prefix})
-    file(GLOB scripts CONFIGURE_DEPENDS ${dir}/*.vsc)
+    velta_script_cases(${dir} prefix scripts)
     foreach(script ${scripts})
         get_filename_component(name ${script} NAME_WE)
         add_test(NAME script.${prefix}.${name}
@@ -27,10 +35,8 @@ function(velta_script_tests_on_server dir)
     if(NOT ARG_APP)
         set(ARG_APP ${VELTA_MODULE_DIR})
     endif()
+    velta_script_cases(${dir} prefix scripts)
     get_filename_component(dir ${dir} ABSOLUTE)
-    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/tests ${dir})
-    string(REPLACE "/" "." prefix ${prefix})
-    file(GLOB scripts CONFIGURE_DEPENDS ${dir}/*.vsc)
     foreach(name ${ARG_EXCEPT})
         list(REMOVE_ITEM scripts ${dir}/${name}.vsc)
     endforeach()
