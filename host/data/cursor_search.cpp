@@ -101,8 +101,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
     const auto at = handle->indexOf(found, handle->sortKeyFromColumns(*select, 1));
     if (!at)
         return fail("the table changed during the search");
-    standAt(*at);
-    return true;
+    return standAt(*at);
 }
 
 bool TCursor::locate(std::initializer_list<Criterion> criteria)

@@ -141,14 +141,22 @@ bool TableHandle::makeRoom(
     int64_t index, int64_t& position, std::vector<std::pair<int64_t, int64_t>>& moves)
 {
     const int64_t n = size();
+    // Positions as the order has them (a server's from its windows); 0 before the first.
+    const auto positionBefore = [&](int64_t at) -> std::optional<int64_t> {
+        return at > 0 ? positionAt(at - 1) : std::optional<int64_t>(0);
+    };
     if (index == n) {
-        position = (n ? positionAt(n - 1) : 0) + format::PositionStep;
+        const auto last = positionBefore(n);
+        if (!last)
+            return false;
+        position = *last + format::PositionStep;
         return true;
     }
-    const int64_t before = index > 0 ? m_positions[static_cast<size_t>(index - 1)] : 0;
-    const int64_t after = m_positions[static_cast<size_t>(index)];
-    if (after - before >= 2) {
-        position = before + (after - before) / 2;
+    const auto before = positionBefore(index), after = positionAt(index);
+    if (!before || !after)
+        return false;
+    if (*after - *before >= 2) {
+        position = *before + (*after - *before) / 2;
         return true;
     }
     constexpr int64_t MinimumGap = 32;
@@ -156,25 +164,35 @@ bool TableHandle::makeRoom(
         const int64_t first = std::max<int64_t>(0, index - half);
         const int64_t last = std::min(n, index + half); // window: [first, last)
         const int64_t count = last - first + 1; // with the new row
-        const int64_t low = first > 0 ? m_positions[static_cast<size_t>(first - 1)] : 0;
+        const auto low = positionBefore(first);
+        const auto high = last < n ? positionAt(last) : std::optional<int64_t>(0);
+        if (!low || !high)
+            return false;
         int64_t gap = format::PositionStep;
         if (last < n) {
-            gap = (m_positions[static_cast<size_t>(last)] - low) / (count + 1);
+            gap = (*high - *low) / (count + 1);
             if (gap < MinimumGap)
                 continue;
+        }
+        // The rows of the window, read before any of them moves.
+        std::vector<int64_t> rowids;
+        for (int64_t i = first; i < last; ++i) {
+            rowids.push_back(rowidAt(i));
+            if (rowids.back() == NoRowid)
+                return false;
         }
         // Rows of the window move to negative positions first, so that no two rows ever
         // share a position while they are renumbered (positions are always positive).
         std::string text = "UPDATE " + dataTable() + " SET "
             + sql::quoteIdentifier(format::PositionColumn) + " = -"
             + sql::quoteIdentifier(format::PositionColumn) + " WHERE "
-            + sql::quoteIdentifier(format::PositionColumn) + " > " + std::to_string(low);
+            + sql::quoteIdentifier(format::PositionColumn) + " > " + std::to_string(*low);
         if (last < n)
             text += " AND " + sql::quoteIdentifier(format::PositionColumn) + " < "
-                + std::to_string(m_positions[static_cast<size_t>(last)]);
+                + std::to_string(*high);
         if (!m_connection->exec(text))
             return false;
-        int64_t next = low;
+        int64_t next = *low;
         for (int64_t i = first; i < last; ++i) {
             if (i == index) {
                 next += gap;
@@ -187,9 +205,9 @@ bool TableHandle::makeRoom(
             + sql::quoteIdentifier(format::PositionColumn) + " = ? WHERE _rowid_ = ?");
         if (!update)
             return false;
-        for (const auto& [movedIndex, newPosition] : moves) {
-            update->bind(1, Value(newPosition));
-            update->bind(2, Value(m_rowids[static_cast<size_t>(movedIndex)]));
+        for (size_t i = 0; i < moves.size(); ++i) {
+            update->bind(1, Value(moves[i].second));
+            update->bind(2, Value(rowids[i]));
             if (!stepOk(*update))
                 return false;
         }
@@ -298,8 +316,10 @@ TableHandle::Write TableHandle::insertRow(
     keepLayout.dismiss();
 
     index = *at;
-    for (const auto& [movedIndex, newPosition] : moves)
-        m_positions[static_cast<size_t>(movedIndex)] = newPosition;
+    if (!onServer()) {
+        for (const auto& [movedIndex, newPosition] : moves)
+            m_positions[static_cast<size_t>(movedIndex)] = newPosition;
+    }
     orderInsert(index, rowid, position);
     ++m_generation;
     return Write::Ok;
@@ -343,7 +363,11 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
     if (!insert)
         return failWrite("insert");
     // Unkeyed rows go at the end: past the last position, or at the next rowids.
-    int64_t position = keyed() || size() == 0 ? 0 : positionAt(size() - 1);
+    const auto lastPosition
+        = keyed() || size() == 0 ? std::optional<int64_t>(0) : positionAt(size() - 1);
+    if (!lastPosition)
+        return failWrite("insert");
+    int64_t position = *lastPosition;
     std::vector<std::pair<int64_t, int64_t>> added; // (rowid, position)
     for (const auto& row : stored) {
         // Earlier rows of the batch are in the table already, so they count too.
@@ -507,13 +531,21 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
             m_error = "no such row";
             return Write::Gone;
         }
-        remove->bind(1, Value(rowidAt(index)));
+        const int64_t rowid = rowidAt(index);
+        if (rowid == NoRowid)
+            return Write::Failed;
+        remove->bind(1, Value(rowid));
         if (!stepOk(*remove))
             return failWrite("delete");
     }
     if (!transaction.commit()) {
         invalidate();
         return failWrite("commit");
+    }
+    if (onServer()) {
+        m_serverCount -= static_cast<int64_t>(indexes.size());
+        ++m_generation;
+        return Write::Ok;
     }
     // The rows that stay, in order, in one pass.
     expandRun();
