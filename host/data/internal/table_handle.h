@@ -1,6 +1,6 @@
 // The shared state of one table file in this process: its connection, schema and the
-// rows in table order (rowids), which every cursor on the file reads and which this
-// process's own writes keep up to date.
+// rows in table order (rowids; a server's table: windows of its rows), which every cursor
+// on the file reads and which this process's own writes keep up to date.
 #pragma once
 
 #include "host/data/field.h"
