@@ -56,6 +56,17 @@ printf 'Query\nSTOCK.DB | Id | Name |\n | check | check |\nEndQuery\n' >stock.qb
 [ "$("$velta" qbe stock.qbe --work "$server" --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
     fail "the replaced table"
 
+# Without --work, the work setting of the settings file names the working database: a
+# server, or a directory taken from the settings file's own directory.
+mkdir -p config/velta
+printf 'work = %s\n' "$server" >config/velta/velta.settings
+[ "$("$velta" qbe stock.qbe --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the server that the work setting names"
+printf 'work = ../../dir\n' >config/velta/velta.settings
+"$velta" qbe q0.qbe --priv priv1 >setting0.csv && cmp -s dir0.csv setting0.csv ||
+    fail "the directory that the work setting names"
+rm config/velta/velta.settings
+
 # A location that can't be read, or no server there: refused, exit status 1.
 for bad in "postgresql://h/d?bogus=1" "postgresql://nobody@/none?host=$tmp/nothing"; do
     "$velta" qbe stock.qbe --work "$bad" --priv priv2 >/dev/null 2>err
