@@ -67,6 +67,17 @@ printf 'work = ../../dir\n' >config/velta/velta.settings
     fail "the directory that the work setting names"
 rm config/velta/velta.settings
 
+# A user who may read the schema but not make the sound-alike function in it: "like"
+# is answered as before, here instead of in the server.
+"$velta" sample "$VELTA_PG_URI&schema=plain" >/dev/null || fail "velta sample into plain"
+psql -X -q "$VELTA_PG_URI" -c "CREATE ROLE reader LOGIN" \
+    -c "GRANT USAGE ON SCHEMA plain TO reader" \
+    -c "GRANT SELECT ON ALL TABLES IN SCHEMA plain TO reader" || fail "the reader's role"
+"$velta" qbe q2.qbe --work "${VELTA_PG_URI/postgres@/reader@}&schema=plain" --priv priv3 \
+    >reader2.csv && cmp -s dir2.csv reader2.csv || fail "like for a user who can't make functions"
+[ "$(psql -X -At "$VELTA_PG_URI" -c "SELECT to_regprocedure('plain.velta_soundex(text)')")" = "" ] ||
+    fail "the reader made a function"
+
 # A location that can't be read, or no server there: refused, exit status 1.
 for bad in "postgresql://h/d?bogus=1" "postgresql://nobody@/none?host=$tmp/nothing"; do
     "$velta" qbe stock.qbe --work "$bad" --priv priv2 >/dev/null 2>err
