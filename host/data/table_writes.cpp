@@ -366,7 +366,7 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
     const auto lastPosition
         = keyed() || size() == 0 ? std::optional<int64_t>(0) : positionAt(size() - 1);
     if (!lastPosition)
-        return failWrite("insert");
+        return Write::Failed;
     int64_t position = *lastPosition;
     std::vector<std::pair<int64_t, int64_t>> added; // (rowid, position)
     for (const auto& row : stored) {
