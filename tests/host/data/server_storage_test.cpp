@@ -5,6 +5,7 @@
 #include "host/data/server_location.h"
 #include "host/data/table_builder.h"
 #include "host/data/table_transaction.h"
+#include "tests/support/seen_within.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -33,17 +34,6 @@ bool append(TCursor& cursor, const std::string& name)
 {
     return cursor.end() && cursor.insertAfterRecord() && cursor.setValue("Name", Value(name))
         && cursor.postRecord();
-}
-
-/// True once `seen` holds, trying for at most a second.
-template <typename Check> bool seenWithin(Check seen)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (seen())
-            return true;
-        usleep(10000);
-    }
-    return false;
 }
 
 class ServerStorage : public ::testing::Test {

@@ -5,13 +5,13 @@
 #include "host/data/internal/session_access.h"
 #include "host/data/internal/table_handle.h"
 #include "host/data/table_builder.h"
+#include "tests/support/seen_within.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <tuple>
-#include <unistd.h>
 
 using namespace host::data;
 using namespace testing_support;
@@ -74,17 +74,6 @@ protected:
 std::string nameAt(TCursor& cursor)
 {
     return cursor.value("Name").display();
-}
-
-/// True once `seen` holds, trying for at most a second.
-template <typename Check> bool seenWithin(Check seen)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (seen())
-            return true;
-        usleep(10000);
-    }
-    return false;
 }
 
 } // namespace
