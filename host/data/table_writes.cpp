@@ -523,17 +523,20 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         return failWrite("begin");
     if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
-    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
-    if (!remove)
-        return failWrite("delete");
+    std::vector<int64_t> rowids;
     for (const int64_t index : indexes) {
         if (index < 0 || index >= size()) {
             m_error = "no such row";
             return Write::Gone;
         }
-        const int64_t rowid = rowidAt(index);
-        if (rowid == NoRowid)
+        rowids.push_back(rowidAt(index));
+        if (rowids.back() == NoRowid)
             return Write::Failed;
+    }
+    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
+    if (!remove)
+        return failWrite("delete");
+    for (const int64_t rowid : rowids) {
         remove->bind(1, Value(rowid));
         if (!stepOk(*remove))
             return failWrite("delete");
