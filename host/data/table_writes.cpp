@@ -68,6 +68,25 @@ void TableHandle::restoreLayout(format::Layout layout)
     invalidate();
 }
 
+bool TableHandle::commitWrite(sql::Transaction& transaction)
+{
+    // A server's change counter moved with our writes: read here, while our transaction
+    // holds the table against other writers, so that the next refresh does not take our
+    // commit for another user's and read the order again.
+    std::optional<int64_t> version;
+    if (onServer() && !transaction.nested()) {
+        m_dataVersion->bind(1, Value(m_serverName));
+        if (m_dataVersion->step() == sql::Statement::Step::Row)
+            version = m_dataVersion->column(0).integer();
+        m_dataVersion->reset();
+    }
+    if (!transaction.commit())
+        return false;
+    if (version)
+        m_version = *version;
+    return true;
+}
+
 TableHandle::Write TableHandle::failWrite(const std::string& what)
 {
     fail(what);
@@ -309,7 +328,7 @@ TableHandle::Write TableHandle::insertRow(
     if (!insert || !insertStored(*insert, stored, position))
         return failWrite("insert");
     rowid = m_connection->lastInsertRowId();
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -380,7 +399,7 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
             return failWrite("insert");
         added.emplace_back(m_connection->lastInsertRowId(), position);
     }
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -468,7 +487,7 @@ TableHandle::Write TableHandle::updateRow(
     const int64_t newRowid = moves && m_layout == format::Layout::RowidKey
         ? stored[m_keyFields.front()].integer()
         : rowid;
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -503,7 +522,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     remove->bind(1, Value(rowid));
     if (remove->step() != sql::Statement::Step::Done)
         return failWrite("delete");
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -541,7 +560,7 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         if (!stepOk(*remove))
             return failWrite("delete");
     }
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -580,7 +599,7 @@ TableHandle::Write TableHandle::deleteAll()
         return m_busy ? Write::Busy : Write::Failed;
     if (!m_connection->exec("DELETE FROM " + dataTable()))
         return failWrite("empty");
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }

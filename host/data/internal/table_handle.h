@@ -296,6 +296,8 @@ private:
         std::vector<Value>& binds, bool& blanksFirst) const;
     std::string windowColumns() const;
     WindowRow windowRowFrom(const sql::Statement& select) const;
+    /// Commits a write's transaction.
+    bool commitWrite(sql::Transaction& transaction);
     Write failWrite(const std::string& what);
     /// Inside a write's transaction: the row's sort key and place in the order, or why
     /// the row cannot be written (gone, busy, failed).

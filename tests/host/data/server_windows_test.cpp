@@ -222,6 +222,23 @@ TEST_F(ServerWindows, AnotherUsersChangesOnEitherSideAreSeenAtTheNextMove)
     EXPECT_EQ(mine.recNo(), middle + 12);
 }
 
+TEST_F(ServerWindows, AnotherUsersCommitRightAfterOursIsSeenToo)
+{
+    Session other(ws.aliases());
+    TCursor mine(ws.session()), theirs(other);
+    ASSERT_TRUE(mine.open("BIG.DB") && mine.edit() && theirs.open("BIG.DB") && theirs.edit());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Ours: a row renamed. Theirs, as soon as ours is in: the first row goes.
+        ASSERT_TRUE(mine.moveToRecord(100) && mine.setValue("Name", Value("mine")));
+        ASSERT_TRUE(mine.postRecord()) << mine.lastError();
+        ASSERT_TRUE(theirs.home() && theirs.deleteRecord()) << theirs.lastError();
+        EXPECT_TRUE(seenWithin([&] { return mine.recNo() == 99; })) << mine.recNo();
+        EXPECT_EQ(nameAt(mine), "mine");
+        EXPECT_EQ(mine.nRecords(), RowCount - round - 1);
+    }
+}
+
 TEST_F(ServerWindows, AnUnkeyedTableTakesRowsInTheMiddleOfItsOrder)
 {
     TableBuilder builder(ws.session());
