@@ -240,6 +240,8 @@ bool TableHandle::fetchWindow(sql::Statement& select, int64_t at, bool backwards
             break;
         window.rows.push_back(windowRowFrom(select));
     }
+    if (window.rows.empty())
+        return true; // no rows there (any more)
     if (backwards) {
         std::reverse(window.rows.begin(), window.rows.end());
         // More rows before than the count left room for: the table changed meanwhile,
@@ -251,7 +253,7 @@ bool TableHandle::fetchWindow(sql::Statement& select, int64_t at, bool backwards
         at -= static_cast<int64_t>(window.rows.size()) - 1;
     }
     window.first = at;
-    window.lastUse = ++m_windowUses;
+    window.fetched = ++m_windowsFetched;
     const int64_t end = window.first + static_cast<int64_t>(window.rows.size());
     std::erase_if(m_windows, [&](const Window& held) {
         return held.first < end
@@ -259,7 +261,7 @@ bool TableHandle::fetchWindow(sql::Statement& select, int64_t at, bool backwards
     });
     if (m_windows.size() >= WindowsKept) {
         m_windows.erase(std::min_element(m_windows.begin(), m_windows.end(),
-            [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; }));
+            [](const Window& a, const Window& b) { return a.fetched < b.fetched; }));
     }
     m_windows.push_back(std::move(window));
     return true;

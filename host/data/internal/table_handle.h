@@ -256,7 +256,7 @@ private:
     struct Window {
         int64_t first = 0; // index of the first row
         std::vector<WindowRow> rows;
-        uint64_t lastUse = 0;
+        uint64_t fetched = 0; // when, of the windows: the one fetched first goes first
     };
     /// A place that lowerBound counted: the rows from `index` on are those from the key on.
     struct Anchor {
@@ -282,9 +282,9 @@ private:
     /// Reads the window that holds `index` by keyset from a window beside it or from an
     /// anchor, else by offset; false on failure.
     bool readWindow(int64_t index);
-    /// Runs a window's SELECT and keeps its rows, the first at `first` (with `backwards`
-    /// the rows come last first and the last lands at `first`).
-    bool fetchWindow(sql::Statement& select, int64_t first, bool backwards);
+    /// Runs a window's SELECT and keeps its rows, the first at index `at` (with `backwards`
+    /// the rows come last first, and the last lands at `at`).
+    bool fetchWindow(sql::Statement& select, int64_t at, bool backwards);
     std::optional<int64_t> serverLowerBound(const SortKey& key, size_t prefix, bool upper);
     /// The condition on the sort key columns for the rows before (`before`) or after
     /// `key` in table order, comparing its first `prefix` fields, with (`inclusive`) or
@@ -369,7 +369,7 @@ private:
 
     int64_t m_serverCount = 0; // a server's rows, while m_orderValid
     uint64_t m_windowsGeneration = 0; // the windows and anchors are of this generation
-    uint64_t m_windowUses = 0;
+    uint64_t m_windowsFetched = 0;
     std::vector<Window> m_windows;
     std::deque<Anchor> m_anchors;
     std::string m_descendingClause; // "ORDER BY ..." of the table order reversed
