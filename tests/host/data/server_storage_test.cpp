@@ -11,6 +11,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,15 @@ bool append(TCursor& cursor, const std::string& name)
         && cursor.postRecord();
 }
 
+const FieldList NoteFields {{"Name", "A20"}, {"Note", "A20"}};
+const Rows NoteRows {{Value("A"), Value("a")}, {Value("B"), Value("b")}, {Value("C"), Value("c")}};
+constexpr const char* RecordLocked = "the record is locked by another user";
+
+bool editRow(TCursor& cursor, int64_t row, const char* field, const char* value)
+{
+    return cursor.moveToRecord(row) && cursor.setValue(field, Value(value));
+}
+
 /// True once `seen` holds, trying for at most a second.
 template <typename Check> bool seenWithin(Check seen)
 {
@@ -45,6 +55,45 @@ template <typename Check> bool seenWithin(Check seen)
         usleep(10000);
     }
     return false;
+}
+
+/// Another user in a process of its own: it opens T.DB for editing (inside a transaction,
+/// with `inTransaction`), does `work` and waits to be killed. Its pid once the work is
+/// done; -1 when it failed.
+pid_t forkUser(
+    const Aliases& aliases, bool inTransaction, const std::function<bool(TCursor&)>& work)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        Session session(aliases);
+        TCursor cursor(session);
+        if (!cursor.open("T.DB") || !cursor.edit())
+            _exit(1);
+        std::optional<TableTransaction> transaction;
+        if (inTransaction)
+            transaction.emplace(cursor);
+        if (!work(cursor))
+            _exit(1);
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool done = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (child > 0 && !done)
+        waitpid(child, nullptr, 0);
+    return done ? child : -1;
+}
+
+void killUser(pid_t user)
+{
+    kill(user, SIGKILL);
+    waitpid(user, nullptr, 0);
 }
 
 class ServerStorage : public ::testing::Test {
@@ -210,31 +259,15 @@ TEST_F(ServerStorage, AWriterHoldingTheTableMakesTheOtherWaitThenGiveUp)
 TEST_F(ServerStorage, AWriterKilledInsideItsTransactionLeavesTheTableAsItWas)
 {
     makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Session session(ws.aliases());
-        TCursor cursor(session);
-        if (!cursor.open("T.DB") || !cursor.edit())
-            _exit(1);
-        TableTransaction transaction(cursor);
+    const pid_t user = forkUser(ws.aliases(), true, [](TCursor& cursor) {
         for (int i = 0; i < 200; ++i) {
             if (!append(cursor, "half " + std::to_string(i)))
-                _exit(1);
+                return false;
         }
-        (void)!write(ready[1], "r", 1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+        return true;
+    });
+    ASSERT_GT(user, 0);
+    killUser(user);
     // The server rolls the dead connection's work back and lets the table go.
     ws.session().setBusyTimeoutMs(5000);
     TCursor cursor(ws.session());
@@ -261,19 +294,6 @@ TEST_F(ServerStorage, ATableReplacedByAnotherUserIsOpenedAnew)
     ASSERT_TRUE(after.open("T.DB"));
     EXPECT_EQ(after.schema().fields.size(), 1u);
 }
-
-namespace {
-
-const FieldList NoteFields {{"Name", "A20"}, {"Note", "A20"}};
-const Rows NoteRows {{Value("A"), Value("a")}, {Value("B"), Value("b")}, {Value("C"), Value("c")}};
-constexpr const char* RecordLocked = "the record is locked by another user";
-
-bool editRow(TCursor& cursor, int64_t row, const char* field, const char* value)
-{
-    return cursor.moveToRecord(row) && cursor.setValue(field, Value(value));
-}
-
-} // namespace
 
 TEST_F(ServerStorage, ARecordBeingEditedIsLockedAgainstTheOtherUser)
 {
@@ -366,30 +386,14 @@ TEST_F(ServerStorage, CursorsOfOneUserShareTheRecordLock)
 TEST_F(ServerStorage, AKilledEditorLeavesItsRecordUnlocked)
 {
     makeTable(ws.session(), "T.DB", NoteFields, NoteRows);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Session session(ws.aliases());
-        TCursor cursor(session);
-        if (!cursor.open("T.DB") || !cursor.edit() || !editRow(cursor, 2, "Note", "dead"))
-            _exit(1);
-        (void)!write(ready[1], "r", 1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+    const pid_t user = forkUser(
+        ws.aliases(), false, [](TCursor& cursor) { return editRow(cursor, 2, "Note", "dead"); });
+    ASSERT_GT(user, 0);
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
     EXPECT_FALSE(editRow(cursor, 2, "Name", "mine"));
     EXPECT_EQ(cursor.lastError(), RecordLocked);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    killUser(user);
     // The server ends the dead connection's session, and its locks with it.
     EXPECT_TRUE(seenWithin([&] { return editRow(cursor, 2, "Name", "mine"); }))
         << cursor.lastError();
