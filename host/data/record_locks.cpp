@@ -12,14 +12,12 @@
 #include "host/data/internal/table_handle.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace host::data {
 
 namespace {
-
-constexpr std::string_view RecordLockedReason = "the record is locked by another user";
-constexpr std::string_view KeyOf = "?::bigint::bit(32)::int4";
 
 /// The lock's second key as pg_locks shows it (an oid: the low 32 bits, unsigned).
 int64_t shownKey(int64_t rowid)
@@ -29,6 +27,30 @@ int64_t shownKey(int64_t rowid)
 
 } // namespace
 
+std::optional<bool> TableHandle::askRecordLock(std::string_view function, int64_t rowid)
+{
+    auto ask = statement(
+        "SELECT " + std::string(function) + "(?::bigint::bit(32)::int4, ?::bigint::bit(32)::int4)");
+    if (!ask) {
+        fail("lock");
+        return std::nullopt;
+    }
+    ask->bind(1, Value(m_serverTableId));
+    ask->bind(2, Value(rowid));
+    if (ask->step() != sql::Statement::Step::Row) {
+        fail("lock");
+        return std::nullopt;
+    }
+    return ask->column(0).integer() == 1;
+}
+
+TableHandle::Write TableHandle::recordLocked()
+{
+    m_error = "the record is locked by another user";
+    m_busy = true;
+    return Write::Busy;
+}
+
 bool TableHandle::lockRecord(int64_t rowid)
 {
     if (!onServer())
@@ -37,21 +59,11 @@ bool TableHandle::lockRecord(int64_t rowid)
         ++held->second;
         return true;
     }
-    auto take = statement(
-        "SELECT pg_try_advisory_lock(" + std::string(KeyOf) + ", " + std::string(KeyOf) + ")");
-    if (!take) {
-        fail("lock");
+    const auto taken = askRecordLock("pg_try_advisory_lock", rowid);
+    if (!taken)
         return false;
-    }
-    take->bind(1, Value(m_serverTableId));
-    take->bind(2, Value(rowid));
-    if (take->step() != sql::Statement::Step::Row) {
-        fail("lock");
-        return false;
-    }
-    if (take->column(0).integer() != 1) {
-        m_error = RecordLockedReason;
-        m_busy = true;
+    if (!*taken) {
+        recordLocked();
         return false;
     }
     m_recordLocks[rowid] = 1;
@@ -65,13 +77,7 @@ void TableHandle::unlockRecord(int64_t rowid)
         return;
     m_recordLocks.erase(held);
     // A connection that has gone has given its locks up with it.
-    auto release = statement(
-        "SELECT pg_advisory_unlock(" + std::string(KeyOf) + ", " + std::string(KeyOf) + ")");
-    if (release) {
-        release->bind(1, Value(m_serverTableId));
-        release->bind(2, Value(rowid));
-        (void)release->step();
-    }
+    (void)askRecordLock("pg_advisory_unlock", rowid);
 }
 
 TableHandle::Write TableHandle::claimRecord(int64_t rowid)
@@ -80,19 +86,10 @@ TableHandle::Write TableHandle::claimRecord(int64_t rowid)
         return Write::Ok;
     // Taken for the transaction, it also keeps another session from starting an edit of
     // the row on what this one is about to change; our own session's lock lets it through.
-    auto claim = statement(
-        "SELECT pg_try_advisory_xact_lock(" + std::string(KeyOf) + ", " + std::string(KeyOf) + ")");
-    if (!claim)
-        return failWrite("lock");
-    claim->bind(1, Value(m_serverTableId));
-    claim->bind(2, Value(rowid));
-    if (claim->step() != sql::Statement::Step::Row)
-        return failWrite("lock");
-    if (claim->column(0).integer() == 1)
-        return Write::Ok;
-    m_error = RecordLockedReason;
-    m_busy = true;
-    return Write::Busy;
+    const auto claimed = askRecordLock("pg_try_advisory_xact_lock", rowid);
+    if (!claimed)
+        return m_busy ? Write::Busy : Write::Failed;
+    return *claimed ? Write::Ok : recordLocked();
 }
 
 TableHandle::Write TableHandle::checkRecordLocks(const std::vector<int64_t>& rowids, bool all)
@@ -116,11 +113,7 @@ TableHandle::Write TableHandle::checkRecordLocks(const std::vector<int64_t>& row
     const bool refused = all ? !locked.empty()
                              : std::any_of(rowids.begin(), rowids.end(),
                                  [&](int64_t rowid) { return locked.count(shownKey(rowid)); });
-    if (!refused)
-        return Write::Ok;
-    m_error = RecordLockedReason;
-    m_busy = true;
-    return Write::Busy;
+    return refused ? recordLocked() : Write::Ok;
 }
 
 bool TCursor::State::lockRecord()

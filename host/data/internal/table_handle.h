@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::data {
@@ -256,6 +257,11 @@ private:
     /// The same for the rows `rowids` (with `all`, for every row), in one statement and
     /// without holding them.
     Write checkRecordLocks(const std::vector<int64_t>& rowids, bool all = false);
+    /// Asks `function` (of the server's advisory lock functions) about the record lock of
+    /// `rowid`: its answer, nullopt when it could not be asked.
+    std::optional<bool> askRecordLock(std::string_view function, int64_t rowid);
+    /// Fails a write or an edit on another session's record lock.
+    Write recordLocked();
 
     std::filesystem::path m_file;
     TableSchema m_schema;
