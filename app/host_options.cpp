@@ -1,6 +1,7 @@
 #include "host_options.h"
 
 #include "installed_places.h"
+#include "query/settings_files.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -8,58 +9,10 @@
 
 namespace app {
 
-void HostOptions::addTo(CLI::App& command, std::string_view which)
-{
-    if (which.find('w') != std::string_view::npos)
-        command
-            .add_option("--work", work,
-                "Working directory (:WORK:), default the current one; or a PostgreSQL "
-                "database: postgresql://user@host/db?schema=velta or service=NAME")
-            ->type_name("DIR|URI");
-    if (which.find('p') != std::string_view::npos)
-        command
-            .add_option("--priv", priv,
-                "Private directory (:PRIV:), made when missing; default "
-                "$XDG_STATE_HOME/velta/priv")
-            ->type_name("DIR");
-    if (which.find('a') != std::string_view::npos)
-        command
-            .add_option("--app", app,
-                "Module directory (:VELTA:), default lib/velta beside the program's bin/")
-            ->type_name("DIR");
-}
-
-bool HostOptions::check(std::string& error) const
-{
-    std::string unreadable;
-    const auto server = host::data::parseServerLocation(work, unreadable);
-    if (!unreadable.empty()) {
-        error = "the working database " + work + " can't be read: " + unreadable;
-        return false;
-    }
-    if (server && !host::data::reachServer(*server, unreadable)) {
-        error = "the working database " + work + " can't be reached: " + unreadable;
-        return false;
-    }
-    const bool onServer = server.has_value();
-    const struct {
-        const std::string& given;
-        const char* what;
-    } directories[] = {{work, "the working directory"}, {app, "the module directory"}};
-    for (const auto& directory : directories) {
-        std::error_code ec;
-        if (directory.given.empty() || std::filesystem::is_directory(directory.given, ec)
-            || (onServer && &directory.given == &work))
-            continue;
-        const bool missing = !std::filesystem::exists(directory.given, ec);
-        error = std::string(directory.what) + " " + directory.given
-            + (missing ? " does not exist" : " is not a directory");
-        return false;
-    }
-    return true;
-}
-
 namespace {
+
+/// The settings key of the working directory or database that --work stands in for.
+constexpr std::string_view WorkSettingKey = "work";
 
 std::filesystem::path defaultPrivateDirectory()
 {
@@ -80,13 +33,81 @@ std::filesystem::path absoluteOr(const std::string& given, const std::filesystem
 
 } // namespace
 
+void HostOptions::addTo(CLI::App& command, std::string_view which)
+{
+    if (which.find('w') != std::string_view::npos)
+        command
+            .add_option("--work", work,
+                "Working directory (:WORK:), default the work setting, else the current one; "
+                "or a PostgreSQL database: postgresql://user@host/db?schema=velta or "
+                "service=NAME")
+            ->type_name("DIR|URI");
+    if (which.find('p') != std::string_view::npos)
+        command
+            .add_option("--priv", priv,
+                "Private directory (:PRIV:), made when missing; default "
+                "$XDG_STATE_HOME/velta/priv")
+            ->type_name("DIR");
+    if (which.find('a') != std::string_view::npos)
+        command
+            .add_option("--app", app,
+                "Module directory (:VELTA:), default lib/velta beside the program's bin/")
+            ->type_name("DIR");
+}
+
+std::string HostOptions::workGiven() const
+{
+    if (!work.empty())
+        return work;
+    const auto found = query::findSetting(
+        query::settingsLookup(absoluteOr(app, defaultModuleDirectory())), WorkSettingKey);
+    if (!found)
+        return {};
+    std::string unreadable;
+    if (host::data::parseServerLocation(found->value, unreadable) || !unreadable.empty())
+        return found->value;
+    return (found->file.parent_path() / found->value).lexically_normal().string();
+}
+
+bool HostOptions::check(std::string& error) const
+{
+    const std::string location = workGiven();
+    std::string unreadable;
+    const auto server = host::data::parseServerLocation(location, unreadable);
+    if (!unreadable.empty()) {
+        error = "the working database " + location + " can't be read: " + unreadable;
+        return false;
+    }
+    if (server && !host::data::reachServer(*server, unreadable)) {
+        error = "the working database " + location + " can't be reached: " + unreadable;
+        return false;
+    }
+    const bool onServer = server.has_value();
+    const struct {
+        const std::string& given;
+        const char* what;
+    } directories[] = {{location, "the working directory"}, {app, "the module directory"}};
+    for (const auto& directory : directories) {
+        std::error_code ec;
+        if (directory.given.empty() || std::filesystem::is_directory(directory.given, ec)
+            || (onServer && &directory.given == &location))
+            continue;
+        const bool missing = !std::filesystem::exists(directory.given, ec);
+        error = std::string(directory.what) + " " + directory.given
+            + (missing ? " does not exist" : " is not a directory");
+        return false;
+    }
+    return true;
+}
+
 host::data::Aliases HostOptions::aliases() const
 {
     host::data::Aliases aliases;
+    const std::string location = workGiven();
     std::string unreadable;
-    aliases.workServer = host::data::parseServerLocation(work, unreadable);
+    aliases.workServer = host::data::parseServerLocation(location, unreadable);
     // On a server, files other than tables (selections) stay in the current directory.
-    aliases.work = absoluteOr(aliases.workServer ? "" : work, std::filesystem::current_path());
+    aliases.work = absoluteOr(aliases.workServer ? "" : location, std::filesystem::current_path());
     aliases.priv = absoluteOr(priv, defaultPrivateDirectory());
     aliases.velta = absoluteOr(app, defaultModuleDirectory());
     std::error_code ec;

@@ -10,12 +10,15 @@
 namespace app {
 
 struct HostOptions {
-    std::string work; // :WORK:, default the current directory
+    std::string work; // :WORK:, default the `work` setting, else the current directory
     std::string priv; // :PRIV:, default $XDG_STATE_HOME/velta/priv
     std::string app; // :VELTA:, default the installed module directory
 
     /// Adds the options named in `which` ("wpa": work, priv, app) to `command`.
     void addTo(CLI::App& command, std::string_view which = "wpa");
+    /// --work, else the `work` setting (a directory relative to its settings file is taken
+    /// from there), else empty.
+    std::string workGiven() const;
     /// False, with the reason, when --work or --app names no directory.
     bool check(std::string& error) const;
     /// The aliases with defaults filled in; creates :PRIV: when it is missing.

@@ -21,9 +21,8 @@ struct JoinEntry {
 };
 
 /// Creates VLTTBLS.DB, VLTLINKS.DB and VLTJOINS.DB in :WORK: (none may exist yet): the
-/// catalogue in the given order; a links row for each pair, the name that sorts first
-/// (byte by byte) as TblName1, added in the order the links rebuild adds them; and
-/// each join oriented so that FldLink1 is the field of TblName1's table.
+/// catalogue in the given order, its links rebuilt as the catalogue form rebuilds them,
+/// and each join recorded for its pair as the link form records it.
 bool writeSampleConfiguration(host::data::Session& session,
     const std::vector<CatalogueEntry>& catalogue, const std::vector<JoinEntry>& joins,
     std::string& error);

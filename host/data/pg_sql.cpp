@@ -269,7 +269,8 @@ std::string serverSql(std::string_view text, int* parameters)
     return out;
 }
 
-std::optional<std::string> serverDialect(std::string_view text, std::string_view schema)
+std::optional<std::string> serverDialect(
+    std::string_view text, std::string_view schema, const std::set<std::string>& functions)
 {
     std::string out;
     char quote = 0;
@@ -300,9 +301,13 @@ std::optional<std::string> serverDialect(std::string_view text, std::string_view
         std::string upper = word;
         for (char& u : upper)
             u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
-        if (upper == "GLOB" || upper.rfind("VELTA_", 0) == 0)
+        if (upper == "GLOB")
             return std::nullopt;
-        if (upper == "LIKE")
+        if (upper.rfind("VELTA_", 0) == 0) {
+            if (!functions.contains(word))
+                return std::nullopt;
+            word = sql::quoteIdentifier(schema) + "." + word;
+        } else if (upper == "LIKE")
             word = "ILIKE";
         else if (upper == "IFNULL")
             word = sql::quoteIdentifier(schema) + ".ifnull";

@@ -169,7 +169,39 @@ std::optional<std::string> AnswerWriter::serverDialect(
 {
     if (!m_session.isServerFile(file))
         return std::nullopt;
-    return pg::serverDialect(select, m_session.aliases().workServer->schema);
+    return pg::serverDialect(select, m_session.aliases().workServer->schema, m_serverFunctions);
+}
+
+bool AnswerWriter::provideServerFunction(
+    const std::filesystem::path& file, const std::string& name, const std::string& definition)
+{
+    if (m_serverFunctions.contains(name))
+        return true;
+    std::string unreachable;
+    auto* server = m_session.isServerFile(file)
+        ? internal::SessionAccess::server(m_session, unreachable)
+        : nullptr;
+    if (!server)
+        return false;
+    const std::string& schema = m_session.aliases().workServer->schema;
+    auto present = server->prepare("SELECT to_regprocedure(?)");
+    present->bind(1, Value(server::qualified(schema, name) + "(text)"));
+    if (present->step() != sql::Statement::Step::Row)
+        return false;
+    bool there = !present->column(0).isBlank();
+    present->reset();
+    // Made under the lock that makes the schema, so that two users making it at once
+    // don't trip over each other.
+    if (!there) {
+        there = server->exec("BEGIN; SELECT pg_advisory_xact_lock(hashtext("
+            + sql::quoteString(schema) + ")); SET LOCAL search_path TO " + quoteIdentifier(schema)
+            + "; " + definition + "; COMMIT");
+        if (!there && server->inTransaction())
+            (void)server->exec("ROLLBACK");
+    }
+    if (there)
+        m_serverFunctions.insert(name);
+    return there;
 }
 
 std::optional<std::string> AnswerWriter::attach(

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,13 @@ public:
     /// when the server can't run it as this connection would.
     std::optional<std::string> serverDialect(
         const std::filesystem::path& file, const std::string& select);
+    /// Makes our function `name` of one text argument in the schema of the server of
+    /// `file` when it is not there, from `definition` (its CREATE OR REPLACE FUNCTION
+    /// statement, the name unqualified), so that serverDialect lets the server run it.
+    /// False when it is not there and can't be made (the user may not create in the
+    /// schema): a statement that uses it then runs here.
+    bool provideServerFunction(
+        const std::filesystem::path& file, const std::string& name, const std::string& definition);
     /// Runs `select` (in the server's terms, bound to `parameters`) on the server of
     /// `file` and puts its rows, whose columns are `fields`, into a temporary table `name`
     /// here. False when the server refused it. With `found`, they are the answer's rows,
@@ -123,6 +131,7 @@ private:
     std::vector<FieldDef> m_fields; // of the answer, once created
     WorkProgress* m_progress = nullptr;
     std::string m_statement;
+    std::set<std::string> m_serverFunctions; // ours that the server has
     std::string m_error;
 };
 

@@ -113,6 +113,23 @@ bool listTables(pg::ServerConnection& connection, std::string_view schema,
     }
 }
 
+std::optional<std::string> findTable(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view fileName, std::string& error)
+{
+    // Names are unique without regard to case (an index on upper(name)), so one row at most.
+    auto select = connection.prepare(
+        "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper(?)");
+    select->bind(1, Value(tableName(fileName)));
+    const auto step = select->step();
+    if (step != sql::Statement::Step::Row) {
+        if (step == sql::Statement::Step::Error)
+            error = connection.lastError();
+        return std::nullopt;
+    }
+    const std::string name = select->column(0).text();
+    return name.find('.') == std::string::npos ? name + ".DB" : name;
+}
+
 bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
     const TableSchema& table, std::string& error)
 {

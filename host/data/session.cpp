@@ -213,21 +213,13 @@ std::optional<ResolvedPath> Session::resolve(
     if (m_aliases.workServer && namesWork(path)) {
         resolved.directory = m_aliases.workServer->label;
         resolved.onServer = true;
-        std::vector<std::string> tables;
-        (void)serverTables(tables);
-        // The exact spelling, else the first that differs only in case.
-        std::optional<std::string> found;
-        for (const auto& table : tables) {
-            if (table == resolved.fileName) {
-                found = table;
-                break;
+        std::string error;
+        if (auto* connection = server(error)) {
+            if (auto found = server::findTable(
+                    *connection, m_aliases.workServer->schema, resolved.fileName, error)) {
+                resolved.fileName = *found;
+                resolved.exists = true;
             }
-            if (equalsIgnoreCase(table, resolved.fileName) && (!found || table < *found))
-                found = table;
-        }
-        if (found) {
-            resolved.fileName = *found;
-            resolved.exists = true;
         }
         return resolved;
     }

@@ -8,6 +8,7 @@
 #include "host/data/sql.h"
 #include "host/qbe/planner.h"
 #include "host/qbe/sql_functions.h"
+#include "host/qbe/text_fold.h"
 
 namespace host::qbe {
 
@@ -69,7 +70,7 @@ public:
             return false;
         // What the server can't weigh as we do, it leaves to the query here: it sends the
         // fields of every row then.
-        auto select = m_writer.serverDialect(file, plan.select);
+        auto select = serverSelect(file, plan.select);
         if (!select) {
             std::string columns;
             for (const auto& field : plan.fields)
@@ -106,7 +107,7 @@ public:
         if (!planQuery(m_analysis, tables, plan, error))
             return Outcome::Failed;
         const auto& file = images.front().file;
-        const auto select = m_writer.serverDialect(file, plan.select);
+        const auto select = serverSelect(file, plan.select);
         const std::string rows = "answer_rows";
         // A statement the server refuses (a comparison of two types it won't make) is left
         // to the tables' rows copied here.
@@ -125,6 +126,16 @@ public:
         }
         statement = *select;
         return Outcome::Written;
+    }
+
+    /// The server's terms of a statement planned for this connection. Our sound-alike
+    /// codes are the one function of ours the server can be given.
+    std::optional<std::string> serverSelect(
+        const std::filesystem::path& file, const std::string& select)
+    {
+        if (select.find("velta_soundex(") != std::string::npos)
+            (void)m_writer.provideServerFunction(file, "velta_soundex", soundexServerFunction());
+        return m_writer.serverDialect(file, select);
     }
 
     /// Keeps the first reason a step failed.

@@ -17,4 +17,9 @@ std::string foldCase(std::string_view text);
 /// taken off first ("Gonçalves" sounds as "Goncalves"); empty when it has no letter.
 std::string soundex(std::string_view text);
 
+/// soundex() as a PostgreSQL function velta_soundex(text), built from the same letter
+/// tables, so that a server gives every text the code soundex() gives it (null where
+/// soundex() gives none): its CREATE OR REPLACE FUNCTION statement.
+std::string soundexServerFunction();
+
 } // namespace host::qbe

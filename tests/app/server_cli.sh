@@ -56,6 +56,28 @@ printf 'Query\nSTOCK.DB | Id | Name |\n | check | check |\nEndQuery\n' >stock.qb
 [ "$("$velta" qbe stock.qbe --work "$server" --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
     fail "the replaced table"
 
+# Without --work, the work setting of the settings file names the working database: a
+# server, or a directory taken from the settings file's own directory.
+mkdir -p config/velta
+printf 'work = %s\n' "$server" >config/velta/velta.settings
+[ "$("$velta" qbe stock.qbe --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the server that the work setting names"
+printf 'work = ../../dir\n' >config/velta/velta.settings
+"$velta" qbe q0.qbe --priv priv1 >setting0.csv && cmp -s dir0.csv setting0.csv ||
+    fail "the directory that the work setting names"
+rm config/velta/velta.settings
+
+# A user who may read the schema but not make the sound-alike function in it: "like"
+# is answered as before, here instead of in the server.
+"$velta" sample "$VELTA_PG_URI&schema=plain" >/dev/null || fail "velta sample into plain"
+psql -X -q "$VELTA_PG_URI" -c "CREATE ROLE reader LOGIN" \
+    -c "GRANT USAGE ON SCHEMA plain TO reader" \
+    -c "GRANT SELECT ON ALL TABLES IN SCHEMA plain TO reader" || fail "the reader's role"
+"$velta" qbe q2.qbe --work "${VELTA_PG_URI/postgres@/reader@}&schema=plain" --priv priv3 \
+    >reader2.csv && cmp -s dir2.csv reader2.csv || fail "like for a user who can't make functions"
+[ "$(psql -X -At "$VELTA_PG_URI" -c "SELECT to_regprocedure('plain.velta_soundex(text)')")" = "" ] ||
+    fail "the reader made a function"
+
 # A location that can't be read, or no server there: refused, exit status 1.
 for bad in "postgresql://h/d?bogus=1" "postgresql://nobody@/none?host=$tmp/nothing"; do
     "$velta" qbe stock.qbe --work "$bad" --priv priv2 >/dev/null 2>err

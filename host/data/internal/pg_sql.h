@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,11 @@ std::string serverSql(std::string_view text, int* parameters = nullptr);
 
 /// A SELECT that the QBE engine writes for SQLite in the server's terms, where they mean
 /// the same: LIKE as ILIKE (SQLite's folds ASCII letters, as ILIKE does on text ordered
-/// byte by byte), IFNULL(condition, 0) as the schema's own ifnull. Nullopt when it uses
-/// what the server does not have (our functions, GLOB).
-std::optional<std::string> serverDialect(std::string_view text, std::string_view schema);
+/// byte by byte), IFNULL(condition, 0) as the schema's own ifnull, and our functions named
+/// in `functions` (lower case) as the schema's. Nullopt when it uses what the server does
+/// not have (our other functions, GLOB).
+std::optional<std::string> serverDialect(
+    std::string_view text, std::string_view schema, const std::set<std::string>& functions = {});
 
 class ServerConnection : public sql::Connection {
 public:

@@ -42,6 +42,10 @@ bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, st
 /// order; false when the schema can't be read.
 bool listTables(pg::ServerConnection& connection, std::string_view schema,
     std::vector<std::string>& fileNames, std::string& error);
+/// The file name of the schema's table that `fileName` names, exactly or but for case;
+/// nullopt when there is none or the schema can't be read (then `error` says why).
+std::optional<std::string> findTable(pg::ServerConnection& connection, std::string_view schema,
+    std::string_view fileName, std::string& error);
 /// Creates a table, all or nothing; false when one of that name (without regard to
 /// case) is there, the schema is invalid or a name is too long for the server.
 bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,

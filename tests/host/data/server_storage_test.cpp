@@ -167,6 +167,9 @@ TEST(ServerSql, PlaceholdersAndBlankEqualityReadAsTheServerReadsThem)
         "x ILIKE ?1 AND NOT \"s\".ifnull(y = ?2, 0) AND 'LIKE'");
     EXPECT_FALSE(pg::serverDialect("velta_fold(x) GLOB ?1", "s"));
     EXPECT_FALSE(pg::serverDialect("velta_soundex(x) = ?1", "s"));
+    EXPECT_EQ(pg::serverDialect("velta_soundex(x) = ?1", "s", {"velta_soundex"}),
+        "\"s\".velta_soundex(x) = ?1");
+    EXPECT_FALSE(pg::serverDialect("velta_fold(x) GLOB ?1", "s", {"velta_soundex"}));
 }
 
 TEST_F(ServerStorage, TablesAreListedAndNamedWithoutCase)

@@ -1,7 +1,12 @@
 // Each condition form on each kind of field, with the matching rule it follows, and
 // the conditions that do not fit their field.
+#include "host/base/text.h"
+#include "host/data/internal/pg_sql.h"
 #include "host/qbe/literals.h"
+#include "host/qbe/text_fold.h"
 #include "tests/host/qbe/query_fixture.h"
+
+#include <random>
 
 namespace velta::testing {
 namespace {
@@ -88,6 +93,56 @@ TEST_F(QbeTest, ConditionsMatchByTheirRules)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + ": " + c.filter);
         EXPECT_EQ(joined(firstColumn(customerQuery(c.field, c.filter))), c.customers);
+    }
+}
+
+// On a server's working database the server judges "like" with a function of its own,
+// which must give every text the code ours gives it.
+TEST_F(QbeTest, TheServerSoundsTextsAsWeDo)
+{
+    const auto& server = workspace().aliases().workServer;
+    if (!server)
+        GTEST_SKIP() << "on a directory the sound codes are ours";
+    const std::string like = customerQuery("Name", "like SMITH");
+    EXPECT_EQ(joined(firstColumn(like)), "3,4,5");
+    host::qbe::Query query(session());
+    ASSERT_TRUE(query.readFromString(like));
+    ASSERT_TRUE(query.executeQBE(":PRIV:ANSWER.DB")) << query.errorMessage();
+    EXPECT_NE(query.lastSql().find(".velta_soundex("), std::string::npos) << query.lastSql();
+
+    // Every letter alone and between others, names that exercise the rules, and random
+    // words of ASCII and accented letters, digits and marks.
+    std::vector<std::string> texts {"", "123", "-", "Robert", "Rupert", "Rubin", "Ashcraft",
+        "Tymczak", "Pfister", "Honeyman", "Wh", "H-W", "Lloyd", "Gonçalves", "Ærøskøbing", "Łódź",
+        "straße", "Œuvre", "×÷", "Ōsaka", "Ÿvette", "Ĳssel", "ŉ", "Ĳ"};
+    for (char32_t cp = 0x20; cp <= 0x17F; ++cp) {
+        if (cp >= 0x7F && cp < 0xA0)
+            continue;
+        std::string letter;
+        host::appendUtf8(letter, cp);
+        texts.push_back(letter);
+        texts.push_back("B" + letter + "RT" + letter);
+    }
+    const std::u32string alphabet = U"abcdhwxyzAEHKLMRSTWçÇéÉñÑøØßĳŁłŒœŽž1 -'";
+    std::mt19937 random(20261224);
+    for (int n = 0; n < 400; ++n) {
+        std::string word;
+        for (std::size_t length = 1 + random() % 9; length > 0; --length)
+            host::appendUtf8(word, alphabet[random() % alphabet.size()]);
+        texts.push_back(word);
+    }
+    std::string error;
+    auto connection = host::data::pg::ServerConnection::open(*server, error);
+    ASSERT_TRUE(connection) << error;
+    auto select = connection->prepare(
+        "SELECT " + host::data::sql::quoteIdentifier(server->schema) + ".velta_soundex(?)");
+    ASSERT_TRUE(select);
+    for (const auto& text : texts) {
+        select->bind(1, host::data::Value(text));
+        ASSERT_EQ(select->step(), host::data::sql::Statement::Step::Row) << connection->lastError();
+        const auto code = select->column(0);
+        EXPECT_EQ(code.isBlank() ? "" : code.text(), host::qbe::soundex(text)) << text;
+        select->reset();
     }
 }
 
