@@ -400,6 +400,8 @@ TableHandle::Write TableHandle::updateRow(
     std::optional<int64_t> oldIndex;
     if (const Write found = findForWrite(rowid, "update", oldKey, oldIndex); found != Write::Ok)
         return found;
+    if (const Write claimed = claimRecord(rowid); claimed != Write::Ok)
+        return claimed;
     OnExit keepLayout([this, before = m_layout] { restoreLayout(before); });
     int64_t newIndex = *oldIndex;
     const SortKey newKey = sortKeyOf(stored, oldKey.position);
@@ -473,6 +475,8 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     std::optional<int64_t> at;
     if (const Write found = findForWrite(rowid, "delete", key, at); found != Write::Ok)
         return found;
+    if (const Write claimed = claimRecord(rowid); claimed != Write::Ok)
+        return claimed;
     auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
@@ -499,15 +503,21 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         return failWrite("begin");
     if (!refresh(true) || !ensureOrder())
         return m_busy ? Write::Busy : Write::Failed;
-    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
-    if (!remove)
-        return failWrite("delete");
+    std::vector<int64_t> rowids;
     for (const int64_t index : indexes) {
         if (index < 0 || index >= size()) {
             m_error = "no such row";
             return Write::Gone;
         }
-        remove->bind(1, Value(rowidAt(index)));
+        rowids.push_back(rowidAt(index));
+    }
+    if (const Write free = checkRecordLocks(rowids); free != Write::Ok)
+        return free;
+    auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
+    if (!remove)
+        return failWrite("delete");
+    for (const int64_t rowid : rowids) {
+        remove->bind(1, Value(rowid));
         if (!stepOk(*remove))
             return failWrite("delete");
     }
@@ -543,6 +553,8 @@ TableHandle::Write TableHandle::deleteAll()
         return failWrite("begin");
     if (!refresh(true))
         return m_busy ? Write::Busy : Write::Failed;
+    if (const Write free = checkRecordLocks({}, true); free != Write::Ok)
+        return free;
     if (!m_connection->exec("DELETE FROM " + dataTable()))
         return failWrite("empty");
     if (!transaction.commit()) {
