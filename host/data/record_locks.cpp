@@ -10,6 +10,7 @@
 //                           rowid::bigint::bit(32)::int4)
 #include "host/data/internal/cursor_state.h"
 #include "host/data/internal/table_handle.h"
+#include "host/data/tcursor.h"
 
 #include <algorithm>
 #include <optional>
@@ -46,7 +47,7 @@ std::optional<bool> TableHandle::askRecordLock(std::string_view function, int64_
 
 TableHandle::Write TableHandle::recordLocked()
 {
-    m_error = "the record is locked by another user";
+    m_error = RecordLockedByAnotherUser;
     m_busy = true;
     return Write::Busy;
 }

@@ -1,6 +1,7 @@
 // The boxes for refused posts, by the table engine's reason, and the posting that shows them.
 #include "post_failure.h"
 
+#include "host/data/tcursor.h"
 #include "host/ui/binding.h"
 #include "host/ui/runtime.h"
 
@@ -20,7 +21,7 @@ struct KnownFailure {
 
 constexpr KnownFailure KnownFailures[] = {
     {"the key already exists", "Key Violation", "Key already exists.", true},
-    {"the record is locked by another user", "Record Locked",
+    {host::data::RecordLockedByAnotherUser, "Record Locked",
         "Another user is changing this record. Try again when they have finished.", false},
 };
 
