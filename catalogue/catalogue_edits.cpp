@@ -212,7 +212,7 @@ Outcome removeTables(host::data::Session& session, const std::vector<std::string
             return outcome;
         }
         if (!cursor.deleteRecord()) {
-            outcome.add(Status::Failed, deleteFailure(name));
+            catalogue.writeFailed(outcome, deleteFailure(name));
             return outcome;
         }
     }
@@ -237,7 +237,7 @@ Outcome removeAllTables(host::data::Session& session, std::vector<std::string>& 
             names.push_back(name);
     }
     if (catalogue.failed()) {
-        outcome.add(Status::Failed, deleteFailure(name));
+        catalogue.writeFailed(outcome, deleteFailure(name));
         return outcome;
     }
     if (catalogue.commit(outcome, deleteFailure(names.empty() ? std::string() : names.front())))
@@ -276,7 +276,7 @@ Outcome moveTable(host::data::Session& session, const std::string& name, Directi
         moved = moved && cursor.insertAfterRecord();
     moved = moved && cursor.copyFromArray(row) && cursor.postRecord();
     if (!moved) {
-        outcome.add(Status::Failed, failure);
+        catalogue.writeFailed(outcome, failure);
         return outcome;
     }
     (void)catalogue.commit(outcome, failure);
@@ -301,7 +301,7 @@ Outcome describeTable(host::data::Session& session, const std::string& name, std
         return outcome;
     }
     if (!cursor.setValue(tables::TblDesc, Value(cutDescription(text))) || !cursor.postRecord()) {
-        outcome.add(Status::Failed, failure);
+        catalogue.writeFailed(outcome, failure);
         return outcome;
     }
     (void)catalogue.commit(outcome, failure);

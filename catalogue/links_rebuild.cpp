@@ -86,7 +86,7 @@ Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
     if (lastDeleted && !kept.empty())
         status(std::to_string(++examined));
     if (links.failed() || !cursor.deleteRecords(deleted)) {
-        outcome.add(Status::Failed, notWritten);
+        links.writeFailed(outcome, notWritten);
         return outcome;
     }
 

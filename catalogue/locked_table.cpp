@@ -44,13 +44,22 @@ void LockedTable::release()
     m_transaction.reset();
 }
 
-bool LockedTable::fail(Outcome& outcome, const Notice& failure)
+bool LockedTable::writeFailed(Outcome& outcome, const Notice& failure)
 {
-    if (m_transaction && m_transaction->busy())
+    if (m_cursor.lastError() == host::data::RecordLockedByAnotherUser)
         lockedOut(outcome, m_path);
     else
         outcome.add(Status::Failed, failure);
+    return false;
+}
+
+bool LockedTable::fail(Outcome& outcome, const Notice& failure)
+{
+    const bool busy = m_transaction && m_transaction->busy();
     m_transaction.reset();
+    if (!busy)
+        return writeFailed(outcome, failure);
+    lockedOut(outcome, m_path);
     return false;
 }
 

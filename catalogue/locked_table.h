@@ -27,6 +27,9 @@ public:
     /// Commits what was written. False, with the lock box or `failure`; nothing is
     /// written then.
     [[nodiscard]] bool commit(Outcome& outcome, const Notice& failure);
+    /// Adds the box for a write of the edit that failed: the lock box when another user
+    /// is editing the row, else `failure`. Returns false.
+    bool writeFailed(Outcome& outcome, const Notice& failure);
     /// Lets go of a lock taken only to hold the table still: it wrote nothing.
     void release();
     host::data::TCursor& cursor() { return m_cursor; }

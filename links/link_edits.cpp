@@ -145,7 +145,7 @@ Outcome removeJoins(host::data::Session& session, const TablePair& pair, int64_t
             break;
     }
     if (joins.failed()) {
-        outcome.add(Status::Failed, notRemoved);
+        joins.writeFailed(outcome, notRemoved);
         return outcome;
     }
     if (joins.commit(outcome, notRemoved))

@@ -6,7 +6,8 @@
 # run first with $VELTA, $WORK, $PRIV, $APP and $HERE set) and SCRIPT.stderr (expected
 # errors; the run must then fail) and SCRIPT.lock (tables of the working directory, one a
 # line, that another process holds locked while the session runs; "TABLE write": it holds
-# only the table's write lock, as a user who is changing it). The user's and system's settings files are the case's own. A setup that makes the directory app/ (beside work/
+# only the table's write lock, as a user who is changing it; "TABLE record N", on a server
+# only: the record lock of its row with _rowid_ N, as a user who is editing that row). The user's and system's settings files are the case's own. A setup that makes the directory app/ (beside work/
 # and priv/) runs the case with it as :VELTA: instead of APPDIR.
 set -uo pipefail
 velta=$1 app=$2 script=$3
@@ -44,8 +45,12 @@ fi
 # table for a moment and would otherwise make the shell's own BEGIN fail.
 holders=() inputs=()
 if [ -f "$base.lock" ]; then
-    while read -r table how; do
+    while read -r table how rowid; do
         [ -n "$table" ] || continue
+        if [ "$how" = record ] && [ -z "$schema" ]; then
+            echo "$base.lock: a record lock is a server's"
+            exit 1
+        fi
         mkfifo "$tmp/lock.$table"
         if [ -n "$schema" ]; then
             psql -X -q "$VELTA_TEST_WORK_SERVER" <"$tmp/lock.$table" >/dev/null 2>&1 &
@@ -55,7 +60,20 @@ if [ -f "$base.lock" ]; then
         holders+=($!)
         exec {input}>"$tmp/lock.$table"
         inputs+=("$input")
-        if [ -n "$schema" ]; then
+        if [ "$how" = record ]; then
+            # The key as the table engine makes it (host/data/record_locks.cpp).
+            name=${table%.[Dd][Bb]}
+            relation="'\"$schema\".\"$name\"'::regclass::oid"
+            echo "SELECT pg_advisory_lock($relation::bigint::bit(32)::int4,
+                $rowid::bigint::bit(32)::int4);" >&"$input"
+            for _ in $(seq 1 100); do
+                held=$(psql -X -At "$VELTA_TEST_WORK_SERVER" -c "SELECT count(*) FROM pg_locks
+                    WHERE locktype = 'advisory' AND granted AND objsubid = 2
+                    AND classid = $relation AND objid = $rowid")
+                [ "$held" = 1 ] && break
+                sleep 0.05
+            done
+        elif [ -n "$schema" ]; then
             name=${table%.[Dd][Bb]}
             mode="ACCESS EXCLUSIVE" lock=AccessExclusiveLock
             [ "$how" = write ] && mode="SHARE ROW EXCLUSIVE" lock=ShareRowExclusiveLock

@@ -196,6 +196,7 @@ void TCursor::State::dropPending()
     pending = Pending::None;
     values.clear();
     pendingRowid = NoRowid;
+    recordLock.release();
 }
 
 bool TCursor::State::settleAfterWrite(int64_t newRowid, int64_t at)

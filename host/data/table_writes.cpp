@@ -443,6 +443,8 @@ TableHandle::Write TableHandle::updateRow(
     std::optional<int64_t> oldIndex;
     if (const Write found = findForWrite(rowid, "update", oldKey, oldIndex); found != Write::Ok)
         return found;
+    if (const Write claimed = claimRecord(rowid); claimed != Write::Ok)
+        return claimed;
     OnExit keepLayout([this, before = m_layout] { restoreLayout(before); });
     int64_t newIndex = *oldIndex;
     const SortKey newKey = sortKeyOf(stored, oldKey.position);
@@ -516,6 +518,8 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     std::optional<int64_t> at;
     if (const Write found = findForWrite(rowid, "delete", key, at); found != Write::Ok)
         return found;
+    if (const Write claimed = claimRecord(rowid); claimed != Write::Ok)
+        return claimed;
     auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
@@ -552,6 +556,8 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         if (rowids.back() == NoRowid)
             return Write::Failed;
     }
+    if (const Write free = checkRecordLocks(rowids); free != Write::Ok)
+        return free;
     auto remove = statement("DELETE FROM " + dataTable() + " WHERE _rowid_ = ?");
     if (!remove)
         return failWrite("delete");
@@ -597,6 +603,8 @@ TableHandle::Write TableHandle::deleteAll()
         return failWrite("begin");
     if (!refresh(true))
         return m_busy ? Write::Busy : Write::Failed;
+    if (const Write free = checkRecordLocks({}, true); free != Write::Ok)
+        return free;
     if (!m_connection->exec("DELETE FROM " + dataTable()))
         return failWrite("empty");
     if (!commitWrite(transaction)) {

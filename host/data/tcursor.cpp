@@ -262,9 +262,13 @@ bool TCursor::setValue(const FieldRef& field, const Value& value)
     if (!stored)
         return s.fail("the value does not fit field \"" + def.name + "\"");
     if (s.pending == State::Pending::None) {
+        if (!s.lockRecord())
+            return false;
         const auto* current = s.currentValues();
-        if (!current)
+        if (!current) {
+            s.recordLock.release();
             return s.fail("there is no current record");
+        }
         s.values = *current;
         s.pending = State::Pending::Edit;
         s.pendingRowid = s.rowid;

@@ -18,6 +18,11 @@
 
 namespace host::data {
 
+/// The reason a write or the start of an edit gives when another user of a server's
+/// working database is editing the row.
+inline constexpr std::string_view RecordLockedByAnotherUser
+    = "the record is locked by another user";
+
 /// A field by name (exact, else without regard to case) or by 1-based position.
 class FieldRef {
 public:

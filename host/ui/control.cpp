@@ -6,6 +6,7 @@
 #include "host/data/tcursor.h"
 #include "host/ui/default_handling.h"
 #include "host/ui/form.h"
+#include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"
 
 #include <algorithm>
@@ -317,8 +318,15 @@ bool Field::setValue(const Value& value)
             if (!own->isPending())
                 return false;
         }
-        if (!own->setValue(m_column, value))
+        if (!own->setValue(m_column, value)) {
+            // An edit the table engine refused before it began (another user has the
+            // record) has its box; the field shows the record as it was.
+            if (own->isEdit()) {
+                if (const auto box = refusedEditBox(own->cursor().lastError()))
+                    form().runtime().msgStop(box->title, box->text);
+            }
             return false;
+        }
     } else {
         m_value = value;
     }

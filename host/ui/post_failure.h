@@ -3,6 +3,7 @@
 // the user can correct it, or cancel the change with Escape.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,14 @@ struct PostFailureBox {
 };
 
 /// The box for a post that the table engine refused with `reason` (the cursor's
-/// lastError()): a key violation has its own; any other reason is shown as it is.
+/// lastError()): a key violation and a record locked by another user have their own; any
+/// other reason is shown as it is.
 PostFailureBox postFailureBox(std::string_view reason);
+
+/// The box for a change of a field that the table engine refused before the record's
+/// edit began (another user is changing the record), which leaves the record as it was;
+/// nullopt for any other reason.
+std::optional<PostFailureBox> refusedEditBox(std::string_view reason);
 
 /// Posts the record being edited in `binding`, if any. When the engine refuses it,
 /// shows the box for its reason and keeps the record as edited; false then.

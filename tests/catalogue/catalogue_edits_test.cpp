@@ -129,6 +129,65 @@ TEST(CatalogueEdits, UnderAnotherUsersLockShowTheLockBoxAndChangeNothing)
     }
 }
 
+// On a server's working database a row another user is editing (in a frame, holding its
+// record lock) is not written over either: the edits that would change it show the lock box
+// and change nothing. Run with VELTA_TEST_WORK_SERVER.
+TEST(CatalogueEdits, OnAServerARowAnotherUserEditsShowsTheLockBox)
+{
+    if (!std::getenv("VELTA_TEST_WORK_SERVER"))
+        GTEST_SKIP() << "record locks are a server's";
+    const StatusLine status = [](std::string_view) {};
+    int64_t removed = 0;
+    std::vector<std::string> names;
+    struct Case {
+        const char* name;
+        const char* editedTable;
+        std::vector<host::data::Criterion> editedRow; // the row the other user edits
+        const char* field;
+        std::string shownPath; // in the lock box
+        std::function<Outcome(Session&)> edit;
+    } cases[] = {
+        {"describe", ":WORK:VLTTBLS.DB", {{1, Value("A.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
+            [](Session& s) { return describeTable(s, "A.DB", "Other"); }},
+        {"remove", ":WORK:VLTTBLS.DB", {{1, Value("C.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
+            [](Session& s) {
+                return removeTables(s, {"A.DB", "C.DB"});
+            }},
+        {"remove all", ":WORK:VLTTBLS.DB", {{1, Value("B.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
+            [&names](Session& s) { return removeAllTables(s, names); }},
+        {"move", ":WORK:VLTTBLS.DB", {{1, Value("B.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
+            [](Session& s) { return moveTable(s, "B.DB", Direction::Up); }},
+        {"rebuild", ":WORK:VLTLINKS.DB", {{1, Value("A.DB")}, {2, Value("B.DB")}}, "TblName2",
+            ":WORK:VLTLINKS.DB",
+            [&status](Session& s) {
+                removeTables(s, {"B.DB"});
+                return rebuildLinks(s, status);
+            }},
+        {"unlink", ":WORK:VLTJOINS.DB", {{1, Value(int64_t {1})}}, "FldLink2", ":work:vltjoins.db",
+            [&removed](Session& s) {
+                return links::removeJoins(s, {"A.DB", "B.DB"}, removed);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempWorkspace ws({}, testing_support::trialDirectory());
+        makeWorkingTables(ws.session(), {{"A.DB", "A"}, {"B.DB", "B"}, {"C.DB", "C"}});
+        Session other(ws.aliases());
+        host::data::TCursor editing(other);
+        ASSERT_TRUE(editing.open(c.editedTable) && editing.edit());
+        ASSERT_TRUE(editing.locate(c.editedRow));
+        ASSERT_TRUE(editing.setValue(c.field, editing.value(c.field))) << editing.lastError();
+        const auto before = snapshot(ws);
+        Session session(ws.aliases());
+        const Outcome outcome = c.edit(session);
+        EXPECT_EQ(outcome.status, Status::Locked);
+        ASSERT_FALSE(outcome.notices.empty());
+        EXPECT_EQ(outcome.notices.back(), lockBox(c.shownPath));
+        EXPECT_EQ(snapshot(ws, {c.editedTable}).at(c.editedTable), before.at(c.editedTable));
+        editing.cancelEdit();
+    }
+}
+
 TEST(CatalogueEdits, AddTakesWhatFitsAndIsNotCataloguedAlready)
 {
     const auto info = [](std::string title, std::string text) {

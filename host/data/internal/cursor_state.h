@@ -3,6 +3,7 @@
 // optional range, and the pending record that edits write through.
 #pragma once
 
+#include "host/data/internal/record_lock.h"
 #include "host/data/internal/table_handle.h"
 #include "host/data/tcursor.h"
 
@@ -43,6 +44,7 @@ struct TCursor::State {
     std::vector<Value> values;
     int64_t pendingRowid = NoRowid;
     TableHandle::Place place;
+    RecordLock recordLock; // of the row a pending edit changes, on a server
 
     bool fail(std::string message)
     {
@@ -84,6 +86,10 @@ struct TCursor::State {
     std::optional<SortKey> currentSortKey();
     std::optional<size_t> fieldIndex(const FieldRef& field) const;
     void dropPending();
+    /// Before an edit of the current row begins: on a server, takes the row's record lock
+    /// and reads the row as the last writer left it; false when another user holds it or
+    /// the row is gone.
+    bool lockRecord();
     /// After a write of our own: stand on `at` (absolute) with `newRowid` there, and let
     /// sync settle the range and any change it met.
     bool settleAfterWrite(int64_t newRowid, int64_t at);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::data {
@@ -200,6 +201,14 @@ public:
     Write deleteRows(const std::vector<int64_t>& indexes);
     Write deleteAll();
 
+    /// The record lock of a row of a server's table (record_locks.cpp): held by the session
+    /// that edits the row, it refuses other sessions' edits and writes of the row. Counted
+    /// here, as the cursors of this process share the connection. False when another
+    /// session holds it (busy, "the record is locked by another user") or it could not be
+    /// asked for; elsewhere than on a server there are none, and it is always true.
+    [[nodiscard]] bool lockRecord(int64_t rowid);
+    void unlockRecord(int64_t rowid);
+
     /// "ORDER BY ..." of the table order.
     const std::string& orderClause() const { return m_orderClause; }
     /// The sort key columns, for a SELECT.
@@ -316,6 +325,17 @@ private:
     void rememberDeleted(int64_t rowid, SortKey key);
     void rememberMoved(int64_t from, int64_t to);
     std::optional<uint32_t> changeCounter() const;
+    /// Inside a write's transaction on a server: Ok when no other session holds the record
+    /// lock of `rowid`, which is then held until the transaction ends; Busy when one does.
+    Write claimRecord(int64_t rowid);
+    /// The same for the rows `rowids` (with `all`, for every row), in one statement and
+    /// without holding them.
+    Write checkRecordLocks(const std::vector<int64_t>& rowids, bool all = false);
+    /// Asks `function` (of the server's advisory lock functions) about the record lock of
+    /// `rowid`: its answer, nullopt when it could not be asked.
+    std::optional<bool> askRecordLock(std::string_view function, int64_t rowid);
+    /// Fails a write or an edit on another session's record lock.
+    Write recordLocked();
 
     std::filesystem::path m_file;
     TableSchema m_schema;
@@ -373,6 +393,8 @@ private:
     std::vector<Window> m_windows;
     std::deque<Anchor> m_anchors;
     std::string m_descendingClause; // "ORDER BY ..." of the table order reversed
+
+    std::map<int64_t, int> m_recordLocks; // rowid: the holds of this process's cursors
 
     std::string m_error;
     bool m_busy = false;

@@ -10,7 +10,9 @@
 #include "tests/support/temp_workspace.h"
 
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +36,54 @@ bool append(TCursor& cursor, const std::string& name)
 {
     return cursor.end() && cursor.insertAfterRecord() && cursor.setValue("Name", Value(name))
         && cursor.postRecord();
+}
+
+const FieldList NoteFields {{"Name", "A20"}, {"Note", "A20"}};
+const Rows NoteRows {{Value("A"), Value("a")}, {Value("B"), Value("b")}, {Value("C"), Value("c")}};
+constexpr const char* RecordLocked = "the record is locked by another user";
+
+bool editRow(TCursor& cursor, int64_t row, const char* field, const char* value)
+{
+    return cursor.moveToRecord(row) && cursor.setValue(field, Value(value));
+}
+
+/// Another user in a process of its own: it opens T.DB for editing (inside a transaction,
+/// with `inTransaction`), does `work` and waits to be killed. Its pid once the work is
+/// done; -1 when it failed.
+pid_t forkUser(
+    const Aliases& aliases, bool inTransaction, const std::function<bool(TCursor&)>& work)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        Session session(aliases);
+        TCursor cursor(session);
+        if (!cursor.open("T.DB") || !cursor.edit())
+            _exit(1);
+        std::optional<TableTransaction> transaction;
+        if (inTransaction)
+            transaction.emplace(cursor);
+        if (!work(cursor))
+            _exit(1);
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool done = child > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (child > 0 && !done)
+        waitpid(child, nullptr, 0);
+    return done ? child : -1;
+}
+
+void killUser(pid_t user)
+{
+    kill(user, SIGKILL);
+    waitpid(user, nullptr, 0);
 }
 
 class ServerStorage : public ::testing::Test {
@@ -202,31 +252,15 @@ TEST_F(ServerStorage, AWriterHoldingTheTableMakesTheOtherWaitThenGiveUp)
 TEST_F(ServerStorage, AWriterKilledInsideItsTransactionLeavesTheTableAsItWas)
 {
     makeTable(ws.session(), "T.DB", SeqFields, named({"A", "B"}));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Session session(ws.aliases());
-        TCursor cursor(session);
-        if (!cursor.open("T.DB") || !cursor.edit())
-            _exit(1);
-        TableTransaction transaction(cursor);
+    const pid_t user = forkUser(ws.aliases(), true, [](TCursor& cursor) {
         for (int i = 0; i < 200; ++i) {
             if (!append(cursor, "half " + std::to_string(i)))
-                _exit(1);
+                return false;
         }
-        (void)!write(ready[1], "r", 1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+        return true;
+    });
+    ASSERT_GT(user, 0);
+    killUser(user);
     // The server rolls the dead connection's work back and lets the table go.
     ws.session().setBusyTimeoutMs(5000);
     TCursor cursor(ws.session());
@@ -252,4 +286,110 @@ TEST_F(ServerStorage, ATableReplacedByAnotherUserIsOpenedAnew)
     TCursor after(ws.session());
     ASSERT_TRUE(after.open("T.DB"));
     EXPECT_EQ(after.schema().fields.size(), 1u);
+}
+
+TEST_F(ServerStorage, ARecordBeingEditedIsLockedAgainstTheOtherUser)
+{
+    // The first user edits row 2 (its Note) and then holds, posts or cancels the edit;
+    // the second user then tries a change of their own, which writes nothing when refused.
+    enum class First { Holds, Posts, Cancels };
+    const struct {
+        const char* name;
+        First first;
+        std::function<bool(TCursor&)> second;
+        bool allowed;
+        Names rows; // once the first user's edit is over (posted when held)
+    } cases[] = {
+        {"edit of the row", First::Holds,
+            [](TCursor& c) { return editRow(c, 2, "Name", "theirs"); }, false,
+            {"A|a", "B|mine", "C|c"}},
+        {"edit of another row", First::Holds,
+            [](TCursor& c) { return editRow(c, 3, "Name", "theirs") && c.postRecord(); }, true,
+            {"A|a", "B|mine", "theirs|c"}},
+        {"delete of the row", First::Holds,
+            [](TCursor& c) { return c.moveToRecord(2) && c.deleteRecord(); }, false,
+            {"A|a", "B|mine", "C|c"}},
+        {"delete of rows with it", First::Holds,
+            [](TCursor& c) {
+                return c.deleteRecords({1, 2, 3});
+            },
+            false, {"A|a", "B|mine", "C|c"}},
+        {"delete of the other rows", First::Holds,
+            [](TCursor& c) {
+                return c.deleteRecords({1, 3});
+            },
+            true, {"B|mine"}},
+        {"emptying the table", First::Holds, [](TCursor& c) { return c.empty(); }, false,
+            {"A|a", "B|mine", "C|c"}},
+        // The second user's record is the row as the first left it: the Note stays.
+        {"edit after a post", First::Posts,
+            [](TCursor& c) { return editRow(c, 2, "Name", "theirs") && c.postRecord(); }, true,
+            {"A|a", "theirs|mine", "C|c"}},
+        {"edit after a cancel", First::Cancels,
+            [](TCursor& c) { return editRow(c, 2, "Name", "theirs") && c.postRecord(); }, true,
+            {"A|a", "theirs|b", "C|c"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = "T" + std::to_string(++n) + ".DB";
+        makeTable(ws.session(), table, NoteFields, NoteRows);
+        Session other(ws.aliases());
+        TCursor mine(ws.session()), theirs(other);
+        ASSERT_TRUE(mine.open(table) && mine.edit());
+        ASSERT_TRUE(theirs.open(table) && theirs.edit());
+        ASSERT_TRUE(editRow(mine, 2, "Note", "mine")) << mine.lastError();
+        if (c.first == First::Posts) {
+            ASSERT_TRUE(mine.postRecord()) << mine.lastError();
+        } else if (c.first == First::Cancels) {
+            mine.cancelEdit();
+        }
+        EXPECT_EQ(c.second(theirs), c.allowed) << theirs.lastError();
+        if (!c.allowed) {
+            EXPECT_EQ(theirs.lastError(), RecordLocked);
+            EXPECT_FALSE(theirs.isPending());
+        }
+        ASSERT_TRUE(mine.endEdit()) << mine.lastError();
+        EXPECT_EQ(rowsOf(other, table), c.rows);
+    }
+}
+
+TEST_F(ServerStorage, CursorsOfOneUserShareTheRecordLock)
+{
+    makeTable(ws.session(), "T.DB", NoteFields, NoteRows);
+    Session other(ws.aliases());
+    TCursor first(ws.session()), second(ws.session()), theirs(other);
+    for (TCursor* cursor : {&first, &second, &theirs})
+        ASSERT_TRUE(cursor->open("T.DB") && cursor->edit());
+    ASSERT_TRUE(editRow(first, 2, "Note", "first")) << first.lastError();
+    ASSERT_TRUE(editRow(second, 2, "Name", "second")) << second.lastError();
+    // One cursor's post leaves the row locked while the other still edits it.
+    ASSERT_TRUE(first.postRecord()) << first.lastError();
+    EXPECT_FALSE(editRow(theirs, 2, "Name", "theirs"));
+    EXPECT_EQ(theirs.lastError(), RecordLocked);
+    second.cancelEdit();
+    EXPECT_TRUE(editRow(theirs, 2, "Name", "theirs")) << theirs.lastError();
+    // And a cursor that goes away gives its hold up.
+    ASSERT_TRUE(
+        theirs.postRecord() && theirs.moveToRecord(2) && theirs.setValue("Note", Value("x")));
+    theirs.close();
+    EXPECT_TRUE(editRow(first, 2, "Note", "again")) << first.lastError();
+}
+
+TEST_F(ServerStorage, AKilledEditorLeavesItsRecordUnlocked)
+{
+    makeTable(ws.session(), "T.DB", NoteFields, NoteRows);
+    const pid_t user = forkUser(
+        ws.aliases(), false, [](TCursor& cursor) { return editRow(cursor, 2, "Note", "dead"); });
+    ASSERT_GT(user, 0);
+    TCursor cursor(ws.session());
+    ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
+    EXPECT_FALSE(editRow(cursor, 2, "Name", "mine"));
+    EXPECT_EQ(cursor.lastError(), RecordLocked);
+    killUser(user);
+    // The server ends the dead connection's session, and its locks with it.
+    EXPECT_TRUE(seenWithin([&] { return editRow(cursor, 2, "Name", "mine"); }))
+        << cursor.lastError();
+    ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+    EXPECT_EQ(rowsOf(ws.session(), "T.DB"), (Names {"A|a", "mine|b", "C|c"}));
 }

@@ -1,0 +1,2 @@
+# The tables of the link forms' sessions (../cases/setup.sh).
+source "$HERE/../cases/setup.sh"
