@@ -47,6 +47,11 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
     if (!post())
         return false;
     const auto& fields = handle->schema().fields;
+    // A server compares a value that is not blank with "=", which its indexes answer
+    // ("IS" reads there as IS NOT DISTINCT FROM, which they don't).
+    const auto equalTo = [&](const Value& stored) {
+        return handle->onServer() && !stored.isBlank() ? std::string(" = ?") : std::string(" IS ?");
+    };
     std::string where;
     std::vector<Value> binds;
     for (const auto& criterion : criteria) {
@@ -65,7 +70,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
         auto stored = toStored(fields[*field], criterion.value);
         if (!stored)
             return false; // a value the field can't hold matches no row
-        where += column + " IS ?";
+        where += column + equalTo(*stored);
         binds.push_back(*stored);
     }
     ReadScope scope(*handle);
@@ -74,7 +79,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
     if (range) {
         const auto& key = handle->keyFields();
         for (size_t i = 0; i < range->size(); ++i) {
-            where += " AND " + sql::quoteIdentifier(fields[key[i]].name) + " IS ?";
+            where += " AND " + sql::quoteIdentifier(fields[key[i]].name) + equalTo((*range)[i]);
             binds.push_back((*range)[i]);
         }
     }
@@ -101,8 +106,7 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
     const auto at = handle->indexOf(found, handle->sortKeyFromColumns(*select, 1));
     if (!at)
         return fail("the table changed during the search");
-    standAt(*at);
-    return true;
+    return standAt(*at);
 }
 
 bool TCursor::locate(std::initializer_list<Criterion> criteria)

@@ -14,9 +14,12 @@ bool TCursor::State::standOnFirstRow()
     ReadScope scope(*handle);
     if (!scope.ok())
         return failFromHandle();
+    // A server's table counts its rows and reads its first window of them.
+    if (handle->onServer() && !handle->ensureOrder())
+        return failFromHandle();
     if (handle->orderValid()) {
-        if (handle->size() > 0)
-            land(0);
+        if (handle->size() > 0 && !land(0))
+            return false;
     } else {
         // The first row without reading the whole order: opening stays cheap.
         auto first = handle->connection().prepare("SELECT _rowid_, " + handle->sortKeyColumns()
@@ -36,22 +39,31 @@ bool TCursor::State::standOnFirstRow()
     return true;
 }
 
-void TCursor::State::land(int64_t at)
+bool TCursor::State::land(int64_t at)
 {
+    const int64_t found = handle->rowidAt(at);
+    if (found == NoRowid)
+        return failFromHandle();
+    std::optional<int64_t> position;
+    if (!handle->keyed() && !(position = handle->positionAt(at)))
+        return failFromHandle();
     index = at;
-    rowid = handle->rowidAt(at);
+    rowid = found;
     rowidGeneration = handle->generation();
     sortKey.reset();
-    if (!handle->keyed())
-        sortKey = SortKey {handle->positionAt(at), {}};
+    if (position)
+        sortKey = SortKey {*position, {}};
     rowCached = false;
     vanished = false;
+    return true;
 }
 
-void TCursor::State::standAt(int64_t at)
+bool TCursor::State::standAt(int64_t at)
 {
-    land(at);
+    if (!land(at))
+        return false;
     eot = bot = false;
+    return true;
 }
 
 void TCursor::State::standNowhere(int64_t at)
@@ -82,20 +94,17 @@ bool TCursor::State::relocate()
         standNowhere(low);
         return true;
     }
-    if (!onRow()) {
-        land(low);
-        return true;
-    }
+    if (!onRow())
+        return land(low);
     if (const auto moved = handle->movedTo(rowid, rowidGeneration)) {
         if (pendingRowid == rowid)
             pendingRowid = *moved;
         rowid = *moved;
         sortKey.reset();
     }
-    if (index >= low && index < high && handle->rowidAt(index) == rowid) {
-        land(index);
-        return true;
-    }
+    // Still at its place, when memory holds the rows there; else found by its key.
+    if (index >= low && index < high && handle->heldRowidAt(index) == rowid)
+        return land(index);
     SortKey current;
     const auto read = handle->readSortKey(rowid, current);
     if (read == TableHandle::Read::Failed)
@@ -109,9 +118,8 @@ bool TCursor::State::relocate()
     } else {
         at = index; // deleted by another process before its key was read
     }
-    if (!at)
+    if (!at || !land(std::clamp(*at, low, high - 1)))
         return false;
-    land(std::clamp(*at, low, high - 1));
     vanished = gone;
     return true;
 }
@@ -151,8 +159,7 @@ const std::vector<Value>* TCursor::State::currentValues()
     if (!onRow())
         return nullptr;
     if (!rowCached) {
-        const bool placed
-            = handle->orderValid() && index < handle->size() && handle->rowidAt(index) == rowid;
+        const bool placed = handle->orderValid() && handle->heldRowidAt(index) == rowid;
         const auto read = placed ? handle->readRowAt(index, row) : handle->readRow(rowid, row);
         if (read != TableHandle::Read::Found) {
             fail(

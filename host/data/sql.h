@@ -132,6 +132,8 @@ public:
 
     /// False when BEGIN failed (for example the database stayed locked).
     bool active() const { return m_active; }
+    /// True for a savepoint inside a transaction that was open already.
+    bool nested() const { return m_nested; }
     [[nodiscard]] bool commit();
     void rollback();
 

@@ -257,10 +257,13 @@ bool TableHandle::prepareLayout()
         m_orderClause = "ORDER BY " + m_sortKeyColumns;
         if (onServer()) {
             // Blanks sort first, as SQLite sorts them.
-            m_orderClause = "ORDER BY ";
-            for (size_t i = 0; i < m_keyFields.size(); ++i)
-                m_orderClause += (i ? ", " : "")
-                    + sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name) + " NULLS FIRST";
+            m_orderClause = m_descendingClause = "ORDER BY ";
+            for (size_t i = 0; i < m_keyFields.size(); ++i) {
+                const std::string column
+                    = sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name);
+                m_orderClause += (i ? ", " : "") + column + " NULLS FIRST";
+                m_descendingClause += (i ? ", " : "") + column + " DESC NULLS LAST";
+            }
         }
     } else if (m_layout == format::Layout::RowidOrder) {
         m_sortKeyColumns = "(_rowid_ * " + std::to_string(format::PositionStep) + ")";
@@ -268,6 +271,7 @@ bool TableHandle::prepareLayout()
     } else {
         m_sortKeyColumns = sql::quoteIdentifier(format::PositionColumn);
         m_orderClause = "ORDER BY " + m_sortKeyColumns;
+        m_descendingClause = m_orderClause + " DESC";
     }
     m_selectSortKey = m_connection->prepare(
         "SELECT " + m_sortKeyColumns + " FROM " + m_dataTable + " WHERE _rowid_ = ?");
@@ -335,6 +339,7 @@ void TableHandle::fail(const std::string& what)
 void TableHandle::invalidate()
 {
     m_orderValid = false;
+    m_serverCount = 0;
     m_run.reset();
     m_rowids.clear();
     m_positions.clear();

@@ -47,6 +47,10 @@ bool TableHandle::ensureOrder()
 {
     if (m_orderValid)
         return true;
+    if (onServer()) {
+        m_orderValid = countServerRows();
+        return m_orderValid;
+    }
     if (format::ordersByRowid(m_layout)) {
         const auto run = readRun();
         if (!run)
@@ -85,8 +89,36 @@ bool TableHandle::ensureOrder()
     return true;
 }
 
+int64_t TableHandle::heldRowidAt(int64_t index) const
+{
+    if (onServer()) {
+        const WindowRow* row = heldWindowRow(index);
+        return row ? row->rowid : NoRowid;
+    }
+    if (!m_orderValid || index < 0 || index >= size())
+        return NoRowid;
+    return m_run ? m_run->first + index : m_rowids[static_cast<size_t>(index)];
+}
+
+int64_t TableHandle::rowsHeld() const
+{
+    if (!onServer())
+        return static_cast<int64_t>(m_rowids.size());
+    int64_t rows = 0;
+    if (m_windowsGeneration == m_generation) {
+        for (const Window& window : m_windows)
+            rows += static_cast<int64_t>(window.rows.size());
+    }
+    return rows;
+}
+
 void TableHandle::orderInsert(int64_t index, int64_t rowid, int64_t position)
 {
+    // A server's windows are of the generation that the write ends.
+    if (onServer()) {
+        ++m_serverCount;
+        return;
+    }
     if (m_run) {
         RowidRun& run = *m_run;
         if (run.count == 0) {
@@ -111,6 +143,10 @@ void TableHandle::orderInsert(int64_t index, int64_t rowid, int64_t position)
 
 void TableHandle::orderErase(int64_t index)
 {
+    if (onServer()) {
+        --m_serverCount;
+        return;
+    }
     if (m_run) {
         RowidRun& run = *m_run;
         if (index == 0 || index == run.count - 1) {
@@ -181,6 +217,8 @@ int TableHandle::compare(const SortKey& a, const SortKey& b, size_t prefix) cons
 
 std::optional<int64_t> TableHandle::lowerBound(const SortKey& key, size_t prefix, bool upper)
 {
+    if (onServer())
+        return serverLowerBound(key, prefix, upper);
     // Where table order is rowid order, the rowids in memory are the sort keys.
     std::optional<int64_t> rowidKey;
     if (m_layout == format::Layout::RowidOrder) {
@@ -275,6 +313,10 @@ void TableHandle::rememberDeleted(int64_t rowid, SortKey key)
 
 std::string TableHandle::afterCondition(const SortKey& key, std::vector<Value>& binds) const
 {
+    if (onServer()) {
+        bool blanksFirst = false;
+        return keyCondition(key, SIZE_MAX, false, false, binds, blanksFirst);
+    }
     if (m_layout == format::Layout::RowidOrder) {
         binds.push_back(Value(floorDivide(key.position, format::PositionStep)));
         return "_rowid_ > ?";

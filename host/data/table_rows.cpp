@@ -100,6 +100,8 @@ bool TableHandle::readBlock(int64_t start, int64_t end)
 
 TableHandle::Read TableHandle::readRowAt(int64_t index, std::vector<Value>& values, bool take)
 {
+    if (onServer())
+        return readWindowRow(index, values, take);
     const int64_t rowid = rowidAt(index);
     const auto inBlock = [&]() {
         const int64_t offset = index - m_blockStart;

@@ -68,6 +68,25 @@ void TableHandle::restoreLayout(format::Layout layout)
     invalidate();
 }
 
+bool TableHandle::commitWrite(sql::Transaction& transaction)
+{
+    // A server's change counter moved with our writes: read here, while our transaction
+    // holds the table against other writers, so that the next refresh does not take our
+    // commit for another user's and read the order again.
+    std::optional<int64_t> version;
+    if (onServer() && !transaction.nested()) {
+        m_dataVersion->bind(1, Value(m_serverName));
+        if (m_dataVersion->step() == sql::Statement::Step::Row)
+            version = m_dataVersion->column(0).integer();
+        m_dataVersion->reset();
+    }
+    if (!transaction.commit())
+        return false;
+    if (version)
+        m_version = *version;
+    return true;
+}
+
 TableHandle::Write TableHandle::failWrite(const std::string& what)
 {
     fail(what);
@@ -141,14 +160,22 @@ bool TableHandle::makeRoom(
     int64_t index, int64_t& position, std::vector<std::pair<int64_t, int64_t>>& moves)
 {
     const int64_t n = size();
+    // Positions as the order has them (a server's from its windows); 0 before the first.
+    const auto positionBefore = [&](int64_t at) -> std::optional<int64_t> {
+        return at > 0 ? positionAt(at - 1) : std::optional<int64_t>(0);
+    };
     if (index == n) {
-        position = (n ? positionAt(n - 1) : 0) + format::PositionStep;
+        const auto last = positionBefore(n);
+        if (!last)
+            return false;
+        position = *last + format::PositionStep;
         return true;
     }
-    const int64_t before = index > 0 ? m_positions[static_cast<size_t>(index - 1)] : 0;
-    const int64_t after = m_positions[static_cast<size_t>(index)];
-    if (after - before >= 2) {
-        position = before + (after - before) / 2;
+    const auto before = positionBefore(index), after = positionAt(index);
+    if (!before || !after)
+        return false;
+    if (*after - *before >= 2) {
+        position = *before + (*after - *before) / 2;
         return true;
     }
     constexpr int64_t MinimumGap = 32;
@@ -156,25 +183,35 @@ bool TableHandle::makeRoom(
         const int64_t first = std::max<int64_t>(0, index - half);
         const int64_t last = std::min(n, index + half); // window: [first, last)
         const int64_t count = last - first + 1; // with the new row
-        const int64_t low = first > 0 ? m_positions[static_cast<size_t>(first - 1)] : 0;
+        const auto low = positionBefore(first);
+        const auto high = last < n ? positionAt(last) : std::optional<int64_t>(0);
+        if (!low || !high)
+            return false;
         int64_t gap = format::PositionStep;
         if (last < n) {
-            gap = (m_positions[static_cast<size_t>(last)] - low) / (count + 1);
+            gap = (*high - *low) / (count + 1);
             if (gap < MinimumGap)
                 continue;
+        }
+        // The rows of the window, read before any of them moves.
+        std::vector<int64_t> rowids;
+        for (int64_t i = first; i < last; ++i) {
+            rowids.push_back(rowidAt(i));
+            if (rowids.back() == NoRowid)
+                return false;
         }
         // Rows of the window move to negative positions first, so that no two rows ever
         // share a position while they are renumbered (positions are always positive).
         std::string text = "UPDATE " + dataTable() + " SET "
             + sql::quoteIdentifier(format::PositionColumn) + " = -"
             + sql::quoteIdentifier(format::PositionColumn) + " WHERE "
-            + sql::quoteIdentifier(format::PositionColumn) + " > " + std::to_string(low);
+            + sql::quoteIdentifier(format::PositionColumn) + " > " + std::to_string(*low);
         if (last < n)
             text += " AND " + sql::quoteIdentifier(format::PositionColumn) + " < "
-                + std::to_string(m_positions[static_cast<size_t>(last)]);
+                + std::to_string(*high);
         if (!m_connection->exec(text))
             return false;
-        int64_t next = low;
+        int64_t next = *low;
         for (int64_t i = first; i < last; ++i) {
             if (i == index) {
                 next += gap;
@@ -187,9 +224,9 @@ bool TableHandle::makeRoom(
             + sql::quoteIdentifier(format::PositionColumn) + " = ? WHERE _rowid_ = ?");
         if (!update)
             return false;
-        for (const auto& [movedIndex, newPosition] : moves) {
-            update->bind(1, Value(newPosition));
-            update->bind(2, Value(m_rowids[static_cast<size_t>(movedIndex)]));
+        for (size_t i = 0; i < moves.size(); ++i) {
+            update->bind(1, Value(moves[i].second));
+            update->bind(2, Value(rowids[i]));
             if (!stepOk(*update))
                 return false;
         }
@@ -291,15 +328,17 @@ TableHandle::Write TableHandle::insertRow(
     if (!insert || !insertStored(*insert, stored, position))
         return failWrite("insert");
     rowid = m_connection->lastInsertRowId();
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
     keepLayout.dismiss();
 
     index = *at;
-    for (const auto& [movedIndex, newPosition] : moves)
-        m_positions[static_cast<size_t>(movedIndex)] = newPosition;
+    if (!onServer()) {
+        for (const auto& [movedIndex, newPosition] : moves)
+            m_positions[static_cast<size_t>(movedIndex)] = newPosition;
+    }
     orderInsert(index, rowid, position);
     ++m_generation;
     return Write::Ok;
@@ -343,7 +382,11 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
     if (!insert)
         return failWrite("insert");
     // Unkeyed rows go at the end: past the last position, or at the next rowids.
-    int64_t position = keyed() || size() == 0 ? 0 : positionAt(size() - 1);
+    const auto lastPosition
+        = keyed() || size() == 0 ? std::optional<int64_t>(0) : positionAt(size() - 1);
+    if (!lastPosition)
+        return Write::Failed;
+    int64_t position = *lastPosition;
     std::vector<std::pair<int64_t, int64_t>> added; // (rowid, position)
     for (const auto& row : stored) {
         // Earlier rows of the batch are in the table already, so they count too.
@@ -356,7 +399,7 @@ TableHandle::Write TableHandle::insertRows(const std::vector<std::vector<Value>>
             return failWrite("insert");
         added.emplace_back(m_connection->lastInsertRowId(), position);
     }
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -446,7 +489,7 @@ TableHandle::Write TableHandle::updateRow(
     const int64_t newRowid = moves && m_layout == format::Layout::RowidKey
         ? stored[m_keyFields.front()].integer()
         : rowid;
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -483,7 +526,7 @@ TableHandle::Write TableHandle::deleteRow(int64_t rowid, int64_t& index)
     remove->bind(1, Value(rowid));
     if (remove->step() != sql::Statement::Step::Done)
         return failWrite("delete");
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }
@@ -510,6 +553,8 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
             return Write::Gone;
         }
         rowids.push_back(rowidAt(index));
+        if (rowids.back() == NoRowid)
+            return Write::Failed;
     }
     if (const Write free = checkRecordLocks(rowids); free != Write::Ok)
         return free;
@@ -521,9 +566,14 @@ TableHandle::Write TableHandle::deleteRows(const std::vector<int64_t>& indexes)
         if (!stepOk(*remove))
             return failWrite("delete");
     }
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
+    }
+    if (onServer()) {
+        m_serverCount -= static_cast<int64_t>(indexes.size());
+        ++m_generation;
+        return Write::Ok;
     }
     // The rows that stay, in order, in one pass.
     expandRun();
@@ -557,7 +607,7 @@ TableHandle::Write TableHandle::deleteAll()
         return free;
     if (!m_connection->exec("DELETE FROM " + dataTable()))
         return failWrite("empty");
-    if (!transaction.commit()) {
+    if (!commitWrite(transaction)) {
         invalidate();
         return failWrite("commit");
     }

@@ -167,8 +167,7 @@ bool TCursor::home()
         s.standNowhere(low);
         return true;
     }
-    s.standAt(low);
-    return true;
+    return s.standAt(low);
 }
 
 bool TCursor::end()
@@ -181,8 +180,7 @@ bool TCursor::end()
         s.standNowhere(low);
         return true;
     }
-    s.standAt(high - 1);
-    return true;
+    return s.standAt(high - 1);
 }
 
 bool TCursor::nextRecord()
@@ -195,8 +193,7 @@ bool TCursor::nextRecord()
         s.eot = true;
         return false;
     }
-    s.standAt(s.index + 1);
-    return true;
+    return s.standAt(s.index + 1);
 }
 
 bool TCursor::priorRecord()
@@ -209,8 +206,7 @@ bool TCursor::priorRecord()
         s.bot = true;
         return false;
     }
-    s.standAt(s.index - 1);
-    return true;
+    return s.standAt(s.index - 1);
 }
 
 bool TCursor::moveToRecord(int64_t n)
@@ -221,8 +217,7 @@ bool TCursor::moveToRecord(int64_t n)
     const auto [low, high] = s.bounds();
     if (n < 1 || n > high - low)
         return s.fail("no record " + std::to_string(n));
-    s.standAt(low + n - 1);
-    return true;
+    return s.standAt(low + n - 1);
 }
 
 bool TCursor::enumFieldNames(std::vector<std::string>& names) const
@@ -305,11 +300,11 @@ bool TCursor::setRange(const std::vector<Value>& values)
     if (!s.sync())
         return false;
     const auto [low, high] = s.bounds();
-    if (high <= low)
+    if (high <= low) {
         s.standNowhere(low);
-    else
-        s.standAt(low);
-    return true;
+        return true;
+    }
+    return s.standAt(low);
 }
 
 bool TCursor::edit()
@@ -393,9 +388,7 @@ bool TCursor::deleteRecords(std::vector<int64_t> recordNumbers)
     if (!s.sync())
         return false;
     const auto [first, end] = s.bounds();
-    if (first < end)
-        s.standAt(first);
-    return true;
+    return first >= end || s.standAt(first);
 }
 
 bool TCursor::deleteRecord()
@@ -412,8 +405,7 @@ bool TCursor::deleteRecord()
             s.standNowhere(low);
             return true;
         }
-        s.standAt(std::min(s.index + (after ? 1 : 0), high - 1));
-        return true;
+        return s.standAt(std::min(s.index + (after ? 1 : 0), high - 1));
     }
     s.dropPending();
     if (!s.onRow())
@@ -436,7 +428,10 @@ bool TCursor::deleteRecord()
         return true;
     }
     const int64_t next = std::min(at, size - 1);
-    s.settleAfterWrite(s.handle->rowidAt(next), next);
+    const int64_t nextRowid = s.handle->rowidAt(next);
+    if (nextRowid == NoRowid)
+        return s.failFromHandle();
+    s.settleAfterWrite(nextRowid, next);
     return true;
 }
 
@@ -499,8 +494,7 @@ bool TCursor::readRows(int64_t count, std::vector<std::vector<Value>>& rows)
     rows.resize(static_cast<size_t>(at - s.index));
     if (at == s.index)
         return s.fail("the row no longer exists");
-    s.standAt(at - 1);
-    return true;
+    return s.standAt(at - 1);
 }
 
 bool TCursor::copyFromArray(const std::vector<Value>& values)

@@ -65,10 +65,11 @@ struct TCursor::State {
     /// Stands a cursor that has just taken its handle on the first row. Its read scope
     /// has ended when it returns, so a caller may then let go of a handle that failed.
     bool standOnFirstRow();
-    /// Stands on row `at` of the order (eot and bot as they were).
-    void land(int64_t at);
+    /// Stands on row `at` of the order (eot and bot as they were). False, the cursor
+    /// unmoved, when the row can't be read there (a server's window).
+    [[nodiscard]] bool land(int64_t at);
     /// Stands on row `at` after a move: neither eot nor bot.
-    void standAt(int64_t at);
+    [[nodiscard]] bool standAt(int64_t at);
     /// No current row (an empty table or range), at place `at`.
     void standNowhere(int64_t at);
     /// The rows the range covers, from the order.

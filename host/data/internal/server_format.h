@@ -14,7 +14,8 @@
 // A table has one column per field (types as the SQLite layout stores them: text
 // ordered byte by byte, double precision, bigint, bytea), _rowid_ (its primary key) and
 // _velta_pos (an unkeyed table's order, unique); a keyed table's key is unique with
-// blanks counting as equal, since a key field may be blank.
+// blanks counting as equal, since a key field may be blank, in an index that sorts blanks
+// first, as the table order does.
 #pragma once
 
 #include "host/data/field.h"

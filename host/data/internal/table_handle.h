@@ -1,6 +1,6 @@
 // The shared state of one table file in this process: its connection, schema and the
-// rows in table order (rowids), which every cursor on the file reads and which this
-// process's own writes keep up to date.
+// rows in table order (rowids; a server's table: windows of its rows), which every cursor
+// on the file reads and which this process's own writes keep up to date.
 #pragma once
 
 #include "host/data/field.h"
@@ -84,21 +84,38 @@ public:
 
     /// Builds the rows in table order when needed; false on failure. Where table order is
     /// rowid order and the rowids run without a gap (an answer), the order is the run
-    /// alone and takes no memory.
+    /// alone and takes no memory. A server's table counts its rows only: its order is
+    /// read in windows of consecutive rows as the cursors reach them.
     [[nodiscard]] bool ensureOrder();
     bool orderValid() const { return m_orderValid; }
-    int64_t size() const { return m_run ? m_run->count : static_cast<int64_t>(m_rowids.size()); }
-    int64_t rowidAt(int64_t index) const
+    int64_t size() const
     {
+        if (onServer())
+            return m_serverCount;
+        return m_run ? m_run->count : static_cast<int64_t>(m_rowids.size());
+    }
+    /// The rowid at `index` of the order (which ensureOrder() holds). On a server's table
+    /// the window of rows around it is read when memory does not hold it: NoRowid when
+    /// that read fails or finds no row there (lastError() says which).
+    int64_t rowidAt(int64_t index)
+    {
+        if (onServer())
+            return windowRowid(index);
         return m_run ? m_run->first + index : m_rowids[static_cast<size_t>(index)];
     }
-    /// The sort key of an unkeyed row, from memory.
-    int64_t positionAt(int64_t index) const
+    /// The rowid at `index` when memory holds it, without reading; NoRowid when not.
+    int64_t heldRowidAt(int64_t index) const;
+    /// The sort key of an unkeyed row; nullopt when its window can't be read.
+    std::optional<int64_t> positionAt(int64_t index)
     {
+        if (onServer())
+            return windowPosition(index);
         if (m_layout == format::Layout::RowidOrder)
             return rowidAt(index) * format::PositionStep;
         return m_positions[static_cast<size_t>(index)];
     }
+    /// Rows of the order that memory holds now (rowids in memory, or a server's windows).
+    int64_t rowsHeld() const;
     /// Where the row that had `rowid` when the generation was `since` is now, when a key
     /// change of ours gave it another rowid since then.
     std::optional<int64_t> movedTo(int64_t rowid, uint64_t since) const;
@@ -106,9 +123,10 @@ public:
     enum class Read { Found, Gone, Failed };
     /// The row's values in field order, as the fields read them.
     Read readRow(int64_t rowid, std::vector<Value>& values);
-    /// The values of the row at `index` of the order; rows are read in blocks, so that a
-    /// walk costs one statement per block. Needs ensureOrder(). With `take`, the values
-    /// are moved out of the block (for a walk that reads each row once).
+    /// The values of the row at `index` of the order; rows are read in blocks (a server's
+    /// in its windows), so that a walk costs one statement per block. Needs ensureOrder().
+    /// With `take`, the values are moved out of the block (for a walk that reads each row
+    /// once).
     Read readRowAt(int64_t index, std::vector<Value>& values, bool take = false);
 
     /// A statement kept prepared for reuse; reset when the use goes out of scope, so that
@@ -151,6 +169,8 @@ public:
     int compare(const SortKey& a, const SortKey& b, size_t prefix = SIZE_MAX) const;
     /// First index whose row sorts at or after `key` (after it, with `upper`), comparing
     /// the first `prefix` key fields. Needs ensureOrder(); nullopt when a row can't be read.
+    /// On a server, one count of the rows before the key; the window read next at that
+    /// index then starts from the key.
     std::optional<int64_t> lowerBound(
         const SortKey& key, size_t prefix = SIZE_MAX, bool upper = false);
     /// Index of `rowid`, whose sort key is `key`; nullopt when it is not in the order.
@@ -233,6 +253,60 @@ private:
     bool readBlock(int64_t start, int64_t end);
     void invalidate();
     void fail(const std::string& what);
+
+    // A server's table (table_windows.cpp): its rows in windows of consecutive rows of
+    // the order, each row with its sort key and values, held for one generation.
+    struct WindowRow {
+        int64_t rowid = NoRowid;
+        SortKey key;
+        std::vector<Value> values;
+        bool taken = false; // the values went to a reader that takes them
+    };
+    struct Window {
+        int64_t first = 0; // index of the first row
+        std::vector<WindowRow> rows;
+        uint64_t fetched = 0; // when, of the windows: the one fetched first goes first
+    };
+    /// A place that lowerBound counted: the rows from `index` on are those from the key on.
+    struct Anchor {
+        int64_t index = 0;
+        SortKey key;
+        size_t prefix = SIZE_MAX;
+        bool upper = false;
+    };
+    static constexpr int64_t WindowRows = 256;
+    static constexpr size_t WindowsKept = 4;
+    static constexpr size_t AnchorsKept = 4;
+    bool countServerRows();
+    /// The row at `index`, reading its window when no window held has it; null when the
+    /// read failed (`failed`) or found no row there.
+    WindowRow* windowRow(int64_t index, bool& failed);
+    const WindowRow* heldWindowRow(int64_t index) const;
+    WindowRow* heldWindowRow(int64_t index);
+    /// Drops the windows and anchors of an older generation.
+    void startWindows();
+    int64_t windowRowid(int64_t index);
+    std::optional<int64_t> windowPosition(int64_t index);
+    Read readWindowRow(int64_t index, std::vector<Value>& values, bool take);
+    /// Reads the window that holds `index` by keyset from a window beside it or from an
+    /// anchor, else by offset; false on failure.
+    bool readWindow(int64_t index);
+    /// Runs a window's SELECT and keeps its rows, the first at index `at` (with `backwards`
+    /// the rows come last first, and the last lands at `at`).
+    bool fetchWindow(sql::Statement& select, int64_t at, bool backwards);
+    std::optional<int64_t> serverLowerBound(const SortKey& key, size_t prefix, bool upper);
+    /// The condition on the sort key columns for the rows before (`before`) or after
+    /// `key` in table order, comparing its first `prefix` fields, with (`inclusive`) or
+    /// without the rows equal to it. A condition on the rows before a key that is not
+    /// blank in its first field leaves out the rows blank there (they come first), so that
+    /// the server can scan its index from the key: `blanksFirst` then tells the caller to
+    /// add them.
+    std::string keyCondition(const SortKey& key, size_t prefix, bool before, bool inclusive,
+        std::vector<Value>& binds, bool& blanksFirst) const;
+    std::string windowColumns() const;
+    WindowRow windowRowFrom(const sql::Statement& select) const;
+    /// Commits a write's transaction.
+    bool commitWrite(sql::Transaction& transaction);
     Write failWrite(const std::string& what);
     /// Inside a write's transaction: the row's sort key and place in the order, or why
     /// the row cannot be written (gone, busy, failed).
@@ -312,6 +386,13 @@ private:
     };
     std::map<int64_t, Move> m_moved; // rowids our key changes gave up, so cursors follow
     std::deque<int64_t> m_movedOrder;
+
+    int64_t m_serverCount = 0; // a server's rows, while m_orderValid
+    uint64_t m_windowsGeneration = 0; // the windows and anchors are of this generation
+    uint64_t m_windowsFetched = 0;
+    std::vector<Window> m_windows;
+    std::deque<Anchor> m_anchors;
+    std::string m_descendingClause; // "ORDER BY ..." of the table order reversed
 
     std::map<int64_t, int> m_recordLocks; // rowid: the holds of this process's cursors
 

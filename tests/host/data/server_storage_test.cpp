@@ -5,6 +5,7 @@
 #include "host/data/server_location.h"
 #include "host/data/table_builder.h"
 #include "host/data/table_transaction.h"
+#include "tests/support/seen_within.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -44,17 +45,6 @@ constexpr const char* RecordLocked = "the record is locked by another user";
 bool editRow(TCursor& cursor, int64_t row, const char* field, const char* value)
 {
     return cursor.moveToRecord(row) && cursor.setValue(field, Value(value));
-}
-
-/// True once `seen` holds, trying for at most a second.
-template <typename Check> bool seenWithin(Check seen)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (seen())
-            return true;
-        usleep(10000);
-    }
-    return false;
 }
 
 /// Another user in a process of its own: it opens T.DB for editing (inside a transaction,
