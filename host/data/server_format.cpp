@@ -29,6 +29,60 @@ std::string columnType(const FieldDef& field)
     }
 }
 
+/// The key's unique index: blanks first, as the table order has them, and equal.
+std::string createKeyIndex(const std::string& data, const std::vector<std::string>& key)
+{
+    std::string text = "CREATE UNIQUE INDEX ON " + data + "(";
+    for (size_t i = 0; i < key.size(); ++i)
+        text += (i ? ", " : "") + sql::quoteIdentifier(key[i]) + " NULLS FIRST";
+    return text + ") NULLS NOT DISTINCT";
+}
+
+/// Keyed tables made when the key was a unique constraint, whose index sorts blanks last:
+/// the server can't read the table order from it, so each window of rows would sort the
+/// table. Each gets the key's index in place of the constraint, in a transaction of its
+/// own; one the user may not change (not its owner) stays as it is, slower but right.
+void upgradeKeyIndexes(pg::ServerConnection& connection, std::string_view schema)
+{
+    std::vector<std::string> names;
+    const bool listed = connection.forEachRow(
+        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN "
+            + qualified(schema, TablesTable)
+            + " t ON t.name = c.relname WHERE n.nspname = ? AND t.key <> '' AND NOT EXISTS ("
+              "SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisunique"
+              " AND (i.indoption[0] & 2) <> 0)",
+        {Value(std::string(schema))}, [&names](const std::vector<Value>& row) {
+            names.push_back(row[0].text());
+            return true;
+        });
+    if (!listed)
+        return;
+    for (const auto& name : names) {
+        std::string error;
+        const auto table = readTable(connection, schema, name, error);
+        if (!table)
+            continue;
+        const std::string data = qualified(schema, name);
+        std::string constraints;
+        (void)connection.forEachRow("SELECT conname FROM pg_constraint WHERE conrelid = ?::regclass"
+                                    " AND contype = 'u' AND array_length(conkey, 1) = ?",
+            {Value(data), Value(static_cast<int64_t>(table->key.size()))},
+            [&](const std::vector<Value>& row) {
+                constraints += "; ALTER TABLE " + data + " DROP CONSTRAINT "
+                    + sql::quoteIdentifier(row[0].text());
+                return true;
+            });
+        // A bounded wait for the table, under the lock that makes the schema, so that
+        // two users starting at once don't both build the index.
+        const std::string lock
+            = "SELECT pg_advisory_xact_lock(hashtext(" + sql::quoteString(schema) + "))";
+        if (!connection.exec("BEGIN; SET LOCAL lock_timeout = '5s'; " + lock + constraints + "; "
+                + createKeyIndex(data, table->key) + "; COMMIT")
+            && connection.inTransaction())
+            (void)connection.exec("ROLLBACK");
+    }
+}
+
 bool fail(pg::ServerConnection& connection, std::string& error)
 {
     error = connection.lastError();
@@ -67,8 +121,10 @@ bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, st
         error = connection.lastError();
         return false;
     }
-    if (!present->column(0).isBlank())
+    if (!present->column(0).isBlank()) {
+        upgradeKeyIndexes(connection, schema);
         return true;
+    }
     // Two processes starting at once on an empty database make it once.
     const std::string tables = qualified(schema, TablesTable);
     const std::string text = "BEGIN; SELECT pg_advisory_xact_lock(hashtext("
@@ -195,14 +251,10 @@ bool createTableIn(pg::ServerConnection& connection, std::string_view schema, st
     // The key's index sorts blanks first, as the table order does, so that the server
     // reads rows in table order from the index.
     std::string keyIndex;
-    if (table.key.empty()) {
+    if (table.key.empty())
         columns += " UNIQUE";
-    } else {
-        keyIndex = "; CREATE UNIQUE INDEX ON " + data + "(";
-        for (size_t i = 0; i < table.key.size(); ++i)
-            keyIndex += (i ? ", " : "") + sql::quoteIdentifier(table.key[i]) + " NULLS FIRST";
-        keyIndex += ") NULLS NOT DISTINCT";
-    }
+    else
+        keyIndex = "; " + createKeyIndex(data, table.key);
     std::string key;
     for (const auto& field : table.key)
         key += (key.empty() ? "" : "\n") + field;

@@ -2,6 +2,7 @@
 // its own (its own connections), sharing the tables of one schema. Needs
 // VELTA_TEST_WORK_SERVER (a connection URI); ctest runs it in a throwaway cluster.
 #include "host/data/internal/pg_sql.h"
+#include "host/data/internal/server_format.h"
 #include "host/data/server_location.h"
 #include "host/data/table_builder.h"
 #include "host/data/table_transaction.h"
@@ -182,6 +183,49 @@ TEST_F(ServerStorage, TablesAreListedAndNamedWithoutCase)
     ASSERT_TRUE(twice.attach(":WORK:album2"));
     EXPECT_FALSE(twice.create(SeqFields));
     EXPECT_EQ(column(ws.session(), "album2"), Names {});
+}
+
+// A keyed table made when the key was a unique constraint (its index sorting blanks last)
+// gets the key's index, blanks first, when a user next starts; its rows and key stay.
+TEST_F(ServerStorage, AKeyMadeAsAConstraintGetsTheKeysIndex)
+{
+    makeTable(ws.session(), "K.DB", {{"Code", "A10"}, {"Name", "A10"}},
+        {{"b", "two"}, {"", "blank"}, {"a", "one"}}, {"Code"});
+    std::string error;
+    auto admin = pg::ServerConnection::open(*ws.aliases().workServer, error);
+    ASSERT_TRUE(admin) << error;
+    const std::string table = server::qualified(ws.aliases().workServer->schema, "K");
+    const auto uniqueIndexes = [&] {
+        std::vector<std::string> found;
+        EXPECT_TRUE(admin->forEachRow(
+            "SELECT indexrelid::regclass::text || CASE WHEN (indoption[0] & 2) <> 0 THEN "
+            "' nulls first' ELSE '' END || CASE WHEN c.conname IS NULL THEN '' ELSE "
+            "' constraint' END FROM pg_index LEFT JOIN pg_constraint c ON c.conindid = "
+            "indexrelid WHERE indrelid = ?::regclass AND indisunique AND NOT indisprimary",
+            {Value(table)}, [&](const std::vector<Value>& row) {
+                found.push_back(row[0].text());
+                return true;
+            }));
+        return found;
+    };
+    const auto made = uniqueIndexes();
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(admin->exec("DROP INDEX " + made[0].substr(0, made[0].find(' ')) + "; ALTER TABLE "
+        + table + " ADD UNIQUE NULLS NOT DISTINCT (\"Code\")"));
+    ASSERT_EQ(uniqueIndexes().size(), 1u);
+    EXPECT_EQ(uniqueIndexes()[0].find("nulls first"), std::string::npos);
+
+    Session next(ws.aliases());
+    EXPECT_EQ(column(next, "K.DB", "Code"), (Names {"", "a", "b"}));
+    const auto upgraded = uniqueIndexes();
+    ASSERT_EQ(upgraded.size(), 1u);
+    EXPECT_NE(upgraded[0].find(" nulls first"), std::string::npos) << upgraded[0];
+    EXPECT_EQ(upgraded[0].find("constraint"), std::string::npos) << upgraded[0];
+    TCursor cursor(next);
+    ASSERT_TRUE(cursor.open("K.DB") && cursor.edit() && cursor.insertRecord());
+    ASSERT_TRUE(cursor.setValue("Code", Value("a")));
+    EXPECT_FALSE(cursor.postRecord());
+    EXPECT_EQ(cursor.lastError(), "the key already exists");
 }
 
 TEST_F(ServerStorage, AnotherUsersCommitsAreSeenAtTheNextMove)
