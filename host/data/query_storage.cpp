@@ -190,12 +190,11 @@ bool AnswerWriter::provideServerFunction(
         return false;
     bool there = !present->column(0).isBlank();
     present->reset();
-    // Made under the lock that makes the schema, so that two users making it at once
-    // don't trip over each other.
+    // Made under the schema's lock, so that two users making it at once don't trip over
+    // each other.
     if (!there) {
-        there = server->exec("BEGIN; SELECT pg_advisory_xact_lock(hashtext("
-            + sql::quoteString(schema) + ")); SET LOCAL search_path TO " + quoteIdentifier(schema)
-            + "; " + definition + "; COMMIT");
+        there = server->exec("BEGIN; " + server::schemaLock(schema) + "; SET LOCAL search_path TO "
+            + quoteIdentifier(schema) + "; " + definition + "; COMMIT");
         if (!there && server->inTransaction())
             (void)server->exec("ROLLBACK");
     }

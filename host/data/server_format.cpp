@@ -72,12 +72,10 @@ void upgradeKeyIndexes(pg::ServerConnection& connection, std::string_view schema
                     + sql::quoteIdentifier(row[0].text());
                 return true;
             });
-        // A bounded wait for the table, under the lock that makes the schema, so that
-        // two users starting at once don't both build the index.
-        const std::string lock
-            = "SELECT pg_advisory_xact_lock(hashtext(" + sql::quoteString(schema) + "))";
-        if (!connection.exec("BEGIN; SET LOCAL lock_timeout = '5s'; " + lock + constraints + "; "
-                + createKeyIndex(data, table->key) + "; COMMIT")
+        // A bounded wait for the table, under the schema's lock, so that two users
+        // starting at once don't both build the index.
+        if (!connection.exec("BEGIN; SET LOCAL lock_timeout = '5s'; " + schemaLock(schema)
+                + constraints + "; " + createKeyIndex(data, table->key) + "; COMMIT")
             && connection.inTransaction())
             (void)connection.exec("ROLLBACK");
     }
@@ -101,16 +99,26 @@ bool failIn(pg::ServerConnection& connection, std::string& error)
 
 std::string tableName(std::string_view fileName)
 {
-    // Only the one extension goes, so that the listing's NAME + ".DB" gives it back.
+    // Only the one extension goes, so that tableFileName() gives the name back.
     if (fileName.size() > 3 && equalsIgnoreCase(fileName.substr(fileName.size() - 3), ".DB")
         && fileName.substr(0, fileName.size() - 3).find('.') == std::string_view::npos)
         fileName.remove_suffix(3);
     return std::string(fileName);
 }
 
+std::string tableFileName(std::string_view name)
+{
+    return std::string(name) + (name.find('.') == std::string_view::npos ? ".DB" : "");
+}
+
 std::string qualified(std::string_view schema, std::string_view name)
 {
     return sql::quoteIdentifier(schema) + "." + sql::quoteIdentifier(name);
+}
+
+std::string schemaLock(std::string_view schema)
+{
+    return "SELECT pg_advisory_xact_lock(hashtext(" + sql::quoteString(schema) + "))";
 }
 
 bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error)
@@ -127,8 +135,7 @@ bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, st
     }
     // Two processes starting at once on an empty database make it once.
     const std::string tables = qualified(schema, TablesTable);
-    const std::string text = "BEGIN; SELECT pg_advisory_xact_lock(hashtext("
-        + sql::quoteString(schema) + ")); CREATE SCHEMA IF NOT EXISTS "
+    const std::string text = "BEGIN; " + schemaLock(schema) + "; CREATE SCHEMA IF NOT EXISTS "
         + sql::quoteIdentifier(schema) + "; CREATE TABLE IF NOT EXISTS " + tables
         + "(name text COLLATE \"C\" PRIMARY KEY, key text, version bigint NOT NULL"
           " DEFAULT 0); CREATE UNIQUE INDEX IF NOT EXISTS _velta_tables_upper ON "
@@ -164,8 +171,7 @@ bool listTables(pg::ServerConnection& connection, std::string_view schema,
         }
         if (step == sql::Statement::Step::Done)
             return true;
-        const std::string name = select->column(0).text();
-        fileNames.push_back(name.find('.') == std::string::npos ? name + ".DB" : name);
+        fileNames.push_back(tableFileName(select->column(0).text()));
     }
 }
 
@@ -182,8 +188,7 @@ std::optional<std::string> findTable(pg::ServerConnection& connection, std::stri
             error = connection.lastError();
         return std::nullopt;
     }
-    const std::string name = select->column(0).text();
-    return name.find('.') == std::string::npos ? name + ".DB" : name;
+    return tableFileName(select->column(0).text());
 }
 
 bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,

@@ -34,8 +34,15 @@ inline constexpr std::string_view CountersTable = "_velta_counters";
 
 /// The server's name of a table file name: "ORDERS.DB" is ORDERS, "OLD.DBF" stays.
 std::string tableName(std::string_view fileName);
+/// The file name of the server's table `name`: NAME.DB, or the name when it has an
+/// extension; tableName() gives `name` back.
+std::string tableFileName(std::string_view name);
 /// "schema"."name", quoted.
 std::string qualified(std::string_view schema, std::string_view name);
+/// The statement that takes, for the caller's transaction, the lock under which the
+/// schema and what Velta keeps in it (its tables of tables, its functions, key indexes)
+/// are made or changed, so that two users starting at once do it once.
+std::string schemaLock(std::string_view schema);
 
 /// Makes the schema and its tables of tables when they are missing.
 bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error);
