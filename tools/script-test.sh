@@ -44,6 +44,18 @@ fi
 # the session. The shell waits out the probe that looks for its lock, which holds the
 # table for a moment and would otherwise make the shell's own BEGIN fail.
 holders=() inputs=()
+# Runs a check every 50 ms until it passes, for 5 s at the most.
+wait_until() {
+    for _ in $(seq 1 100); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# The server's answer to a count is 1.
+server_counts_one() { [ "$(psql -X -At "$VELTA_TEST_WORK_SERVER" -c "$1")" = 1 ]; }
+# The sqlite3 shell can't run the statement on the table: another holds its lock.
+sqlite_refused() { ! sqlite3 "$WORK/$1" "$2" >/dev/null 2>&1; }
 if [ -f "$base.lock" ]; then
     while read -r table how rowid; do
         [ -n "$table" ] || continue
@@ -66,39 +78,25 @@ if [ -f "$base.lock" ]; then
             relation="'\"$schema\".\"$name\"'::regclass::oid"
             echo "SELECT pg_advisory_lock($relation::bigint::bit(32)::int4,
                 $rowid::bigint::bit(32)::int4);" >&"$input"
-            for _ in $(seq 1 100); do
-                held=$(psql -X -At "$VELTA_TEST_WORK_SERVER" -c "SELECT count(*) FROM pg_locks
-                    WHERE locktype = 'advisory' AND granted AND objsubid = 2
-                    AND classid = $relation AND objid = $rowid")
-                [ "$held" = 1 ] && break
-                sleep 0.05
-            done
+            wait_until server_counts_one "SELECT count(*) FROM pg_locks
+                WHERE locktype = 'advisory' AND granted AND objsubid = 2
+                AND classid = $relation AND objid = $rowid"
         elif [ -n "$schema" ]; then
             name=${table%.[Dd][Bb]}
             mode="ACCESS EXCLUSIVE" lock=AccessExclusiveLock
             [ "$how" = write ] && mode="SHARE ROW EXCLUSIVE" lock=ShareRowExclusiveLock
             echo "BEGIN; LOCK TABLE \"$schema\".\"$name\" IN $mode MODE;" >&"$input"
-            for _ in $(seq 1 100); do
-                held=$(psql -X -At "$VELTA_TEST_WORK_SERVER" -c "SELECT count(*) FROM pg_locks
-                    WHERE relation = to_regclass('\"$schema\".\"$name\"') AND granted
-                    AND mode = '$lock'")
-                [ "$held" = 1 ] && break
-                sleep 0.05
-            done
+            wait_until server_counts_one "SELECT count(*) FROM pg_locks
+                WHERE relation = to_regclass('\"$schema\".\"$name\"') AND granted
+                AND mode = '$lock'"
         elif [ "$how" = write ]; then
             echo ".timeout 10000" >&"$input"
             echo "BEGIN IMMEDIATE;" >&"$input"
-            for _ in $(seq 1 100); do
-                sqlite3 "$WORK/$table" "BEGIN IMMEDIATE; ROLLBACK;" >/dev/null 2>&1 || break
-                sleep 0.05
-            done
+            wait_until sqlite_refused "$table" "BEGIN IMMEDIATE; ROLLBACK;"
         else
             echo ".timeout 10000" >&"$input"
             echo "BEGIN EXCLUSIVE;" >&"$input"
-            for _ in $(seq 1 100); do
-                sqlite3 "$WORK/$table" "SELECT 1 FROM sqlite_master LIMIT 1" >/dev/null 2>&1 || break
-                sleep 0.05
-            done
+            wait_until sqlite_refused "$table" "SELECT 1 FROM sqlite_master LIMIT 1"
         fi
     done <"$base.lock"
 fi
