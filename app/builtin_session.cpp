@@ -1,6 +1,7 @@
-#include "builtin_session.h"
+// The short headless session on the sample: its script, run through the headless driver.
+#include "app/builtin_session.h"
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/script.h"
 #include "query/working_table_schemas.h"
 

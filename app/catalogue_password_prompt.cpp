@@ -1,8 +1,8 @@
 // The catalogue password read from the terminal or standard input and checked.
-#include "catalogue_password_prompt.h"
+#include "app/catalogue_password_prompt.h"
 
+#include "app/terminal_input.h"
 #include "query/catalogue_password.h"
-#include "terminal_input.h"
 
 #include <iostream>
 #include <string>

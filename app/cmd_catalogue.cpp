@@ -2,13 +2,13 @@
 // catalogue, the links and the joins changed from the command line through the edits
 // the catalogue form and the link maintenance form make, with the same rules, the same
 // links rebuild and the same refusals.
+#include "app/catalogue_password_prompt.h"
+#include "app/host_options.h"
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
-#include "catalogue_password_prompt.h"
 #include "host/base/text.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
-#include "host_options.h"
 #include "links/link_edits.h"
 #include "query/working_table_schemas.h"
 

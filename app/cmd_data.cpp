@@ -1,7 +1,7 @@
 // velta sample.
-#include "host_options.h"
-#include "installed_places.h"
-#include "sample_directory.h"
+#include "app/host_options.h"
+#include "app/installed_places.h"
+#include "app/sample_directory.h"
 
 #include <iostream>
 #include <memory>

@@ -1,10 +1,10 @@
 // Runs the host: the desktop, or the headless script driver. Where there is no display
 // the desktop gives way to a short scripted session, so the main job still shows.
-#include "builtin_session.h"
+#include "app/builtin_session.h"
+#include "app/host_options.h"
 #include "host/data/session.h"
 #include "host/ui/headless.h"
 #include "host/ui/runtime.h"
-#include "host_options.h"
 
 #ifdef VELTA_WITH_QT
 #include "host/qt/desktop.h"

@@ -1,15 +1,15 @@
 // velta import: tables from CSV and JSON files and from the tables of SQLite databases,
 // named for the catalogue, with a line per table that shows the types it got; with
 // --catalogue, catalogued and linked along the database's foreign keys.
+#include "app/catalogue_password_prompt.h"
+#include "app/host_options.h"
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
-#include "catalogue_password_prompt.h"
 #include "host/base/text.h"
-#include "host/data/sqlite_import.h"
-#include "host/data/table_import.h"
-#include "host/data/table_names.h"
-#include "host/data/tcursor.h"
-#include "host_options.h"
+#include "host/data/cursor/tcursor.h"
+#include "host/data/import/sqlite_import.h"
+#include "host/data/import/table_import.h"
+#include "host/data/import/table_names.h"
 #include "links/link_edits.h"
 #include "query/working_table_schemas.h"
 

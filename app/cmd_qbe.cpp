@@ -1,17 +1,17 @@
 // velta qbe: runs a QBE text, or the query that the main form's Query button composes
 // from a saved selection, and writes the answer as CSV or XLSX, to standard output or a
 // file.
+#include "app/host_options.h"
+#include "app/standard_output.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/qbe/query.h"
 #include "host/report/csv.h"
 #include "host/report/table_export.h"
 #include "host/ui/script.h"
-#include "host_options.h"
 #include "query/included_rows.h"
 #include "query/query_composer.h"
 #include "query/working_table_schemas.h"
-#include "standard_output.h"
 
 #include <fstream>
 #include <iostream>

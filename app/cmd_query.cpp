@@ -1,11 +1,11 @@
 // velta compose: prints the query text the main form's Query button would compose from
 // the tables as they stand. velta passwd: sets the catalogue password.
+#include "app/host_options.h"
+#include "app/terminal_input.h"
 #include "host/data/session.h"
 #include "host/ui/script.h"
-#include "host_options.h"
 #include "query/catalogue_password.h"
 #include "query/query_composer.h"
-#include "terminal_input.h"
 
 #include <iostream>
 #include <memory>

@@ -1,6 +1,7 @@
-#include "host_options.h"
+// The alias options every subcommand shares, and the places they default to.
+#include "app/host_options.h"
 
-#include "installed_places.h"
+#include "app/installed_places.h"
 #include "query/settings_files.h"
 
 #include <cstdlib>

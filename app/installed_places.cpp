@@ -1,4 +1,5 @@
-#include "installed_places.h"
+// Finding the modules, libraries and data that come with velta, from the program's own path.
+#include "app/installed_places.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 // velta: the host. Without a subcommand it runs the desktop (or, with --headless, a
 // script); the subcommands import data, run QBE texts and keep the settings.
-#include "host_options.h"
-#include "standard_output.h"
+#include "app/host_options.h"
+#include "app/standard_output.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The configuration writer behind `velta sample`: the catalogue, links and joins made
 // by the same routines as the catalogue form and the link forms use.
-#include "sample_config.h"
+#include "app/sample_config.h"
 
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"

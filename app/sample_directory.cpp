@@ -1,12 +1,12 @@
 // The sample working directory: which CSV file becomes which table, the catalogue
 // descriptions and the join fields of the Chinook data.
-#include "sample_directory.h"
+#include "app/sample_directory.h"
 
-#include "host/data/server_copy.h"
-#include "host/data/staged_tables.h"
-#include "host/data/table_import.h"
+#include "app/sample_config.h"
+#include "host/data/import/staged_tables.h"
+#include "host/data/import/table_import.h"
+#include "host/data/server/server_copy.h"
 #include "query/working_table_schemas.h"
-#include "sample_config.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,7 +1,7 @@
 // Builds the sample working directory from the Chinook data.
 #pragma once
 
-#include "host/data/server_location.h"
+#include "host/data/server/server_location.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
 // Flushing standard output and saying why it failed.
-#include "standard_output.h"
+#include "app/standard_output.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Lines and secrets read from standard input.
-#include "terminal_input.h"
+#include "app/terminal_input.h"
 
 #include <iostream>
 #include <termios.h>

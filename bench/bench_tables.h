@@ -2,8 +2,8 @@
 // session, and tables built in one transaction through the table engine's bulk loader.
 #pragma once
 
+#include "host/data/import/table_builder.h"
 #include "host/data/session.h"
-#include "host/data/table_builder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,12 +4,12 @@
 // pairs), from no links, with every pair there already, and after Remove all. The peer is
 // the sqlite3 shell: reading the catalogue and listing the directory, opening every table
 // file in one process, and bringing a copy of the links table into line in two statements.
-#include "bench_tables.h"
+#include "bench/bench_tables.h"
+#include "bench/peer.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/driver.h"
 #include "host/ui/runtime.h"
-#include "peer.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

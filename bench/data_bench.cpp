@@ -1,7 +1,7 @@
 // The table engine on a table of 1,000,000 rows (built once, in a temporary directory):
 // opening, walking, searching, inserting, recNo and moveToRecord.
-#include "bench_tables.h"
-#include "host/data/tcursor.h"
+#include "bench/bench_tables.h"
+#include "host/data/cursor/tcursor.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

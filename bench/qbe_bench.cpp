@@ -1,6 +1,6 @@
 // The QBE engine's own work on a query text: reading it (parse, bind to the tables,
 // plan), and a run into the answer table over small tables.
-#include "bench_tables.h"
+#include "bench/bench_tables.h"
 #include "host/qbe/parser.h"
 #include "host/qbe/query.h"
 

@@ -1,8 +1,8 @@
 // Writes the three tables of the join benchmark into a directory: CUST, ORDERS and
 // ITEMS, each with ROWS rows, keyed, with deterministic pseudo-random contents.
 //   qbe_join_data DIR ROWS
+#include "host/data/import/table_builder.h"
 #include "host/data/session.h"
-#include "host/data/table_builder.h"
 
 #include <cstdint>
 #include <cstdlib>

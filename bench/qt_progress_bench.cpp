@@ -4,8 +4,9 @@
 // form's window repaints while the query runs. The peer is the same query run to its
 // end by the sqlite3 shell, beside ours run to its end by the QBE engine, in the same
 // run. Runs on the offscreen platform unless another is chosen.
-#include "bench_desktop.h"
-#include "bench_tables.h"
+#include "bench/bench_desktop.h"
+#include "bench/bench_tables.h"
+#include "bench/peer.h"
 #include "host/qbe/query.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
@@ -13,7 +14,6 @@
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/runtime.h"
-#include "peer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,15 +3,15 @@
 // it open already), and to the page painted after a jump to the middle. The peer is the
 // sqlite3 shell printing the first page's rows of the same file in table order. Runs on
 // the offscreen platform unless another is chosen.
-#include "bench_desktop.h"
-#include "bench_tables.h"
-#include "host/data/tcursor.h"
+#include "bench/bench_desktop.h"
+#include "bench/bench_tables.h"
+#include "bench/peer.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
 #include "host/qt/report_window.h"
 #include "host/report/report.h"
 #include "host/ui/runtime.h"
-#include "peer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

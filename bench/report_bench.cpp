@@ -2,12 +2,12 @@
 // a sample of rows read, the columns laid out) in a fresh session, the column layout
 // alone on that sample, and what a page in the middle shows. The peer is the sqlite3
 // shell reading as many rows of the same file in table order as the sample holds.
-#include "bench_tables.h"
+#include "bench/bench_tables.h"
+#include "bench/peer.h"
 #include "host/report/column_layout.h"
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
 #include "host/report/row_sample.h"
-#include "peer.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -3,8 +3,8 @@
 // a step forwards and backwards amortised over a page of rows (each row read). Prints the
 // figures as NAME=VALUE on one line, for bench/server.sh.
 //   server_cursor_bench LOCATION TABLE [PAGE]
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
-#include "host/data/tcursor.h"
 
 #include <chrono>
 #include <cstdio>

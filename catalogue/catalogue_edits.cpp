@@ -5,8 +5,8 @@
 #include "catalogue/locked_table.h"
 #include "catalogue/names.h"
 #include "host/base/text.h"
+#include "host/data/file/table_probe.h"
 #include "host/data/table.h"
-#include "host/data/table_probe.h"
 
 #include <unordered_set>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "catalogue/edit_outcome.h"
-#include "host/data/table_transaction.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/table_transaction.h"
+#include "host/data/cursor/tcursor.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 // The context help routine: the help row of a control, shown in the help viewer.
-#include "context_help.h"
+#include "common/context_help.h"
 
 #include "common/names.h"
 #include "host/base/text.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/form.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 // The form menu bar and the handling of its commands.
-#include "form_menu.h"
+#include "common/form_menu.h"
 
 #include "host/ui/form.h"
 #include "host/ui/menu.h"

@@ -1,5 +1,5 @@
 // The accelerator routine: the key a control's name spells pushes or focuses it.
-#include "hot_key.h"
+#include "common/hot_key.h"
 
 #include "host/ui/form.h"
 

@@ -1,11 +1,11 @@
 // Parsing the help sources into rows, checking the rows, and writing the help table.
-#include "help_source.h"
+#include "help/help_source.h"
 
 #include "help/names.h"
 #include "host/base/text.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 
 #include <map>
 #include <random>

@@ -1,7 +1,7 @@
 // make_help_table: builds the help table VELTAHLP.DB from its Markdown sources at build
 // time. Refuses (and writes nothing) when a source is malformed or a row would never be
 // found by the help lookup.
-#include "help_source.h"
+#include "help/help_source.h"
 
 #include <CLI/CLI.hpp>
 #include <fstream>

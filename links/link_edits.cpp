@@ -3,7 +3,7 @@
 #include "links/link_edits.h"
 
 #include "catalogue/locked_table.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "links/names.h"
 #include "query/table_pair.h"
 

@@ -2,7 +2,7 @@
 // list each; Ok hands the two current items back through the slots.
 #include "common/hot_key.h"
 #include "common/names.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/module.h"
 #include "links/names.h"

@@ -1,5 +1,5 @@
 // VELTALK1's design, in design order, and the handlers of its page and controls.
-#include "link_maintenance_form.h"
+#include "links/link_maintenance_form.h"
 
 #include "common/hot_key.h"
 #include "host/ui/module.h"

@@ -1,7 +1,7 @@
 // The link maintenance form's work on the links and joins tables, through the edits it
 // shares with the command line: the Seq of a table pair, recording a join field pair,
 // and Un-Link.
-#include "link_maintenance_form.h"
+#include "links/link_maintenance_form.h"
 
 namespace links {
 

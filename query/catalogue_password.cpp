@@ -1,6 +1,6 @@
 // The catalogue password: its Argon2id hash checked against an entry and kept in the
 // settings file among the other settings.
-#include "catalogue_password.h"
+#include "query/catalogue_password.h"
 
 #include "host/base/text.h"
 

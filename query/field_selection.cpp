@@ -1,7 +1,7 @@
 // The buttons that move fields between the source list and the included-fields table,
 // reorder the included rows and clear the selection.
 #include "host/base/field_names.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/runtime.h"
 #include "query/included_rows.h"
 #include "query/names.h"

@@ -1,5 +1,5 @@
 // Included rows read, appended and checked against the catalogue and the tables.
-#include "included_rows.h"
+#include "query/included_rows.h"
 
 #include "host/base/field_names.h"
 #include "host/base/text.h"

@@ -3,8 +3,8 @@
 // query can still take and those it can't.
 #pragma once
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
-#include "host/data/tcursor.h"
 #include "query/selection_file.h"
 
 #include <optional>

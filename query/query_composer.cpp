@@ -1,6 +1,6 @@
 // The query text of one press of the Query button, composed from the included fields,
 // the links and the joins.
-#include "query_composer.h"
+#include "query/query_composer.h"
 
 #include "host/qbe/cell_parser.h"
 #include "query/names.h"

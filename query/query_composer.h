@@ -3,8 +3,8 @@
 // example elements, and the field and link-end blocks of the text.
 #pragma once
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
-#include "host/data/tcursor.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // The list of recent selection files is a JSON document in :PRIV::
 //   {"format": "velta-recent-selections", "version": 1, "files": ["/home/ann/a.vsel", ...]}
-#include "recent_selections.h"
+#include "query/recent_selections.h"
 
 #include "query/selection_file.h"
 #include "query/settings_files.h"

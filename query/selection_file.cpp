@@ -1,5 +1,5 @@
 // Reading and writing selection files with nlohmann-json.
-#include "selection_file.h"
+#include "query/selection_file.h"
 
 #include "query/settings_files.h"
 

@@ -1,6 +1,6 @@
 // Settings files are "key = value" lines; blank lines and lines starting with '#' are
 // kept as they are when a key is rewritten.
-#include "settings_files.h"
+#include "query/settings_files.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,14 +1,14 @@
 // The main form's design, its opening, the choice of a table with the filling of the
 // source list, Table Maintenance, Close, the hints, context help and the menu bar.
-#include "velta_form.h"
+#include "query/velta_form.h"
 
 #include "common/context_help.h"
 #include "common/form_menu.h"
 #include "common/hot_key.h"
 #include "common/names.h"
 #include "host/base/text.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/module.h"
 #include "host/ui/runtime.h"
 #include "query/catalogue_password.h"

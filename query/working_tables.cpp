@@ -1,9 +1,9 @@
 // The working tables when the main form opens: those missing are created, and the
 // included fields are emptied.
-#include "working_tables.h"
+#include "query/working_tables.h"
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "query/names.h"
 #include "query/working_table_schemas.h"

@@ -73,7 +73,7 @@ if [ -f "$base.lock" ]; then
         exec {input}>"$tmp/lock.$table"
         inputs+=("$input")
         if [ "$how" = record ]; then
-            # The key as the table engine makes it (host/data/record_locks.cpp).
+            # The key as the table engine makes it (host/data/server/record_locks.cpp).
             name=${table%.[Dd][Bb]}
             relation="'\"$schema\".\"$name\"'::regclass::oid"
             echo "SELECT pg_advisory_lock($relation::bigint::bit(32)::int4,

@@ -1,5 +1,5 @@
 // The rule for the field names that the query forms can carry.
-#include "field_names.h"
+#include "host/base/field_names.h"
 
 #include "host/base/text.h"
 

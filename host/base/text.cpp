@@ -1,4 +1,5 @@
-#include "text.h"
+// Case folding for names, UTF-8 lengths and decimal formatting.
+#include "host/base/text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,5 @@
-#include "long_work.h"
+// Long work's progress and its cancel, and running it through the session's runner.
+#include "host/data/long_work.h"
 
 #include "host/data/session.h"
 

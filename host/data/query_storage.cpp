@@ -1,14 +1,14 @@
 // Table schemas for the QBE engine, and the answer it writes: a new file with its own
 // connection, the source tables attached to it, the rows inserted in one statement,
 // then flushed and renamed over the old answer.
-#include "query_storage.h"
+#include "host/data/query_storage.h"
 
-#include "host/data/internal/pg_sql.h"
-#include "host/data/internal/server_format.h"
-#include "host/data/internal/session_access.h"
-#include "host/data/internal/table_files.h"
-#include "host/data/internal/table_format.h"
-#include "host/data/internal/table_handle.h"
+#include "host/data/file/table_files.h"
+#include "host/data/file/table_format.h"
+#include "host/data/file/table_handle.h"
+#include "host/data/server/pg_sql.h"
+#include "host/data/server/server_format.h"
+#include "host/data/session_access.h"
 
 #include <cerrno>
 #include <system_error>

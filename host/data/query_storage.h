@@ -4,11 +4,11 @@
 // names handed out here are the only place where the storage shows through.
 #pragma once
 
-#include "host/data/field.h"
 #include "host/data/long_work.h"
 #include "host/data/session.h"
-#include "host/data/sql.h"
-#include "host/data/value.h"
+#include "host/data/sql/sql.h"
+#include "host/data/values/field.h"
+#include "host/data/values/value.h"
 
 #include <cstddef>
 #include <filesystem>

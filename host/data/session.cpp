@@ -1,10 +1,10 @@
 // Alias resolution, the wildcard rule of directory listings, and the registry of
 // shared table handles of one running host.
-#include "session.h"
+#include "host/data/session.h"
 
 #include "host/base/text.h"
-#include "host/data/internal/server_format.h"
-#include "host/data/internal/table_handle.h"
+#include "host/data/file/table_handle.h"
+#include "host/data/server/server_format.h"
 
 #include <algorithm>
 #include <map>

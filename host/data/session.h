@@ -2,7 +2,7 @@
 // connection per table file that every cursor and frame of this process uses.
 #pragma once
 
-#include "host/data/server_location.h"
+#include "host/data/server/server_location.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,13 +1,13 @@
 // Table: attaching to a path, testing it, creating a table file atomically, and its
 // field structure.
-#include "table.h"
+#include "host/data/table.h"
 
-#include "host/data/internal/server_format.h"
-#include "host/data/internal/session_access.h"
-#include "host/data/internal/table_files.h"
-#include "host/data/internal/table_format.h"
-#include "host/data/internal/table_handle.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
+#include "host/data/file/table_files.h"
+#include "host/data/file/table_format.h"
+#include "host/data/file/table_handle.h"
+#include "host/data/server/server_format.h"
+#include "host/data/session_access.h"
 
 namespace host::data {
 

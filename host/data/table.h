@@ -1,8 +1,8 @@
 // A table handle: attach to a path, test it, create it, read its field structure.
 #pragma once
 
-#include "host/data/field.h"
 #include "host/data/session.h"
+#include "host/data/values/field.h"
 
 #include <string>
 #include <string_view>

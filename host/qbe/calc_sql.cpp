@@ -1,5 +1,5 @@
 // Calculations and summaries as SQL.
-#include "calc_sql.h"
+#include "host/qbe/calc_sql.h"
 
 #include "host/base/text.h"
 #include "host/qbe/images.h"

@@ -2,7 +2,7 @@
 // of a summary over a group.
 #pragma once
 
-#include "host/data/field.h"
+#include "host/data/values/field.h"
 #include "host/qbe/condition_sql.h"
 #include "host/qbe/syntax.h"
 

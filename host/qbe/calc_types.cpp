@@ -1,5 +1,5 @@
 // Types and names of calculated answer fields.
-#include "calc_types.h"
+#include "host/qbe/calc_types.h"
 
 #include "host/base/text.h"
 #include "host/qbe/images.h"

@@ -3,7 +3,7 @@
 // the checks that each operand fits, and the default names ("Sum of Total").
 #pragma once
 
-#include "host/data/field.h"
+#include "host/data/values/field.h"
 #include "host/qbe/qbe_error.h"
 #include "host/qbe/syntax.h"
 

@@ -1,6 +1,6 @@
 // Cell parsing: items split at commas outside quotes, check marks, elements, and the
 // alternatives of a condition split at the word "or".
-#include "cell_parser.h"
+#include "host/qbe/cell_parser.h"
 
 #include "host/base/text.h"
 #include "host/qbe/expression_parser.h"

@@ -1,5 +1,5 @@
 // Conditions as SQL: comparisons by type, patterns, sound-alike, blank and today.
-#include "condition_sql.h"
+#include "host/qbe/condition_sql.h"
 
 #include "host/base/text.h"
 #include "host/qbe/images.h"

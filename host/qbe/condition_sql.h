@@ -3,8 +3,8 @@
 // of terms that keeps a statement within what SQLite compiles in good time.
 #pragma once
 
-#include "host/data/field.h"
-#include "host/data/value.h"
+#include "host/data/values/field.h"
+#include "host/data/values/value.h"
 #include "host/qbe/qbe_error.h"
 #include "host/qbe/syntax.h"
 

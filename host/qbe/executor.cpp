@@ -1,11 +1,11 @@
 // Writing an answer: attach the tables (copying those past the attachment limit, and the
 // rows a server's tables send, into temporary tables), run the planned rows into a new
 // answer, and let it replace the old.
-#include "executor.h"
+#include "host/qbe/executor.h"
 
 #include "host/data/long_work.h"
 #include "host/data/query_storage.h"
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "host/qbe/planner.h"
 #include "host/qbe/sql_functions.h"
 #include "host/qbe/text_fold.h"

@@ -1,6 +1,6 @@
 // The expression parser of "calc": a tokenizer and a recursive descent over sums,
 // products and factors.
-#include "expression_parser.h"
+#include "host/qbe/expression_parser.h"
 
 #include "host/qbe/cell_parser.h"
 #include "host/qbe/literals.h"

@@ -1,6 +1,6 @@
 // Binding a parsed text to its tables: blocks grouped into images, fields looked up,
 // answer columns and their order, alternatives, and the checks on example elements.
-#include "images.h"
+#include "host/qbe/images.h"
 
 #include "host/base/text.h"
 #include "host/data/query_storage.h"

@@ -3,8 +3,8 @@
 // answer columns the check marks give, and the alternatives the rows give.
 #pragma once
 
-#include "host/data/field.h"
 #include "host/data/session.h"
+#include "host/data/values/field.h"
 #include "host/qbe/qbe_error.h"
 #include "host/qbe/syntax.h"
 

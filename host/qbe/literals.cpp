@@ -1,5 +1,5 @@
 // Today's date as conditions use it; the other values are read by host/data/value_text.
-#include "literals.h"
+#include "host/qbe/literals.h"
 
 #include <cstdio>
 #include <ctime>

@@ -3,8 +3,8 @@
 // the table engine's (host/data/value_text.h), which imports share.
 #pragma once
 
-#include "host/data/value.h"
-#include "host/data/value_text.h"
+#include "host/data/values/value.h"
+#include "host/data/values/value_text.h"
 
 #include <optional>
 #include <string>

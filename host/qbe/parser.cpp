@@ -1,5 +1,5 @@
 // The line level of the QBE text: QUERY and ENDQUERY, keyword lines, headers and rows.
-#include "parser.h"
+#include "host/qbe/parser.h"
 
 #include "host/qbe/cell_parser.h"
 #include "host/qbe/text_scan.h"

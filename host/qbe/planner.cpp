@@ -1,10 +1,10 @@
 // SQL for an analysed query: the images joined on their example elements, the
 // conditions of every alternative joined by OR, the answer columns with their
 // calculations, the groups and the conditions on summaries, and the sort order.
-#include "planner.h"
+#include "host/qbe/planner.h"
 
 #include "host/base/text.h"
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "host/qbe/calc_sql.h"
 #include "host/qbe/calc_types.h"
 #include "host/qbe/condition_sql.h"

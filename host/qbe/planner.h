@@ -3,9 +3,9 @@
 // sorted answer rows.
 #pragma once
 
-#include "host/data/field.h"
 #include "host/data/query_storage.h"
-#include "host/data/value.h"
+#include "host/data/values/field.h"
+#include "host/data/values/value.h"
 #include "host/qbe/images.h"
 #include "host/qbe/qbe_error.h"
 

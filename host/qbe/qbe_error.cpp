@@ -1,5 +1,5 @@
 // The wording of the QBE errors and their message with line and column.
-#include "qbe_error.h"
+#include "host/qbe/qbe_error.h"
 
 namespace host::qbe {
 

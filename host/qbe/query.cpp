@@ -1,8 +1,8 @@
 // The Query the forms use: read, check against the tables, execute into the answer.
-#include "query.h"
+#include "host/qbe/query.h"
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/query_storage.h"
-#include "host/data/tcursor.h"
 #include "host/qbe/executor.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"

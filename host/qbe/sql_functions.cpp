@@ -1,6 +1,6 @@
 // velta_fold, velta_soundex, velta_round15, velta_sum and velta_avg, registered on the
 // connection that runs a query.
-#include "sql_functions.h"
+#include "host/qbe/sql_functions.h"
 
 #include "host/qbe/text_fold.h"
 

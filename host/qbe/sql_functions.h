@@ -4,7 +4,7 @@
 // aggregates velta_sum and velta_avg, which add without rounding errors piling up.
 #pragma once
 
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 
 namespace host::qbe {
 

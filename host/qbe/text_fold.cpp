@@ -1,5 +1,5 @@
 // UTF-8 decoding, the case fold table and American Soundex.
-#include "text_fold.h"
+#include "host/qbe/text_fold.h"
 
 #include "host/base/text.h"
 

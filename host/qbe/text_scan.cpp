@@ -1,5 +1,5 @@
 // Places in a line, trimming and keywords at word boundaries.
-#include "text_scan.h"
+#include "host/qbe/text_scan.h"
 
 #include "host/base/text.h"
 

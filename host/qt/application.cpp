@@ -1,4 +1,5 @@
-#include "application.h"
+// The desktop's application object, which reports an exception a handler let escape.
+#include "host/qt/application.h"
 
 #include <QMessageBox>
 #include <QThreadPool>

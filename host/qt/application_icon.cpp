@@ -1,5 +1,5 @@
 // The application's icon, drawn from our own vector picture at the sizes windows use.
-#include "application_icon.h"
+#include "host/qt/application_icon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,5 @@
-#include "classic_paint.h"
+// Painting the bevels, panels and frames of form controls.
+#include "host/qt/classic_paint.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,5 @@
-#include "control_widgets.h"
+// The widgets that draw a form's controls and hand the user's input to the runtime.
+#include "host/qt/control_widgets.h"
 
 #include "host/qt/classic_paint.h"
 #include "host/qt/form_view.h"

@@ -1,4 +1,5 @@
-#include "desktop.h"
+// Starting the desktop and running the main form, or a script, in it.
+#include "host/qt/desktop.h"
 
 #include "host/qt/application.h"
 #include "host/qt/application_icon.h"

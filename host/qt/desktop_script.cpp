@@ -1,4 +1,5 @@
-#include "desktop_script.h"
+// Playing a script of user actions on the desktop, a command at a time.
+#include "host/qt/desktop_script.h"
 
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"

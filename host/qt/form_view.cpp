@@ -1,4 +1,5 @@
-#include "form_view.h"
+// The page of one form: its control widgets, kept in step with the model, and its keys.
+#include "host/qt/form_view.h"
 
 #include "host/qt/classic_paint.h"
 #include "host/qt/control_widgets.h"

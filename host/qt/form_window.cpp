@@ -1,4 +1,5 @@
-#include "form_window.h"
+// The subwindow of one form: title, place and size, scroll bars and close box.
+#include "host/qt/form_window.h"
 
 #include "host/qt/application_icon.h"
 #include "host/qt/form_view.h"

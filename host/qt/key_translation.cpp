@@ -1,4 +1,5 @@
-#include "key_translation.h"
+// Qt key events turned into the runtime's key presses.
+#include "host/qt/key_translation.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,5 @@
-#include "long_work.h"
+// Long work on a thread of its own, with the wait pointer and a progress box with Cancel.
+#include "host/qt/long_work.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,4 +1,5 @@
-#include "main_window.h"
+// The application window: menu bar, MDI area, status bar and the window's own menus.
+#include "host/qt/main_window.h"
 
 #include "host/qt/application_icon.h"
 #include "host/qt/qt_driver.h"

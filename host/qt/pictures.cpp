@@ -1,4 +1,5 @@
-#include "pictures.h"
+// The vector pictures that buttons carry.
+#include "host/qt/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,5 @@
-#include "qt_driver.h"
+// The desktop driver: forms as subwindows, boxes and prompts as dialogs, the status bar.
+#include "host/qt/qt_driver.h"
 
 #include "host/base/text.h"
 #include "host/qt/application.h"

@@ -1,5 +1,5 @@
 // Pages painted one after the other on a paged device.
-#include "report_export.h"
+#include "host/qt/report_export.h"
 
 #include "host/qt/report_paint.h"
 

@@ -1,5 +1,5 @@
 // The report font and its metrics at one twip a pixel.
-#include "report_measure.h"
+#include "host/qt/report_measure.h"
 
 #include <QPaintDevice>
 

@@ -1,5 +1,5 @@
 // Boxes, rules and lines of text, each where the page puts it.
-#include "report_paint.h"
+#include "host/qt/report_paint.h"
 
 #include "host/qt/report_measure.h"
 

@@ -1,5 +1,5 @@
 // The report window's toolbar, keys, dialogs and its place in the application window.
-#include "report_window.h"
+#include "host/qt/report_window.h"
 
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"

@@ -1,6 +1,6 @@
 // Start-up moments: the system clock, and the first paint of a form window seen by an
 // event filter on the whole application.
-#include "startup_times.h"
+#include "host/qt/startup_times.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

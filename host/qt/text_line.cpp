@@ -1,4 +1,5 @@
-#include "text_line.h"
+// Drawing one line of a field's text with its selection and caret, and hit-testing it.
+#include "host/qt/text_line.h"
 
 #include "host/qt/classic_paint.h"
 

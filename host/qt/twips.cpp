@@ -1,4 +1,5 @@
-#include "twips.h"
+// Twips to pixels at the screen's dpi.
+#include "host/qt/twips.h"
 
 #include <QScreen>
 

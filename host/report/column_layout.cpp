@@ -1,7 +1,7 @@
 // Column widths between what each column needs at least (its values that may not be
 // cut, its header's widest word, a few characters of text) and what it would take on one
 // line; the page turned, and pages across, only when the least does not fit.
-#include "column_layout.h"
+#include "host/report/column_layout.h"
 
 #include "host/base/text.h"
 #include "host/report/text_wrap.h"

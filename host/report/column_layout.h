@@ -7,7 +7,7 @@
 // starting with the repeated column.
 #pragma once
 
-#include "host/data/field.h"
+#include "host/data/values/field.h"
 #include "host/report/text_measure.h"
 
 #include <cstddef>

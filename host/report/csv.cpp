@@ -1,5 +1,5 @@
 // CSV fields and lines, tab-separated lines, and a table written through a cursor.
-#include "csv.h"
+#include "host/report/csv.h"
 
 #include <algorithm>
 #include <cstdint>

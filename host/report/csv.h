@@ -3,7 +3,7 @@
 // tab-separated lines that the report window copies to the clipboard.
 #pragma once
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/report/table_export.h"
 
 #include <ostream>

@@ -1,5 +1,5 @@
 // Loading a report layout by path, its objects by name, and handing it to the viewer.
-#include "report.h"
+#include "host/report/report.h"
 
 #include "host/base/text.h"
 #include "host/data/table.h"

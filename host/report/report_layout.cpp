@@ -1,5 +1,5 @@
 // Reading the report layout text: the version line, sections and their properties.
-#include "report_layout.h"
+#include "host/report/report_layout.h"
 
 #include "host/base/text.h"
 

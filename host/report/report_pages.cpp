@@ -1,6 +1,6 @@
 // The sheet and rows per page from the layout's heights and the column layout, and the
 // boxes, rules and texts of one page.
-#include "report_pages.h"
+#include "host/report/report_pages.h"
 
 #include "host/report/row_sample.h"
 #include "host/report/text_wrap.h"

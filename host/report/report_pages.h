@@ -12,9 +12,9 @@
 // sample's tallest, so that any page is found without reading the rows before it.
 #pragma once
 
-#include "host/data/field.h"
-#include "host/data/tcursor.h"
-#include "host/data/value.h"
+#include "host/data/cursor/tcursor.h"
+#include "host/data/values/field.h"
+#include "host/data/values/value.h"
 #include "host/report/column_layout.h"
 #include "host/report/page_content.h"
 #include "host/report/report.h"

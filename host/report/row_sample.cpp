@@ -1,5 +1,5 @@
 // Which rows the sample reads, and reading them.
-#include "row_sample.h"
+#include "host/report/row_sample.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // reads a bounded number of rows however large the table.
 #pragma once
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Exports written to a fresh file beside the target and renamed over it when complete.
-#include "table_export.h"
+#include "host/report/table_export.h"
 
 #include "host/base/text.h"
 #include "host/report/csv.h"

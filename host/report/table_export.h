@@ -3,7 +3,7 @@
 // neither a partial file nor a changed old one behind.
 #pragma once
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The fixed-width measure.
-#include "text_measure.h"
+#include "host/report/text_measure.h"
 
 #include "host/base/text.h"
 

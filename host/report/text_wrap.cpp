@@ -1,6 +1,6 @@
 // Greedy line breaking with the report's measure: whole words while they fit, a word too
 // wide for a line broken at the widest run of characters that fits.
-#include "text_wrap.h"
+#include "host/report/text_wrap.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // The workbook, its formats and worksheets, and one typed cell per value.
-#include "xlsx.h"
+#include "host/report/xlsx.h"
 
 #include "host/base/text.h"
 #include "host/report/column_layout.h"

@@ -5,7 +5,7 @@
 // what one worksheet holds continue on further worksheets, each with its header.
 #pragma once
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/report/table_export.h"
 
 #include <filesystem>

@@ -1,4 +1,5 @@
-#include "binding.h"
+// Tables bound to frames and single-record forms: cursor, edit mode, current and master rows.
+#include "host/ui/binding.h"
 
 #include <algorithm>
 

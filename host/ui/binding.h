@@ -2,8 +2,8 @@
 // the current row, and the master row a detail table follows.
 #pragma once
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
-#include "host/data/tcursor.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The controls of a form: their common behaviour, the containers, fields and lists.
-#include "control.h"
+#include "host/ui/control.h"
 
 #include "host/base/text.h"
-#include "host/data/table_transaction.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/table_transaction.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/default_handling.h"
 #include "host/ui/form.h"
 #include "host/ui/post_failure.h"

@@ -3,7 +3,7 @@
 // in design order with the add* builders and attach handlers with on().
 #pragma once
 
-#include "host/data/value.h"
+#include "host/data/values/value.h"
 #include "host/ui/binding.h"
 #include "host/ui/event.h"
 #include "host/ui/geometry.h"

@@ -1,6 +1,6 @@
 // The default handling as tables: the key patterns and the action each stands for, what
 // each of those actions does, and what each record or edit action does.
-#include "default_handling.h"
+#include "host/ui/default_handling.h"
 
 #include "host/base/text.h"
 #include "host/ui/form.h"

@@ -1,4 +1,5 @@
-#include "event.h"
+// Events that handlers receive, and the host's record and edit actions.
+#include "host/ui/event.h"
 
 namespace host::ui {
 

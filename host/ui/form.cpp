@@ -1,4 +1,5 @@
-#include "form.h"
+// Forms: their object trees, window state and the services their handlers call.
+#include "host/ui/form.h"
 
 #include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"

@@ -1,4 +1,5 @@
-#include "geometry.h"
+// Places in twips and colours.
+#include "host/ui/geometry.h"
 
 #include <cstdio>
 

@@ -1,4 +1,5 @@
-#include "headless.h"
+// The headless driver: a script's session printed as a transcript.
+#include "host/ui/headless.h"
 
 #include "host/report/report.h"
 #include "host/ui/runtime.h"

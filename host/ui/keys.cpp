@@ -1,4 +1,5 @@
-#include "keys.h"
+// Virtual-key codes, their names and the key presses scripts write.
+#include "host/ui/keys.h"
 
 #include "host/base/text.h"
 

@@ -1,4 +1,5 @@
-#include "library.h"
+// Method libraries, one running instance shared by all their openers.
+#include "host/ui/library.h"
 
 #include "host/ui/runtime.h"
 

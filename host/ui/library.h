@@ -2,7 +2,7 @@
 // opener of one library shares one running instance, which lives while a handle holds it.
 #pragma once
 
-#include "host/data/value.h"
+#include "host/data/values/value.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,5 @@
-#include "menu.h"
+// Pop-up menus and the menu bar a form shows.
+#include "host/ui/menu.h"
 
 #include "host/base/text.h"
 #include "host/ui/runtime.h"

@@ -1,4 +1,5 @@
-#include "module_loader.h"
+// Loading form and library modules from shared objects, each once.
+#include "host/ui/module_loader.h"
 
 #include "host/base/text.h"
 #include "host/data/session.h"

@@ -1,7 +1,7 @@
 // The boxes for refused posts, by the table engine's reason, and the posting that shows them.
-#include "post_failure.h"
+#include "host/ui/post_failure.h"
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/binding.h"
 #include "host/ui/runtime.h"
 

@@ -1,4 +1,5 @@
-#include "runtime.h"
+// The form runtime: session, driver, open forms, modules, status line and menu bar.
+#include "host/ui/runtime.h"
 
 #include "host/base/text.h"
 #include "host/data/long_work.h"

@@ -1,4 +1,5 @@
-#include "script.h"
+// The script language's lines, commands and quoted arguments.
+#include "host/ui/script.h"
 
 namespace host::ui {
 

@@ -1,4 +1,5 @@
-#include "script_player.h"
+// Playing a script of user actions through the runtime's input entry points.
+#include "host/ui/script_player.h"
 
 #include "host/ui/runtime.h"
 

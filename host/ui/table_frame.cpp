@@ -1,8 +1,8 @@
 // The table frame and its record: rows of a bound table shown in columns, the edit of
 // the current row, and the frame's scrolling.
-#include "control.h"
 #include "host/base/text.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
+#include "host/ui/control.h"
 #include "host/ui/form.h"
 #include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"

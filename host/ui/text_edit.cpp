@@ -1,4 +1,5 @@
-#include "text_edit.h"
+// Editing a field's text at a caret: moves, selection, typing, erasing and pasting.
+#include "host/ui/text_edit.h"
 
 #include "host/base/text.h"
 

@@ -1,7 +1,8 @@
-#include "transcript.h"
+// The transcript lines of a scripted session.
+#include "host/ui/transcript.h"
 
 #include "host/base/text.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/runtime.h"
 #include "host/ui/script.h"
 

@@ -3,7 +3,7 @@
 // catalogue that holds what no rebuild should link.
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "links/link_edits.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/tables.h"

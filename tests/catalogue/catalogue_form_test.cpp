@@ -4,7 +4,7 @@
 // wait pointer while the links are rebuilt.
 #include "common/form_menu.h"
 #include "host/base/text.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
 #include "tests/host/ui/test_driver.h"

@@ -3,7 +3,7 @@
 // messages, and the ways the viewer can end.
 #include "common/context_help.h"
 #include "common/form_menu.h"
-#include "form_fixture.h"
+#include "tests/common/form_fixture.h"
 
 using namespace host::ui;
 using common::HelpCopy;

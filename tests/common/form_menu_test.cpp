@@ -1,7 +1,7 @@
 // The form menu bar: its menus and items with labels, states and identifiers, and the
 // handling of its five commands on the form that is active when one is chosen.
 #include "common/form_menu.h"
-#include "form_fixture.h"
+#include "tests/common/form_fixture.h"
 
 #include <sstream>
 

@@ -3,7 +3,7 @@
 // handling that a key keeps or loses.
 #include "common/form_menu.h"
 #include "common/hot_key.h"
-#include "form_fixture.h"
+#include "tests/common/form_fixture.h"
 
 using namespace host::ui;
 using host::data::Value;

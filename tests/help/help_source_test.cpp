@@ -1,8 +1,8 @@
 // The help table's text sources: row markers, the rows' texts, the checks that keep
 // every row findable, and the writing of the table.
 #include "help/help_source.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // every control of the query form and of the catalogue form, the three general entries,
 // and texts that are the whole formatted sections of the sources.
 #include "help/help_source.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "tests/support/temp_workspace.h"
 
 #include <algorithm>

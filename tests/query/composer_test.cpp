@@ -1,6 +1,6 @@
 // The query text composed from included fields, links and joins, compared whole, byte
 // for byte, on real tables in a temporary workspace.
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/qbe/query.h"
 #include "query/query_composer.h"
 #include "tests/support/tables.h"

@@ -1,10 +1,10 @@
 // Random selections, included in random orders, of the sample data and of tables whose
 // joins share their fields: the text that the Query button composes, run by the QBE
 // engine, gives the rows that SQL gives for the same question asked of the same files.
-#include "host/data/sql.h"
+#include "host/data/cursor/tcursor.h"
+#include "host/data/import/table_builder.h"
+#include "host/data/sql/sql.h"
 #include "host/data/table.h"
-#include "host/data/table_builder.h"
-#include "host/data/tcursor.h"
 #include "host/qbe/query.h"
 #include "query/query_composer.h"
 #include "tests/support/tables.h"

@@ -1,7 +1,7 @@
 // A filter the included-fields table refuses to store (a file another process locks): every
 // button of the main form stops at the refusal's box, and none acts on the value stored
 // before the one the cell shows; the filter stays as typed, on its row.
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "host/ui/runtime.h"
 #include "tests/host/ui/test_driver.h"
 #include "tests/support/tables.h"

@@ -13,9 +13,9 @@
 // WORK may be a server's working database (a connection URI): its tables are checked as
 // for a directory, but for the files.
 // Prints one line per fault found; exit status 0 when all holds, 1 when not, 2 on bad usage.
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
-#include "host/data/sql.h"
-#include "host/data/tcursor.h"
+#include "host/data/sql/sql.h"
 #include "query/table_pair.h"
 #include "query/working_table_schemas.h"
 

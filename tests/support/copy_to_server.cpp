@@ -1,7 +1,7 @@
 // Copies every table of a working directory into a server's working database, so that a
 // scripted session made for a directory runs again on the server.
 //   copy_to_server DIR LOCATION
-#include "host/data/server_copy.h"
+#include "host/data/server/server_copy.h"
 #include "host/data/session.h"
 #include "host/data/table.h"
 

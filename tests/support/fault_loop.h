@@ -3,10 +3,10 @@
 // back whole and passes SQLite's integrity check.
 #pragma once
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
-#include "host/data/sql.h"
-#include "host/data/sql_faults.h"
-#include "host/data/tcursor.h"
+#include "host/data/sql/sql.h"
+#include "host/data/sql/sql_faults.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,9 +8,9 @@
 //                                            autoincrement, in field order ("" is blank)
 //   file NAME TEXT                           a file in WORK that is no table
 // A PATH is a bare name or ":WORK:NAME" (in WORK), ":PRIV:NAME" or ":VELTA:NAME".
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/script.h"
 
 #include <charconv>

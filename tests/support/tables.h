@@ -2,9 +2,9 @@
 // or the rows back in table order.
 #pragma once
 
+#include "host/data/cursor/tcursor.h"
 #include "host/data/session.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // libFuzzer target for the QBE engine: any text goes through readFromString, and
 // every text it accepts is run into an answer table. A crash, a hang, a refusal
 // without a reason, or an accepted query that fails to run is a finding.
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/qbe/query.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // CSV import: what the reader accepts, the types it infers or is told, and the errors
 // that name file, line and column and leave no table behind.
-#include "host/data/table_import.h"
+#include "host/data/import/table_import.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

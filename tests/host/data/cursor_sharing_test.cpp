@@ -1,7 +1,7 @@
 // Cursors that share a table: in one process through one connection, and against
 // another process that writes, holds a lock, or is killed in the middle of a write.
-#include "host/data/sql.h"
-#include "host/data/table_builder.h"
+#include "host/data/import/table_builder.h"
+#include "host/data/sql/sql.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

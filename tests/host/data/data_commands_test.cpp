@@ -1,5 +1,5 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "tests/support/process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"

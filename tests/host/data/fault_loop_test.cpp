@@ -1,7 +1,7 @@
 // The table engine under the fault loop: whichever call fails, a write is all or
 // nothing and says which, the file stays sound, the session that met the fault reads
 // what the file holds and writes on, and no cursor or connection stays open.
-#include "host/data/table_builder.h"
+#include "host/data/import/table_builder.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"

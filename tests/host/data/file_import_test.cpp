@@ -2,8 +2,8 @@
 // than UTF-8, null markers, dates in many forms, times, timestamps, logicals, decimal
 // commas, JSON; the types each gets and its values read back; and the file read again
 // when a value past the first records breaks the type they showed.
-#include "host/data/table_import.h"
-#include "host/data/table_names.h"
+#include "host/data/import/table_import.h"
+#include "host/data/import/table_names.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

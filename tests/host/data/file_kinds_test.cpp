@@ -1,8 +1,8 @@
 // What the engine refuses to hand to SQLite: FIFOs (as a table or as its journal), which
 // would block open() until a writer came, and names or paths too long for a table and
 // its journal, refused with the reason instead of SQLite's "unable to open".
+#include "host/data/import/table_builder.h"
 #include "host/data/query_storage.h"
-#include "host/data/table_builder.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

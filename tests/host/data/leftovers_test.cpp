@@ -1,9 +1,9 @@
 // What a killed run leaves beside the tables it was making: temporary files, removed by
 // the next run that makes a table there, and staged tables, which the next run of the
 // same purpose either moves in completely or drops.
+#include "host/data/import/staged_tables.h"
+#include "host/data/import/table_builder.h"
 #include "host/data/query_storage.h"
-#include "host/data/staged_tables.h"
-#include "host/data/table_builder.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

@@ -1,11 +1,11 @@
 // A working database on a PostgreSQL server, as two users see it: each user a session of
 // its own (its own connections), sharing the tables of one schema. Needs
 // VELTA_TEST_WORK_SERVER (a connection URI); ctest runs it in a throwaway cluster.
-#include "host/data/internal/pg_sql.h"
-#include "host/data/internal/server_format.h"
-#include "host/data/server_location.h"
-#include "host/data/table_builder.h"
-#include "host/data/table_transaction.h"
+#include "host/data/cursor/table_transaction.h"
+#include "host/data/import/table_builder.h"
+#include "host/data/server/pg_sql.h"
+#include "host/data/server/server_format.h"
+#include "host/data/server/server_location.h"
 #include "tests/support/seen_within.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"

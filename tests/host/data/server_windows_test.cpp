@@ -2,9 +2,9 @@
 // read in: walks both ways, jumps, searches and ranges land on the rows they would on
 // the whole order, the handle never holds the whole order, and other users' changes on
 // either side of the cursor are seen at the next move. Needs VELTA_TEST_WORK_SERVER.
-#include "host/data/internal/session_access.h"
-#include "host/data/internal/table_handle.h"
-#include "host/data/table_builder.h"
+#include "host/data/file/table_handle.h"
+#include "host/data/import/table_builder.h"
+#include "host/data/session_access.h"
 #include "tests/support/seen_within.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"

@@ -1,5 +1,5 @@
 // The SQLite wrapper: values through bind and column, functions, transactions, locks.
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Tables from another program's SQLite database: the types its declared types and
 // values give, its keys and foreign keys, what is refused; and that the table engine
 // never takes such a database for one of its tables.
-#include "host/data/sql.h"
-#include "host/data/sqlite_import.h"
+#include "host/data/import/sqlite_import.h"
+#include "host/data/sql/sql.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

@@ -1,5 +1,5 @@
 // The layout of a table inside its SQLite file: writing and reading the schema.
-#include "host/data/internal/table_format.h"
+#include "host/data/file/table_format.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The shared handle of a table file, below the cursors: its cache of prepared statements.
-#include "host/data/internal/table_handle.h"
+#include "host/data/file/table_handle.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

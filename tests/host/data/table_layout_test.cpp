@@ -2,10 +2,10 @@
 // wrote it, opens and is read and written as it was; a table of the current format
 // changes its layout where a write needs it, and the cursors on it, other sessions and
 // the reopened file follow.
-#include "host/data/internal/field_value.h"
-#include "host/data/sql.h"
-#include "host/data/table_builder.h"
-#include "host/data/table_transaction.h"
+#include "host/data/cursor/table_transaction.h"
+#include "host/data/import/table_builder.h"
+#include "host/data/sql/sql.h"
+#include "host/data/values/field_value.h"
 #include "tests/support/fault_loop.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"

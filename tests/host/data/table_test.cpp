@@ -1,7 +1,7 @@
 // Table: attach, isTable, create and the field structure; names that are refused and
 // files that are not tables.
-#include "host/data/sql.h"
-#include "host/data/table_probe.h"
+#include "host/data/file/table_probe.h"
+#include "host/data/sql/sql.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

@@ -1,8 +1,8 @@
 // Writes grouped into one transaction on a table: they land together or not at all, the
 // lock is held from before the first read to the commit, and a process killed inside
 // leaves the table as it was. Also many rows inserted at once.
-#include "host/data/sql.h"
-#include "host/data/table_transaction.h"
+#include "host/data/cursor/table_transaction.h"
+#include "host/data/sql/sql.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 

@@ -6,9 +6,9 @@
 //   table_writer WORK delete-in-transaction  deletes the first row inside a table
 //                                        transaction, says "ready" and waits uncommitted
 // The table is T.DB in WORK, with the fields Name (A40) and Seq (+).
-#include "host/data/sql.h"
-#include "host/data/table_transaction.h"
-#include "host/data/tcursor.h"
+#include "host/data/cursor/table_transaction.h"
+#include "host/data/cursor/tcursor.h"
+#include "host/data/sql/sql.h"
 
 #include <cstdio>
 #include <string>

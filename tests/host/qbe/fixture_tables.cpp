@@ -1,7 +1,7 @@
 // Fixture tables made and read through Table and TCursor.
-#include "fixture_tables.h"
+#include "tests/host/qbe/fixture_tables.h"
 
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // order through Table and TCursor, each on a session of its own.
 #pragma once
 
-#include "host/data/field.h"
-#include "host/data/value.h"
+#include "host/data/values/field.h"
+#include "host/data/values/value.h"
 #include "tests/support/tables.h"
 
 #include <filesystem>

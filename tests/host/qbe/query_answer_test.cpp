@@ -1,7 +1,7 @@
 // The answer table: replaced whole by a run that succeeds, left as it was by one
 // that fails, found by the path given or the text's ANSWER: line; and user text that
 // looks like SQL, which stays a plain value.
-#include "host/data/tcursor.h"
+#include "host/data/cursor/tcursor.h"
 #include "tests/host/qbe/query_fixture.h"
 
 namespace velta::testing {

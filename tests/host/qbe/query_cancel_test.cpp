@@ -1,8 +1,8 @@
 // A run of long work that the user cancels, before it starts or while rows are written:
 // the run fails as cancelled and the old answer stays byte for byte; a run left alone
 // counts the rows it finds and writes.
+#include "host/data/import/table_builder.h"
 #include "host/data/long_work.h"
-#include "host/data/table_builder.h"
 #include "tests/host/qbe/query_fixture.h"
 
 #include <atomic>

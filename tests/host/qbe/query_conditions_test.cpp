@@ -1,7 +1,7 @@
 // Each condition form on each kind of field, with the matching rule it follows, and
 // the conditions that do not fit their field.
 #include "host/base/text.h"
-#include "host/data/internal/pg_sql.h"
+#include "host/data/server/pg_sql.h"
 #include "host/qbe/literals.h"
 #include "host/qbe/text_fold.h"
 #include "tests/host/qbe/query_fixture.h"

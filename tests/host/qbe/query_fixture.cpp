@@ -1,7 +1,7 @@
 // The customer, order and item tables of the QBE tests, and the run helpers.
-#include "query_fixture.h"
+#include "tests/host/qbe/query_fixture.h"
 
-#include "host/data/server_copy.h"
+#include "host/data/server/server_copy.h"
 
 namespace velta::testing {
 

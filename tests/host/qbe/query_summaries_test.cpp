@@ -1,6 +1,6 @@
 // Summaries and calculations: each answer compared with the same question asked of the
 // same files in SQL, the answer fields' types, and the calcs that do not fit.
-#include "host/data/sql.h"
+#include "host/data/sql/sql.h"
 #include "tests/host/qbe/query_fixture.h"
 
 namespace velta::testing {

@@ -2,7 +2,7 @@
 // keys, lists, frames, menus, boxes and prompts, and the nested loop of a modal wait.
 #include "host/qt/control_widgets.h"
 #include "host/qt/twips.h"
-#include "qt_fixture.h"
+#include "tests/host/qt/qt_fixture.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Editing on the desktop: the caret and the selection drawn where the model has them,
 // the mouse placing and dragging them, and cut, copy and paste through the system's
 // clipboard.
-#include "qt_fixture.h"
+#include "tests/host/qt/qt_fixture.h"
 
 #include <QClipboard>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The keyboard after a form that another waited on closes: the waiting form's window is
 // active again and its keys reach its last focused control, however the other closed.
-#include "qt_fixture.h"
+#include "tests/host/qt/qt_fixture.h"
 
 #include <QMdiArea>
 #include <QTest>

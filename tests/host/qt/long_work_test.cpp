@@ -2,10 +2,10 @@
 // runs, its progress box comes past half a second with the rows written so far, and
 // Cancel in it stops a query of the main form with the previous answer kept whole.
 #include "host/base/text.h"
+#include "host/data/import/table_builder.h"
 #include "host/data/long_work.h"
-#include "host/data/table_builder.h"
 #include "host/qt/long_work.h"
-#include "qt_fixture.h"
+#include "tests/host/qt/qt_fixture.h"
 #include "tests/support/tables.h"
 
 #include <QPushButton>

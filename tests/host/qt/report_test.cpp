@@ -2,11 +2,11 @@
 // first page, the header band and the frame in their colours, paging, the greyed
 // buttons and the page field, the keys that close it, Copy, its cascaded place and the
 // Window menu, and the PDF export of a turned report.
-#include "host/data/table_builder.h"
+#include "host/data/import/table_builder.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_window.h"
 #include "host/report/report.h"
-#include "qt_fixture.h"
+#include "tests/host/qt/qt_fixture.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Scroll bars on the desktop: a frame's while it holds more rows than it shows, the
 // thumbs of list boxes against their white, and a form window made smaller than its
 // form.
-#include "qt_fixture.h"
+#include "tests/host/qt/qt_fixture.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 // CSV as RFC 4180 writes it, tab-separated lines, a whole table written through a
 // cursor, and exports to files that appear only when they are complete.
-#include "host/data/table_builder.h"
+#include "host/data/import/table_builder.h"
 #include "host/report/csv.h"
 #include "host/report/table_export.h"
 #include "tests/support/tables.h"

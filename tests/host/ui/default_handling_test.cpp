@@ -1,6 +1,6 @@
 // The keys the host handles when no handler keeps them from it: what each does to the
 // open forms, the focus, the fields, the clipboard and the rows of a frame's table.
-#include "runtime_fixture.h"
+#include "tests/host/ui/runtime_fixture.h"
 #include "tests/support/tables.h"
 
 #include <algorithm>

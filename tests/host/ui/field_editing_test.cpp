@@ -1,8 +1,8 @@
 // Editing a field with the host's default keys: the caret, selections, cut, copy and
 // paste through the driver's clipboard, and the width of a text column that typing and
 // pasting never pass; in a plain field and in a frame cell stored on posting.
-#include "marked_caret.h"
-#include "runtime_fixture.h"
+#include "tests/host/ui/marked_caret.h"
+#include "tests/host/ui/runtime_fixture.h"
 #include "tests/support/tables.h"
 
 #include <sstream>

@@ -1,6 +1,6 @@
 // Modules load by name from :VELTA:; anything missing or not one of ours is refused.
 #include "host/ui/runtime.h"
-#include "test_driver.h"
+#include "tests/host/ui/test_driver.h"
 #include "tests/support/temp_workspace.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 
 #include "host/ui/form.h"
 #include "host/ui/runtime.h"
-#include "test_driver.h"
+#include "tests/host/ui/test_driver.h"
 #include "tests/support/temp_workspace.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // The form runtime's rules: event order at open, key routing, default handling, modal
 // waits, closing, lists bound to a column and frames that follow a master.
-#include "host/data/tcursor.h"
-#include "runtime_fixture.h"
+#include "host/data/cursor/tcursor.h"
+#include "tests/host/ui/runtime_fixture.h"
 #include "tests/support/tables.h"
 
 #include <gtest/gtest.h>

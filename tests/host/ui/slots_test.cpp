@@ -1,7 +1,7 @@
 // SLOTLIB loaded by name: every opener shares one instance while any handle holds it.
 #include "host/ui/library.h"
 #include "host/ui/runtime.h"
-#include "test_driver.h"
+#include "tests/host/ui/test_driver.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Editing at a caret: moves by character and word, selections, typing over them, the
 // width that stops typing and pasting, erasing; positions count characters, not bytes.
 #include "host/ui/text_edit.h"
-#include "marked_caret.h"
+#include "tests/host/ui/marked_caret.h"
 
 #include <functional>
 #include <gtest/gtest.h>

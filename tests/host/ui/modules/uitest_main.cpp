@@ -1,8 +1,8 @@
 // UITESTA: a test form with one control of every kind, a menu bar, a table frame and a
 // sub-form it waits on, for the end-to-end session of the runtime.
 #include "common/hot_key.h"
+#include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
-#include "host/data/tcursor.h"
 #include "host/ui/form.h"
 #include "host/ui/library.h"
 #include "host/ui/menu.h"

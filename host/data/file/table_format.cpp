@@ -1,0 +1,402 @@
+// Writes and reads the layout of a table inside its SQLite file: field list, meta
+// values, autoincrement counters and the data table with its order index; turns the
+// rowid layouts into indexed ones, and writes planner statistics.
+#include "host/data/file/table_format.h"
+
+#include "host/base/text.h"
+
+namespace host::data::format {
+
+namespace {
+
+constexpr std::string_view KeySeparator = "\n";
+constexpr std::string_view OrderIndex = "_velta_order";
+
+struct LayoutName {
+    Layout layout;
+    std::string_view name;
+};
+constexpr LayoutName LayoutNames[] = {
+    {Layout::PositionIndex, "position index"},
+    {Layout::RowidOrder, "rowid order"},
+    {Layout::KeyIndex, "key index"},
+    {Layout::RowidKey, "rowid key"},
+};
+
+std::string_view layoutName(Layout layout)
+{
+    for (const auto& entry : LayoutNames) {
+        if (entry.layout == layout)
+            return entry.name;
+    }
+    return {};
+}
+
+std::optional<Layout> layoutNamed(std::string_view name)
+{
+    for (const auto& entry : LayoutNames) {
+        if (entry.name == name)
+            return entry.layout;
+    }
+    return std::nullopt;
+}
+
+/// The layout a file of format 1 has.
+Layout firstFormatLayout(const TableSchema& schema)
+{
+    return schema.key.empty() ? Layout::PositionIndex : Layout::KeyIndex;
+}
+
+/// Whether `layout` fits the schema's key.
+bool layoutFits(Layout layout, const TableSchema& schema)
+{
+    switch (layout) {
+    case Layout::PositionIndex:
+    case Layout::RowidOrder:
+        return schema.key.empty();
+    case Layout::KeyIndex:
+        return !schema.key.empty();
+    case Layout::RowidKey:
+        return newLayout(schema) == Layout::RowidKey;
+    }
+    return false;
+}
+
+bool hasControlCharacter(std::string_view name)
+{
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+std::string joinKey(const std::vector<std::string>& key)
+{
+    std::string out;
+    for (const auto& name : key) {
+        if (!out.empty())
+            out += KeySeparator;
+        out += name;
+    }
+    return out;
+}
+
+std::vector<std::string> splitKey(const std::string& text)
+{
+    std::vector<std::string> key;
+    if (text.empty())
+        return key;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(KeySeparator, start);
+        key.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            break;
+        start = at + KeySeparator.size();
+    }
+    return key;
+}
+
+std::string qualified(std::string_view schemaName, std::string_view table)
+{
+    return sql::quoteIdentifier(schemaName) + "." + sql::quoteIdentifier(table);
+}
+
+bool run(sql::Connection& connection, const std::string& text, std::string& error)
+{
+    if (connection.exec(text))
+        return true;
+    error = connection.lastError();
+    return false;
+}
+
+/// CREATE TABLE of a data table named `table` with the columns of `schema`; with
+/// `rowidKey`, the one key field is the rowid.
+std::string createDataTable(
+    std::string_view schemaName, std::string_view table, const TableSchema& schema, bool rowidKey)
+{
+    std::string text = "CREATE TABLE " + qualified(schemaName, table) + "(";
+    for (const auto& field : schema.fields) {
+        text += sql::quoteIdentifier(field.name);
+        if (rowidKey && field.name == schema.key.front())
+            text += " INTEGER PRIMARY KEY";
+        text += ", ";
+    }
+    return text + sql::quoteIdentifier(PositionColumn) + " INTEGER);";
+}
+
+std::string createOrderIndex(std::string_view schemaName, const std::vector<std::string>& columns)
+{
+    std::string text = "CREATE UNIQUE INDEX " + qualified(schemaName, OrderIndex) + " ON "
+        + sql::quoteIdentifier(DataTable) + "(";
+    for (size_t i = 0; i < columns.size(); ++i)
+        text += (i ? ", " : "") + sql::quoteIdentifier(columns[i]);
+    return text + ");";
+}
+
+std::string setLayout(std::string_view schemaName, Layout layout)
+{
+    return "INSERT OR REPLACE INTO " + qualified(schemaName, MetaTable) + " VALUES('layout', "
+        + sql::quoteString(layoutName(layout)) + ");";
+}
+
+} // namespace
+
+Layout newLayout(const TableSchema& schema)
+{
+    if (schema.key.empty())
+        return Layout::RowidOrder;
+    if (schema.key.size() == 1) {
+        const auto field = schema.indexOf(schema.key.front());
+        const FieldType type = field ? schema.fields[*field].type : FieldType::Alpha;
+        if (type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoIncrement)
+            return Layout::RowidKey;
+    }
+    return Layout::KeyIndex;
+}
+
+bool ordersByRowid(Layout layout)
+{
+    return layout == Layout::RowidOrder || layout == Layout::RowidKey;
+}
+
+bool isReservedName(std::string_view name)
+{
+    return equalsIgnoreCase(name, PositionColumn) || equalsIgnoreCase(name, "_rowid_");
+}
+
+bool validateSchema(const TableSchema& schema, std::string& error)
+{
+    if (schema.fields.empty()) {
+        error = "a table needs at least one field";
+        return false;
+    }
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        const FieldDef& field = schema.fields[i];
+        if (field.name.empty() || hasControlCharacter(field.name)) {
+            error = "invalid field name \"" + field.name + "\"";
+            return false;
+        }
+        if (isReservedName(field.name)) {
+            error = "reserved field name \"" + field.name + "\"";
+            return false;
+        }
+        if (field.type == FieldType::Alpha && (field.width < 1 || field.width > 255)) {
+            error = "invalid width for field \"" + field.name + "\"";
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (equalsIgnoreCase(schema.fields[j].name, field.name)) {
+                error = "field name \"" + field.name + "\" repeats";
+                return false;
+            }
+        }
+    }
+    for (size_t i = 0; i < schema.key.size(); ++i) {
+        const auto& name = schema.key[i];
+        std::optional<size_t> index;
+        for (size_t f = 0; f < schema.fields.size(); ++f) {
+            if (schema.fields[f].name == name)
+                index = f;
+        }
+        if (!index) {
+            error = "key field \"" + name + "\" is not a field";
+            return false;
+        }
+        const FieldType type = schema.fields[*index].type;
+        if (type == FieldType::Memo || type == FieldType::FormattedMemo
+            || type == FieldType::Binary) {
+            error = "key field \"" + name + "\" can't be a memo or binary field";
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (schema.key[j] == name) {
+                error = "key field \"" + name + "\" repeats";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool writeSchema(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, std::string& error)
+{
+    if (!validateSchema(schema, error))
+        return false;
+    if (!run(connection, "SAVEPOINT velta_schema", error))
+        return false;
+    auto fail = [&]() {
+        (void)connection.exec("ROLLBACK TO velta_schema");
+        (void)connection.exec("RELEASE velta_schema");
+        return false;
+    };
+
+    std::string text = "CREATE TABLE " + qualified(schemaName, FieldsTable)
+        + "(no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL);" + "CREATE TABLE "
+        + qualified(schemaName, MetaTable) + "(key TEXT PRIMARY KEY, value);" + "CREATE TABLE "
+        + qualified(schemaName, CountersTable) + "(field TEXT PRIMARY KEY, next INTEGER NOT NULL);";
+    const Layout layout = newLayout(schema);
+    text += createDataTable(schemaName, DataTable, schema, layout == Layout::RowidKey);
+    if (layout == Layout::KeyIndex)
+        text += createOrderIndex(schemaName, schema.key);
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        const auto& field = schema.fields[i];
+        text += "INSERT INTO " + qualified(schemaName, FieldsTable) + " VALUES("
+            + std::to_string(i + 1) + ", " + sql::quoteString(field.name) + ", "
+            + sql::quoteString(field.typeSpec()) + ");";
+        if (field.type == FieldType::AutoIncrement)
+            text += "INSERT INTO " + qualified(schemaName, CountersTable) + " VALUES("
+                + sql::quoteString(field.name) + ", 1);";
+    }
+    text += "INSERT INTO " + qualified(schemaName, MetaTable) + " VALUES('format', "
+        + std::to_string(FormatVersion) + ");";
+    text += "INSERT INTO " + qualified(schemaName, MetaTable) + " VALUES('key', "
+        + sql::quoteString(joinKey(schema.key)) + ");";
+    text += setLayout(schemaName, layout);
+    if (!run(connection, text, error))
+        return fail();
+    return run(connection, "RELEASE velta_schema", error) || fail();
+}
+
+std::optional<TableSchema> readSchema(
+    sql::Connection& connection, std::string_view schemaName, std::string& error, Layout* layout)
+{
+    auto notOurs = [&](std::string reason) -> std::optional<TableSchema> {
+        error = std::move(reason);
+        return std::nullopt;
+    };
+    auto fields = connection.prepare(
+        "SELECT name, type FROM " + qualified(schemaName, FieldsTable) + " ORDER BY no");
+    if (!fields && connection.lastError().find("no such table") != std::string::npos)
+        return notOurs("not a table: an SQLite database of another program (velta import "
+                       "makes tables of its tables)");
+    if (!fields)
+        return notOurs("not a table: " + connection.lastError());
+    TableSchema schema;
+    while (true) {
+        const auto step = fields->step();
+        if (step == sql::Statement::Step::Error)
+            return notOurs("not a table: " + connection.lastError());
+        if (step == sql::Statement::Step::Done)
+            break;
+        auto def = FieldDef::make(fields->column(0).display(), fields->column(1).display());
+        if (!def)
+            return notOurs("not a table: bad field type \"" + fields->column(1).display() + "\"");
+        schema.fields.push_back(std::move(*def));
+    }
+
+    auto meta = connection.prepare("SELECT key, value FROM " + qualified(schemaName, MetaTable));
+    if (!meta)
+        return notOurs("not a table: " + connection.lastError());
+    int64_t format = 0;
+    std::optional<std::string> layoutText;
+    while (true) {
+        const auto step = meta->step();
+        if (step == sql::Statement::Step::Error)
+            return notOurs("not a table: " + connection.lastError());
+        if (step == sql::Statement::Step::Done)
+            break;
+        const std::string key = meta->column(0).display();
+        const Value value = meta->column(1);
+        if (key == "format") {
+            if (value.kind() != Value::Kind::Integer || value.integer() < 1)
+                return notOurs("not a table: bad format");
+            if (value.integer() > FormatVersion)
+                return notOurs("table format " + value.display() + " is newer than this program");
+            format = value.integer();
+        } else if (key == "key") {
+            schema.key = splitKey(value.text());
+        } else if (key == "layout") {
+            layoutText = value.display();
+        }
+    }
+    if (format == 0)
+        return notOurs("not a table: no format");
+
+    std::string invalid;
+    if (!validateSchema(schema, invalid))
+        return notOurs("not a table: " + invalid);
+    Layout stored = firstFormatLayout(schema);
+    if (format >= 2) {
+        const auto named = layoutText ? layoutNamed(*layoutText) : std::nullopt;
+        if (!named || !layoutFits(*named, schema))
+            return notOurs("not a table: bad layout");
+        stored = *named;
+    }
+
+    // The data table must have one column per field and the position column.
+    auto data
+        = connection.prepare("SELECT * FROM " + qualified(schemaName, DataTable) + " LIMIT 0");
+    if (!data)
+        return notOurs("not a table: " + connection.lastError());
+    if (data->columnCount() != static_cast<int>(schema.fields.size()) + 1)
+        return notOurs("not a table: the data table does not match its fields");
+    for (size_t i = 0; i < schema.fields.size(); ++i) {
+        if (!equalsIgnoreCase(data->columnName(static_cast<int>(i)), schema.fields[i].name))
+            return notOurs("not a table: the data table does not match its fields");
+    }
+    auto counters = connection.prepare(
+        "SELECT field, next FROM " + qualified(schemaName, CountersTable) + " LIMIT 0");
+    if (!counters)
+        return notOurs("not a table: " + connection.lastError());
+    if (layout)
+        *layout = stored;
+    return schema;
+}
+
+std::optional<Layout> convertLayout(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, Layout layout, std::string& error)
+{
+    const std::string data = qualified(schemaName, DataTable);
+    const std::string position = sql::quoteIdentifier(PositionColumn);
+    if (layout == Layout::RowidOrder) {
+        const std::string text = "UPDATE " + data + " SET " + position + " = _rowid_ * "
+            + std::to_string(PositionStep) + ";"
+            + createOrderIndex(schemaName, {std::string(PositionColumn)})
+            + setLayout(schemaName, Layout::PositionIndex);
+        if (!run(connection, text, error))
+            return std::nullopt;
+        return Layout::PositionIndex;
+    }
+    if (layout != Layout::RowidKey)
+        return layout;
+    // The data table is made again with the key as a plain column; rows keep their rowids.
+    constexpr std::string_view Rebuilt = "_velta_data";
+    std::string columns;
+    for (const auto& field : schema.fields)
+        columns += sql::quoteIdentifier(field.name) + ", ";
+    columns += position;
+    const std::string text = createDataTable(schemaName, Rebuilt, schema, false) + "INSERT INTO "
+        + qualified(schemaName, Rebuilt) + "(_rowid_, " + columns + ") SELECT _rowid_, " + columns
+        + " FROM " + data + ";" + "DROP TABLE " + data + ";" + "ALTER TABLE "
+        + qualified(schemaName, Rebuilt) + " RENAME TO " + sql::quoteIdentifier(DataTable) + ";"
+        + createOrderIndex(schemaName, schema.key) + setLayout(schemaName, Layout::KeyIndex);
+    if (!run(connection, text, error))
+        return std::nullopt;
+    return Layout::KeyIndex;
+}
+
+bool writeStatistics(sql::Connection& connection, std::string_view schemaName, Layout layout,
+    const TableSchema& schema, int64_t rows, std::string& error)
+{
+    // Analysing the small meta table makes sqlite_stat1 in a file that has none.
+    const std::string stat = qualified(schemaName, "sqlite_stat1");
+    std::string text = "ANALYZE " + qualified(schemaName, MetaTable) + ";DELETE FROM " + stat
+        + " WHERE tbl = " + sql::quoteString(DataTable) + ";";
+    if (layout == Layout::KeyIndex && schema.key.size() > 1) {
+        // How many rows share a leading part of the key takes a look at the rows; a
+        // bounded sample is enough for the planner.
+        text += "PRAGMA analysis_limit = 1000; ANALYZE " + qualified(schemaName, DataTable)
+            + "; PRAGMA analysis_limit = 0;";
+    } else if (rows > 0) {
+        const bool indexed = !ordersByRowid(layout);
+        text += "INSERT INTO " + stat + " VALUES(" + sql::quoteString(DataTable) + ", "
+            + (indexed ? sql::quoteString(OrderIndex) : std::string("NULL")) + ", "
+            + sql::quoteString(std::to_string(rows) + (indexed ? " 1" : "")) + ");";
+    }
+    return run(connection, text, error);
+}
+
+} // namespace host::data::format

@@ -1,0 +1,316 @@
+// The order of a server's table, read in windows of consecutive rows as cursors reach
+// them: the next or the previous window from the edge key of one held (keyset), a far
+// one by its offset, and places by a count of the rows before a key. A few windows are
+// held, for one generation of the table.
+#include "host/data/file/table_format.h"
+#include "host/data/file/table_handle.h"
+#include "host/data/values/field_value.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace host::data {
+
+bool TableHandle::countServerRows()
+{
+    auto count = statement("SELECT count(*) FROM " + dataTable());
+    if (!count || count->step() != sql::Statement::Step::Row) {
+        fail("read order");
+        return false;
+    }
+    m_serverCount = count->column(0).integer();
+    return true;
+}
+
+std::string TableHandle::windowColumns() const
+{
+    // A keyed row's sort key is among its fields; an unkeyed row's is its position.
+    return "_rowid_, " + (keyed() ? std::string() : m_sortKeyColumns + ", ") + m_fieldColumns;
+}
+
+TableHandle::WindowRow TableHandle::windowRowFrom(const sql::Statement& select) const
+{
+    WindowRow row;
+    row.rowid = select.column(0).integer();
+    const int first = keyed() ? 1 : 2;
+    if (!keyed())
+        row.key.position = select.column(1).integer();
+    for (size_t field : m_keyFields)
+        row.key.key.push_back(select.column(first + static_cast<int>(field)));
+    row.values.resize(m_schema.fields.size());
+    for (size_t i = 0; i < row.values.size(); ++i)
+        row.values[i] = fromStored(m_schema.fields[i], select.column(first + static_cast<int>(i)));
+    return row;
+}
+
+std::string TableHandle::keyCondition(const SortKey& key, size_t prefix, bool before,
+    bool inclusive, std::vector<Value>& binds, bool& blanksFirst) const
+{
+    blanksFirst = false;
+    if (!keyed()) {
+        binds.push_back(Value(key.position));
+        return m_sortKeyColumns + (before ? " <" : " >") + (inclusive ? "= ?" : " ?");
+    }
+    const size_t n = std::min({prefix, key.key.size(), m_keyFields.size()});
+    if (n == 0)
+        return inclusive ? "TRUE" : "FALSE";
+    // Blanks sort first and equal each other. Field by field: sorting strictly before
+    // (after) the key's value, or equal to it and the next fields deciding.
+    std::string out;
+    const std::string lead = sql::quoteIdentifier(m_schema.fields[m_keyFields[0]].name);
+    if (!key.key[0].isBlank()) {
+        // The bound on the first field that lets the server start from the key.
+        out = lead + (before ? " <= ? AND " : " >= ? AND ");
+        binds.push_back(key.key[0]);
+        blanksFirst = before;
+    }
+    size_t open = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string column = sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name);
+        const Value& value = key.key[i];
+        const bool blank = value.isBlank();
+        std::string strict;
+        if (before)
+            strict = blank ? "FALSE" : "(" + column + " IS NULL OR " + column + " < ?)";
+        else
+            strict = blank ? column + " IS NOT NULL" : column + " > ?";
+        if (!blank)
+            binds.push_back(value);
+        const std::string equal = blank ? column + " IS NULL" : column + " = ?";
+        if (i + 1 == n && !inclusive) {
+            out += strict;
+            break;
+        }
+        out += "(" + strict + " OR ";
+        if (!blank)
+            binds.push_back(value);
+        if (i + 1 == n) {
+            out += equal + ")";
+            break;
+        }
+        out += "(" + equal + " AND ";
+        open += 2;
+    }
+    out.append(open, ')');
+    return out;
+}
+
+const TableHandle::WindowRow* TableHandle::heldWindowRow(int64_t index) const
+{
+    if (m_windowsGeneration != m_generation)
+        return nullptr;
+    for (const Window& window : m_windows) {
+        const int64_t offset = index - window.first;
+        if (offset >= 0 && offset < static_cast<int64_t>(window.rows.size()))
+            return &window.rows[static_cast<size_t>(offset)];
+    }
+    return nullptr;
+}
+
+TableHandle::WindowRow* TableHandle::heldWindowRow(int64_t index)
+{
+    return const_cast<WindowRow*>(std::as_const(*this).heldWindowRow(index));
+}
+
+TableHandle::WindowRow* TableHandle::windowRow(int64_t index, bool& failed)
+{
+    failed = false;
+    if (WindowRow* row = heldWindowRow(index))
+        return row;
+    if (index < 0 || (m_orderValid && index >= m_serverCount)) {
+        m_error = "the row no longer exists";
+        return nullptr;
+    }
+    if (!readWindow(index)) {
+        failed = true;
+        return nullptr;
+    }
+    WindowRow* row = heldWindowRow(index);
+    if (!row)
+        m_error = "the row no longer exists";
+    return row;
+}
+
+int64_t TableHandle::windowRowid(int64_t index)
+{
+    bool failed = false;
+    const WindowRow* row = windowRow(index, failed);
+    return row ? row->rowid : NoRowid;
+}
+
+std::optional<int64_t> TableHandle::windowPosition(int64_t index)
+{
+    bool failed = false;
+    const WindowRow* row = windowRow(index, failed);
+    if (!row)
+        return std::nullopt;
+    return row->key.position;
+}
+
+TableHandle::Read TableHandle::readWindowRow(int64_t index, std::vector<Value>& values, bool take)
+{
+    bool failed = false;
+    WindowRow* row = windowRow(index, failed);
+    if (!row)
+        return failed ? Read::Failed : Read::Gone;
+    if (row->taken)
+        return readRow(row->rowid, values);
+    if (!take) {
+        values = row->values;
+        return Read::Found;
+    }
+    values.swap(row->values);
+    row->taken = true;
+    return Read::Found;
+}
+
+bool TableHandle::readWindow(int64_t index)
+{
+    startWindows();
+    const std::string select = "SELECT " + windowColumns() + " FROM " + dataTable();
+    const std::string limit = " LIMIT " + std::to_string(WindowRows);
+    std::string text;
+    std::vector<Value> binds;
+    bool backwards = false;
+    bool blanksFirst = false;
+    // Beside a window held: the rows after its last row, or those before its first.
+    for (const Window& window : m_windows) {
+        if (window.rows.empty())
+            continue;
+        if (window.first + static_cast<int64_t>(window.rows.size()) == index) {
+            text = select + " WHERE "
+                + keyCondition(window.rows.back().key, SIZE_MAX, false, false, binds, blanksFirst)
+                + " " + m_orderClause + limit;
+            break;
+        }
+        if (window.first == index + 1) {
+            const std::string before
+                = keyCondition(window.rows.front().key, SIZE_MAX, true, false, binds, blanksFirst);
+            text = select + " WHERE " + before + " " + m_descendingClause + limit;
+            backwards = true;
+            break;
+        }
+    }
+    // From a place lowerBound counted.
+    if (text.empty()) {
+        for (const Anchor& anchor : m_anchors) {
+            if (anchor.index == index) {
+                text = select + " WHERE "
+                    + keyCondition(
+                        anchor.key, anchor.prefix, false, !anchor.upper, binds, blanksFirst)
+                    + " " + m_orderClause + limit;
+                break;
+            }
+        }
+    }
+    if (blanksFirst) {
+        // The rows blank in the first key field come before all others.
+        const std::string lead = sql::quoteIdentifier(m_schema.fields[m_keyFields[0]].name);
+        text = "SELECT * FROM ((" + text + ") UNION ALL (" + select + " WHERE " + lead + " IS NULL "
+            + m_descendingClause + limit + ")) AS w " + m_descendingClause + limit;
+    }
+    // The last rows, or the rows from the index on.
+    int64_t at = index;
+    if (text.empty() && m_orderValid && index >= m_serverCount - WindowRows) {
+        text = select + " " + m_descendingClause + limit;
+        backwards = true;
+        at = m_serverCount - 1;
+    } else if (text.empty()) {
+        text = select + " " + m_orderClause + limit + " OFFSET ?";
+        binds.push_back(Value(index));
+    }
+    auto statement = this->statement(text);
+    if (!statement)
+        return false;
+    for (size_t i = 0; i < binds.size(); ++i)
+        statement->bind(static_cast<int>(i + 1), binds[i]);
+    return fetchWindow(*statement, at, backwards);
+}
+
+bool TableHandle::fetchWindow(sql::Statement& select, int64_t at, bool backwards)
+{
+    Window window;
+    while (true) {
+        const auto step = select.step();
+        if (step == sql::Statement::Step::Error) {
+            fail("read rows");
+            return false;
+        }
+        if (step == sql::Statement::Step::Done)
+            break;
+        window.rows.push_back(windowRowFrom(select));
+    }
+    if (window.rows.empty())
+        return true; // no rows there (any more)
+    if (backwards) {
+        std::reverse(window.rows.begin(), window.rows.end());
+        // More rows before than the count left room for: the table changed meanwhile,
+        // and the rows nearest the index are the ones that count.
+        const auto room = static_cast<size_t>(std::max<int64_t>(0, at + 1));
+        if (window.rows.size() > room)
+            window.rows.erase(window.rows.begin(),
+                window.rows.begin() + static_cast<std::ptrdiff_t>(window.rows.size() - room));
+        at -= static_cast<int64_t>(window.rows.size()) - 1;
+    }
+    window.first = at;
+    window.fetched = ++m_windowsFetched;
+    const int64_t end = window.first + static_cast<int64_t>(window.rows.size());
+    std::erase_if(m_windows, [&](const Window& held) {
+        return held.first < end
+            && window.first < held.first + static_cast<int64_t>(held.rows.size());
+    });
+    if (m_windows.size() >= WindowsKept) {
+        m_windows.erase(std::min_element(m_windows.begin(), m_windows.end(),
+            [](const Window& a, const Window& b) { return a.fetched < b.fetched; }));
+    }
+    m_windows.push_back(std::move(window));
+    return true;
+}
+
+void TableHandle::startWindows()
+{
+    if (m_windowsGeneration == m_generation)
+        return;
+    m_windows.clear();
+    m_anchors.clear();
+    m_windowsGeneration = m_generation;
+}
+
+std::optional<int64_t> TableHandle::serverLowerBound(const SortKey& key, size_t prefix, bool upper)
+{
+    startWindows();
+    // Inside a window held, the window has the answer.
+    for (const Window& window : m_windows) {
+        const auto after = [&](const WindowRow& row) {
+            const int c = compare(row.key, key, prefix);
+            return c > 0 || (!upper && c == 0);
+        };
+        const auto it = std::find_if(window.rows.begin(), window.rows.end(), after);
+        if (it != window.rows.begin() && it != window.rows.end())
+            return window.first + (it - window.rows.begin());
+    }
+    std::vector<Value> binds;
+    bool blanksFirst = false;
+    const std::string before = keyCondition(key, prefix, true, upper, binds, blanksFirst);
+    std::string text = "SELECT count(*) FROM " + dataTable() + " WHERE " + before;
+    if (blanksFirst) {
+        text = "SELECT (" + text + ") + (SELECT count(*) FROM " + dataTable() + " WHERE "
+            + sql::quoteIdentifier(m_schema.fields[m_keyFields[0]].name) + " IS NULL)";
+    }
+    auto count = statement(text);
+    if (!count)
+        return std::nullopt;
+    for (size_t i = 0; i < binds.size(); ++i)
+        count->bind(static_cast<int>(i + 1), binds[i]);
+    if (count->step() != sql::Statement::Step::Row) {
+        fail("read order");
+        return std::nullopt;
+    }
+    const int64_t index = count->column(0).integer();
+    m_anchors.push_front(Anchor {index, key, prefix, upper});
+    if (m_anchors.size() > AnchorsKept)
+        m_anchors.pop_back();
+    return index;
+}
+
+} // namespace host::data
