@@ -171,7 +171,11 @@ bool TableCounts::readCounts(const Source& source, const std::string& select,
     auto& connection = m_workspace->connection();
     std::string local = select;
     if (source.onServer) {
-        // The server counts; its one row comes back into a table of the workspace.
+        // The server counts; its one row comes back into a table of the workspace. Our
+        // sound-alike codes are the one function of ours it can be given.
+        if (select.find("velta_soundex(") != std::string::npos)
+            (void)m_workspace->provideServerFunction(
+                source.file, "velta_soundex", soundexServerFunction());
         auto dialect = m_workspace->serverDialect(source.file, select);
         if (!dialect) {
             error = workspaceError("The server can't count this condition as Velta would.");
@@ -240,8 +244,8 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
         std::vector<int64_t> kept(2);
         if (!planStage(analysis, 0, source.rows, stage, error)
             || !readCounts(source,
-                "SELECT (SELECT count(*) FROM (" + stage.select + ")), (SELECT count(*) FROM "
-                    + source.rows + ")",
+                "SELECT (SELECT count(*) FROM (" + stage.select
+                    + ") AS kept), (SELECT count(*) FROM " + source.rows + ")",
                 stage.parameters, kept, error))
             return finish(false);
         report(KeptRows {kept[0], kept[1], false, false});
@@ -267,13 +271,13 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
         runs += std::string(run > 0 ? " OR " : "") + "(_rowid_ >= " + std::to_string(from)
             + " AND _rowid_ < " + std::to_string(from + runLength) + ")";
     }
-    const std::string sampled = "(SELECT * FROM " + source.rows + " WHERE " + runs + ")";
+    const std::string sampled = "(SELECT * FROM " + source.rows + " WHERE " + runs + ") AS sampled";
     StagePlan stage;
     std::vector<int64_t> sample(2);
     if (!planStage(analysis, 0, sampled, stage, error)
         || !readCounts(source,
-            "SELECT (SELECT count(*) FROM (" + stage.select + ")), (SELECT count(*) FROM " + sampled
-                + ")",
+            "SELECT (SELECT count(*) FROM (" + stage.select + ") AS kept), (SELECT count(*) FROM "
+                + sampled + ")",
             stage.parameters, sample, error))
         return finish(false);
     const double share
@@ -336,7 +340,7 @@ bool TableCounts::valuesStartingWith(std::string_view table, std::string_view fi
     // has one; the most frequent values first.
     const std::string select = "SELECT " + column + ", count(*) FROM (SELECT " + column + " FROM "
         + source.rows + " WHERE " + range + " AND " + column + " <> '' LIMIT "
-        + std::to_string(SuggestionRows) + ") GROUP BY 1 ORDER BY 2 DESC, 1 LIMIT "
+        + std::to_string(SuggestionRows) + ") AS typed GROUP BY 1 ORDER BY 2 DESC, 1 LIMIT "
         + std::to_string(limit);
     std::string local = select;
     auto& connection = m_workspace->connection();

@@ -52,7 +52,7 @@ public:
         std::function<void(const std::string&)> take);
     void closeSuggestions();
     /// The field the list stands under; null while none is shown.
-    const Field* suggestionField() const { return m_suggestionField; }
+    Field* suggestionField() const { return m_suggestionField; }
     const std::vector<std::string>& suggestions() const { return m_suggestions; }
     /// The item Down and Up have moved to (1-based); 0 for none.
     int highlighted() const { return m_highlighted; }
