@@ -219,7 +219,7 @@ void Transcript::assist(const Assistant& assistant)
     const auto& suggestions = assistant.suggestions();
     for (std::size_t i = 0; i < suggestions.size(); ++i) {
         const bool moved = static_cast<int>(i + 1) == assistant.highlighted();
-        values += (i > 0 ? ", " : "") + std::string(moved ? "[" : "") + suggestions[i]
+        values += (i > 0 ? " | " : "") + std::string(moved ? "[" : "") + suggestions[i]
             + (moved ? "]" : "");
     }
     m_out << "assist " << quote("suggested: " + values) << '\n';

@@ -57,7 +57,7 @@ public:
     /// `active "NAME"`: the object that has the focus; "" for none.
     void active(const Control* object);
     /// `assist "LINE"` for each line of the assistant's section, then, while values are
-    /// suggested, `assist "suggested: A, [B], C"` with the item moved to in brackets.
+    /// suggested, `assist "suggested: A | [B] | C"` with the item moved to in brackets.
     void assist(const Assistant& assistant);
     void flush();
 
