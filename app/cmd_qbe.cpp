@@ -1,6 +1,6 @@
 // velta qbe: runs a QBE text, or the query that the main form's Query button composes
-// from a saved selection, and writes the answer as CSV or XLSX, to standard output or a
-// file.
+// from a saved selection, and writes the answer as CSV or XLSX, or prints its report to
+// PDF, to standard output or a file.
 #include "app/host_options.h"
 #include "app/standard_output.h"
 #include "host/data/cursor/tcursor.h"
@@ -9,9 +9,14 @@
 #include "host/report/csv.h"
 #include "host/report/table_export.h"
 #include "host/ui/script.h"
+#include "query/answer_report.h"
 #include "query/included_rows.h"
 #include "query/query_composer.h"
 #include "query/working_table_schemas.h"
+
+#ifdef VELTA_WITH_QT
+#include "host/qt/pdf_print.h"
+#endif
 
 #include <fstream>
 #include <iostream>
@@ -33,25 +38,61 @@ struct QbeOptions {
     std::string output; // empty: standard output
 };
 
-/// Writes the answer to standard output or the output file; the reason in `error`.
-bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor, std::string& error)
+/// What a run wrote: the query that wrote the answer, and a cursor on the answer.
+struct Answer {
+    host::data::Session& session;
+    const host::qbe::Query& query;
+    host::data::TCursor& cursor;
+};
+
+/// The report of the answer printed to the PDF file `file`, as the report window prints it.
+bool printAnswer(const QbeOptions& options, const Answer& answer, const std::filesystem::path& file,
+    std::string& error)
 {
+#ifdef VELTA_WITH_QT
+    host::report::Report report(answer.session, nullptr);
+    if (!query::loadAnswerReport(report, options.answer)) {
+        error = "cannot load the report :VELTA:VELTARP: " + report.lastError();
+        return false;
+    }
+    return host::qt::printReportToPdf(report, file.string(), error,
+        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); });
+#else
+    (void)options, (void)answer, (void)file;
+    error = "PDF needs the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
+    return false;
+#endif
+}
+
+/// Writes the answer to the file `file`, whole or not at all; the reason in `error`.
+bool writeAnswerFile(const QbeOptions& options, const Answer& answer,
+    const std::filesystem::path& file, std::string& error)
+{
+    if (options.format == "pdf")
+        return printAnswer(options, answer, file, error);
     const auto format = options.format == "xlsx" ? host::report::ExportFormat::Xlsx
                                                  : host::report::ExportFormat::Csv;
+    return host::report::exportTable(answer.cursor, format, file, {}, error);
+}
+
+/// Writes the answer to standard output or the output file; the reason in `error`.
+bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
+{
     if (!options.output.empty())
-        return host::report::exportTable(cursor, format, options.output, {}, error);
+        return writeAnswerFile(options, answer, options.output, error);
     std::string reason;
-    if (format == host::report::ExportFormat::Csv) {
-        if (host::report::writeCsv(cursor, std::cout) && flushStandardOutput(reason))
+    if (options.format == "csv") {
+        if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + answer.cursor.lastError()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
-    // A workbook is a zip file, which is written to a file first.
+    // A workbook is a zip file and a PDF file ends in its index: each is written to a
+    // file first.
     const std::filesystem::path file = std::filesystem::temp_directory_path()
-        / ("velta-qbe-" + std::to_string(getpid()) + ".xlsx");
-    bool ok = host::report::exportTable(cursor, format, file, {}, error);
+        / ("velta-qbe-" + std::to_string(getpid()) + "." + options.format);
+    bool ok = writeAnswerFile(options, answer, file, error);
     if (ok) {
         std::ifstream in(file, std::ios::binary);
         std::cout << in.rdbuf();
@@ -183,9 +224,9 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    if (options.format == "xlsx" && options.output.empty() && isatty(STDOUT_FILENO)) {
-        std::cerr << "velta qbe: an XLSX answer goes to a file: give --output FILE or redirect "
-                     "standard output\n";
+    if (options.format != "csv" && options.output.empty() && isatty(STDOUT_FILENO)) {
+        std::cerr << "velta qbe: an " << (options.format == "pdf" ? "PDF" : "XLSX")
+                  << " answer goes to a file: give --output FILE or redirect standard output\n";
         return 2;
     }
     if (options.file.empty() == options.selection.empty()) {
@@ -223,7 +264,7 @@ int runQbe(const QbeOptions& options)
                   << cursor.lastError() << "\n";
         return 1;
     }
-    if (!writeAnswer(options, cursor, error)) {
+    if (!writeAnswer(options, {session, query, cursor}, error)) {
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
@@ -235,8 +276,9 @@ int runQbe(const QbeOptions& options)
 void addQbeCommand(CLI::App& app, CommandContext& context)
 {
     auto options = std::make_shared<QbeOptions>();
-    CLI::App* command
-        = app.add_subcommand("qbe", "Run a QBE query text and write the answer as CSV or XLSX");
+    CLI::App* command = app.add_subcommand("qbe",
+        "Run a QBE query text and write the answer as CSV or XLSX, or "
+        "print its report to PDF");
     auto* file
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command
@@ -245,14 +287,16 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
             "rows, the links and the joins")
         ->type_name("FILE")
         ->excludes(file);
-    options->host.addTo(*command, "wp");
+    options->host.addTo(*command);
     command
         ->add_option("--answer", options->answer,
             "The answer table: a file path, or an alias path such as :PRIV:ANSWER.DB")
         ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--format", options->format, "csv or xlsx")
-        ->check(CLI::IsMember({"csv", "xlsx"}))
+    command
+        ->add_option(
+            "--format", options->format, "csv, xlsx, or pdf: the pages the report window prints")
+        ->check(CLI::IsMember({"csv", "xlsx", "pdf"}))
         ->capture_default_str();
     command->add_option("-o,--output", options->output,
         "The file to write the answer to (default: standard output)");
