@@ -1,7 +1,7 @@
 // velta qbe: runs a QBE text, or the query that the main form's Query button composes
 // from a saved selection (or the rows behind one of its answer's rows), and writes the
-// answer as CSV or XLSX, or a chart of it as PNG or SVG, to standard output or a file;
-// with --about, how the answer was computed.
+// answer as CSV or XLSX, prints its report to PDF, or draws a chart of it as PNG or SVG,
+// to standard output or a file; with --about, how the answer was computed.
 #include "app/host_options.h"
 #include "app/standard_output.h"
 #include "host/base/text.h"
@@ -13,6 +13,7 @@
 #include "host/report/drill.h"
 #include "host/report/table_export.h"
 #include "host/ui/script.h"
+#include "query/answer_report.h"
 #include "query/included_rows.h"
 #include "query/selection_query.h"
 
@@ -47,26 +48,63 @@ struct QbeOptions {
     std::vector<std::string> groupBy;
 };
 
-/// Writes the answer to standard output or the output file; the reason in `error`.
-bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor,
-    const host::report::ExportExtras& extras, std::string& error)
+/// What a run wrote: the query that wrote the answer, a cursor on the answer, and what
+/// the answer's About block and groups say.
+struct Answer {
+    host::data::Session& session;
+    const host::qbe::Query& query;
+    host::data::TCursor& cursor;
+    const host::report::ExportExtras& extras;
+};
+
+/// The report of the answer printed to the PDF file `file`, as the report window prints it.
+bool printAnswer(const QbeOptions& options, const Answer& answer, const std::filesystem::path& file,
+    std::string& error)
 {
+#ifdef VELTA_WITH_QT
+    host::report::Report report(answer.session, nullptr);
+    if (!query::loadAnswerReport(report, options.answer)) {
+        error = "cannot load the report :VELTA:VELTARP: " + report.lastError();
+        return false;
+    }
+    return host::qt::printReportToPdf(report, file.string(), error,
+        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); });
+#else
+    (void)options, (void)answer, (void)file;
+    error = "PDF needs the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
+    return false;
+#endif
+}
+
+/// Writes the answer to the file `file`, whole or not at all; the reason in `error`.
+bool writeAnswerFile(const QbeOptions& options, const Answer& answer,
+    const std::filesystem::path& file, std::string& error)
+{
+    if (options.format == "pdf")
+        return printAnswer(options, answer, file, error);
     const auto format = options.format == "xlsx" ? host::report::ExportFormat::Xlsx
                                                  : host::report::ExportFormat::Csv;
+    return host::report::exportTable(answer.cursor, format, file, {}, error, answer.extras);
+}
+
+/// Writes the answer to standard output or the output file; the reason in `error`.
+bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
+{
     if (!options.output.empty())
-        return host::report::exportTable(cursor, format, options.output, {}, error, extras);
+        return writeAnswerFile(options, answer, options.output, error);
     std::string reason;
-    if (format == host::report::ExportFormat::Csv) {
-        if (host::report::writeCsv(cursor, std::cout) && flushStandardOutput(reason))
+    if (options.format == "csv") {
+        if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + answer.cursor.lastError()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
-    // A workbook is a zip file, which is written to a file first.
+    // A workbook is a zip file and a PDF file ends in its index: each is written to a
+    // file first.
     const std::filesystem::path file = std::filesystem::temp_directory_path()
-        / ("velta-qbe-" + std::to_string(getpid()) + ".xlsx");
-    bool ok = host::report::exportTable(cursor, format, file, {}, error, extras);
+        / ("velta-qbe-" + std::to_string(getpid()) + "." + options.format);
+    bool ok = writeAnswerFile(options, answer, file, error);
     if (ok) {
         std::ifstream in(file, std::ios::binary);
         std::cout << in.rdbuf();
@@ -174,7 +212,7 @@ bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
 #ifdef VELTA_WITH_QT
     return host::qt::writeChartFile(data, options.output, error);
 #else
-    error = "this Velta was built without Qt and draws no charts";
+    error = "charts need the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
     return false;
 #endif
 }
@@ -199,9 +237,9 @@ bool writeAbout(const QbeOptions& options, const std::vector<host::report::About
 /// Checks the options that go together; 0 when they fit, else the exit status.
 int checkOptions(const QbeOptions& options)
 {
-    if (options.format == "xlsx" && options.output.empty() && isatty(STDOUT_FILENO)) {
-        std::cerr << "velta qbe: an XLSX answer goes to a file: give --output FILE or redirect "
-                     "standard output\n";
+    if (options.format != "csv" && options.output.empty() && isatty(STDOUT_FILENO)) {
+        std::cerr << "velta qbe: an " << (options.format == "pdf" ? "PDF" : "XLSX")
+                  << " answer goes to a file: give --output FILE or redirect standard output\n";
         return 2;
     }
     if (options.file.empty() == options.selection.empty()) {
@@ -223,7 +261,7 @@ int checkOptions(const QbeOptions& options)
         }
     }
     if (!options.groupBy.empty() && options.format == "csv") {
-        std::cerr << "velta qbe: --group-by prints group totals: give --format xlsx\n";
+        std::cerr << "velta qbe: --group-by prints group totals: give --format pdf or xlsx\n";
         return 2;
     }
     return 0;
@@ -240,6 +278,8 @@ bool prepareQuery(const QbeOptions& options, host::report::AnswerContext& answer
         }
         answer.workingSet = query::workingSetName(options.host.aliases());
         answer.fields = host::report::answerFieldsOfText(answer.queryText);
+        host::data::Session session(options.host.aliases());
+        query::readFieldTypes(session, answer.fields);
         return true;
     }
     auto selection = readSelection(options);
@@ -303,8 +343,9 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    const bool written = options.chart.empty() ? writeAnswer(options, cursor, extras, error)
-                                               : writeChart(options, cursor, context, error);
+    const bool written = options.chart.empty()
+        ? writeAnswer(options, {session, query, cursor, extras}, error)
+        : writeChart(options, cursor, context, error);
     if (!written) {
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
@@ -317,8 +358,9 @@ int runQbe(const QbeOptions& options)
 void addQbeCommand(CLI::App& app, CommandContext& context)
 {
     auto options = std::make_shared<QbeOptions>();
-    CLI::App* command
-        = app.add_subcommand("qbe", "Run a QBE query text and write the answer as CSV or XLSX");
+    CLI::App* command = app.add_subcommand("qbe",
+        "Run a QBE query text and write the answer as CSV or XLSX, or "
+        "print its report to PDF");
     auto* file
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command
@@ -327,17 +369,19 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
             "rows, the links and the joins")
         ->type_name("FILE")
         ->excludes(file);
-    options->host.addTo(*command, "wp");
+    options->host.addTo(*command);
     command
         ->add_option("--answer", options->answer,
             "The answer table: a file path, or an alias path such as :PRIV:ANSWER.DB")
         ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--format", options->format, "csv or xlsx")
-        ->check(CLI::IsMember({"csv", "xlsx"}))
+    command
+        ->add_option(
+            "--format", options->format, "csv, xlsx, or pdf: the pages the report window prints")
+        ->check(CLI::IsMember({"csv", "xlsx", "pdf"}))
         ->capture_default_str();
     command->add_option("-o,--output", options->output,
-        "The file to write the answer (or the chart) to (default: standard output)");
+        "The file to write the answer to (default: standard output)");
     std::vector<std::string> kinds {"saved"};
     for (const auto kind : host::report::chartKinds())
         kinds.emplace_back(host::report::chartKindName(kind));

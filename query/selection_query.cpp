@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace query {
 
@@ -67,6 +68,23 @@ std::vector<SelectionRow> selectionRows(const std::vector<host::report::AnswerFi
     return rows;
 }
 
+void readFieldTypes(host::data::Session& session, std::vector<host::report::AnswerField>& fields)
+{
+    std::map<std::string, std::vector<host::data::FieldDef>> schemas;
+    for (auto& field : fields) {
+        auto [found, added] = schemas.try_emplace(field.table);
+        if (added) {
+            host::data::TCursor cursor(session);
+            if (cursor.open(":WORK:" + field.table))
+                found->second = cursor.schema().fields;
+        }
+        for (const auto& def : found->second) {
+            if (def.name == field.field)
+                field.type = def.type;
+        }
+    }
+}
+
 std::string workingSetName(const host::data::Aliases& aliases)
 {
     if (aliases.workServer)
@@ -111,6 +129,8 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
     }
     answer.workingSet = workingSetName(aliases);
     answer.fields = answerFields(rows);
+    host::data::Session session(aliases);
+    readFieldTypes(session, answer.fields);
     answer.joins.clear();
     for (const auto& entry : composer.linkEntries())
         answer.joins.push_back(

@@ -29,6 +29,10 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
 std::vector<host::report::AnswerField> answerFields(const std::vector<SelectionRow>& rows);
 std::vector<SelectionRow> selectionRows(const std::vector<host::report::AnswerField>& fields);
 
+/// Gives each field the type its table in the working set has for it (left as it is
+/// where the table or the field is not there).
+void readFieldTypes(host::data::Session& session, std::vector<host::report::AnswerField>& fields);
+
 /// How the working set is shown: the directory, or the server as the user named it.
 std::string workingSetName(const host::data::Aliases& aliases);
 

@@ -5,7 +5,6 @@
 #include "host/report/text_wrap.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace host::report {
 
@@ -99,34 +98,41 @@ std::vector<AnswerField> answerFieldsOfText(std::string_view text)
     return fields;
 }
 
-std::string timeNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 std::vector<AboutLine> aboutLines(const AnswerContext& answer, int64_t rows)
 {
     std::vector<AboutLine> lines;
     lines.push_back({"Working set", answer.workingSet});
     lines.push_back({"Time", answer.time});
     lines.push_back({"Tables and fields", tablesAndFields(answer.fields)});
+    std::vector<std::string> groups; // the fields a summary groups by
+    for (const auto& field : answer.fields) {
+        if (roleOf(field) == FieldRole::Group
+            && std::find(groups.begin(), groups.end(), field.field) == groups.end())
+            groups.push_back(field.field);
+    }
     std::vector<AboutLine> summaries;
     bool conditions = false;
     for (const auto& field : answer.fields) {
         if (field.filter.find_first_not_of(' ') == std::string::npos)
             continue;
-        const auto meaning = host::qbe::readFilter(field.field, field.filter);
-        if (meaning.words.empty())
+        const FieldRole role = roleOf(field);
+        std::vector<std::string> others;
+        for (const auto& group : groups) {
+            if (role != FieldRole::Group || group != field.field)
+                others.push_back(group);
+        }
+        const auto meaning
+            = host::qbe::describeFilter(field.filter, {field.field, field.type, 255}, others);
+        std::string words = meaning.errorWords.empty() ? meaning.words : meaning.errorWords;
+        // A summary's words name their field themselves ("count of AlbumId per Name").
+        if (role != FieldRole::Group && words.rfind(field.field + " ", 0) == 0)
+            words.erase(0, field.field.size() + 1);
+        if (words.empty())
             continue; // a check mark alone
         AboutLine line {
-            "Condition", fieldName(field) + ": " + field.filter + " \xE2\x80\x94 " + meaning.words};
-        if (meaning.summary != host::qbe::Summary::None || meaning.calculation) {
-            line.label = meaning.calculation ? "Calculation" : "Summary";
+            "Condition", fieldName(field) + ": " + field.filter + " \xE2\x80\x94 " + words};
+        if (role != FieldRole::Group) {
+            line.label = role == FieldRole::Calculation ? "Calculation" : "Summary";
             summaries.push_back(std::move(line));
         } else {
             lines.push_back(std::move(line));

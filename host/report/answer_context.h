@@ -4,6 +4,7 @@
 // can say how the answer was computed and ask again for the rows behind a total.
 #pragma once
 
+#include "host/data/values/field.h"
 #include "host/report/chart.h"
 
 #include <optional>
@@ -12,11 +13,13 @@
 
 namespace host::report {
 
-/// One included field: its table's catalogue name ("ARTIST.DB"), the field, the filter.
+/// One included field: its table's catalogue name ("ARTIST.DB"), the field, the filter,
+/// and the field's type where it is known (the filter is read in words by it).
 struct AnswerField {
     std::string table;
     std::string field;
     std::string filter;
+    data::FieldType type = data::FieldType::Alpha;
 
     friend bool operator==(const AnswerField&, const AnswerField&) = default;
 };
@@ -40,6 +43,14 @@ struct AnswerContext {
     /// the selection (not so for the chart of a drill-down's answer).
     bool selectionChart = false;
 };
+
+/// What an included field's filter makes of it in the answer.
+enum class FieldRole {
+    Group, // a column of its own values, which the summaries group by
+    Summary, // "calc count", "calc sum, > 100": a total over each group
+    Calculation, // "calc _a * _b": a column calculated from each row
+};
+FieldRole roleOf(const AnswerField& field);
 
 /// The local time now, as AnswerContext::time gives it.
 std::string timeNow();

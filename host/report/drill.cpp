@@ -2,30 +2,14 @@
 #include "host/report/drill.h"
 
 #include "host/base/text.h"
-#include "host/qbe/condition_words.h"
 
 #include <algorithm>
 
 namespace host::report {
 
-namespace {
-
-struct FieldRole {
-    bool summary = false;
-    bool calculation = false;
-};
-
-FieldRole roleOf(const AnswerField& field)
-{
-    const auto meaning = host::qbe::readFilter(field.field, field.filter);
-    return {meaning.summary != host::qbe::Summary::None, meaning.calculation};
-}
-
-} // namespace
-
 bool isSummary(const AnswerField& field)
 {
-    return roleOf(field).summary;
+    return roleOf(field) == FieldRole::Summary;
 }
 
 bool hasSummaries(const std::vector<AnswerField>& fields)
@@ -38,12 +22,10 @@ std::vector<std::size_t> answerColumns(const std::vector<AnswerField>& fields)
     std::vector<std::size_t> columns;
     std::size_t next = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const FieldRole role = roleOf(fields[i]);
         std::size_t column = next;
-        if (!role.summary && !role.calculation) {
+        if (roleOf(fields[i]) == FieldRole::Group) {
             for (std::size_t j = 0; j < i; ++j) {
-                const FieldRole earlier = roleOf(fields[j]);
-                if (!earlier.summary && !earlier.calculation && fields[j].table == fields[i].table
+                if (roleOf(fields[j]) == FieldRole::Group && fields[j].table == fields[i].table
                     && fields[j].field == fields[i].field) {
                     column = columns[j];
                     break;
@@ -63,8 +45,7 @@ std::vector<GroupValue> groupValuesOf(
     const auto columns = answerColumns(fields);
     std::vector<GroupValue> values;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const FieldRole role = roleOf(fields[i]);
-        if (role.summary || role.calculation || columns[i] >= row.size())
+        if (roleOf(fields[i]) != FieldRole::Group || columns[i] >= row.size())
             continue;
         const auto same = [&](const GroupValue& value) {
             return value.table == fields[i].table && value.field == fields[i].field;
@@ -81,9 +62,9 @@ std::vector<AnswerField> drilledFields(
     std::vector<AnswerField> drilled;
     for (AnswerField field : fields) {
         const FieldRole role = roleOf(field);
-        if (role.summary) {
+        if (role == FieldRole::Summary) {
             field.filter.clear();
-        } else if (!role.calculation) {
+        } else if (role == FieldRole::Group) {
             for (const auto& value : values) {
                 if (value.table == field.table && value.field == field.field)
                     field.filter = equalityFilter(value.value);

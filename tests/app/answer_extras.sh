@@ -102,8 +102,8 @@ about = [[c.value for c in row] for row in book["About"].iter_rows()]
 labels = [row[0] for row in about]
 assert about[0][0] == "About this answer", about[0]
 conditions = [row[1] for row in about if row[0] == "Condition"]
-assert len(conditions) == 2 and "BillingCountry is not equal to" in conditions[0] \
-    and "Total is greater than" in conditions[1], conditions
+assert len(conditions) == 2 and "BillingCountry is not Canada" in conditions[0] \
+    and "Total greater than 1" in conditions[1], conditions
 assert "Query text" in labels and any("check <>Canada" in (row[1] or "") for row in about), about
 PY
 

@@ -85,12 +85,11 @@ TEST(AboutAnswer, NamesEveryConditionTheJoinsTheSummariesAndTheRows)
         "Working set: /data/shop\n"
         "Time: 2027-01-04 10:00:00\n"
         "Tables and fields: ARTIST.DB: Name; ALBUM.DB: Title, AlbumId\n"
-        "Condition: ARTIST.DB Name: A.. \xE2\x80\x94 Name starts with \"A\" (any case)\n"
-        "Condition: ALBUM.DB Title: <>Intro, not blank \xE2\x80\x94 Title is not equal to "
-        "\"Intro\", and is not blank\n"
+        "Condition: ARTIST.DB Name: A.. \xE2\x80\x94 Name starts with A\n"
+        "Condition: ALBUM.DB Title: <>Intro, not blank \xE2\x80\x94 Title is not Intro (blanks "
+        "are kept by <>) and is not blank\n"
         "Join: ALBUM.DB ArtistId = ARTIST.DB ArtistId\n"
-        "Summary: ALBUM.DB AlbumId: calc count \xE2\x80\x94 the count of AlbumId for each group "
-        "of the other fields\n"
+        "Summary: ALBUM.DB AlbumId: calc count \xE2\x80\x94 count of AlbumId per Name, Title\n"
         "Rows: 12\n");
 
     // A written query's fields come from its cells.
