@@ -1,9 +1,9 @@
 // The Query button: composes the query text from the selection, has the QBE engine
 // execute it into the private answer table, and shows the answer through the report.
 #include "host/qbe/query.h"
-#include "host/report/report.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
+#include "query/answer_report.h"
 #include "query/names.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
@@ -46,16 +46,10 @@ void VeltaForm::runQuery()
     }
 
     host::report::Report report(session(), &runtime().reportViewer());
-    if (!report.load(ReportLayout)) {
+    if (!loadAnswerReport(report, ReportTableName)) {
         msgStop("Report Error", "Unable to load the Velta Report");
         return;
     }
-    if (auto* frame = report.object("GTF")) {
-        frame->setColor(host::report::colors::White);
-        frame->setTableName(ReportTableName);
-    }
-    if (auto* header = report.object("GTFHeader"))
-        header->setColor(host::report::colors::Gray);
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");

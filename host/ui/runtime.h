@@ -4,6 +4,7 @@
 // script follow the same rules.
 #pragma once
 
+#include "host/report/chart.h"
 #include "host/ui/assistant.h"
 #include "host/ui/driver.h"
 #include "host/ui/form.h"
@@ -22,8 +23,9 @@ namespace host::data {
 class Session;
 }
 namespace host::report {
+class AnswerDrill;
 class ReportViewer;
-}
+} // namespace host::report
 
 namespace host::ui {
 
@@ -40,6 +42,18 @@ public:
     Driver& driver() const { return m_driver; }
     /// Where reports run: it hands them to the driver, which shows them.
     host::report::ReportViewer& reportViewer();
+
+    /// The chart chosen for the main form's answer: the report window shows and prints
+    /// it, the Selection menu saves it with the selection and opening one restores it.
+    const std::optional<host::report::ChartSpec>& answerChart() const { return m_answerChart; }
+    void setAnswerChart(std::optional<host::report::ChartSpec> chart)
+    {
+        m_answerChart = std::move(chart);
+    }
+    /// What asks again for the rows behind a row of an answer (the main form offers it
+    /// while it is open); null when nothing does.
+    host::report::AnswerDrill* answerDrill() const { return m_answerDrill; }
+    void setAnswerDrill(host::report::AnswerDrill* drill) { m_answerDrill = drill; }
 
     /// Loads a form module by name from :VELTA: and runs its open handlers. Null, with the
     /// reason in `error`, when the module is missing, not a form or not one of ours.
@@ -153,6 +167,8 @@ private:
     std::map<const Form*, std::function<void()>> m_assistHandlers;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
+    std::optional<host::report::ChartSpec> m_answerChart;
+    host::report::AnswerDrill* m_answerDrill = nullptr;
     std::unique_ptr<DriverWorkRunner> m_workRunner;
     int m_cancelsQueued = 0;
     // Last: its worker stops first when the runtime goes.

@@ -118,7 +118,7 @@ TEST_F(ReportTest, OpensOnTheFirstPageWithTheBandAndFrameInTheirColours)
     EXPECT_EQ(window->page().index(), window->pageCount() - 1);
 }
 
-TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeader)
+TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeaderAndSaysNoRowsMatch)
 {
     makeAnswer(0);
     ReportWindow* window = runReport();
@@ -127,8 +127,9 @@ TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeader)
     std::vector<std::string> texts;
     for (const auto& text : window->page().content().texts)
         texts.push_back(text.lines.front());
-    EXPECT_EQ(
-        texts, (std::vector<std::string> {"Velta Query", "Id", "Name", "Half", "Page 1 of 1"}));
+    EXPECT_EQ(texts,
+        (std::vector<std::string> {
+            "Velta Query", "Id", "Name", "Half", "No rows match.", "Page 1 of 1"}));
 }
 
 TEST_F(ReportTest, ButtonsGreyAtTheEndsAndThePageFieldTakesANumber)
