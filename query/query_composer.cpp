@@ -259,12 +259,13 @@ void QueryComposer::appendFieldBlock(const std::string& table, const std::string
         m_lineBreak = m_lineBreak || value->find_first_of("\r\n") != std::string::npos;
     m_text += ":WORK:" + table + " | " + field + " | ";
     m_text += CrLf;
+    const std::string check = m_keepDuplicates ? " | checkplus " : " | check ";
     if (element.empty())
-        m_text += " | check " + filter + " | ";
+        m_text += check + filter + " | ";
     else if (filter.empty())
-        m_text += " | check  _" + element + " | ";
+        m_text += check + " _" + element + " | ";
     else
-        m_text += " | check  _" + element + ", " + filter + " | ";
+        m_text += check + " _" + element + ", " + filter + " | ";
     m_text += CrLf;
     m_text += CrLf;
 }

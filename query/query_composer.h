@@ -52,6 +52,11 @@ public:
     /// Closes the three cursors (the form closes).
     void release();
 
+    /// Makes the fields' check marks keep duplicate rows (CheckPlus): the rows behind a
+    /// total, which a drill-down asks for, count each row. Off, the text is the Query
+    /// button's own.
+    void keepDuplicateRows(bool keep) { m_keepDuplicates = keep; }
+
     const std::vector<std::string>& uniqueTables() const { return m_uniqueTables; }
     const std::vector<LinkEntry>& linkEntries() const { return m_entries; }
 
@@ -79,6 +84,7 @@ private:
     std::vector<LinkEntry> m_entries;
     std::string m_text;
     bool m_lineBreak = false;
+    bool m_keepDuplicates = false;
     const ComposerHooks* m_hooks = nullptr;
 };
 

@@ -113,6 +113,7 @@ void VeltaForm::attachHandlers()
             return;
         setUpWorkingTables(*this);
         installSelectionMenu();
+        installAssistant();
     });
     on(EventKind::Close, [this](Event& e) {
         if (e.isPreFilter())
