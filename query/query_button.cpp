@@ -4,6 +4,7 @@
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
 #include "query/answer_report.h"
+#include "query/join_paths.h"
 #include "query/names.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
@@ -22,7 +23,10 @@ void VeltaForm::runQuery()
         if (!refused)
             refused = !action(host::ui::ActionId::DataPostRecord);
     };
-    if (!m_composer.compose(hooks) || refused)
+    // Tables linked to each other only through other catalogued tables are joined
+    // through them, where the text would otherwise be refused.
+    JoinPaths paths;
+    if (!composeJoined(m_composer, hooks, session(), paths) || refused)
         return;
     if (m_composer.includedRows() == 0) {
         msgInfo("Invalid Search List", "The included field list is empty.");
@@ -35,7 +39,15 @@ void VeltaForm::runQuery()
         // The box can't say which filter or which tables: the host's status line does.
         if (!m_composer.hasLineBreak())
             runtime().noteStatus(query.lastError().reason());
+        if (!paths.refusal.empty())
+            runtime().assistant().setLines({paths.refusal});
         return;
+    }
+    if (!paths.notes.empty()) {
+        std::string said;
+        for (const auto& note : paths.notes)
+            said += (said.empty() ? "" : "; ") + note;
+        message(said);
     }
     if (!query.executeQBE(AnswerTable)) {
         // The user stopped it: the previous answer stands, and no box is needed.
@@ -48,6 +60,8 @@ void VeltaForm::runQuery()
         runtime().noteStatus(query.lastError().reason());
         return;
     }
+
+    showAnswerNotes(paths.notes);
 
     host::report::Report report(session(), &runtime().reportViewer());
     if (!loadAnswerReport(report, ReportTableName)) {

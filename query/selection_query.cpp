@@ -5,6 +5,7 @@
 #include "host/data/server/server_location.h"
 #include "host/data/table.h"
 #include "query/included_rows.h"
+#include "query/join_paths.h"
 #include "query/working_table_schemas.h"
 
 #include <cstdlib>
@@ -115,7 +116,8 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
     cursor.close();
     QueryComposer composer(composing);
     composer.keepDuplicateRows(drilled);
-    if (!composer.compose(hooks)) {
+    JoinPaths paths;
+    if (!composeJoined(composer, hooks, composing, paths)) {
         error.clear();
         return false;
     }
