@@ -39,6 +39,9 @@ void VeltaForm::runQuery()
     host::qbe::Query query(session());
     if (m_composer.hasLineBreak() || !query.readFromString(m_composer.text())) {
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
+        // The box can't say which filter or which tables: the host's status line does.
+        if (!m_composer.hasLineBreak())
+            runtime().noteStatus(query.lastError().reason());
         if (!paths.refusal.empty())
             runtime().assistant().setLines({paths.refusal});
         return;
@@ -57,6 +60,7 @@ void VeltaForm::runQuery()
         }
         msgStop(
             "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
+        runtime().noteStatus(query.lastError().reason());
         return;
     }
 
