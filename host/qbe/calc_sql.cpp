@@ -101,10 +101,25 @@ std::string expressionSql(const Expression& expression, const std::vector<data::
     return binding == Binding::Primary ? sql : "(" + sql + ")";
 }
 
-std::string summarySql(const Calc& calc, const std::string& values, const data::FieldDef& type)
+std::string summarySql(const Calc& calc, const std::string& values, const data::FieldDef& type,
+    const std::string& perRow)
 {
     const std::string counted
         = typeClass(type.type) == TypeClass::Text ? "NULLIF(" + values + ", '')" : values;
+    if (!perRow.empty()) {
+        switch (calc.summary) {
+        case Summary::Count:
+            return "velta_count_per(" + perRow + ", " + counted + ")";
+        case Summary::Sum:
+            return "velta_round15(velta_sum_per(" + perRow + ", " + values + "))";
+        case Summary::Average:
+            return "velta_round15(velta_avg_per(" + perRow + ", " + values + "))";
+        case Summary::Min:
+        case Summary::Max:
+        case Summary::None:
+            break; // the lowest and the highest are the same however often a row repeats
+        }
+    }
     switch (calc.summary) {
     case Summary::Count:
         return calc.all ? "COUNT(" + counted + ")" : "COUNT(DISTINCT " + counted + ")";

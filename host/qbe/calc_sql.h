@@ -21,7 +21,9 @@ std::string expressionSql(const Expression& expression, const std::vector<data::
 /// The aggregate of the summary of `calc` over `values` (of type `type`): count
 /// counts each value once unless "all" is given, the other summaries take every value
 /// unless "unique" is given; blank values (an empty text too) count for nothing. Sums
-/// and averages have 15 significant digits.
-std::string summarySql(const Calc& calc, const std::string& values, const data::FieldDef& type);
+/// and averages have 15 significant digits. With `perRow` (the SQL of the row of the
+/// "per" table), each of that table's rows counts once, however often a join repeats it.
+std::string summarySql(const Calc& calc, const std::string& values, const data::FieldDef& type,
+    const std::string& perRow = {});
 
 } // namespace host::qbe

@@ -179,7 +179,31 @@ bool havingTerms(const Analysis& analysis, const std::vector<std::string>& aggre
     return true;
 }
 
+/// " FROM" and every image's rows under its alias.
+std::string fromClause(const Analysis& analysis, const std::vector<std::string>& tables)
+{
+    std::string from = " FROM ";
+    for (std::size_t i = 0; i < analysis.images.size(); ++i)
+        from += (i > 0 ? ", " : "") + tables.at(i) + " AS " + imageAlias(i);
+    return from;
+}
+
 } // namespace
+
+bool planJoinedRows(const Analysis& analysis, const std::vector<std::string>& tables,
+    std::size_t image, std::string& select, std::vector<Value>& parameters, QueryError& error)
+{
+    parameters.clear();
+    Parameters bound(parameters);
+    StatementPlanner rows(analysis, bound);
+    std::vector<std::string> alternatives;
+    if (!rows.plan(alternatives, error))
+        return false;
+    select = "SELECT count(*), count(DISTINCT " + imageAlias(image) + "._rowid_)"
+        + fromClause(analysis, tables) + " WHERE (" + joinTerms(alternatives, "OR") + ")";
+    bindInTextOrder(select, parameters);
+    return true;
+}
 
 bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
     QueryError& error, std::string_view foundRowCounter)
@@ -197,7 +221,8 @@ bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables,
     for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
         const AnswerColumn& column = analysis.columns[c];
         if (column.isSummary()) {
-            aggregates[c] = summarySql(*column.calc(), rows.value(c), rows.valueType(c));
+            aggregates[c] = summarySql(*column.calc(), rows.value(c), rows.valueType(c),
+                column.perImage ? imageAlias(*column.perImage) + "._rowid_" : std::string());
         } else {
             aggregates[c] = rows.value(c);
             groups.push_back(rows.value(c));
@@ -208,13 +233,7 @@ bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables,
         select += aggregates[c] + " AS " + quoteIdentifier(plan.columns.back());
         plan.answer.fields.push_back(column.def);
     }
-    select += " FROM ";
-    for (std::size_t i = 0; i < analysis.images.size(); ++i) {
-        if (i > 0)
-            select += ", ";
-        select += tables.at(i) + " AS " + imageAlias(i);
-    }
-    select += " WHERE (" + joinTerms(alternatives, "OR") + ")";
+    select += fromClause(analysis, tables) + " WHERE (" + joinTerms(alternatives, "OR") + ")";
     if (!foundRowCounter.empty()) {
         // The last condition, and on every image's rows: SQLite tests it once for each
         // row that met the others.

@@ -30,6 +30,13 @@ struct Plan {
 bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
     QueryError& error, std::string_view foundRowCounter = {});
 
+/// A SELECT of two counts over the rows the query's joins and conditions keep, before any
+/// group: all of them, and the distinct rows of `image` among them (how often the joins
+/// repeat that image's rows). Its parameters bound in text order.
+bool planJoinedRows(const Analysis& analysis, const std::vector<std::string>& tables,
+    std::size_t image, std::string& select, std::vector<data::Value>& parameters,
+    QueryError& error);
+
 /// What to copy of an image's table into a temporary one when the query has more tables
 /// than SQLite attaches: the fields it uses, and the rows that can meet its conditions.
 struct StagePlan {
