@@ -6,7 +6,7 @@
 #   titles and the categories;
 # - --drill: the rows behind one artist's count and one customer's sum, equal to SQL;
 # - --group-by with XLSX: each group's subtotal row and its outline level read back by
-#   openpyxl, equal to SQL's GROUP BY;
+#   openpyxl, equal to SQL's GROUP BY; with PDF, the subtotal lines pdftotext reads;
 # - --about: the block on standard error, in a file, and as the workbook's sheet "About",
 #   naming every condition.
 set -euo pipefail
@@ -106,6 +106,24 @@ assert len(conditions) == 2 and "BillingCountry is not Canada" in conditions[0] 
     and "Total greater than 1" in conditions[1], conditions
 assert "Query text" in labels and any("check <>Canada" in (row[1] or "") for row in about), about
 PY
+
+# Group totals in the printed report: each group's subtotal line in the PDF's text, then
+# the About block naming both conditions, and a chart page when one is asked for.
+sed 's/"InvoiceId"/"BillingCity"}, {"table": "INVOICE.DB", "field": "InvoiceId"/' sales.vsel \
+    >cities.vsel
+qbe --selection cities.vsel --group-by BillingCountry --chart bar --chart-x BillingCountry \
+    --chart-y Total --format pdf -o sales.pdf 2>/dev/null || fail "the grouped PDF"
+pdftotext -layout sales.pdf sales.txt
+sed -n 's/^ *Total \(.*\): \([0-9]*\) rows\{0,1\} *\([0-9.]*\)$/\1,\2,\3/p' sales.txt >groups.pdf
+awk -F, '{ gsub(/"/, ""); printf "%s,%s,%.2f\n", $1, $2, $3 }' groups.sql >groups.expected
+cmp -s groups.pdf groups.expected \
+    || fail "the PDF's subtotals: $(head -3 groups.pdf) against SQL $(head -3 groups.expected)"
+grep -q "Grand total: $(awk -F, '{ n += $2 } END { print n }' groups.sql) rows" sales.txt \
+    || fail "the PDF's grand total"
+grep -q 'About this answer' sales.txt || fail "no About block in the PDF"
+grep -q 'Condition .*BillingCountry: <>Canada' sales.txt || fail "the PDF's first condition"
+grep -q 'Condition .*Total: >1' sales.txt || fail "the PDF's second condition"
+grep -q 'Chart: Total by BillingCountry' sales.txt || fail "no chart page in the PDF"
 
 # --about: to standard error without touching the CSV, or to a file.
 qbe --selection sales.vsel --about >sales.csv 2>about.txt
