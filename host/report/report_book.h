@@ -7,6 +7,7 @@
 #include "host/report/about.h"
 #include "host/report/chart.h"
 #include "host/report/page_source.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
