@@ -3,8 +3,11 @@
 #include "host/qbe/query.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
+#include "query/answer_drill.h"
 #include "query/answer_report.h"
+#include "query/included_rows.h"
 #include "query/names.h"
+#include "query/selection_query.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
 
@@ -34,6 +37,7 @@ void VeltaForm::runQuery()
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
         return;
     }
+    const std::string ranAt = host::report::timeNow();
     if (!query.executeQBE(AnswerTable)) {
         // The user stopped it: the previous answer stands, and no box is needed.
         if (query.lastError().code == host::qbe::ErrorCode::Cancelled) {
@@ -50,6 +54,13 @@ void VeltaForm::runQuery()
         msgStop("Report Error", "Unable to load the Velta Report");
         return;
     }
+    // What made the answer, for its About block, its chart and drill-down.
+    const auto included = readIncludedRows(session());
+    auto answer = answerContextOf(session(),
+        answerFields(included.value_or(std::vector<SelectionRow> {})), m_composer, ranAt);
+    answer.chart = runtime().answerChart();
+    answer.selectionChart = true;
+    report.setAnswer(std::move(answer));
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");

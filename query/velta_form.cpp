@@ -56,6 +56,7 @@ constexpr Hint Hints[] = {
 VeltaForm::VeltaForm(host::ui::Runtime& runtime)
     : Form(runtime, "VELTA", "Velta Querying", 11340, 5760)
     , m_composer(runtime.session())
+    , m_drill(runtime.session())
 {
     buildDesign();
     attachHandlers();
@@ -112,12 +113,15 @@ void VeltaForm::attachHandlers()
             return;
         setUpWorkingTables(*this);
         installSelectionMenu();
+        runtime().setAnswerDrill(&m_drill);
     });
     on(EventKind::Close, [this](Event& e) {
         if (e.isPreFilter())
             return;
         saveLastSelection();
         m_composer.release();
+        if (runtime().answerDrill() == &m_drill)
+            runtime().setAnswerDrill(nullptr);
     });
     common::installFormKeyHandler(*this, [this](KeyEvent& e) { showHelp(e, ThisFormName, true); });
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/ui/form.h"
+#include "query/answer_drill.h"
 #include "query/query_composer.h"
 
 #include <filesystem>
@@ -75,6 +76,8 @@ private:
     /// The catalogue name of the chosen table; blank when none could be found.
     std::string m_currentTableName;
     QueryComposer m_composer;
+    /// Offered to the report window while the form is open.
+    AnswerDrillDown m_drill;
 };
 
 } // namespace query

@@ -1,12 +1,16 @@
 // The report window's toolbar, keys, dialogs and its place in the application window.
 #include "host/qt/report_window.h"
 
+#include "host/qt/chart_view.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_paint.h"
+#include "host/report/about.h"
 #include "host/report/csv.h"
+#include "host/report/drill.h"
 #include "host/report/table_export.h"
+#include "host/ui/runtime.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,13 +24,17 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -102,7 +110,7 @@ QString& exportDirectory()
 
 } // namespace
 
-ReportPage::ReportPage(host::report::ReportPages& pages, QWidget* parent)
+ReportPage::ReportPage(host::report::PageSource& pages, QWidget* parent)
     : QWidget(parent)
     , m_pages(pages)
 {
@@ -120,6 +128,14 @@ void ReportPage::showPage(int64_t index)
     update();
 }
 
+void ReportPage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (onDoubleClick && event->button() == Qt::LeftButton)
+        onDoubleClick(
+            m_index, static_cast<int>(event->position().y() * TwipsPerInch / logicalDpiY()));
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void ReportPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -133,8 +149,18 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     : QWidget(parent)
     , m_report(report)
     , m_pages(m_report, m_measure)
+    , m_book(m_pages, m_measure)
 {
     m_readable = m_pages.open();
+    updateAbout();
+    if (m_readable && m_report.answer() && m_report.answer()->chart) {
+        host::data::TCursor cursor(m_report.session());
+        host::report::ChartData chart;
+        std::string error;
+        if (cursor.open(m_pages.frame()->tableName())
+            && host::report::chartData(cursor, *m_report.answer()->chart, chart, error))
+            m_book.setChart(std::move(chart));
+    }
     setWindowTitle(QString::fromStdString(m_report.page().title));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -166,12 +192,23 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     tools->addAction(QStringLiteral("Export PDF..."), this, [this] { exportPdf(); });
     tools->addAction(QStringLiteral("Export CSV..."), this, [this] { exportCsv(); });
     tools->addAction(QStringLiteral("Export XLSX..."), this, [this] { exportXlsx(); });
+    // The Report menu: Group By, the About block's place, the Chart view.
+    auto* menus = new QMenuBar(this);
+    QMenu* reportMenu = makeReportMenu();
+    reportMenu->setTitle(QStringLiteral("&Report"));
+    menus->addMenu(reportMenu);
+    reportMenu->addSeparator();
+    m_chartAction = reportMenu->addAction(QStringLiteral("&Chart View"));
+    m_chartAction->setCheckable(true);
+    m_chartAction->setEnabled(m_readable);
+    connect(m_chartAction, &QAction::toggled, this, [this](bool on) { showChart(on); });
     connect(m_pageField, &QLineEdit::returnPressed, this, [this] {
         showPage(m_pageField->text().toLongLong() - 1);
         setFocus(Qt::OtherFocusReason);
     });
 
-    m_page = new ReportPage(m_pages, this);
+    m_page = new ReportPage(m_book, this);
+    m_page->onDoubleClick = [this](int64_t page, int y) { drillAt(page, y); };
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -192,8 +229,11 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->setMenuBar(menus);
     column->addWidget(tools);
-    column->addWidget(m_scroll, 1);
+    m_views = new QStackedWidget(this);
+    m_views->addWidget(m_scroll);
+    column->addWidget(m_views, 1);
     updateNavigation();
 }
 
@@ -204,6 +244,7 @@ ReportWindow* ReportWindow::open(QtDriver& driver, const host::report::Report& r
     QMdiArea& area = driver.mainWindow().area();
     const QMdiSubWindow* below = area.activeSubWindow();
     auto* window = new ReportWindow(report);
+    window->m_driver = &driver;
     auto* frame = new QMdiSubWindow;
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -227,7 +268,7 @@ ReportWindow* ReportWindow::open(QtDriver& driver, const host::report::Report& r
 
 int64_t ReportWindow::pageCount()
 {
-    return m_pages.pageCount();
+    return m_book.pageCount();
 }
 
 void ReportWindow::showPage(int64_t index)
@@ -305,12 +346,21 @@ void ReportWindow::closeWindow()
 std::string ReportWindow::pageText()
 {
     std::string text;
+    const int64_t body = m_book.bodyPage(m_page->index());
+    if (m_grouped || body < 0) {
+        // A page of groups, of the chart or of the About block: its texts, a line each.
+        for (const auto& block : m_page->content().texts) {
+            for (const auto& line : block.lines)
+                text += line + "\n";
+        }
+        return text;
+    }
     std::vector<std::string> fields;
     for (const auto& field : m_pages.fields())
         fields.push_back(field.name);
     host::report::appendTabLine(text, fields);
     std::vector<std::vector<host::data::Value>> rows;
-    if (!m_pages.rows(m_page->index(), rows))
+    if (!m_pages.rows(body, rows))
         return text;
     for (const auto& row : rows) {
         fields.clear();
@@ -329,7 +379,7 @@ void ReportWindow::copyPage()
 void ReportWindow::preview()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(pageLayoutOf(m_pages.sheet()));
+    printer.setPageLayout(pageLayoutOf(m_book.sheet()));
     // The preview renders every page it holds: it holds a run of pages from the one
     // shown. A print started from it offers that range, which the user may widen.
     const int64_t first = m_page->index();
@@ -340,7 +390,7 @@ void ReportWindow::preview()
     dialog.setWindowTitle(windowTitle());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
         const auto [from, to] = pageRange(*target, m_page->index(), pageCount());
-        printPages(m_pages, *target, from, to, {});
+        printPages(m_book, *target, from, to, {});
     });
     dialog.exec();
 }
@@ -348,7 +398,7 @@ void ReportWindow::preview()
 void ReportWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(pageLayoutOf(m_pages.sheet()));
+    printer.setPageLayout(pageLayoutOf(m_book.sheet()));
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, static_cast<int>(pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
@@ -360,7 +410,7 @@ void ReportWindow::print()
     const auto to = range.second;
     withProgress(
         this, QStringLiteral("Printing..."), to - from + 1, [&](const ExportProgress& progress) {
-            return printPages(m_pages, printer, from, to, progress);
+            return printPages(m_book, printer, from, to, progress);
         });
 }
 
@@ -390,7 +440,7 @@ void ReportWindow::exportPdf()
     QString error;
     const bool ok = withProgress(
         this, QStringLiteral("Exporting PDF..."), pageCount(), [&](const ExportProgress& progress) {
-            return host::qt::exportPdf(m_pages, windowTitle(), path, progress, error);
+            return host::qt::exportPdf(m_book, windowTitle(), path, progress, error);
         });
     if (!ok)
         QMessageBox::warning(this, QStringLiteral("Export PDF"), error);
@@ -404,6 +454,14 @@ void ReportWindow::exportTable(host::report::ExportFormat format, const QString&
     if (path.isEmpty() || !m_pages.frame())
         return;
     std::string error;
+    host::report::ExportExtras extras;
+    if (format == host::report::ExportFormat::Xlsx) {
+        if (const auto& answer = m_report.answer()) {
+            extras.about = host::report::aboutLines(*answer, m_pages.rowCount());
+            extras.queryText = answer->queryText;
+        }
+        extras.groupBy = m_groupBy;
+    }
     host::data::TCursor cursor(m_report.session());
     bool ok = cursor.open(m_pages.frame()->tableName());
     if (!ok)
@@ -412,7 +470,7 @@ void ReportWindow::exportTable(host::report::ExportFormat format, const QString&
         ok = withProgress(this, QStringLiteral("Exporting %1...").arg(kind), cursor.nRecords(),
             [&](const ExportProgress& progress) {
                 return host::report::exportTable(
-                    cursor, format, path.toStdString(), progress, error);
+                    cursor, format, path.toStdString(), progress, error, extras);
             });
     if (!ok)
         QMessageBox::warning(this, title, QString::fromStdString(error));
@@ -428,6 +486,159 @@ void ReportWindow::exportXlsx()
 {
     exportTable(host::report::ExportFormat::Xlsx, QStringLiteral("XLSX"),
         QStringLiteral("Excel workbooks (*.xlsx)"), ".xlsx");
+}
+
+QMenu* ReportWindow::makeReportMenu()
+{
+    auto* menu = new QMenu(this);
+    QMenu* groups = menu->addMenu(QStringLiteral("&Group By"));
+    // The fields in the order they were chosen are the levels, outermost first.
+    connect(groups, &QMenu::aboutToShow, this, [this, groups] {
+        groups->clear();
+        QAction* none = groups->addAction(QStringLiteral("&No Grouping"));
+        none->setCheckable(true);
+        none->setChecked(m_groupBy.empty());
+        connect(none, &QAction::triggered, this, [this] { groupBy({}); });
+        groups->addSeparator();
+        for (const auto& field : m_pages.fields()) {
+            const auto at = std::find(m_groupBy.begin(), m_groupBy.end(), field.name);
+            const bool chosen = at != m_groupBy.end();
+            QString label = QString::fromStdString(field.name);
+            if (chosen)
+                label += QStringLiteral("\t%1").arg(at - m_groupBy.begin() + 1);
+            QAction* item = groups->addAction(label);
+            item->setCheckable(true);
+            item->setChecked(chosen);
+            connect(item, &QAction::triggered, this, [this, name = field.name](bool on) {
+                std::vector<std::string> next = m_groupBy;
+                if (on)
+                    next.push_back(name);
+                else
+                    next.erase(std::remove(next.begin(), next.end(), name), next.end());
+                groupBy(std::move(next));
+            });
+        }
+    });
+    QAction* aboutFirst = menu->addAction(QStringLiteral("About This Answer at the &Start"));
+    aboutFirst->setCheckable(true);
+    connect(aboutFirst, &QAction::toggled, this, [this](bool on) { setAboutFirst(on); });
+    return menu;
+}
+
+bool ReportWindow::groupBy(std::vector<std::string> fields)
+{
+    if (!m_readable)
+        return false;
+    std::unique_ptr<host::report::GroupedPages> grouped;
+    if (!fields.empty()) {
+        grouped = std::make_unique<host::report::GroupedPages>(m_pages);
+        bool built = false;
+        withProgress(this, QStringLiteral("Grouping..."), 0, [&](const ExportProgress&) {
+            built = grouped->build(fields);
+            return built;
+        });
+        if (!built) {
+            QMessageBox::warning(
+                this, QStringLiteral("Group By"), QString::fromStdString(grouped->lastError()));
+            return false;
+        }
+    }
+    m_groupBy = std::move(fields);
+    m_grouped = std::move(grouped);
+    m_book.setBody(m_grouped ? static_cast<host::report::PageSource&>(*m_grouped) : m_pages);
+    refreshPages();
+    return true;
+}
+
+void ReportWindow::setAboutFirst(bool first)
+{
+    m_aboutFirst = first;
+    updateAbout();
+    refreshPages();
+}
+
+void ReportWindow::updateAbout()
+{
+    if (const auto& answer = m_report.answer())
+        m_book.setAbout(host::report::aboutLines(*answer, m_pages.rowCount()), m_aboutFirst);
+}
+
+void ReportWindow::refreshPages()
+{
+    showPage(m_book.bookPage(0));
+}
+
+void ReportWindow::showChart(bool shown)
+{
+    if (shown && !m_chartView && m_readable) {
+        host::report::ChartSpec spec;
+        if (m_report.answer() && m_report.answer()->chart)
+            spec = *m_report.answer()->chart;
+        m_chartView = new ChartView(
+            m_report.session(), m_pages.frame()->tableName(), m_pages.fields(), spec, this);
+        m_chartView->onChanged
+            = [this](const host::report::ChartSpec& chosen) { chartChanged(chosen); };
+        m_views->addWidget(m_chartView);
+        chartChanged(m_chartView->spec());
+    }
+    if (m_chartAction->isChecked() != shown)
+        m_chartAction->setChecked(shown);
+    m_views->setCurrentWidget(shown && m_chartView ? static_cast<QWidget*>(m_chartView) : m_scroll);
+}
+
+void ReportWindow::chartChanged(const host::report::ChartSpec& spec)
+{
+    // The chart chosen is part of the report from now on: it prints as a page.
+    m_book.setChart(m_chartView->data());
+    if (auto answer = m_report.answer()) {
+        answer->chart = spec;
+        if (answer->selectionChart && m_driver)
+            m_driver->runtime().setAnswerChart(spec);
+        m_report.setAnswer(std::move(*answer));
+    }
+    updateNavigation();
+}
+
+bool ReportWindow::drillAt(int64_t page, int y)
+{
+    const auto& answer = m_report.answer();
+    host::report::AnswerDrill* drill = m_driver ? m_driver->runtime().answerDrill() : nullptr;
+    const int64_t body = m_book.bodyPage(page);
+    if (!answer || !drill || body < 0)
+        return false;
+    const bool summaries = host::report::hasSummaries(answer->fields);
+    std::vector<host::report::GroupValue> values;
+    if (m_grouped) {
+        const int64_t at = m_grouped->lineAt(body, y);
+        if (at < 0)
+            return false;
+        const auto& line = m_grouped->groups().lines()[static_cast<std::size_t>(at)];
+        using Kind = host::report::GroupLine::Kind;
+        if (line.kind == Kind::GrandTotal || (line.kind == Kind::Detail && !summaries))
+            return false;
+        if (line.kind == Kind::Detail) {
+            values = host::report::groupValuesOf(answer->fields, line.values);
+        } else {
+            const auto& fields = m_grouped->groups().groupFields();
+            values = host::report::groupValuesOf(
+                answer->fields, line.values, {fields.begin(), fields.begin() + line.level});
+        }
+    } else {
+        const int64_t row = summaries ? m_pages.rowAt(body, y) : -1;
+        std::vector<std::vector<host::data::Value>> rows;
+        if (row < 0 || !m_pages.rows(body, rows))
+            return false;
+        const auto first = m_pages.rowsOn(body).first;
+        values = host::report::groupValuesOf(
+            answer->fields, rows.at(static_cast<std::size_t>(row - first)));
+    }
+    host::report::Report report(m_report.session(), nullptr);
+    std::string error;
+    if (!drill->drill(*answer, values, report, error)) {
+        QMessageBox::warning(this, QStringLiteral("Drill Down"), QString::fromStdString(error));
+        return false;
+    }
+    return ReportWindow::open(*m_driver, report) != nullptr;
 }
 
 } // namespace host::qt

@@ -187,7 +187,8 @@ bool GroupedPages::content(int64_t page, PageContent& out)
     const auto run = static_cast<std::size_t>(page) / bands;
     const std::size_t band = static_cast<std::size_t>(page) % bands;
     int bottom = 0;
-    const int top = m_pages.placeChrome(page, pageCount(), band, out, bottom);
+    std::vector<TextBlock> footer; // placed after the lines
+    const int top = m_pages.placeChrome(page, pageCount(), band, out, bottom, &footer);
     const int tableTop = top - (m_pages.header() ? m_pages.bandHeight(band) : 0);
     const int left = sheet().margin;
     const int width = m_pages.columns().bands[band].width();
@@ -210,6 +211,8 @@ bool GroupedPages::content(int64_t page, PageContent& out)
     rule(left + width, tableTop, left + width, y);
     if (m_pages.header())
         rule(left, top, left + width, top);
+    out.texts.insert(out.texts.end(), std::make_move_iterator(footer.begin()),
+        std::make_move_iterator(footer.end()));
     return true;
 }
 

@@ -124,8 +124,8 @@ int ReportPages::placeRows(const PageSpot& spot,
     return y - top;
 }
 
-int ReportPages::placeChrome(
-    int64_t page, int64_t pages, std::size_t bandIndex, PageContent& out, int& bottom) const
+int ReportPages::placeChrome(int64_t page, int64_t pages, std::size_t bandIndex, PageContent& out,
+    int& bottom, std::vector<TextBlock>* footer) const
 {
     const PageSetup setup = sheet();
     const int left = setup.margin;
@@ -136,16 +136,16 @@ int ReportPages::placeChrome(
     out.fills.push_back({{0, 0, setup.width, setup.height}, colors::White});
 
     // Labels after the frame in the layout stand at the foot of the page.
-    int footer = 0;
+    int footerHeight = 0;
     bool below = false;
     for (const auto& object : m_report.objects()) {
         if (&object == m_frame)
             below = true;
         else if (below && object.kind() == ObjectKind::Label)
-            footer += object.height();
+            footerHeight += object.height();
     }
     int y = setup.margin;
-    int footerY = setup.height - setup.margin - footer;
+    int footerY = setup.height - setup.margin - footerHeight;
     bottom = footerY;
     bool headed = false;
     const auto placeHeader = [&] {
@@ -170,7 +170,7 @@ int ReportPages::placeChrome(
             label.align = below ? Align::Center : Align::Left;
             label.bold = !below;
             label.points = labelPoints(object.height());
-            out.texts.push_back(std::move(label));
+            (below && footer ? *footer : out.texts).push_back(std::move(label));
             (below ? footerY : y) += object.height();
         } else if (&object == m_header) {
             placeHeader();
@@ -207,6 +207,27 @@ void ReportPages::placeGrid(
         rule(left, headerBottom, left + tableWidth, headerBottom);
 }
 
+int64_t ReportPages::rowAt(int64_t page, int y)
+{
+    if (page < 0 || page >= pageCount())
+        return -1;
+    const bool measured = rowsMeasured();
+    const PageSpot spot = spotOf(page);
+    PageContent scratch;
+    int bottom = 0;
+    int top = placeChrome(page, pageCount(), spot.band, scratch, bottom);
+    const int perPage = linesPerPage(spot.band);
+    for (int64_t r = 0; r < spot.count; ++r) {
+        const int lines = linesOf(spot.first + r, spot.band, measured);
+        const int from = spot.slice * perPage;
+        const int height = rowHeight(lines > perPage ? std::min(perPage, lines - from) : lines);
+        if (y >= top && y < top + height)
+            return spot.first + r;
+        top += height;
+    }
+    return -1;
+}
+
 bool ReportPages::content(int64_t page, PageContent& out)
 {
     std::vector<std::vector<data::Value>> values;
@@ -217,7 +238,8 @@ bool ReportPages::content(int64_t page, PageContent& out)
     const PageSetup setup = sheet();
     const int left = setup.margin;
     int bottom = 0;
-    int y = placeChrome(page, pageCount(), spot.band, out, bottom);
+    std::vector<TextBlock> footer; // placed after the rows
+    int y = placeChrome(page, pageCount(), spot.band, out, bottom, &footer);
     const int headerBottom = y;
     const int tableTop = y - (m_header ? bandHeight(spot.band) : 0);
     if (values.empty()) {
@@ -236,6 +258,8 @@ bool ReportPages::content(int64_t page, PageContent& out)
         y += height;
     }
     placeGrid(spot.band, tableTop, m_header ? headerBottom : -1, y, out);
+    out.texts.insert(out.texts.end(), std::make_move_iterator(footer.begin()),
+        std::make_move_iterator(footer.end()));
     return true;
 }
 

@@ -68,6 +68,8 @@ public:
     /// The rows that page `page` (from 0) shows, each in field order. False when the page
     /// is past the last or a row can't be read.
     [[nodiscard]] bool rows(int64_t page, std::vector<std::vector<data::Value>>& rows);
+    /// The row (from 1) shown at `y` twips down page `page`; -1 when no row is there.
+    int64_t rowAt(int64_t page, int y);
     /// What page `page` shows. False as for rows().
     [[nodiscard]] bool content(int64_t page, PageContent& content) override;
     /// The text a cell of field `field` shows for `value`: its display text, a number with
@@ -78,9 +80,10 @@ public:
 
     // The parts of a page that other page makers (the grouped report) share.
     /// Starts page `page` of `pages` on `band`: the sheet, the labels and the header band.
-    /// Returns where the rows start; `bottom` is where they must end.
-    int placeChrome(
-        int64_t page, int64_t pages, std::size_t band, PageContent& out, int& bottom) const;
+    /// Returns where the rows start; `bottom` is where they must end. The labels at the
+    /// foot go to `footer` when given, for the caller to add after the rows.
+    int placeChrome(int64_t page, int64_t pages, std::size_t band, PageContent& out, int& bottom,
+        std::vector<TextBlock>* footer = nullptr) const;
     /// The grid of `band` from `tableTop` to `y`, the rule under the header at
     /// `headerBottom` (none when negative).
     void placeGrid(std::size_t band, int tableTop, int headerBottom, int y, PageContent& out) const;
