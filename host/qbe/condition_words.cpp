@@ -278,9 +278,10 @@ FilterMeaning describeFilter(std::string_view filter, const data::FieldDef& fiel
         return meaning;
     }
     meaning.isCalc = cell.calc.has_value();
+    // A summary names its field inside ("count of Title per Artist").
     const std::string words = cellWords(cell, field, groupFields);
     if (!words.empty())
-        meaning.words = field.name + " " + words;
+        meaning.words = meaning.isCalc ? words : field.name + " " + words;
     for (const auto& definition : cell.definitions)
         meaning.words += (meaning.words.empty() ? field.name + " is" : ",") + " linked by _"
             + definition.name;

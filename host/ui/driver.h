@@ -58,6 +58,12 @@ public:
     /// The text on the clipboard; empty when it holds none.
     virtual std::string clipboard() const = 0;
     virtual void showReport(const host::report::Report& report) = 0;
+    /// The assistant's section or its suggested values changed.
+    virtual void assistantChanged() { }
+    /// Called from the assistant's worker thread when it has found something to show: the
+    /// driver has Runtime::assistant().runPosted() run on the UI thread soon. A driver
+    /// that plays a script shows it when the script asks (`assist`).
+    virtual void wakeForAssistant() { }
     /// Runs long work to its end; `progress` is the work's, for showing it and for the
     /// user's cancel. This one runs it at once and shows nothing.
     virtual void runLongWork(std::string_view what,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/report/chart.h"
+#include "host/ui/assistant.h"
 #include "host/ui/driver.h"
 #include "host/ui/form.h"
 #include "host/ui/library.h"
@@ -85,6 +86,12 @@ public:
     void setWindowMenu(Form& form, WindowMenu menu);
     /// The window menu of the active form; null when it has none.
     const WindowMenu* windowMenu() const;
+    /// The application window's assistant (its status bar section, suggested values).
+    Assistant& assistant() { return *m_assistant; }
+    /// Runs `handler` at the end of every user input while `form` is active, so that the
+    /// form can keep the assistant in step with what is being typed; it goes, with what
+    /// the assistant shows, when the form closes.
+    void setAssistHandler(Form& form, std::function<void()> handler);
     void delayScreenUpdates(bool hold);
     /// The user presses Cancel in the box of the next long work, as soon as it starts
     /// (a script's cancel: its timing is the script's, not the work's).
@@ -120,6 +127,8 @@ public:
     /// moves into the view when it leaves it.
     bool scrollFrame(TableFrame& frame, int64_t top);
     bool hover(Control& control);
+    /// Clicks item n of the values the assistant suggests under the field being edited.
+    bool takeSuggestion(int item);
     /// Chooses the menu item with this identifier from the bar, else from the window menu;
     /// false when greyed or absent.
     bool chooseMenu(int id);
@@ -134,8 +143,13 @@ private:
     /// Lives for one user input; the views are brought up to date when it ends.
     struct InputScope {
         Runtime& runtime;
-        ~InputScope() { runtime.syncViews(); }
+        ~InputScope()
+        {
+            runtime.syncViews();
+            runtime.runAssistHandler();
+        }
     };
+    void runAssistHandler();
     class DriverReportViewer;
     class DriverWorkRunner;
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
@@ -150,12 +164,15 @@ private:
     std::string m_status;
     std::optional<Menu> m_menuBar;
     std::map<const Form*, WindowMenu> m_windowMenus;
+    std::map<const Form*, std::function<void()>> m_assistHandlers;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
     std::optional<host::report::ChartSpec> m_answerChart;
     host::report::AnswerDrill* m_answerDrill = nullptr;
     std::unique_ptr<DriverWorkRunner> m_workRunner;
     int m_cancelsQueued = 0;
+    // Last: its worker stops first when the runtime goes.
+    std::unique_ptr<Assistant> m_assistant;
 };
 
 } // namespace host::ui

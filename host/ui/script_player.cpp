@@ -199,6 +199,17 @@ void ScriptPlayer::execute(const ScriptLine& line)
     } else if (command == "closebox") {
         Form& form = activeForm(line);
         deliver([&] { return rt.closeBox(form); });
+    } else if (command == "assist") {
+        // What the assistant shows once its background counts are done; with N, a click
+        // on the Nth suggested value.
+        if (words.size() > 1) {
+            const int item = number(line, 1);
+            if (!deliver([&] { return rt.takeSuggestion(item); }))
+                fail(line.number, "no value " + words[1] + " is suggested");
+        } else {
+            rt.assistant().settle();
+            m_transcript.assist(rt.assistant());
+        }
     } else if (command == "cancel") {
         rt.cancelNextLongWork();
     } else if (command == "answer") {

@@ -15,6 +15,7 @@ class TCursor;
 
 namespace host::ui {
 
+class Assistant;
 class Control;
 class Field;
 class Menu;
@@ -55,6 +56,9 @@ public:
     void windowMenu(const Runtime& runtime);
     /// `active "NAME"`: the object that has the focus; "" for none.
     void active(const Control* object);
+    /// `assist "LINE"` for each line of the assistant's section, then, while values are
+    /// suggested, `assist "suggested: A | [B] | C"` with the item moved to in brackets.
+    void assist(const Assistant& assistant);
     void flush();
 
 private:

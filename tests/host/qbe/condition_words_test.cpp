@@ -60,12 +60,12 @@ TEST(ConditionWords, SaySummariesWithTheFieldsTheyGroupBy)
         std::vector<std::string> groups;
         const char* words;
     } cases[] = {
-        {"calc count", Title, {"Artist"}, "Title count of Title per Artist"},
-        {"calc count all", Title, {}, "Title count of Title, every value"},
+        {"calc count", Title, {"Artist"}, "count of Title per Artist"},
+        {"calc count all", Title, {}, "count of Title, every value"},
         {"calc sum, > 100", Total, {"BillingCountry", "BillingCity"},
-            "Total sum of Total per BillingCountry, BillingCity, groups kept where greater than "
+            "sum of Total per BillingCountry, BillingCity, groups kept where greater than "
             "100"},
-        {"calc average as Mean", Total, {}, "Total average of Total as Mean"},
+        {"calc average as Mean", Total, {}, "average of Total as Mean"},
     };
     for (const auto& c : cases) {
         const FilterMeaning meaning = describeFilter(c.filter, c.field, c.groups);
