@@ -47,6 +47,23 @@ qbe --selection albums.vsel --chart bar -o chart.svg 2>/dev/null || fail "the SV
 for word in '>Name<' '>Count of AlbumId<' '>Iron Maiden<' '>Led Zeppelin<' '>Other<'; do
     grep -q -- "$word" chart.svg || fail "chart.svg has no text $word"
 done
+# Dates on a time axis; a chart the selection keeps, on a page of the printed report.
+cat >dates.vsel <<'JSON'
+{"format": "velta-selection", "version": 1, "rows": [
+  {"table": "INVOICE.DB", "field": "InvoiceDate", "filter": ""},
+  {"table": "INVOICE.DB", "field": "Total", "filter": ""}]}
+JSON
+qbe --selection dates.vsel --chart line --chart-x InvoiceDate --chart-y Total -o sales.svg \
+    2>/dev/null || fail "the line chart"
+grep -q '>InvoiceDate<' sales.svg && [ "$(grep -c '>20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]<' sales.svg)" -ge 3 ] \
+    || fail "the line chart's time axis"
+sed 's/}]}$/}], "chart": {"kind": "pie", "x": "Name", "y": ["Count of AlbumId"]}}/' albums.vsel \
+    >saved.vsel
+qbe --selection saved.vsel --chart saved --format pdf -o albums.pdf 2>/dev/null \
+    || fail "the saved chart in a PDF"
+pdftotext albums.pdf - | grep -q 'Chart: Count of AlbumId by Name' || fail "no saved chart page"
+if qbe --selection albums.vsel --chart saved -o none.png 2>err; then fail "a chart none saved"; fi
+grep -q 'the selection keeps no chart' err || fail "the missing saved chart: $(cat err)"
 if qbe --selection albums.vsel --chart pie --chart-y Name -o pie.png 2>err; then
     fail "a pie of a text field was drawn"
 fi
