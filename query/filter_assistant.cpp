@@ -172,6 +172,15 @@ void VeltaForm::followFilter()
         });
 }
 
+void VeltaForm::showAnswerNotes(std::vector<std::string> notes)
+{
+    // A count still running for the filter typed before would come after them.
+    auto& assistant = runtime().assistant();
+    assistant.cancelBackground();
+    assistant.closeSuggestions();
+    assistant.setLines(std::move(notes));
+}
+
 void VeltaForm::showSuggestions(
     const SuggestionPlace& place, const std::vector<std::string>& values)
 {

@@ -6,6 +6,7 @@
 #include "query/answer_drill.h"
 #include "query/answer_report.h"
 #include "query/included_rows.h"
+#include "query/join_paths.h"
 #include "query/names.h"
 #include "query/selection_query.h"
 #include "query/velta_form.h"
@@ -25,7 +26,10 @@ void VeltaForm::runQuery()
         if (!refused)
             refused = !action(host::ui::ActionId::DataPostRecord);
     };
-    if (!m_composer.compose(hooks) || refused)
+    // Tables linked to each other only through other catalogued tables are joined
+    // through them, where the text would otherwise be refused.
+    JoinPaths paths;
+    if (!composeJoined(m_composer, hooks, session(), paths) || refused)
         return;
     if (m_composer.includedRows() == 0) {
         msgInfo("Invalid Search List", "The included field list is empty.");
@@ -35,7 +39,15 @@ void VeltaForm::runQuery()
     host::qbe::Query query(session());
     if (m_composer.hasLineBreak() || !query.readFromString(m_composer.text())) {
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
+        if (!paths.refusal.empty())
+            runtime().assistant().setLines({paths.refusal});
         return;
+    }
+    if (!paths.notes.empty()) {
+        std::string said;
+        for (const auto& note : paths.notes)
+            said += (said.empty() ? "" : "; ") + note;
+        message(said);
     }
     const std::string ranAt = host::report::timeNow();
     if (!query.executeQBE(AnswerTable)) {
@@ -49,6 +61,8 @@ void VeltaForm::runQuery()
         return;
     }
 
+    showAnswerNotes(paths.notes);
+
     host::report::Report report(session(), &runtime().reportViewer());
     if (!loadAnswerReport(report, ReportTableName)) {
         msgStop("Report Error", "Unable to load the Velta Report");
@@ -58,6 +72,7 @@ void VeltaForm::runQuery()
     const auto included = readIncludedRows(session());
     auto answer = answerContextOf(session(),
         answerFields(included.value_or(std::vector<SelectionRow> {})), m_composer, ranAt);
+    answer.joinPaths = paths.notes;
     answer.chart = runtime().answerChart();
     answer.selectionChart = true;
     report.setAnswer(std::move(answer));

@@ -98,6 +98,11 @@ std::string QueryComposer::elementName(int n)
 
 bool QueryComposer::compose(const ComposerHooks& hooks)
 {
+    return compose(hooks, {});
+}
+
+bool QueryComposer::compose(const ComposerHooks& hooks, const std::vector<std::string>& bridges)
+{
     m_hooks = &hooks;
     m_text = "QUERY";
     m_text += CrLf;
@@ -124,6 +129,10 @@ bool QueryComposer::compose(const ComposerHooks& hooks)
     }
 
     BuildUniqueTableArray(m_sourceCursor);
+    for (const auto& bridge : bridges) {
+        if (std::find(m_uniqueTables.begin(), m_uniqueTables.end(), bridge) == m_uniqueTables.end())
+            m_uniqueTables.push_back(bridge);
+    }
     CreateLinksArray();
     CreateLinks();
 

@@ -43,6 +43,9 @@ public:
     /// Composes the text. False when one of the three tables does not open; its stop box
     /// has been shown then and the text is incomplete.
     bool compose(const ComposerHooks& hooks);
+    /// The same with the tables `bridges` taken after those of the included rows: their
+    /// join fields are written as link ends, unchecked (see composeJoined).
+    bool compose(const ComposerHooks& hooks, const std::vector<std::string>& bridges);
     const std::string& text() const { return m_text; }
     /// True when a name or filter of the included rows holds a line break, which would
     /// change the lines of the text rather than sit inside its block.

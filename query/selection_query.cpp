@@ -6,6 +6,7 @@
 #include "host/data/table.h"
 #include "query/answer_drill.h"
 #include "query/included_rows.h"
+#include "query/join_paths.h"
 #include "query/working_table_schemas.h"
 
 #include <cstdlib>
@@ -116,7 +117,8 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
     cursor.close();
     QueryComposer composer(composing);
     composer.keepDuplicateRows(drilled);
-    if (!composer.compose(hooks)) {
+    JoinPaths paths;
+    if (!composeJoined(composer, hooks, composing, paths)) {
         error.clear();
         return false;
     }
@@ -132,6 +134,7 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
     auto chart = std::move(answer.chart);
     answer = answerContextOf(session, answerFields(rows), composer, answer.time);
     answer.chart = std::move(chart);
+    answer.joinPaths = paths.notes;
     return true;
 }
 

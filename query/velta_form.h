@@ -61,6 +61,9 @@ private:
     void focusIncludedFrame();
 
     void runQuery();
+    /// What the assistant's section says of the answer just written: the join paths
+    /// taken (`notes`), and more to come.
+    void showAnswerNotes(std::vector<std::string> notes);
 
     // The assistant: the filter being typed in words, its count, suggested values.
     void installAssistant();
