@@ -1,6 +1,9 @@
 // The Query button: composes the query text from the selection, has the QBE engine
 // execute it into the private answer table, and shows the answer through the report.
+#include "host/data/cursor/tcursor.h"
+#include "host/data/long_work.h"
 #include "host/qbe/query.h"
+#include "host/qbe/why_no_rows.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
 #include "query/answer_drill.h"
@@ -39,6 +42,9 @@ void VeltaForm::runQuery()
     host::qbe::Query query(session());
     if (m_composer.hasLineBreak() || !query.readFromString(m_composer.text())) {
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
+        // The box can't say which filter or which tables: the host's status line does.
+        if (!m_composer.hasLineBreak())
+            runtime().noteStatus(query.lastError().reason());
         if (!paths.refusal.empty())
             runtime().assistant().setLines({paths.refusal});
         return;
@@ -58,10 +64,18 @@ void VeltaForm::runQuery()
         }
         msgStop(
             "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
+        runtime().noteStatus(query.lastError().reason());
         return;
     }
 
-    showAnswerNotes(paths.notes);
+    // An empty answer says which condition or join left no row.
+    std::vector<std::string> notes = paths.notes;
+    host::data::TCursor answer(session());
+    if (query.openAnswer(answer) && answer.nRecords() == 0) {
+        if (std::string reason = whyNoRows(m_composer.text()); !reason.empty())
+            notes.push_back(std::move(reason));
+    }
+    showAnswerNotes(std::move(notes));
 
     host::report::Report report(session(), &runtime().reportViewer());
     if (!loadAnswerReport(report, ReportTableName)) {
@@ -70,15 +84,27 @@ void VeltaForm::runQuery()
     }
     // What made the answer, for its About block, its chart and drill-down.
     const auto included = readIncludedRows(session());
-    auto answer = answerContextOf(session(),
+    auto context = answerContextOf(session(),
         answerFields(included.value_or(std::vector<SelectionRow> {})), m_composer, ranAt);
-    answer.joinPaths = paths.notes;
-    answer.chart = runtime().answerChart();
-    answer.selectionChart = true;
-    report.setAnswer(std::move(answer));
+    context.joinPaths = paths.notes;
+    context.chart = runtime().answerChart();
+    context.selectionChart = true;
+    report.setAnswer(std::move(context));
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");
+}
+
+std::string VeltaForm::whyNoRows(const std::string& text)
+{
+    std::string reason;
+    host::data::runLongWork(session(), "Query", [&](host::data::WorkProgress& progress) {
+        host::qbe::WhyNoRows why;
+        host::qbe::QueryError error;
+        if (host::qbe::countSteps(session(), text, progress, why, error, 0))
+            reason = why.reason;
+    });
+    return reason;
 }
 
 } // namespace query

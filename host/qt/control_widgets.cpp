@@ -108,6 +108,13 @@ void ControlWidget::enterEvent(QEnterEvent* event)
     QWidget::enterEvent(event);
 }
 
+void ControlWidget::leaveEvent(QEvent* event)
+{
+    if (control())
+        m_view.deliver([this] { m_view.runtime().leave(); });
+    QWidget::leaveEvent(event);
+}
+
 void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (Control* object = control(); object && event->button() == Qt::LeftButton)

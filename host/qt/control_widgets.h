@@ -32,6 +32,7 @@ protected:
     /// focus arrives on it.
     void describe();
     void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     FormView& m_view;
 

@@ -187,6 +187,11 @@ void QtDriver::statusChanged(const std::string& text)
     m_window->setStatusText(QString::fromStdString(text));
 }
 
+void QtDriver::statusNoted(const std::string& text)
+{
+    m_window->setStatusText(QString::fromStdString(text));
+}
+
 void QtDriver::formOpened(Form& form)
 {
     if (m_transcript)

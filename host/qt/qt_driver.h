@@ -62,6 +62,7 @@ public:
     std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
         std::string_view filter, bool forSaving) override;
     void statusChanged(const std::string& text) override;
+    void statusNoted(const std::string& text) override;
     void formOpened(host::ui::Form& form) override;
     void formShown(host::ui::Form& form) override;
     void formClosed(host::ui::Form& form) override;

@@ -18,10 +18,9 @@
 
 namespace host::qt {
 
-QMenu* ReportWindow::makeReportMenu()
+void ReportWindow::addAnswerItems(QMenu& menu)
 {
-    auto* menu = new QMenu(this);
-    QMenu* groups = menu->addMenu(QStringLiteral("&Group By"));
+    QMenu* groups = menu.addMenu(QStringLiteral("&Group By"));
     // The fields in the order they were chosen are the levels, outermost first.
     connect(groups, &QMenu::aboutToShow, this, [this, groups] {
         groups->clear();
@@ -49,10 +48,13 @@ QMenu* ReportWindow::makeReportMenu()
             });
         }
     });
-    QAction* aboutFirst = menu->addAction(QStringLiteral("About This Answer at the &Start"));
+    QAction* aboutFirst = menu.addAction(QStringLiteral("About This Answer at the &Start"));
     aboutFirst->setCheckable(true);
     connect(aboutFirst, &QAction::toggled, this, [this](bool on) { setAboutFirst(on); });
-    return menu;
+    m_chartAction = menu.addAction(QStringLiteral("&Chart View"));
+    m_chartAction->setCheckable(true);
+    m_chartAction->setEnabled(m_readable);
+    connect(m_chartAction, &QAction::toggled, this, [this](bool on) { showChart(on); });
 }
 
 bool ReportWindow::groupBy(std::vector<std::string> fields)

@@ -36,7 +36,11 @@ public:
         (void)forSaving;
         return prompt(title, {}, false);
     }
+    /// The system wrote the status line.
     virtual void statusChanged(const std::string& text) = 0;
+    /// The host shows `text` on the status line itself (or clears it): no write of the
+    /// system's, so no line of a transcript.
+    virtual void statusNoted(const std::string& text) { (void)text; }
 
     /// A form was opened (it is still hidden), was shown, or was closed.
     virtual void formOpened(Form& form) = 0;

@@ -39,6 +39,7 @@ public:
             --m_runtime.m_cancelsQueued;
             progress.cancel();
         }
+        m_runtime.m_statusLine.workStarts();
         m_runtime.m_driver.runLongWork(what, work, progress);
     }
 
@@ -50,6 +51,7 @@ Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
     , m_modules(std::make_unique<ModuleLoader>(session))
+    , m_statusLine(driver)
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
     , m_workRunner(std::make_unique<DriverWorkRunner>(*this))
     , m_assistant(std::make_unique<Assistant>(session, driver))
@@ -188,8 +190,7 @@ void Runtime::msgInfo(std::string_view title, std::string_view text)
 
 void Runtime::message(std::string_view text)
 {
-    m_status = std::string(text);
-    m_driver.statusChanged(m_status);
+    m_statusLine.write(text);
 }
 
 std::string Runtime::view(std::string_view title, const std::string& initial, bool masked)
@@ -434,8 +435,15 @@ bool Runtime::hover(Control& control)
     if (!acceptsInput(control))
         return false;
     Event event(EventKind::MouseEnter, &control);
+    m_statusLine.entering(control);
     control.form().dispatch(event);
+    m_statusLine.entered();
     return true;
+}
+
+void Runtime::leave()
+{
+    m_statusLine.left();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "host/ui/form.h"
 #include "host/ui/library.h"
 #include "host/ui/menu.h"
+#include "host/ui/status_line.h"
 
 #include <functional>
 #include <map>
@@ -76,7 +77,13 @@ public:
     void msgInfo(std::string_view title, std::string_view text);
     void message(std::string_view text);
     std::string view(std::string_view title, const std::string& initial, bool masked);
-    const std::string& status() const { return m_status; }
+    /// What the system wrote on the status line last.
+    const std::string& status() const { return m_statusLine.written(); }
+    /// The host's own text on the status line (what its work did, why the engine refused
+    /// a query); it shows, but is no write of the system's.
+    void noteStatus(std::string_view text) { m_statusLine.note(text); }
+    /// What the status line shows now.
+    const std::string& statusShown() const { return m_statusLine.shown(); }
 
     void showMenuBar(const Menu& menu);
     /// The bar shown; null before any form showed one.
@@ -127,6 +134,8 @@ public:
     /// moves into the view when it leaves it.
     bool scrollFrame(TableFrame& frame, int64_t top);
     bool hover(Control& control);
+    /// The mouse leaves the control it was on: the hint that control showed goes.
+    void leave();
     /// Clicks item n of the values the assistant suggests under the field being edited.
     bool takeSuggestion(int item);
     /// Chooses the menu item with this identifier from the bar, else from the window menu;
@@ -161,7 +170,7 @@ private:
     std::unique_ptr<ModuleLoader> m_modules;
     std::map<std::string, FormFactory> m_factories;
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
-    std::string m_status;
+    StatusLine m_statusLine;
     std::optional<Menu> m_menuBar;
     std::map<const Form*, WindowMenu> m_windowMenus;
     std::map<const Form*, std::function<void()>> m_assistHandlers;

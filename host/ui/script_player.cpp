@@ -189,6 +189,13 @@ void ScriptPlayer::execute(const ScriptLine& line)
         need(line, 2, "hover CONTROL");
         Control& target = control(line, 1);
         deliver([&] { return rt.hover(target); });
+    } else if (command == "leave") {
+        deliver([&] {
+            rt.leave();
+            return true;
+        });
+    } else if (command == "statusline") {
+        m_transcript.statusLine(rt.statusShown());
     } else if (command == "menu") {
         need(line, 3, "menu LABEL LABEL");
         auto item = rt.findMenuItem(words[1], words[2]);

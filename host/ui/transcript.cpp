@@ -31,6 +31,11 @@ void Transcript::status(std::string_view text)
     m_out << "status " << quote(text) << '\n';
 }
 
+void Transcript::statusLine(std::string_view text)
+{
+    m_out << "statusline " << quote(text) << '\n';
+}
+
 void Transcript::formOpened(std::string_view moduleName)
 {
     m_out << "open " << toUpper(moduleName) << '\n';

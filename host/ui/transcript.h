@@ -33,6 +33,8 @@ public:
     void infoBox(std::string_view title, std::string_view text);
     void prompt(std::string_view title, bool masked);
     void status(std::string_view text);
+    /// `statusline "TEXT"`: what the status line shows now, whoever wrote it.
+    void statusLine(std::string_view text);
     /// `open NAME` / `close NAME`: the module's name in upper case.
     void formOpened(std::string_view moduleName);
     void formClosed(std::string_view moduleName);
