@@ -44,7 +44,7 @@ bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor, std::st
     if (format == host::report::ExportFormat::Csv) {
         if (host::report::writeCsv(cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + cursor.status().message()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
@@ -122,7 +122,8 @@ bool composeSelection(const QbeOptions& options, std::string& text)
     for (std::size_t i = 0; filled && i < kept.size(); ++i)
         filled = query::appendIncludedRow(cursor, kept[i].table, kept[i].field, kept[i].filter);
     if (!filled || !cursor.endEdit()) {
-        std::cerr << "velta qbe: cannot write the included fields: " << cursor.lastError() << "\n";
+        std::cerr << "velta qbe: cannot write the included fields: " << cursor.status().message()
+                  << "\n";
         return false;
     }
     cursor.close();
@@ -220,7 +221,7 @@ int runQbe(const QbeOptions& options)
     host::data::TCursor cursor(session);
     if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
-                  << cursor.lastError() << "\n";
+                  << cursor.status().message() << "\n";
         return 1;
     }
     if (!writeAnswer(options, cursor, error)) {
