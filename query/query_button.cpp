@@ -1,9 +1,10 @@
 // The Query button: composes the query text from the selection, has the QBE engine
 // execute it into the private answer table, and shows the answer through the report.
 #include "host/qbe/query.h"
-#include "host/report/report.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
+#include "query/answer_report.h"
+#include "query/join_paths.h"
 #include "query/names.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
@@ -22,7 +23,10 @@ void VeltaForm::runQuery()
         if (!refused)
             refused = !action(host::ui::ActionId::DataPostRecord);
     };
-    if (!m_composer.compose(hooks) || refused)
+    // Tables linked to each other only through other catalogued tables are joined
+    // through them, where the text would otherwise be refused.
+    JoinPaths paths;
+    if (!composeJoined(m_composer, hooks, session(), paths) || refused)
         return;
     if (m_composer.includedRows() == 0) {
         msgInfo("Invalid Search List", "The included field list is empty.");
@@ -32,7 +36,18 @@ void VeltaForm::runQuery()
     host::qbe::Query query(session());
     if (m_composer.hasLineBreak() || !query.readFromString(m_composer.text())) {
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
+        // The box can't say which filter or which tables: the host's status line does.
+        if (!m_composer.hasLineBreak())
+            runtime().noteStatus(query.lastError().reason());
+        if (!paths.refusal.empty())
+            runtime().assistant().setLines({paths.refusal});
         return;
+    }
+    if (!paths.notes.empty()) {
+        std::string said;
+        for (const auto& note : paths.notes)
+            said += (said.empty() ? "" : "; ") + note;
+        message(said);
     }
     if (!query.executeQBE(AnswerTable)) {
         // The user stopped it: the previous answer stands, and no box is needed.
@@ -42,20 +57,17 @@ void VeltaForm::runQuery()
         }
         msgStop(
             "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
+        runtime().noteStatus(query.lastError().reason());
         return;
     }
 
+    showAnswerNotes(paths.notes);
+
     host::report::Report report(session(), &runtime().reportViewer());
-    if (!report.load(ReportLayout)) {
+    if (!loadAnswerReport(report, ReportTableName)) {
         msgStop("Report Error", "Unable to load the Velta Report");
         return;
     }
-    if (auto* frame = report.object("GTF")) {
-        frame->setColor(host::report::colors::White);
-        frame->setTableName(ReportTableName);
-    }
-    if (auto* header = report.object("GTFHeader"))
-        header->setColor(host::report::colors::Gray);
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");

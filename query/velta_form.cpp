@@ -4,6 +4,7 @@
 
 #include "common/context_help.h"
 #include "common/form_menu.h"
+#include "common/hints.h"
 #include "common/hot_key.h"
 #include "common/names.h"
 #include "host/base/text.h"
@@ -112,6 +113,7 @@ void VeltaForm::attachHandlers()
             return;
         setUpWorkingTables(*this);
         installSelectionMenu();
+        installAssistant();
     });
     on(EventKind::Close, [this](Event& e) {
         if (e.isPreFilter())
@@ -164,9 +166,7 @@ void VeltaForm::attachHandlers()
         common::HelpMe(*this, common::HelpCopy::MainForm, ThisFormName, e.getTarget()->name());
     });
     for (const auto& hint : Hints)
-        get<Button>(hint.control).on(EventKind::MouseEnter, [this, text = hint.text](Event&) {
-            message(text);
-        });
+        common::giveHint(*this, get<Button>(hint.control), hint.text);
 }
 
 void VeltaForm::openPage()

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           libsqlite3-dev sqlite3 libpq-dev libsodium-dev libcli11-dev libxlsxwriter-dev
           nlohmann-json3-dev
-          qt6-base-dev qt6-svg-dev qt6-qpa-plugins)
+          qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins)
 if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                clang-format clang-tidy xvfb xauth poppler-utils python3-openpyxl

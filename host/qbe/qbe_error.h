@@ -50,6 +50,8 @@ struct QueryError {
     explicit operator bool() const { return code != ErrorCode::None; }
     /// "line 3, column 14: Field not found in table. CUSTOMER.DB has no field \"Nmae\"."
     std::string message() const;
+    /// The same without its place, for one who never saw the text.
+    std::string reason() const;
 };
 
 } // namespace host::qbe

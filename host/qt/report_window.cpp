@@ -7,6 +7,7 @@
 #include "host/qt/report_paint.h"
 #include "host/report/csv.h"
 #include "host/report/table_export.h"
+#include "host/ui/runtime.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -29,6 +31,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,11 +45,15 @@ namespace {
 constexpr int PreviewPages = 50;
 constexpr double TwipsPerInch = 1440;
 
-/// Runs `work` with a progress box over `total` steps, shown when the work takes long;
-/// false when it failed or the user stopped it.
+/// Runs `work` with the wait pointer and a progress box over `total` steps, shown when the
+/// work takes long; false when it failed or the user stopped it.
 bool withProgress(QWidget* parent, const QString& label, int64_t total,
     const std::function<bool(const ExportProgress&)>& work)
 {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestorePointer {
+        ~RestorePointer() { QApplication::restoreOverrideCursor(); }
+    } restore;
     QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 1000, parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(500);
@@ -91,6 +98,20 @@ std::pair<int64_t, int64_t> pageRange(const QPrinter& printer, int64_t current, 
         break;
     }
     return {0, pages - 1};
+}
+
+/// "1 row", "412 rows".
+QString counted(int64_t count, const char* what)
+{
+    return QStringLiteral("%1 %2%3")
+        .arg(count)
+        .arg(QLatin1String(what))
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
 }
 
 /// Where the last export went, offered for the next one.
@@ -160,12 +181,28 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     m_last = tools->addAction(look->standardIcon(QStyle::SP_MediaSkipForward),
         QStringLiteral("Last"), this, [this] { showPage(pageCount() - 1); });
     tools->addSeparator();
-    tools->addAction(QStringLiteral("Copy"), this, [this] { copyPage(); });
-    tools->addAction(QStringLiteral("Print Preview..."), this, [this] { preview(); });
-    tools->addAction(QStringLiteral("Print..."), this, [this] { print(); });
-    tools->addAction(QStringLiteral("Export PDF..."), this, [this] { exportPdf(); });
-    tools->addAction(QStringLiteral("Export CSV..."), this, [this] { exportCsv(); });
-    tools->addAction(QStringLiteral("Export XLSX..."), this, [this] { exportXlsx(); });
+    // The output actions stand on the bar and in the Report menu at its start, which a
+    // narrow window never hides behind the bar's overflow.
+    auto* outputs = new QMenu(QStringLiteral("Report"), this);
+    const auto addOutput = [&](const QString& text, auto act) {
+        QAction* action = outputs->addAction(text, this, act);
+        tools->addAction(action);
+    };
+    addOutput(QStringLiteral("Copy"), [this] { copyPage(); });
+    addOutput(QStringLiteral("Print Preview..."), [this] { preview(); });
+    addOutput(QStringLiteral("Print..."), [this] { print(); });
+    addOutput(QStringLiteral("Export PDF..."), [this] { exportPdf(); });
+    addOutput(QStringLiteral("Export CSV..."), [this] { exportCsv(); });
+    addOutput(QStringLiteral("Export XLSX..."), [this] { exportXlsx(); });
+    outputs->addSeparator();
+    outputs->addAction(QStringLiteral("Close"), this, [this] { closeWindow(); });
+    auto* menuButton = new QToolButton(tools);
+    menuButton->setText(QStringLiteral("Report"));
+    menuButton->setMenu(outputs);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setObjectName(QStringLiteral("ReportMenu"));
+    tools->insertWidget(m_first, menuButton);
+    tools->insertSeparator(m_first);
     connect(m_pageField, &QLineEdit::returnPressed, this, [this] {
         showPage(m_pageField->text().toLongLong() - 1);
         setFocus(Qt::OtherFocusReason);
@@ -204,6 +241,8 @@ ReportWindow* ReportWindow::open(QtDriver& driver, const host::report::Report& r
     QMdiArea& area = driver.mainWindow().area();
     const QMdiSubWindow* below = area.activeSubWindow();
     auto* window = new ReportWindow(report);
+    window->m_tell
+        = [&driver](const QString& text) { driver.runtime().noteStatus(text.toStdString()); };
     auto* frame = new QMdiSubWindow;
     frame->setWidget(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -294,6 +333,12 @@ void ReportWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void ReportWindow::tell(const QString& text) const
+{
+    if (m_tell)
+        m_tell(text);
+}
+
 void ReportWindow::closeWindow()
 {
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -358,10 +403,13 @@ void ReportWindow::print()
     const auto range = pageRange(printer, m_page->index(), pageCount());
     const auto from = range.first;
     const auto to = range.second;
-    withProgress(
+    const bool printed = withProgress(
         this, QStringLiteral("Printing..."), to - from + 1, [&](const ExportProgress& progress) {
             return printPages(m_pages, printer, from, to, progress);
         });
+    if (printed)
+        tell(QStringLiteral("Printed %1.")
+                 .arg(counted(std::min(to, pageCount() - 1) - from + 1, "page")));
 }
 
 QString ReportWindow::askSavePath(
@@ -392,8 +440,11 @@ void ReportWindow::exportPdf()
         this, QStringLiteral("Exporting PDF..."), pageCount(), [&](const ExportProgress& progress) {
             return host::qt::exportPdf(m_pages, windowTitle(), path, progress, error);
         });
-    if (!ok)
+    if (!ok) {
         QMessageBox::warning(this, QStringLiteral("Export PDF"), error);
+        return;
+    }
+    tell(QStringLiteral("Exported %1 to %2.").arg(counted(pageCount(), "page"), fileNameOf(path)));
 }
 
 void ReportWindow::exportTable(host::report::ExportFormat format, const QString& kind,
@@ -414,8 +465,12 @@ void ReportWindow::exportTable(host::report::ExportFormat format, const QString&
                 return host::report::exportTable(
                     cursor, format, path.toStdString(), progress, error);
             });
-    if (!ok)
+    if (!ok) {
         QMessageBox::warning(this, title, QString::fromStdString(error));
+        return;
+    }
+    tell(QStringLiteral("Exported %1 to %2.")
+             .arg(counted(cursor.nRecords(), "row"), fileNameOf(path)));
 }
 
 void ReportWindow::exportCsv()

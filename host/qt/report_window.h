@@ -78,6 +78,8 @@ protected:
 private:
     void updateNavigation();
     void closeWindow();
+    /// Says on the application window's status line what an export or a print did.
+    void tell(const QString& text) const;
     /// Asks where to save, offering a name made from the table; empty when cancelled.
     QString askSavePath(const QString& title, const QString& filter, const std::string& extension);
     /// Exports the whole table as `kind` ("CSV") with a progress box.
@@ -96,6 +98,7 @@ private:
     QAction* m_previous;
     QAction* m_next;
     QAction* m_last;
+    std::function<void(const QString&)> m_tell;
 };
 
 } // namespace host::qt

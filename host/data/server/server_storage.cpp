@@ -82,7 +82,9 @@ Status ServerStorage::adopt(
 
 StatusOr<QuerySource> ServerStorage::querySource(const TableRef& table)
 {
-    if (!m_queries || !m_queries->isOk()) {
+    // One held by a query still running is that query's alone.
+    if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1) {
+
         auto opened = ServerConnection::open(m_location);
         if (!opened.ok())
             return opened.status();

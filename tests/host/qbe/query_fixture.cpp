@@ -65,6 +65,11 @@ void copyToServer(const TempWorkspace& workspace)
 
 } // namespace
 
+void QbeTest::copyTablesToServer()
+{
+    copyToServer(m_workspace);
+}
+
 std::vector<std::string> QbeTest::answerRows(const std::string& text)
 {
     copyToServer(m_workspace);

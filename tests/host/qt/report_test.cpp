@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 using host::data::Value;
 using host::qt::ReportWindow;
@@ -118,7 +120,7 @@ TEST_F(ReportTest, OpensOnTheFirstPageWithTheBandAndFrameInTheirColours)
     EXPECT_EQ(window->page().index(), window->pageCount() - 1);
 }
 
-TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeader)
+TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeaderAndSaysNoRowsMatch)
 {
     makeAnswer(0);
     ReportWindow* window = runReport();
@@ -127,8 +129,9 @@ TEST_F(ReportTest, AnEmptyAnswerHasOnePageWithItsHeader)
     std::vector<std::string> texts;
     for (const auto& text : window->page().content().texts)
         texts.push_back(text.lines.front());
-    EXPECT_EQ(
-        texts, (std::vector<std::string> {"Velta Query", "Id", "Name", "Half", "Page 1 of 1"}));
+    EXPECT_EQ(texts,
+        (std::vector<std::string> {
+            "Velta Query", "Id", "Name", "Half", "No rows match.", "Page 1 of 1"}));
 }
 
 TEST_F(ReportTest, ButtonsGreyAtTheEndsAndThePageFieldTakesANumber)
@@ -249,6 +252,45 @@ TEST_F(ReportTest, OpensCascadedFromTheActiveWindowAndIsListedInTheWindowMenu)
     EXPECT_EQ(checked->text(), "&3 Velta Query");
     menu->actions()[3]->trigger();
     EXPECT_EQ(area.activeSubWindow(), formWindow);
+}
+
+TEST_F(ReportTest, TheReportMenuHoldsTheOutputsAndAnExportSaysWhatItWrote)
+{
+    makeAnswer(412);
+    ReportWindow* window = runReport();
+    ASSERT_TRUE(window);
+    // The menu at the start of the bar holds the bar's own output actions.
+    auto* button = window->findChild<QToolButton*>(QStringLiteral("ReportMenu"));
+    ASSERT_TRUE(button && button->menu());
+    QStringList inMenu;
+    for (QAction* action : button->menu()->actions()) {
+        if (!action->isSeparator())
+            inMenu << action->text();
+    }
+    EXPECT_EQ(inMenu,
+        (QStringList {"Copy", "Print Preview...", "Print...", "Export PDF...", "Export CSV...",
+            "Export XLSX...", "Close"}));
+    EXPECT_EQ(tool(*window, "Export XLSX..."), button->menu()->actions()[5]);
+
+    // Export CSV: the status line says what it did, which is no write of the system's, and
+    // the wait pointer it showed is gone.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("answer.csv");
+    whenDialogShows([&dir](QWidget& modal) {
+        auto* files = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_TRUE(files);
+        // Typed into the dialog's name field, as a user would.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(dir.filePath("answer.csv"));
+        static_cast<QDialog*>(files)->accept();
+    });
+    const std::string before = transcript.str();
+    window->exportCsv();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(driver.mainWindow().statusText(), "Exported 412 rows to answer.csv.");
+    EXPECT_EQ(transcript.str(), before);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ReportTest, AWideReportExportsTurnedPagesToPdf)
