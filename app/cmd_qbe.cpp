@@ -7,6 +7,7 @@
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/qbe/query.h"
+#include "host/qbe/why_no_rows.h"
 #include "host/report/about.h"
 #include "host/report/chart.h"
 #include "host/report/csv.h"
@@ -42,6 +43,7 @@ struct QbeOptions {
     std::string chart; // a chart's kind instead of the answer's rows
     std::string chartX;
     std::vector<std::string> chartY;
+    bool explain = false; // --explain: the rows each step of the query keeps
     bool about = false; // --about: how the answer was computed
     std::string aboutFile; // where it goes; empty: standard error
     std::vector<std::string> drill; // "FIELD=VALUE" of the row drilled into
@@ -335,6 +337,18 @@ int runQbe(const QbeOptions& options)
                   << cursor.status().message() << "\n";
         return 1;
     }
+    if (options.explain) {
+        host::data::WorkProgress progress;
+        host::qbe::WhyNoRows why;
+        host::qbe::QueryError failed;
+        if (!host::qbe::countSteps(
+                session, context.queryText, progress, why, failed, cursor.nRecords())) {
+            std::cerr << "velta qbe: the steps were not counted: " << failed.message() << "\n";
+            return 1;
+        }
+        for (const auto& line : host::qbe::stepLines(why))
+            std::cerr << "velta qbe: " << line << "\n";
+    }
     host::report::ExportExtras extras;
     extras.about = host::report::aboutLines(context, cursor.nRecords());
     extras.queryText = context.queryText;
@@ -405,6 +419,9 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
                           "Tell how the answer was computed, on standard error or in FILE")
                       ->type_name("[FILE]")
                       ->expected(0, 1);
+    command->add_flag("--explain", options->explain,
+        "Tell on standard error how many rows each table, each condition and each join keeps, "
+        "step by step, and which step left none");
     command
         ->add_option("--drill", options->drill,
             "The rows behind one row of the selection's answer: FIELD=VALUE for each of its "

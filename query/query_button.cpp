@@ -1,6 +1,9 @@
 // The Query button: composes the query text from the selection, has the QBE engine
 // execute it into the private answer table, and shows the answer through the report.
+#include "host/data/cursor/tcursor.h"
+#include "host/data/long_work.h"
 #include "host/qbe/query.h"
+#include "host/qbe/why_no_rows.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
 #include "query/answer_report.h"
@@ -61,7 +64,14 @@ void VeltaForm::runQuery()
         return;
     }
 
-    showAnswerNotes(paths.notes);
+    // An empty answer says which condition or join left no row.
+    std::vector<std::string> notes = paths.notes;
+    host::data::TCursor answer(session());
+    if (query.openAnswer(answer) && answer.nRecords() == 0) {
+        if (std::string reason = whyNoRows(m_composer.text()); !reason.empty())
+            notes.push_back(std::move(reason));
+    }
+    showAnswerNotes(std::move(notes));
 
     host::report::Report report(session(), &runtime().reportViewer());
     if (!loadAnswerReport(report, ReportTableName)) {
@@ -71,6 +81,18 @@ void VeltaForm::runQuery()
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");
+}
+
+std::string VeltaForm::whyNoRows(const std::string& text)
+{
+    std::string reason;
+    host::data::runLongWork(session(), "Query", [&](host::data::WorkProgress& progress) {
+        host::qbe::WhyNoRows why;
+        host::qbe::QueryError error;
+        if (host::qbe::countSteps(session(), text, progress, why, error, 0))
+            reason = why.reason;
+    });
+    return reason;
 }
 
 } // namespace query

@@ -63,6 +63,9 @@ private:
     /// What the assistant's section says of the answer just written: the join paths
     /// taken (`notes`), and more to come.
     void showAnswerNotes(std::vector<std::string> notes);
+    /// Which condition or join of the query `text` left no row, counted as long work;
+    /// empty when the counts could not tell.
+    std::string whyNoRows(const std::string& text);
 
     // The assistant: the filter being typed in words, its count, suggested values.
     void installAssistant();
