@@ -12,6 +12,7 @@
 #include "host/data/storage.h"
 
 #include <cerrno>
+#include <map>
 #include <system_error>
 
 namespace host::data {
@@ -33,6 +34,27 @@ StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table)
 bool isReservedFieldName(std::string_view name)
 {
     return format::isReservedName(name);
+}
+
+StatusOr<std::vector<QuerySource>> querySources(
+    Session& session, const std::vector<TableRef>& tables)
+{
+    // Each storage is asked once for all its tables, which then share its engine.
+    std::map<Storage*, std::vector<std::size_t>> byStorage;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        byStorage[&session.storage(tables[i])].push_back(i);
+    std::vector<QuerySource> sources(tables.size());
+    for (const auto& [storage, indexes] : byStorage) {
+        std::vector<TableRef> asked;
+        for (std::size_t i : indexes)
+            asked.push_back(tables[i]);
+        auto found = storage->querySources(asked);
+        if (!found.ok())
+            return found.status();
+        for (std::size_t k = 0; k < indexes.size(); ++k)
+            sources[indexes[k]] = std::move((*found)[k]);
+    }
+    return sources;
 }
 
 const sql::Dialect& answerDialect()
@@ -83,12 +105,10 @@ Status AnswerWriter::begin(
     m_answer = answerFile;
     if (std::string refusal = files::creationRefusal(answerFile); !refusal.empty())
         return Status(StatusCode::Invalid, std::move(refusal));
-    for (const TableRef& table : tables) {
-        auto source = m_session.storage(table).querySource(table);
-        if (!source.ok())
-            return source.status();
-        m_sources.push_back(std::move(*source));
-    }
+    auto sources = querySources(m_session, tables);
+    if (!sources.ok())
+        return sources.status();
+    m_sources = std::move(*sources);
     files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
@@ -252,7 +272,7 @@ Status AnswerWriter::copyIn(
         marks += (i ? ", " : "") + m_connection->dialect().parameter(static_cast<int>(i + 1));
     }
     // In a transaction of its own, so that a refused statement leaves no table behind.
-    sql::Transaction transaction(*m_connection);
+    sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
     if (!transaction.active())
         return transaction.status();
     if (Status made

@@ -35,6 +35,10 @@ StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table);
 /// True for a name that no field may have: the table engine keeps it for itself.
 bool isReservedFieldName(std::string_view name);
 
+/// How one query reads each of `tables`, whatever their storages.
+StatusOr<std::vector<QuerySource>> querySources(
+    Session& session, const std::vector<TableRef>& tables);
+
 /// The terms of the engine that writes answers, in which every function of the planner's
 /// own is at hand: a statement planned in them fits its fields wherever it then runs.
 const sql::Dialect& answerDialect();

@@ -58,9 +58,11 @@ public:
     virtual Status adopt(
         const std::filesystem::path& directory, const std::vector<std::string>& fileNames)
         = 0;
-    /// How the QBE engine reads the table. Tables of one engine share its connection
-    /// while one query holds it.
-    virtual StatusOr<QuerySource> querySource(const TableRef& table) = 0;
+    /// How one query reads each of `tables` (all of this storage): tables of one engine
+    /// share its connection, which the query holds alone.
+    virtual StatusOr<std::vector<QuerySource>> querySources(const std::vector<TableRef>& tables)
+        = 0;
+
     /// How long an operation waits on a table that another connection has locked.
     virtual void setBusyTimeout(int ms) = 0;
 };

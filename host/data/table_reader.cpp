@@ -25,39 +25,69 @@ void TableReader::close()
     m_local.reset();
     m_engine.reset();
     m_rows.clear();
-    m_table = {};
+    m_tables.clear();
+    m_schemas.clear();
 }
 
-Status TableReader::open(const TableRef& table)
+Status TableReader::open(const std::vector<TableRef>& tables)
 {
-    if (!m_table.empty() && m_table == table)
+    if (!m_tables.empty() && m_tables == tables)
         return {};
     close();
-    auto schema = readTableSchema(m_session, table);
-    if (!schema.ok())
-        return schema.status();
-    auto source = m_session.storage(table).querySource(table);
-    if (!source.ok())
-        return source.status();
-    if (source->engine) {
-        m_engine = std::move(source->engine);
-        m_rows = source->table;
+    for (const TableRef& table : tables) {
+        auto schema = readTableSchema(m_session, table);
+        if (!schema.ok())
+            return schema.status();
+        m_schemas.push_back(std::move(*schema));
+    }
+    auto found = querySources(m_session, tables);
+    if (!found.ok())
+        return found.status();
+    const std::vector<QuerySource>& sources = *found;
+
+    for (const QuerySource& source : sources) {
+        if (source.engine != sources.front().engine)
+            return Status(StatusCode::NotHere, "the tables are not all in one place");
+    }
+    if (!sources.empty() && sources.front().engine) {
+        m_engine = sources.front().engine;
+        for (const QuerySource& source : sources)
+            m_rows.push_back(source.table);
     } else {
         auto local = sql::SqliteConnection::open(":memory:", sql::OpenMode::Create);
         if (!local.ok())
             return local.status();
-        const std::string alias = sql::quoteIdentifier("read");
-        if (Status attached
-            = (*local)->run("ATTACH DATABASE ?1 AS " + alias, {Value(source->file.string())});
-            !attached.ok())
-            return attached;
         (*local)->setBusyTimeout(m_session.busyTimeoutMs());
+        for (std::size_t i = 0; i < sources.size() && i < MaxAttached; ++i) {
+            const std::string alias = sql::quoteIdentifier("r" + std::to_string(i + 1));
+            if (Status attached = (*local)->run(
+                    "ATTACH DATABASE ?1 AS " + alias, {Value(sources[i].file.string())});
+                !attached.ok())
+                return attached;
+            m_rows.push_back(alias + "." + sql::quoteIdentifier(format::DataTable));
+        }
         m_local = std::move(*local);
-        m_rows = alias + "." + sql::quoteIdentifier(format::DataTable);
     }
-    m_schema = std::move(*schema);
-    m_table = table;
+    m_tables = tables;
     return {};
+}
+
+const TableRef& TableReader::table() const
+{
+    static const TableRef none;
+    return m_tables.empty() ? none : m_tables.front();
+}
+
+const TableSchema& TableReader::schema() const
+{
+    static const TableSchema none;
+    return m_schemas.empty() ? none : m_schemas.front();
+}
+
+const std::string& TableReader::rows() const
+{
+    static const std::string none;
+    return m_rows.empty() ? none : m_rows.front();
 }
 
 const sql::Dialect& TableReader::dialect() const

@@ -1,7 +1,7 @@
-// One table read by SQL of the caller's own (counts, the values a field holds), in the
-// engine the table lives in when it has one of its own, else in a local engine that reads
-// the table's file in place. The caller writes its SQL through dialect() over rows(); the
-// work can be stopped from another thread while it is watched.
+// Tables read by SQL of the caller's own (counts, the values a field holds, joins counted
+// step by step), in the engine they live in when it is one of their own, else in a local
+// engine that reads their files in place. The caller writes its SQL through dialect() over
+// rows(); the work can be stopped from another thread while it is watched.
 #pragma once
 
 #include "host/data/long_work.h"
@@ -29,14 +29,22 @@ public:
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
 
-    /// Takes hold of the engine that reads `table`, and reads its schema, on the caller's
-    /// thread. A reader open on another table lets that one go.
-    Status open(const TableRef& table);
-    const TableRef& table() const { return m_table; }
-    const TableSchema& schema() const { return m_schema; }
-    /// The terms of the engine the SQL runs on, and the SQL name of the table's rows there.
+    /// Most tables read at once from files.
+    static constexpr std::size_t MaxAttached = 9;
+
+    /// Takes hold of the engine that reads `tables`, and reads their schemas, on the
+    /// caller's thread; NotHere when they live in different engines. Files past
+    /// MaxAttached are left out of rows(). A reader open on other tables lets them go.
+    Status open(const std::vector<TableRef>& tables);
+    Status open(const TableRef& table) { return open(std::vector<TableRef> {table}); }
+    const std::vector<TableRef>& tables() const { return m_tables; }
+    /// The first table's.
+    const TableRef& table() const;
+    const TableSchema& schema() const;
+    /// The terms of the engine the SQL runs on, and the SQL name of each table's rows there.
     const sql::Dialect& dialect() const;
-    const std::string& rows() const { return m_rows; }
+    const std::vector<std::string>& allRows() const { return m_rows; }
+    const std::string& rows() const;
     /// Where the caller's own SQL functions go on the local engine; null where the table's
     /// own engine runs the SQL (the dialect then says which of ours it has).
     sql::FunctionHost* functions();
@@ -51,11 +59,11 @@ private:
     void close();
 
     Session& m_session;
-    TableRef m_table;
-    TableSchema m_schema;
-    std::unique_ptr<sql::SqliteConnection> m_local; // reads a file in place
-    std::shared_ptr<sql::Connection> m_engine; // the table's own engine
-    std::string m_rows;
+    std::vector<TableRef> m_tables;
+    std::vector<TableSchema> m_schemas;
+    std::unique_ptr<sql::SqliteConnection> m_local; // reads files in place
+    std::shared_ptr<sql::Connection> m_engine; // the tables' own engine
+    std::vector<std::string> m_rows;
     WorkProgress* m_progress = nullptr;
 };
 

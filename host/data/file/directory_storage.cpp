@@ -141,14 +141,16 @@ Status DirectoryStorage::adopt(const std::filesystem::path&, const std::vector<s
     return Status(StatusCode::Invalid, "a directory's tables are built in place");
 }
 
-StatusOr<QuerySource> DirectoryStorage::querySource(const TableRef& table)
+StatusOr<std::vector<QuerySource>> DirectoryStorage::querySources(
+    const std::vector<TableRef>& tables)
 {
-    if (std::string refusal = sql::openRefusal(table.path()); !refusal.empty())
-        return Status(StatusCode::Invalid, std::move(refusal));
-    QuerySource source;
-
-    source.file = table.path();
-    return source;
+    std::vector<QuerySource> sources;
+    for (const TableRef& table : tables) {
+        if (std::string refusal = sql::openRefusal(table.path()); !refusal.empty())
+            return Status(StatusCode::Invalid, std::move(refusal));
+        sources.push_back(QuerySource {table.path(), nullptr, {}});
+    }
+    return sources;
 }
 
 } // namespace host::data::file

@@ -21,7 +21,8 @@ public:
     bool buildsInPlace() const override { return true; }
     Status adopt(
         const std::filesystem::path& directory, const std::vector<std::string>& fileNames) override;
-    StatusOr<QuerySource> querySource(const TableRef& table) override;
+    StatusOr<std::vector<QuerySource>> querySources(const std::vector<TableRef>& tables) override;
+
     void setBusyTimeout(int) override { }
 };
 

@@ -203,10 +203,15 @@ Status writeSchema(
 {
     if (Status valid = validateSchema(schema); !valid.ok())
         return valid;
-    // One savepoint around it all: a failure leaves nothing behind.
-    sql::Transaction savepoint(connection);
-    if (!savepoint.active())
-        return savepoint.status();
+    // One savepoint around it all, which takes no lock of the other attached databases:
+    // a failure leaves nothing behind.
+    if (Status begun = connection.exec("SAVEPOINT velta_schema"); !begun.ok())
+        return begun;
+    const auto failed = [&](Status failure) {
+        (void)connection.exec("ROLLBACK TO velta_schema");
+        (void)connection.exec("RELEASE velta_schema");
+        return failure;
+    };
 
     std::string text = "CREATE TABLE " + qualified(schemaName, FieldsTable)
         + "(no INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL);" + "CREATE TABLE "
@@ -231,8 +236,10 @@ Status writeSchema(
         + sql::quoteString(joinKey(schema.key)) + ");";
     text += setLayout(schemaName, layout);
     if (Status written = connection.exec(text); !written.ok())
-        return written;
-    return savepoint.commit();
+        return failed(std::move(written));
+    if (Status released = connection.exec("RELEASE velta_schema"); !released.ok())
+        return failed(std::move(released));
+    return {};
 }
 
 StatusOr<TableSchema> readSchema(

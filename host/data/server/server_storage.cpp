@@ -80,7 +80,7 @@ Status ServerStorage::adopt(
     return copyTablesToServer(directory, fileNames, m_location);
 }
 
-StatusOr<QuerySource> ServerStorage::querySource(const TableRef& table)
+StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector<TableRef>& tables)
 {
     // One held by a query still running is that query's alone.
     if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1) {
@@ -92,10 +92,11 @@ StatusOr<QuerySource> ServerStorage::querySource(const TableRef& table)
         m_queries = std::move(*opened);
     }
     m_queries->clearInterrupt();
-    QuerySource source;
-    source.engine = m_queries;
-    source.table = qualified(m_location.schema, tableName(table.fileName()));
-    return source;
+    std::vector<QuerySource> sources;
+    for (const TableRef& table : tables)
+        sources.push_back(
+            QuerySource {{}, m_queries, qualified(m_location.schema, tableName(table.fileName()))});
+    return sources;
 }
 
 void ServerStorage::setBusyTimeout(int ms)
