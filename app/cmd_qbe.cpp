@@ -57,6 +57,7 @@ struct Answer {
     const host::qbe::Query& query;
     host::data::TCursor& cursor;
     const host::report::ExportExtras& extras;
+    const host::report::AnswerContext& context;
 };
 
 /// The report of the answer printed to the PDF file `file`, as the report window prints it.
@@ -69,8 +70,13 @@ bool printAnswer(const QbeOptions& options, const Answer& answer, const std::fil
         error = "cannot load the report :VELTA:VELTARP: " + report.lastError();
         return false;
     }
-    return host::qt::printReportToPdf(report, file.string(), error,
-        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); });
+    report.setAnswer(answer.context);
+    host::qt::PrintChoices choices;
+    choices.groupBy = options.groupBy;
+    return host::qt::printReportToPdf(
+        report, file.string(), error,
+        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); },
+        choices);
 #else
     (void)options, (void)answer, (void)file;
     error = "PDF needs the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
@@ -190,14 +196,16 @@ AnswerTarget answerTarget(const std::string& given)
     return {{}, file};
 }
 
-/// Writes the chart the options ask for to the output file.
-bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
-    const host::report::AnswerContext& answer, std::string& error)
+/// The chart the options ask for; false, said on standard error, when --chart saved
+/// finds none.
+bool chartOf(const QbeOptions& options, host::report::AnswerContext& answer)
 {
+    if (options.chart.empty())
+        return true;
     host::report::ChartSpec spec;
     if (options.chart == "saved") {
         if (!answer.chart) {
-            error = "the selection keeps no chart";
+            std::cerr << "velta qbe: the selection keeps no chart\n";
             return false;
         }
         spec = *answer.chart;
@@ -208,8 +216,16 @@ bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
         spec.x = options.chartX;
     if (!options.chartY.empty())
         spec.y = options.chartY;
+    answer.chart = spec;
+    return true;
+}
+
+/// Writes the answer's chart to the output file.
+bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
+    const host::report::AnswerContext& answer, std::string& error)
+{
     host::report::ChartData data;
-    if (!host::report::chartData(cursor, spec, data, error))
+    if (!host::report::chartData(cursor, *answer.chart, data, error))
         return false;
 #ifdef VELTA_WITH_QT
     return host::qt::writeChartFile(data, options.output, error);
@@ -253,7 +269,7 @@ int checkOptions(const QbeOptions& options)
                      "give --selection FILE\n";
         return 2;
     }
-    if (!options.chart.empty()) {
+    if (!options.chart.empty() && options.format != "pdf") {
         const std::string extension
             = host::toLower(std::filesystem::path(options.output).extension().string());
         if (extension != ".png" && extension != ".svg") {
@@ -311,7 +327,7 @@ int runQbe(const QbeOptions& options)
     if (const int status = checkOptions(options); status != 0)
         return status;
     host::report::AnswerContext context;
-    if (!prepareQuery(options, context))
+    if (!prepareQuery(options, context) || !chartOf(options, context))
         return 1;
     const AnswerTarget answer = answerTarget(options.answer);
     if (std::error_code ec;
@@ -357,8 +373,8 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    const bool written = options.chart.empty()
-        ? writeAnswer(options, {session, query, cursor, extras}, error)
+    const bool written = options.chart.empty() || options.format == "pdf"
+        ? writeAnswer(options, {session, query, cursor, extras, context}, error)
         : writeChart(options, cursor, context, error);
     if (!written) {
         std::cerr << "velta qbe: " << error << "\n";

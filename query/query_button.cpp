@@ -6,9 +6,12 @@
 #include "host/qbe/why_no_rows.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
+#include "query/answer_drill.h"
 #include "query/answer_report.h"
+#include "query/included_rows.h"
 #include "query/join_paths.h"
 #include "query/names.h"
+#include "query/selection_query.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
 
@@ -52,6 +55,7 @@ void VeltaForm::runQuery()
             said += (said.empty() ? "" : "; ") + note;
         message(said);
     }
+    const std::string ranAt = host::report::timeNow();
     if (!query.executeQBE(AnswerTable)) {
         // The user stopped it: the previous answer stands, and no box is needed.
         if (query.lastError().code == host::qbe::ErrorCode::Cancelled) {
@@ -78,6 +82,14 @@ void VeltaForm::runQuery()
         msgStop("Report Error", "Unable to load the Velta Report");
         return;
     }
+    // What made the answer, for its About block, its chart and drill-down.
+    const auto included = readIncludedRows(session());
+    auto context = answerContextOf(session(),
+        answerFields(included.value_or(std::vector<SelectionRow> {})), m_composer, ranAt);
+    context.joinPaths = paths.notes;
+    context.chart = runtime().answerChart();
+    context.selectionChart = true;
+    report.setAnswer(std::move(context));
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");

@@ -57,6 +57,7 @@ constexpr Hint Hints[] = {
 VeltaForm::VeltaForm(host::ui::Runtime& runtime)
     : Form(runtime, "VELTA", "Velta Querying", 11340, 5760)
     , m_composer(runtime.session())
+    , m_drill(runtime.session())
 {
     buildDesign();
     attachHandlers();
@@ -113,6 +114,7 @@ void VeltaForm::attachHandlers()
             return;
         setUpWorkingTables(*this);
         installSelectionMenu();
+        runtime().setAnswerDrill(&m_drill);
         installAssistant();
     });
     on(EventKind::Close, [this](Event& e) {
@@ -120,6 +122,8 @@ void VeltaForm::attachHandlers()
             return;
         saveLastSelection();
         m_composer.release();
+        if (runtime().answerDrill() == &m_drill)
+            runtime().setAnswerDrill(nullptr);
     });
     common::installFormKeyHandler(*this, [this](KeyEvent& e) { showHelp(e, ThisFormName, true); });
 

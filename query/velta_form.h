@@ -4,6 +4,7 @@
 
 #include "host/data/values/field.h"
 #include "host/ui/form.h"
+#include "query/answer_drill.h"
 #include "query/filter_suggestions.h"
 #include "query/query_composer.h"
 
@@ -97,6 +98,8 @@ private:
     /// The catalogue name of the chosen table; blank when none could be found.
     std::string m_currentTableName;
     QueryComposer m_composer;
+    /// Offered to the report window while the form is open.
+    AnswerDrillDown m_drill;
 
     struct AssistedFilter {
         std::string table, field, filter;
