@@ -105,7 +105,7 @@ bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& e
     if (options.format == "csv") {
         if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + answer.cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + answer.cursor.status().message()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
@@ -351,7 +351,7 @@ int runQbe(const QbeOptions& options)
     host::data::TCursor cursor(session);
     if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
-                  << cursor.lastError() << "\n";
+                  << cursor.status().message() << "\n";
         return 1;
     }
     // A total that a one-to-many join repeats is said, with the way to the right one.

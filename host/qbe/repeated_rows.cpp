@@ -87,7 +87,8 @@ public:
             std::string select;
             std::vector<data::Value> parameters;
             std::vector<int64_t> counts(2);
-            if (!planJoinedRows(m_analysis, m_workspace.rows(), one, select, parameters, error)
+            if (!planJoinedRows(m_analysis, m_workspace.dialect(), m_workspace.rows(), one, select,
+                    parameters, error)
                 || !m_workspace.count(select, parameters, counts, error))
                 return false;
             if (counts[0] <= counts[1])
@@ -106,7 +107,7 @@ public:
 private:
     std::string tableName(std::size_t image) const
     {
-        return m_analysis.images[image].file.filename().string();
+        return m_analysis.images[image].source.fileName();
     }
 
     /// True in `one` when the fields are the table's whole key, or (without a key) when

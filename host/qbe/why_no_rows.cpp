@@ -1,9 +1,10 @@
-// The counts behind "why no rows": each table and its conditions on a workspace that
-// attaches the query's tables (or asks the working database's server), then the joins
-// added one table at a time in the order the example elements reach them.
+// The counts behind "why no rows": each table and its conditions, read where the query's
+// tables are, then the joins added one table at a time in the order the example elements
+// reach them.
 #include "host/qbe/why_no_rows.h"
 
 #include "host/base/text.h"
+#include "host/base/text_fold.h"
 #include "host/data/sql/sql.h"
 #include "host/qbe/condition_sql.h"
 #include "host/qbe/condition_words.h"
@@ -11,15 +12,16 @@
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
 #include "host/qbe/planner.h"
-#include "host/qbe/text_fold.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace host::qbe {
 
 using data::Value;
 using data::sql::quoteIdentifier;
+using data::sql::Text;
 
 namespace {
 
@@ -42,7 +44,7 @@ bool isPlainEquality(const Condition& condition)
 /// The table as the user knows it: its file's name ("GENRE.DB").
 std::string tableName(const Image& image)
 {
-    return image.file.filename().string();
+    return image.source.fileName();
 }
 
 /// "Name = Rokc" for a plain value, else the field and the cell in words.
@@ -107,9 +109,9 @@ public:
                 return false;
             if (!step(table, rows, "No rows: " + table + " has no rows", done))
                 continue;
-            std::vector<std::string> terms;
+            std::vector<Text> terms;
             std::vector<Value> parameters;
-            Parameters bound(parameters);
+            Parameters bound(parameters, m_counter.dialect());
             for (const ImageCell& cell : image.rows[choice[i]].cells) {
                 if (cell.cell->calc || cell.cell->conditions.empty())
                     continue;
@@ -124,11 +126,9 @@ public:
                 if (terms.size() == before)
                     continue; // it compares with another table's values: the joins count it
                 const std::string said = conditionSaid(*cell.cell, field);
-                std::string select = "SELECT count(*) FROM " + m_counter.rows()[i] + " WHERE "
-                    + joinTerms(terms, "AND");
-                std::vector<Value> ordered = parameters;
-                bindInTextOrder(select, ordered);
-                if (!m_counter.count(select, ordered, rows, error))
+                const Text select = "SELECT count(*) FROM " + m_counter.rows()[i] + " WHERE "
+                    + joinTerms(terms, "AND", m_counter.dialect());
+                if (!m_counter.count(select, parameters, rows, error))
                     return false;
                 std::string reason = "No rows: " + said
                     + (before == 0 ? " matches no row of " + table
@@ -203,10 +203,10 @@ public:
         if (rows < 0) {
             if (!m_counter.hasEveryTable())
                 return true;
-            Plan plan;
-            if (!planQuery(m_analysis, m_counter.rows(), plan, error)
-                || !m_counter.count("SELECT count(*) FROM (" + plan.select + ") AS answer",
-                    plan.parameters, rows, error))
+            data::AnswerWriter::Answer plan;
+            if (!planQuery(m_analysis, {m_counter.dialect(), m_counter.rows(), {}}, plan, error)
+                || !m_counter.count("SELECT count(*) FROM (" + plan.rows.select + ") AS answer",
+                    plan.rows.parameters, rows, error))
                 return false;
         }
         const bool summaries = std::any_of(
@@ -238,8 +238,8 @@ private:
     {
         const Choice& choice = m_analysis.choices.front();
         std::vector<Value> parameters;
-        Parameters bound(parameters);
-        std::vector<std::string> terms;
+        Parameters bound(parameters, m_counter.dialect());
+        std::vector<Text> terms;
         std::string from;
         const auto columnOf = [&](std::size_t image, std::size_t field) {
             return alias(image) + "."
@@ -270,8 +270,8 @@ private:
                     terms.push_back("(" + column + " = " + first + ")");
             }
         }
-        std::string select = "SELECT count(*) FROM " + from + " WHERE " + joinTerms(terms, "AND");
-        bindInTextOrder(select, parameters);
+        const Text select = "SELECT count(*) FROM " + from + " WHERE "
+            + joinTerms(terms, "AND", m_counter.dialect());
         return m_counter.count(select, parameters, rows, error);
     }
 
