@@ -137,6 +137,11 @@ int main(int argc, char** argv)
             const auto settled = Clock::now();
             first.ours(seconds(typed, shown));
             exact.ours(seconds(typed, settled));
+            // The table's row count is read once; after it, each count is one estimate.
+            if (run == 0 && &filter == &Filters[0])
+                std::printf("first filter on the table: first count shown %.2f ms, with the "
+                            "table's row count %.2f ms\n",
+                    seconds(typed, shown) * 1e3, seconds(typed, settled) * 1e3);
             if (run == 0)
                 std::printf("%s: %s\n", filter.typed,
                     assistant.lines().empty() ? "" : assistant.lines().front().c_str());

@@ -31,6 +31,8 @@ AssistantView::AssistantView(QtDriver& driver, QMainWindow& window)
     // The keys stay with the field being edited; the runtime moves the list's item.
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->hide();
     QObject::connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_list->row(item) + 1;
@@ -84,7 +86,10 @@ bool AssistantView::placeList()
     const QPoint below = owner->mapTo(&m_window, cell.bottomLeft() + QPoint(0, 1));
     const int rows = std::min(m_list->count(), 8);
     const int height = m_list->sizeHintForRow(0) * rows + 2 * m_list->frameWidth();
-    m_list->setGeometry(below.x(), below.y(), std::max(cell.width(), 180), height);
+    // As wide as its longest value, at least as the cell, at most as the window.
+    const int wide = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 8;
+    const int width = std::min(std::max(cell.width(), wide), m_window.width() - below.x());
+    m_list->setGeometry(below.x(), below.y(), width, height);
     return true;
 }
 
