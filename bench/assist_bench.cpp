@@ -63,8 +63,8 @@ constexpr Filter Filters[] = {
 int main(int argc, char** argv)
 {
     const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
-    const int runs
-        = std::getenv("VELTA_BENCH_RUNS") ? std::atoi(std::getenv("VELTA_BENCH_RUNS")) : 3;
+    const char* runsGiven = std::getenv("VELTA_BENCH_RUNS");
+    const int runs = runsGiven ? std::atoi(runsGiven) : 3;
     bench::BenchTables tables;
     std::fprintf(stderr, "building BIG.DB of %lld rows\n", static_cast<long long>(rows));
     tables.build("BIG.DB", {{"Id", "I"}, {"Name", "A40"}, {"City", "A20"}}, rows, [](int64_t i) {

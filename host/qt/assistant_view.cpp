@@ -7,6 +7,8 @@
 #include "host/qt/qt_driver.h"
 #include "host/ui/runtime.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -38,6 +40,27 @@ AssistantView::AssistantView(QtDriver& driver, QMainWindow& window)
         const int row = m_list->row(item) + 1;
         m_driver.deliver([this, row] { m_driver.runtime().takeSuggestion(row); });
     });
+}
+
+namespace {
+
+/// The event the worker's findings arrive with.
+const auto FindingsPosted = static_cast<QEvent::Type>(QEvent::User + 30);
+
+} // namespace
+
+void AssistantView::wake()
+{
+    // Posting is safe from any thread; the event loop delivers it on the UI thread.
+    QCoreApplication::postEvent(this, new QEvent(FindingsPosted));
+}
+
+bool AssistantView::event(QEvent* event)
+{
+    if (event->type() != FindingsPosted)
+        return QObject::event(event);
+    m_driver.runtime().assistant().runPosted();
+    return true;
 }
 
 void AssistantView::refresh()
