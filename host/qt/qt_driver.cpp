@@ -4,6 +4,7 @@
 #include "host/base/text.h"
 #include "host/qt/application.h"
 #include "host/qt/assistant_view.h"
+#include "host/qt/file_dialog.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
 #include "host/qt/long_work.h"
@@ -171,9 +172,8 @@ std::string QtDriver::chooseFile(std::string_view title, const std::filesystem::
         return prompt(title, {}, false);
     restoreCursor();
     QFileDialog dialog(m_window.get(), QString::fromStdString(std::string(title)),
-        QString::fromStdString(folder.string()), QString::fromStdString(std::string(filter)));
-    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        QString::fromStdString(folder.string()));
+    setUpFileDialog(dialog, QString::fromStdString(std::string(filter)), forSaving);
     execDialog(dialog);
     const QStringList chosen = dialog.selectedFiles();
     return dialog.result() == QDialog::Accepted && !chosen.isEmpty() ? chosen.front().toStdString()

@@ -1,14 +1,17 @@
 // The desktop mirrors the model and hands input to it: places from twips, clicks,
 // keys, lists, frames, menus, boxes and prompts, and the nested loop of a modal wait.
 #include "host/qt/control_widgets.h"
+#include "host/qt/file_dialog.h"
 #include "host/qt/twips.h"
 #include "tests/host/qt/qt_fixture.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -174,6 +177,27 @@ TEST_F(DesktopTest, ButtonsAreTabStopsThatShowTheFocusTheirLetterAndTheirNameToS
     EXPECT_EQ(button.accessibleDescription(), "Go there and see.");
     EXPECT_EQ(widgetOf(*form, "btnUp").accessibleName(), "Btn Up");
     EXPECT_EQ(widgetOf(*form, "AT_Table").accessibleName(), "Table");
+}
+
+TEST_F(DesktopTest, TheFileDialogTakesANameWithOrWithoutItsExtension)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("join3.vsel")).open(QIODevice::WriteOnly);
+    // What the dialog hands back for a typed name, opening or saving.
+    const auto chosen = [&dir](const QString& typed, bool forSaving) {
+        QFileDialog dialog(nullptr, QStringLiteral("Open Selection"), dir.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        host::qt::setUpFileDialog(dialog, QStringLiteral("Selections (*.vsel)"), forSaving);
+        Later type(0, [&dialog, &typed] {
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        return accepted ? QFileInfo(dialog.selectedFiles().value(0)).fileName() : QString();
+    };
+    EXPECT_EQ(chosen(QStringLiteral("join3"), false), "join3.vsel");
+    EXPECT_EQ(chosen(QStringLiteral("join3.vsel"), false), "join3.vsel");
+    EXPECT_EQ(chosen(QStringLiteral("join4"), true), "join4.vsel");
 }
 
 TEST_F(DesktopTest, TableFrameShowsItsRowsAndMovesOnAClick)
