@@ -13,6 +13,9 @@
 
 class QTimer;
 
+class QInputDialog;
+class QString;
+
 namespace host::qt {
 
 class QtDriver;
@@ -37,6 +40,8 @@ protected:
 private:
     void tick();
     bool dismissDialog();
+    /// Puts the script's answer into a prompt as a user would.
+    void enterAnswer(QInputDialog& input, const QString& answer);
     void snap(const std::string& file);
 
     QtDriver& m_driver;

@@ -198,6 +198,20 @@ std::string Runtime::view(std::string_view title, const std::string& initial, bo
     return m_driver.prompt(title, initial, masked);
 }
 
+std::string Runtime::viewAtMost(
+    std::string_view title, const std::string& initial, std::size_t width)
+{
+    // What the last such prompt said of its text holds no longer.
+    if (statusShown() == fieldFullMessage(width))
+        noteStatus({});
+    std::string text = m_driver.promptAtMost(title, initial, width);
+    if (width > 0 && utf8Length(text) > width) {
+        text = utf8Prefix(text, width);
+        noteStatus(fieldFullMessage(width));
+    }
+    return text;
+}
+
 void Runtime::showMenuBar(const Menu& menu)
 {
     m_menuBar = menu;

@@ -77,6 +77,9 @@ public:
     void msgInfo(std::string_view title, std::string_view text);
     void message(std::string_view text);
     std::string view(std::string_view title, const std::string& initial, bool masked);
+    /// A prompt for at most `width` characters; a longer text that comes back (a script's
+    /// answer) is cut to the width, and the status line says the field is full.
+    std::string viewAtMost(std::string_view title, const std::string& initial, std::size_t width);
     /// What the system wrote on the status line last.
     const std::string& status() const { return m_statusLine.written(); }
     /// The host's own text on the status line (what its work did, why the engine refused

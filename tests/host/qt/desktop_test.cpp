@@ -373,6 +373,40 @@ TEST_F(DesktopTest, BoxesAndPromptsAreShownAndDismissed)
     EXPECT_NE(transcript.str().find("prompt masked \"Password\""), std::string::npos);
 }
 
+TEST_F(DesktopTest, APromptForAStoredWidthStopsTypingThereAndShowsItsWholeTitle)
+{
+    std::string answer;
+    define("PR", [&answer](Form& form) {
+        form.page()
+            ->addButton("Ask", {100, 100, 1200, 450}, "Ask")
+            .on(EventKind::PushButton, [&form, &answer](Event&) {
+                answer = form.viewAtMost("Description of ARTISTS.DB", "Artists", 20);
+            });
+    });
+    auto form = open("PR");
+    ASSERT_TRUE(form);
+    whenDialogShows([](QWidget& modal) {
+        auto* prompt = qobject_cast<QInputDialog*>(&modal);
+        ASSERT_TRUE(prompt);
+        auto* edit = prompt->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        // Wide enough for the title in a bold title font, beside the frame's buttons.
+        QFont bold = prompt->font();
+        bold.setBold(true);
+        EXPECT_GE(
+            prompt->width(), QFontMetrics(bold).horizontalAdvance(prompt->windowTitle()) + 150);
+        edit->selectAll();
+        QTest::keyClicks(edit, "Recording artists and bands");
+        EXPECT_EQ(edit->text(), "Recording artists an");
+        EXPECT_TRUE(prompt->labelText().endsWith("The field is full: at most 20 characters."))
+            << prompt->labelText().toStdString();
+        prompt->accept();
+    });
+    QTest::mouseClick(&widgetOf(*form, "Ask"), Qt::LeftButton);
+    EXPECT_EQ(answer, "Recording artists an");
+    EXPECT_EQ(driver.mainWindow().statusText(), "The field is full: at most 20 characters.");
+}
+
 TEST_F(DesktopTest, AnExceptionAHandlerLetsEscapeIsShownAsAnInternalErrorAndTheDesktopGoesOn)
 {
     int pushes = 0;
