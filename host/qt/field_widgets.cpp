@@ -328,6 +328,8 @@ void DropDownWidget::showList()
     auto* field = static_cast<Field*>(control());
     if (!field || !field->list())
         return;
+    // The list offers what its table holds now, another user's rows among them.
+    m_view.deliver([this] { m_view.runtime().followData(); });
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFont(font());

@@ -134,6 +134,15 @@ void MainWindow::openMenu(const QString& label)
     }
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    // Back from another program: the lists show what other users changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()
+        && !m_driver.isRunningLongWork())
+        m_driver.deliver([this] { m_driver.runtime().followData(); });
+    QMainWindow::changeEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The application window's close box closes every form, the top one first.

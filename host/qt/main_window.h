@@ -41,6 +41,7 @@ public:
     void openMenu(const QString& label);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
