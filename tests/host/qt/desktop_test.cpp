@@ -200,6 +200,39 @@ TEST_F(DesktopTest, TheFileDialogTakesANameWithOrWithoutItsExtension)
     EXPECT_EQ(chosen(QStringLiteral("join4"), true), "join4.vsel");
 }
 
+TEST_F(DesktopTest, ListsOfOneTableScrollTogetherSoTheirRowsStayInStep)
+{
+    testing_support::Rows rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.push_back({"T" + std::to_string(i) + ".DB", "Table " + std::to_string(i)});
+    testing_support::makeTable(session, ":WORK:CAT.DB", {{"Name", "A12"}, {"Desc", "A20"}}, rows);
+    define("TWO", [](Form& form) {
+        Page& page = *form.page();
+        Field& names = page.addListField("Names", {100, 100, 2000, 1500}, "NameList");
+        Field& descs = page.addListField("Descs", {2200, 100, 2000, 1500}, "DescList");
+        Field& other = page.addListField("Other", {4400, 100, 1000, 1500}, "OtherList");
+        page.on(EventKind::Open, [&names, &descs, &other](Event&) {
+            names.list()->setDataSource("[:WORK:CAT.Name]");
+            descs.list()->setDataSource("[:WORK:CAT.Desc]");
+            other.list()->setDataSource("[:WORK:CAT.Name]");
+        });
+    });
+    auto form = open("TWO");
+    ASSERT_TRUE(form);
+    auto& names = static_cast<host::qt::ListBoxWidget&>(widgetOf(*form, "Names"));
+    auto& descs = static_cast<host::qt::ListBoxWidget&>(widgetOf(*form, "Descs"));
+    ASSERT_EQ(descs.topItem(), 0);
+    // The last row selected in one list scrolls it into view; the other follows.
+    ASSERT_TRUE(runtime.selectItem(form->get<Field>("Names"), 30));
+    QApplication::processEvents();
+    EXPECT_GT(names.topItem(), 0);
+    EXPECT_EQ(descs.topItem(), names.topItem());
+    EXPECT_EQ(
+        static_cast<host::qt::ListBoxWidget&>(widgetOf(*form, "Other")).topItem(), names.topItem());
+    descs.scrollTo(3);
+    EXPECT_EQ(names.topItem(), 3);
+}
+
 TEST_F(DesktopTest, TableFrameShowsItsRowsAndMovesOnAClick)
 {
     makeTable(session, ":WORK:ROWS.DB", {{"Name", "A20"}, {"Size", "I"}},
