@@ -1,17 +1,26 @@
 // velta qbe: runs a QBE text, or the query that the main form's Query button composes
-// from a saved selection, and writes the answer as CSV or XLSX, to standard output or a
-// file.
+// from a saved selection (or the rows behind one of its answer's rows), and writes the
+// answer as CSV or XLSX, prints its report to PDF, or draws a chart of it as PNG or SVG,
+// to standard output or a file; with --about, how the answer was computed.
 #include "app/host_options.h"
 #include "app/standard_output.h"
+#include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
-#include "host/data/table.h"
 #include "host/qbe/query.h"
+#include "host/qbe/why_no_rows.h"
+#include "host/report/about.h"
+#include "host/report/chart.h"
 #include "host/report/csv.h"
+#include "host/report/drill.h"
 #include "host/report/table_export.h"
 #include "host/ui/script.h"
+#include "query/answer_report.h"
 #include "query/included_rows.h"
-#include "query/query_composer.h"
-#include "query/working_table_schemas.h"
+#include "query/selection_query.h"
+
+#ifdef VELTA_WITH_QT
+#include "host/qt/offscreen_output.h"
+#endif
 
 #include <fstream>
 #include <iostream>
@@ -31,27 +40,79 @@ struct QbeOptions {
     std::string answer = ":PRIV:__VELTA.DB";
     std::string format = "csv";
     std::string output; // empty: standard output
+    std::string chart; // a chart's kind instead of the answer's rows
+    std::string chartX;
+    std::vector<std::string> chartY;
+    bool explain = false; // --explain: the rows each step of the query keeps
+    bool about = false; // --about: how the answer was computed
+    std::string aboutFile; // where it goes; empty: standard error
+    std::vector<std::string> drill; // "FIELD=VALUE" of the row drilled into
+    std::vector<std::string> groupBy;
 };
 
-/// Writes the answer to standard output or the output file; the reason in `error`.
-bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor, std::string& error)
+/// What a run wrote: the query that wrote the answer, a cursor on the answer, and what
+/// the answer's About block and groups say.
+struct Answer {
+    host::data::Session& session;
+    const host::qbe::Query& query;
+    host::data::TCursor& cursor;
+    const host::report::ExportExtras& extras;
+    const host::report::AnswerContext& context;
+};
+
+/// The report of the answer printed to the PDF file `file`, as the report window prints it.
+bool printAnswer(const QbeOptions& options, const Answer& answer, const std::filesystem::path& file,
+    std::string& error)
 {
+#ifdef VELTA_WITH_QT
+    host::report::Report report(answer.session, nullptr);
+    if (!query::loadAnswerReport(report, options.answer)) {
+        error = "cannot load the report :VELTA:VELTARP: " + report.lastError();
+        return false;
+    }
+    report.setAnswer(answer.context);
+    host::qt::PrintChoices choices;
+    choices.groupBy = options.groupBy;
+    return host::qt::printReportToPdf(
+        report, file.string(), error,
+        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); },
+        choices);
+#else
+    (void)options, (void)answer, (void)file;
+    error = "PDF needs the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
+    return false;
+#endif
+}
+
+/// Writes the answer to the file `file`, whole or not at all; the reason in `error`.
+bool writeAnswerFile(const QbeOptions& options, const Answer& answer,
+    const std::filesystem::path& file, std::string& error)
+{
+    if (options.format == "pdf")
+        return printAnswer(options, answer, file, error);
     const auto format = options.format == "xlsx" ? host::report::ExportFormat::Xlsx
                                                  : host::report::ExportFormat::Csv;
+    return host::report::exportTable(answer.cursor, format, file, {}, error, answer.extras);
+}
+
+/// Writes the answer to standard output or the output file; the reason in `error`.
+bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
+{
     if (!options.output.empty())
-        return host::report::exportTable(cursor, format, options.output, {}, error);
+        return writeAnswerFile(options, answer, options.output, error);
     std::string reason;
-    if (format == host::report::ExportFormat::Csv) {
-        if (host::report::writeCsv(cursor, std::cout) && flushStandardOutput(reason))
+    if (options.format == "csv") {
+        if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + answer.cursor.status().message()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
-    // A workbook is a zip file, which is written to a file first.
+    // A workbook is a zip file and a PDF file ends in its index: each is written to a
+    // file first.
     const std::filesystem::path file = std::filesystem::temp_directory_path()
-        / ("velta-qbe-" + std::to_string(getpid()) + ".xlsx");
-    bool ok = host::report::exportTable(cursor, format, file, {}, error);
+        / ("velta-qbe-" + std::to_string(getpid()) + "." + options.format);
+    bool ok = writeAnswerFile(options, answer, file, error);
     if (ok) {
         std::ifstream in(file, std::ios::binary);
         std::cout << in.rdbuf();
@@ -64,85 +125,44 @@ bool writeAnswer(const QbeOptions& options, host::data::TCursor& cursor, std::st
     return ok;
 }
 
-/// A directory of its own for one run, removed with everything in it.
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "velta-qbe-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-/// The text that Query composes from the rows of a selection file that the query can
-/// still take, with the links and joins as they stand. The rows go into an included-fields
-/// table of a private directory of its own, so that the user's stays as it is. Boxes go
-/// to standard error in the transcript's form, as for velta compose.
-bool composeSelection(const QbeOptions& options, std::string& text)
+/// The selection file's rows that the query can still take; nullopt when it can't be
+/// read (said on standard error).
+std::optional<query::Selection> readSelection(const QbeOptions& options)
 {
     std::string error;
-    const auto rows = query::readSelectionFile(options.selection, error);
-    if (!rows) {
+    auto selection = query::readSelection(options.selection, error);
+    if (!selection) {
         std::cerr << "velta qbe: cannot open the selection " << options.selection << ": " << error
                   << "\n";
-        return false;
+        return std::nullopt;
     }
-    host::data::Aliases aliases = options.host.aliases();
-    host::data::Session session(aliases);
+    host::data::Session session(options.host.aliases());
     std::vector<std::string> leftOut;
-    const auto kept = query::availableRows(session, *rows, leftOut);
+    selection->rows = query::availableRows(session, selection->rows, leftOut);
     for (std::size_t i = 0; i < leftOut.size(); ++i)
         std::cerr << (i == 0 ? "velta qbe: left out, no longer catalogued or no longer in its "
                                "table: "
                              : ", ")
                   << leftOut[i] << (i + 1 == leftOut.size() ? "\n" : "");
-    const ScratchDirectory scratch;
-    aliases.priv = scratch.path();
-    host::data::Session composing(aliases);
-    const auto& schema = query::tables::IncludedFields;
-    host::data::Table table(composing);
-    host::data::TCursor cursor(composing);
-    bool filled = !scratch.path().empty() && table.attach(schema.path)
-        && table.create(schema.creationFields(), schema.keyFields()) && cursor.open(schema.path)
-        && cursor.edit();
-    for (std::size_t i = 0; filled && i < kept.size(); ++i)
-        filled = query::appendIncludedRow(cursor, kept[i].table, kept[i].field, kept[i].filter);
-    if (!filled || !cursor.endEdit()) {
-        std::cerr << "velta qbe: cannot write the included fields: " << cursor.lastError() << "\n";
-        return false;
-    }
-    cursor.close();
-    query::QueryComposer composer(composing);
+    return selection;
+}
+
+/// The text that Query composes from the rows, with the links and joins as they stand.
+/// Boxes go to standard error in the transcript's form, as for velta compose.
+bool composeSelection(const QbeOptions& options, const std::vector<query::SelectionRow>& rows,
+    host::report::AnswerContext& answer)
+{
     query::ComposerHooks hooks;
     hooks.msgStop = [](std::string_view title, std::string_view box) {
         std::cerr << "stop " << host::ui::quote(title) << ' ' << host::ui::quote(box) << '\n';
     };
-    if (!composer.compose(hooks))
-        return false;
-    if (composer.includedRows() == 0) {
-        std::cerr << "velta qbe: the included field list is empty\n";
-        return false;
-    }
-    if (composer.hasLineBreak()) {
-        std::cerr << "velta qbe: a filter of the selection holds a line break\n";
-        return false;
-    }
-    text = composer.text();
-    return true;
+    std::string error;
+    if (query::composeRows(
+            options.host.aliases(), rows, hooks, !options.drill.empty(), answer, error))
+        return true;
+    if (!error.empty())
+        std::cerr << "velta qbe: " << error << "\n";
+    return false;
 }
 
 bool readText(const std::string& file, std::string& text)
@@ -176,6 +196,127 @@ AnswerTarget answerTarget(const std::string& given)
     return {{}, file};
 }
 
+/// The chart the options ask for; false, said on standard error, when --chart saved
+/// finds none.
+bool chartOf(const QbeOptions& options, host::report::AnswerContext& answer)
+{
+    if (options.chart.empty())
+        return true;
+    host::report::ChartSpec spec;
+    if (options.chart == "saved") {
+        if (!answer.chart) {
+            std::cerr << "velta qbe: the selection keeps no chart\n";
+            return false;
+        }
+        spec = *answer.chart;
+    } else {
+        spec.kind = *host::report::chartKindNamed(options.chart);
+    }
+    if (!options.chartX.empty())
+        spec.x = options.chartX;
+    if (!options.chartY.empty())
+        spec.y = options.chartY;
+    answer.chart = spec;
+    return true;
+}
+
+/// Writes the answer's chart to the output file.
+bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
+    const host::report::AnswerContext& answer, std::string& error)
+{
+    host::report::ChartData data;
+    if (!host::report::chartData(cursor, *answer.chart, data, error))
+        return false;
+#ifdef VELTA_WITH_QT
+    return host::qt::writeChartFile(data, options.output, error);
+#else
+    error = "charts need the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
+    return false;
+#endif
+}
+
+/// Tells how the answer was computed: to standard error, or to the --about file.
+bool writeAbout(const QbeOptions& options, const std::vector<host::report::AboutLine>& lines,
+    std::string& error)
+{
+    const std::string text = host::report::aboutText(lines);
+    if (options.aboutFile.empty()) {
+        std::cerr << text;
+        return true;
+    }
+    std::ofstream out(options.aboutFile, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        error = "cannot write " + options.aboutFile;
+    return static_cast<bool>(out);
+}
+
+/// Checks the options that go together; 0 when they fit, else the exit status.
+int checkOptions(const QbeOptions& options)
+{
+    if (options.format != "csv" && options.output.empty() && isatty(STDOUT_FILENO)) {
+        std::cerr << "velta qbe: an " << (options.format == "pdf" ? "PDF" : "XLSX")
+                  << " answer goes to a file: give --output FILE or redirect standard output\n";
+        return 2;
+    }
+    if (options.file.empty() == options.selection.empty()) {
+        std::cerr << "velta qbe: give a query text FILE or --selection FILE\n";
+        return 2;
+    }
+    if (!options.drill.empty() && options.selection.empty()) {
+        std::cerr << "velta qbe: --drill takes the rows behind a row of a selection's answer: "
+                     "give --selection FILE\n";
+        return 2;
+    }
+    if (!options.chart.empty() && options.format != "pdf") {
+        const std::string extension
+            = host::toLower(std::filesystem::path(options.output).extension().string());
+        if (extension != ".png" && extension != ".svg") {
+            std::cerr << "velta qbe: a chart goes to a picture file: give -o FILE.png or "
+                         "-o FILE.svg\n";
+            return 2;
+        }
+    }
+    if (!options.groupBy.empty() && options.format == "csv") {
+        std::cerr << "velta qbe: --group-by prints group totals: give --format pdf or xlsx\n";
+        return 2;
+    }
+    return 0;
+}
+
+/// The query text and what made it: from the selection (drilled into when asked), or
+/// the text as given.
+bool prepareQuery(const QbeOptions& options, host::report::AnswerContext& answer)
+{
+    if (options.selection.empty()) {
+        if (!readText(options.file, answer.queryText)) {
+            std::cerr << "velta qbe: cannot read " << options.file << "\n";
+            return false;
+        }
+        answer.workingSet = query::workingSetName(options.host.aliases());
+        answer.fields = host::report::answerFieldsOfText(answer.queryText);
+        host::data::Session session(options.host.aliases());
+        query::readFieldTypes(session, answer.fields);
+        return true;
+    }
+    auto selection = readSelection(options);
+    if (!selection)
+        return false;
+    answer.chart = selection->chart;
+    auto fields = query::answerFields(selection->rows);
+    if (!options.drill.empty()) {
+        std::vector<host::report::GroupValue> values;
+        std::string error;
+        if (!host::report::drillValuesNamed(fields, options.drill, values, error)) {
+            std::cerr << "velta qbe: --drill: " << error << "\n";
+            return false;
+        }
+        fields = host::report::drilledFields(fields, values);
+    }
+    return composeSelection(options, query::selectionRows(fields), answer);
+}
+
 int runQbe(const QbeOptions& options)
 {
     std::string error;
@@ -183,23 +324,11 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    if (options.format == "xlsx" && options.output.empty() && isatty(STDOUT_FILENO)) {
-        std::cerr << "velta qbe: an XLSX answer goes to a file: give --output FILE or redirect "
-                     "standard output\n";
-        return 2;
-    }
-    if (options.file.empty() == options.selection.empty()) {
-        std::cerr << "velta qbe: give a query text FILE or --selection FILE\n";
-        return 2;
-    }
-    std::string text;
-    if (!options.selection.empty()) {
-        if (!composeSelection(options, text))
-            return 1;
-    } else if (!readText(options.file, text)) {
-        std::cerr << "velta qbe: cannot read " << options.file << "\n";
+    if (const int status = checkOptions(options); status != 0)
+        return status;
+    host::report::AnswerContext context;
+    if (!prepareQuery(options, context) || !chartOf(options, context))
         return 1;
-    }
     const AnswerTarget answer = answerTarget(options.answer);
     if (std::error_code ec;
         answer.aliasPath.empty() && !std::filesystem::is_directory(answer.file.parent_path(), ec)) {
@@ -209,7 +338,8 @@ int runQbe(const QbeOptions& options)
     }
     host::data::Session session(options.host.aliases());
     host::qbe::Query query(session);
-    const bool ran = query.readFromString(text)
+    context.time = host::report::timeNow();
+    const bool ran = query.readFromString(context.queryText)
         && (answer.aliasPath.empty() ? query.executeQBEIntoFile(answer.file)
                                      : query.executeQBE(answer.aliasPath));
     if (!ran) {
@@ -220,10 +350,33 @@ int runQbe(const QbeOptions& options)
     host::data::TCursor cursor(session);
     if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
-                  << cursor.lastError() << "\n";
+                  << cursor.status().message() << "\n";
         return 1;
     }
-    if (!writeAnswer(options, cursor, error)) {
+    if (options.explain) {
+        host::data::WorkProgress progress;
+        host::qbe::WhyNoRows why;
+        host::qbe::QueryError failed;
+        if (!host::qbe::countSteps(
+                session, context.queryText, progress, why, failed, cursor.nRecords())) {
+            std::cerr << "velta qbe: the steps were not counted: " << failed.message() << "\n";
+            return 1;
+        }
+        for (const auto& line : host::qbe::stepLines(why))
+            std::cerr << "velta qbe: " << line << "\n";
+    }
+    host::report::ExportExtras extras;
+    extras.about = host::report::aboutLines(context, cursor.nRecords());
+    extras.queryText = context.queryText;
+    extras.groupBy = options.groupBy;
+    if (options.about && !writeAbout(options, extras.about, error)) {
+        std::cerr << "velta qbe: " << error << "\n";
+        return 1;
+    }
+    const bool written = options.chart.empty() || options.format == "pdf"
+        ? writeAnswer(options, {session, query, cursor, extras, context}, error)
+        : writeChart(options, cursor, context, error);
+    if (!written) {
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
@@ -235,8 +388,9 @@ int runQbe(const QbeOptions& options)
 void addQbeCommand(CLI::App& app, CommandContext& context)
 {
     auto options = std::make_shared<QbeOptions>();
-    CLI::App* command
-        = app.add_subcommand("qbe", "Run a QBE query text and write the answer as CSV or XLSX");
+    CLI::App* command = app.add_subcommand("qbe",
+        "Run a QBE query text and write the answer as CSV or XLSX, or "
+        "print its report to PDF");
     auto* file
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command
@@ -245,18 +399,59 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
             "rows, the links and the joins")
         ->type_name("FILE")
         ->excludes(file);
-    options->host.addTo(*command, "wp");
+    options->host.addTo(*command);
     command
         ->add_option("--answer", options->answer,
             "The answer table: a file path, or an alias path such as :PRIV:ANSWER.DB")
         ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--format", options->format, "csv or xlsx")
-        ->check(CLI::IsMember({"csv", "xlsx"}))
+    command
+        ->add_option(
+            "--format", options->format, "csv, xlsx, or pdf: the pages the report window prints")
+        ->check(CLI::IsMember({"csv", "xlsx", "pdf"}))
         ->capture_default_str();
     command->add_option("-o,--output", options->output,
         "The file to write the answer to (default: standard output)");
-    command->callback([options, &context] { context.exitCode = runQbe(*options); });
+    std::vector<std::string> kinds {"saved"};
+    for (const auto kind : host::report::chartKinds())
+        kinds.emplace_back(host::report::chartKindName(kind));
+    command
+        ->add_option("--chart", options->chart,
+            "Draw a chart of the answer into the -o file (.png or .svg) instead of its rows; "
+            "saved: the chart the selection keeps")
+        ->type_name("KIND")
+        ->check(CLI::IsMember(kinds));
+    command
+        ->add_option("--chart-x", options->chartX,
+            "The chart's categories (default: the first text or date field)")
+        ->type_name("FIELD");
+    command
+        ->add_option(
+            "--chart-y", options->chartY, "The chart's series (default: the number fields)")
+        ->type_name("FIELD,...")
+        ->delimiter(',');
+    auto* about = command
+                      ->add_option("--about", options->aboutFile,
+                          "Tell how the answer was computed, on standard error or in FILE")
+                      ->type_name("[FILE]")
+                      ->expected(0, 1);
+    command->add_flag("--explain", options->explain,
+        "Tell on standard error how many rows each table, each condition and each join keeps, "
+        "step by step, and which step left none");
+    command
+        ->add_option("--drill", options->drill,
+            "The rows behind one row of the selection's answer: FIELD=VALUE for each of its "
+            "group fields (repeatable)")
+        ->type_name("FIELD=VALUE");
+    command
+        ->add_option("--group-by", options->groupBy,
+            "Group the rows by these fields, with a subtotal per group and a grand total")
+        ->type_name("FIELD,...")
+        ->delimiter(',');
+    command->callback([options, about, &context] {
+        options->about = about->count() > 0;
+        context.exitCode = runQbe(*options);
+    });
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "host/data/session.h"
 #include "host/ui/script.h"
 #include "query/catalogue_password.h"
+#include "query/join_paths.h"
 #include "query/query_composer.h"
 
 #include <iostream>
@@ -40,9 +41,16 @@ int compose(const HostOptions& options)
     hooks.msgStop = [](std::string_view title, std::string_view text) {
         std::cerr << "stop " << host::ui::quote(title) << ' ' << host::ui::quote(text) << '\n';
     };
-    if (!composer.compose(hooks))
+    // Tables linked only through other catalogued tables are joined through them, as the
+    // Query button joins them, and the status line says so.
+    query::JoinPaths paths;
+    if (!query::composeJoined(composer, hooks, session, paths))
         return 1;
     std::cout << composer.text() << std::flush;
+    for (const auto& note : paths.notes)
+        std::cerr << "status " << host::ui::quote(note) << '\n';
+    if (!paths.refusal.empty())
+        std::cerr << "assist " << host::ui::quote(paths.refusal) << '\n';
     if (composer.includedRows() == 0)
         std::cerr << "info \"Invalid Search List\" \"The included field list is empty.\"\n";
     return 0;

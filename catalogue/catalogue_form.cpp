@@ -6,6 +6,7 @@
 #include "catalogue/links_rebuild.h"
 #include "common/context_help.h"
 #include "common/form_menu.h"
+#include "common/hints.h"
 #include "common/hot_key.h"
 #include "host/base/text.h"
 #include "host/data/session.h"
@@ -128,10 +129,8 @@ void CatalogueForm::attachHandlers()
         {LinkTablesButton, "Define Table Links for Multi-Table Querys."},
         {HelpButton, "Just a little help."},
     };
-    for (const auto& [name, hint] : hints) {
-        get<host::ui::Button>(name).on(
-            EventKind::MouseEnter, [this, hint = hint](Event&) { message(hint); });
-    }
+    for (const auto& [name, hint] : hints)
+        common::giveHint(*this, get<host::ui::Button>(name), hint);
 
     // Key events on a list never reach the form's own stage: each list answers Shift+F1
     // itself, under its own name as spelled.

@@ -2,6 +2,7 @@
 // formatted text); the help routine puts it on the row, the bar's Next and Prev step
 // through the table, and Close hands control back to the routine, which closes it.
 #include "common/form_menu.h"
+#include "common/hints.h"
 #include "common/hot_key.h"
 #include "help/names.h"
 #include "host/ui/form.h"
@@ -39,8 +40,7 @@ public:
 
         auto& close = page.addButton(CloseButton, {7725, 5820, 870, 480}, "Close");
         close.on(EventKind::PushButton, [this](host::ui::Event&) { formReturn(); });
-        close.on(EventKind::MouseEnter,
-            [this](host::ui::Event&) { message("Close this form and return"); });
+        common::giveHint(*this, close, "Close this form and return");
 
         page.on(EventKind::Arrive,
             [this](host::ui::Event&) { common::showFormMenuBar(Form::runtime()); });

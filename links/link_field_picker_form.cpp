@@ -1,5 +1,6 @@
 // VELTALK2, the link field picker: the field names of the two tables the slots name, one
 // list each; Ok hands the two current items back through the slots.
+#include "common/hints.h"
 #include "common/hot_key.h"
 #include "common/names.h"
 #include "host/data/cursor/tcursor.h"
@@ -59,9 +60,9 @@ public:
             m_varLib.SetVar2(rightList.list()->value());
             this->close(true);
         });
-        ok.on(EventKind::MouseEnter, [this](Event&) { message(OkHint); });
+        common::giveHint(*this, ok, OkHint);
         closeButton.on(EventKind::PushButton, [this](Event&) { formReturn(); });
-        closeButton.on(EventKind::MouseEnter, [this](Event&) { message(CloseHint); });
+        common::giveHint(*this, closeButton, CloseHint);
 
         common::installFormKeyHandler(*this);
     }
@@ -77,7 +78,7 @@ private:
         host::data::TCursor table(session());
         if (!table.open(name)) {
             msgStop("Open File Error", "Uable to Open file:" + name);
-            if (table.lastFailureWasLock())
+            if (table.status().is(host::data::StatusCode::Busy))
                 message(std::string(common::NoFieldsToList) + name
                     + std::string(common::LockedByAnotherUser));
             return;

@@ -1,6 +1,7 @@
 // VELTALK1's design, in design order, and the handlers of its page and controls.
 #include "links/link_maintenance_form.h"
 
+#include "common/hints.h"
 #include "common/hot_key.h"
 #include "host/ui/module.h"
 
@@ -86,11 +87,11 @@ void LinkMaintenanceForm::buildDesign()
     page.onAction([this](ActionEvent& event) { refuseRecordChanges(event); });
 
     linkButton.on(EventKind::PushButton, [this](Event&) { link(); });
-    linkButton.on(EventKind::MouseEnter, [this](Event&) { message(LinkHint); });
+    common::giveHint(*this, linkButton, LinkHint);
     unLinkButton.on(EventKind::PushButton, [this](Event&) { unLink(); });
-    unLinkButton.on(EventKind::MouseEnter, [this](Event&) { message(UnLinkHint); });
+    common::giveHint(*this, unLinkButton, UnLinkHint);
     closeButton.on(EventKind::PushButton, [this](Event&) { formReturn(); });
-    closeButton.on(EventKind::MouseEnter, [this](Event&) { message(CloseHint); });
+    common::giveHint(*this, closeButton, CloseHint);
 
     common::installFormKeyHandler(*this);
 }

@@ -1,10 +1,17 @@
 // The Query button: composes the query text from the selection, has the QBE engine
 // execute it into the private answer table, and shows the answer through the report.
+#include "host/data/cursor/tcursor.h"
+#include "host/data/long_work.h"
 #include "host/qbe/query.h"
-#include "host/report/report.h"
+#include "host/qbe/why_no_rows.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
+#include "query/answer_drill.h"
+#include "query/answer_report.h"
+#include "query/included_rows.h"
+#include "query/join_paths.h"
 #include "query/names.h"
+#include "query/selection_query.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
 
@@ -22,7 +29,10 @@ void VeltaForm::runQuery()
         if (!refused)
             refused = !action(host::ui::ActionId::DataPostRecord);
     };
-    if (!m_composer.compose(hooks) || refused)
+    // Tables linked to each other only through other catalogued tables are joined
+    // through them, where the text would otherwise be refused.
+    JoinPaths paths;
+    if (!composeJoined(m_composer, hooks, session(), paths) || refused)
         return;
     if (m_composer.includedRows() == 0) {
         msgInfo("Invalid Search List", "The included field list is empty.");
@@ -32,8 +42,20 @@ void VeltaForm::runQuery()
     host::qbe::Query query(session());
     if (m_composer.hasLineBreak() || !query.readFromString(m_composer.text())) {
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
+        // The box can't say which filter or which tables: the host's status line does.
+        if (!m_composer.hasLineBreak())
+            runtime().noteStatus(query.lastError().reason());
+        if (!paths.refusal.empty())
+            runtime().assistant().setLines({paths.refusal});
         return;
     }
+    if (!paths.notes.empty()) {
+        std::string said;
+        for (const auto& note : paths.notes)
+            said += (said.empty() ? "" : "; ") + note;
+        message(said);
+    }
+    const std::string ranAt = host::report::timeNow();
     if (!query.executeQBE(AnswerTable)) {
         // The user stopped it: the previous answer stands, and no box is needed.
         if (query.lastError().code == host::qbe::ErrorCode::Cancelled) {
@@ -42,23 +64,47 @@ void VeltaForm::runQuery()
         }
         msgStop(
             "Query Execution Error", "Velta Query failed, Answer table could be opened or is busy");
+        runtime().noteStatus(query.lastError().reason());
         return;
     }
 
+    // An empty answer says which condition or join left no row.
+    std::vector<std::string> notes = paths.notes;
+    host::data::TCursor answer(session());
+    if (query.openAnswer(answer) && answer.nRecords() == 0) {
+        if (std::string reason = whyNoRows(m_composer.text()); !reason.empty())
+            notes.push_back(std::move(reason));
+    }
+    showAnswerNotes(std::move(notes));
+
     host::report::Report report(session(), &runtime().reportViewer());
-    if (!report.load(ReportLayout)) {
+    if (!loadAnswerReport(report, ReportTableName)) {
         msgStop("Report Error", "Unable to load the Velta Report");
         return;
     }
-    if (auto* frame = report.object("GTF")) {
-        frame->setColor(host::report::colors::White);
-        frame->setTableName(ReportTableName);
-    }
-    if (auto* header = report.object("GTFHeader"))
-        header->setColor(host::report::colors::Gray);
+    // What made the answer, for its About block, its chart and drill-down.
+    const auto included = readIncludedRows(session());
+    auto context = answerContextOf(session(),
+        answerFields(included.value_or(std::vector<SelectionRow> {})), m_composer, ranAt);
+    context.joinPaths = paths.notes;
+    context.chart = runtime().answerChart();
+    context.selectionChart = true;
+    report.setAnswer(std::move(context));
     // The answer is written, but a table that can't be opened now shows no report.
     if (!report.run())
         msgStop("Report Error", "Unable to load the Velta Report");
+}
+
+std::string VeltaForm::whyNoRows(const std::string& text)
+{
+    std::string reason;
+    host::data::runLongWork(session(), "Query", [&](host::data::WorkProgress& progress) {
+        host::qbe::WhyNoRows why;
+        host::qbe::QueryError error;
+        if (host::qbe::countSteps(session(), text, progress, why, error, 0))
+            reason = why.reason;
+    });
+    return reason;
 }
 
 } // namespace query

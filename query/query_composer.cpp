@@ -98,6 +98,11 @@ std::string QueryComposer::elementName(int n)
 
 bool QueryComposer::compose(const ComposerHooks& hooks)
 {
+    return compose(hooks, {});
+}
+
+bool QueryComposer::compose(const ComposerHooks& hooks, const std::vector<std::string>& bridges)
+{
     m_hooks = &hooks;
     m_text = "QUERY";
     m_text += CrLf;
@@ -124,6 +129,10 @@ bool QueryComposer::compose(const ComposerHooks& hooks)
     }
 
     BuildUniqueTableArray(m_sourceCursor);
+    for (const auto& bridge : bridges) {
+        if (std::find(m_uniqueTables.begin(), m_uniqueTables.end(), bridge) == m_uniqueTables.end())
+            m_uniqueTables.push_back(bridge);
+    }
     CreateLinksArray();
     CreateLinks();
 
@@ -259,12 +268,13 @@ void QueryComposer::appendFieldBlock(const std::string& table, const std::string
         m_lineBreak = m_lineBreak || value->find_first_of("\r\n") != std::string::npos;
     m_text += ":WORK:" + table + " | " + field + " | ";
     m_text += CrLf;
+    const std::string check = m_keepDuplicates ? " | checkplus " : " | check ";
     if (element.empty())
-        m_text += " | check " + filter + " | ";
+        m_text += check + filter + " | ";
     else if (filter.empty())
-        m_text += " | check  _" + element + " | ";
+        m_text += check + " _" + element + " | ";
     else
-        m_text += " | check  _" + element + ", " + filter + " | ";
+        m_text += check + " _" + element + ", " + filter + " | ";
     m_text += CrLf;
     m_text += CrLf;
 }

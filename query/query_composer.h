@@ -43,6 +43,9 @@ public:
     /// Composes the text. False when one of the three tables does not open; its stop box
     /// has been shown then and the text is incomplete.
     bool compose(const ComposerHooks& hooks);
+    /// The same with the tables `bridges` taken after those of the included rows: their
+    /// join fields are written as link ends, unchecked (see composeJoined).
+    bool compose(const ComposerHooks& hooks, const std::vector<std::string>& bridges);
     const std::string& text() const { return m_text; }
     /// True when a name or filter of the included rows holds a line break, which would
     /// change the lines of the text rather than sit inside its block.
@@ -51,6 +54,11 @@ public:
     int64_t includedRows();
     /// Closes the three cursors (the form closes).
     void release();
+
+    /// Makes the fields' check marks keep duplicate rows (CheckPlus): the rows behind a
+    /// total, which a drill-down asks for, count each row. Off, the text is the Query
+    /// button's own.
+    void keepDuplicateRows(bool keep) { m_keepDuplicates = keep; }
 
     const std::vector<std::string>& uniqueTables() const { return m_uniqueTables; }
     const std::vector<LinkEntry>& linkEntries() const { return m_entries; }
@@ -79,6 +87,7 @@ private:
     std::vector<LinkEntry> m_entries;
     std::string m_text;
     bool m_lineBreak = false;
+    bool m_keepDuplicates = false;
     const ComposerHooks* m_hooks = nullptr;
 };
 

@@ -26,27 +26,66 @@ bool textOf(const json& row, const char* key, std::string& text)
     return true;
 }
 
+/// The chart of a document; nullopt when it has none or it does not read.
+std::optional<host::report::ChartSpec> chartOf(const json& document)
+{
+    const auto found = document.find("chart");
+    if (found == document.end() || !found->is_object())
+        return std::nullopt;
+    host::report::ChartSpec chart;
+    std::string kind;
+    if (!textOf(*found, "kind", kind) || !textOf(*found, "x", chart.x))
+        return std::nullopt;
+    const auto named = host::report::chartKindNamed(kind);
+    if (!named)
+        return std::nullopt;
+    chart.kind = *named;
+    const auto ys = found->find("y");
+    if (ys != found->end()) {
+        if (!ys->is_array())
+            return std::nullopt;
+        for (const json& y : *ys) {
+            if (!y.is_string())
+                return std::nullopt;
+            chart.y.push_back(y.get<std::string>());
+        }
+    }
+    return chart;
+}
+
 } // namespace
 
-std::string selectionDocument(const std::vector<SelectionRow>& rows)
+std::string selectionDocument(
+    const std::vector<SelectionRow>& rows, const std::optional<host::report::ChartSpec>& chart)
 {
     ordered_json list = ordered_json::array();
     for (const SelectionRow& row : rows)
         list.push_back({{"table", row.table}, {"field", row.field}, {"filter", row.filter}});
-    const ordered_json document
+    ordered_json document
         = {{"format", SelectionFormat}, {"version", SelectionVersion}, {"rows", list}};
+    if (chart)
+        document["chart"] = {
+            {"kind", host::report::chartKindName(chart->kind)}, {"x", chart->x}, {"y", chart->y}};
     // A text that is no valid UTF-8 has its bad bytes replaced rather than failing the file.
     return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-bool writeSelectionFile(
-    const std::filesystem::path& file, const std::vector<SelectionRow>& rows, std::string& error)
+bool writeSelectionFile(const std::filesystem::path& file, const std::vector<SelectionRow>& rows,
+    std::string& error, const std::optional<host::report::ChartSpec>& chart)
 {
-    return replaceFile(file, selectionDocument(rows), 0644, error);
+    return replaceFile(file, selectionDocument(rows, chart), 0644, error);
 }
 
 std::optional<std::vector<SelectionRow>> readSelectionFile(
     const std::filesystem::path& file, std::string& error)
+{
+    auto selection = readSelection(file, error);
+    if (!selection)
+        return std::nullopt;
+    return std::move(selection->rows);
+}
+
+std::optional<Selection> readSelection(const std::filesystem::path& file, std::string& error)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -86,7 +125,7 @@ std::optional<std::vector<SelectionRow>> readSelectionFile(
         }
         rows.push_back(std::move(row));
     }
-    return rows;
+    return Selection {std::move(rows), chartOf(document)};
 }
 
 } // namespace query

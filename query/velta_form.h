@@ -2,11 +2,18 @@
 // included-fields frame, typing filters, and running the query.
 #pragma once
 
+#include "host/data/values/field.h"
 #include "host/ui/form.h"
+#include "query/answer_drill.h"
+#include "query/filter_suggestions.h"
 #include "query/query_composer.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace query {
 
@@ -54,6 +61,22 @@ private:
     void focusIncludedFrame();
 
     void runQuery();
+    /// What the assistant's section says of the answer just written: the join paths
+    /// taken (`notes`), and more to come.
+    void showAnswerNotes(std::vector<std::string> notes);
+    /// Which condition or join of the query `text` left no row, counted as long work;
+    /// empty when the counts could not tell.
+    std::string whyNoRows(const std::string& text);
+
+    // The assistant: the filter being typed in words, its count, suggested values.
+    void installAssistant();
+    /// Keeps the assistant in step with the filter cell, after every input.
+    void followFilter();
+    void showSuggestions(const SuggestionPlace& place, const std::vector<std::string>& values);
+    /// The field of a catalogued table; null when it can't be read.
+    const host::data::FieldDef* includedField(const std::string& table, const std::string& field);
+    /// The fields a summary in included row `row` groups by.
+    std::vector<std::string> groupFieldsBeside(int64_t row);
 
     // Selections kept in files, through the application window's Selection menu.
     void installSelectionMenu();
@@ -75,6 +98,20 @@ private:
     /// The catalogue name of the chosen table; blank when none could be found.
     std::string m_currentTableName;
     QueryComposer m_composer;
+    /// Offered to the report window while the form is open.
+    AnswerDrillDown m_drill;
+
+    struct AssistedFilter {
+        std::string table, field, filter;
+        friend bool operator==(const AssistedFilter&, const AssistedFilter&) = default;
+    };
+    /// The filter the assistant describes now; empty while no filter cell is edited.
+    std::optional<AssistedFilter> m_assisted;
+    /// The filter a suggestion was taken into: its list is not offered again.
+    std::string m_takenFilter;
+    std::map<std::string, host::data::TableSchema> m_schemas; // by catalogue name
+    struct AssistCounts;
+    std::shared_ptr<AssistCounts> m_assistCounts;
 };
 
 } // namespace query

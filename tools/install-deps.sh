@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           libsqlite3-dev sqlite3 libpq-dev libsodium-dev libcli11-dev libxlsxwriter-dev
           nlohmann-json3-dev
-          qt6-base-dev qt6-svg-dev qt6-qpa-plugins)
+          qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins)
 if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
     # clang-format without a version: the one a developer types to format a file.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev

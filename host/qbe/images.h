@@ -4,11 +4,11 @@
 #pragma once
 
 #include "host/data/session.h"
+#include "host/data/table_ref.h"
 #include "host/data/values/field.h"
 #include "host/qbe/qbe_error.h"
 #include "host/qbe/syntax.h"
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +41,7 @@ struct ImageRow {
 struct Image {
     std::string table; // as first written
     Pos pos;
-    std::filesystem::path file;
+    data::TableRef source;
     data::TableSchema schema;
     std::vector<ImageRow> rows;
 };

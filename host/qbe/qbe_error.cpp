@@ -46,16 +46,23 @@ std::string_view errorWording(ErrorCode code)
         return "No query has been read.";
     case ErrorCode::Cancelled:
         return "Query cancelled.";
+    case ErrorCode::NotHere:
+        return "The query can't run where its tables are.";
     }
+
     return "";
 }
 
 std::string QueryError::message() const
 {
-    std::string text;
-    if (line > 0)
-        text = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
-    text += errorWording(code);
+    if (line == 0)
+        return reason();
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason();
+}
+
+std::string QueryError::reason() const
+{
+    std::string text(errorWording(code));
     if (!detail.empty())
         text += " " + detail;
     return text;

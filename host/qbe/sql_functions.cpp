@@ -2,7 +2,7 @@
 // connection that runs a query.
 #include "host/qbe/sql_functions.h"
 
-#include "host/qbe/text_fold.h"
+#include "host/base/text_fold.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,37 +80,44 @@ private:
 
 } // namespace
 
-bool registerSqlFunctions(data::sql::Connection& connection)
+data::Status registerSqlFunctions(data::sql::FunctionHost& engine)
 {
-    const bool fold
-        = connection.createFunction("velta_fold", 1, [](const std::vector<Value>& args) {
-              const Value& value = args.at(0);
-              return value.kind() == Value::Kind::Text ? Value(foldCase(value.text())) : value;
-          });
-    const bool sound
-        = connection.createFunction("velta_soundex", 1, [](const std::vector<Value>& args) {
-              const Value& value = args.at(0);
-              if (value.kind() != Value::Kind::Text)
-                  return Value();
-              std::string code = soundex(value.text());
-              return code.empty() ? Value() : Value(std::move(code));
-          });
+    if (data::Status fold = engine.createFunction("velta_fold", 1,
+            [](const std::vector<Value>& args) {
+                const Value& value = args.at(0);
+                return value.kind() == Value::Kind::Text ? Value(foldCase(value.text())) : value;
+            });
+        !fold.ok())
+        return fold;
+    if (data::Status sound = engine.createFunction("velta_soundex", 1,
+            [](const std::vector<Value>& args) {
+                const Value& value = args.at(0);
+                if (value.kind() != Value::Kind::Text)
+                    return Value();
+                std::string code = soundex(value.text());
+                return code.empty() ? Value() : Value(std::move(code));
+            });
+        !sound.ok())
+        return sound;
     // Sums and products of decimals typed into fields carry the binary fractions'
     // errors (190.09999999999997); 15 significant digits are what a double holds exactly.
-    const bool round
-        = connection.createFunction("velta_round15", 1, [](const std::vector<Value>& args) {
-              const Value& value = args.at(0);
-              if (value.kind() != Value::Kind::Number || !std::isfinite(value.number()))
-                  return value;
-              char text[40];
-              std::snprintf(text, sizeof text, "%.15g", value.number());
-              return Value(std::strtod(text, nullptr));
-          });
-    const bool sum = connection.createAggregate(
-        "velta_sum", 1, [] { return std::make_unique<CompensatedSum>(false); });
-    const bool average = connection.createAggregate(
+    if (data::Status round = engine.createFunction("velta_round15", 1,
+            [](const std::vector<Value>& args) {
+                const Value& value = args.at(0);
+                if (value.kind() != Value::Kind::Number || !std::isfinite(value.number()))
+                    return value;
+                char text[40];
+                std::snprintf(text, sizeof text, "%.15g", value.number());
+                return Value(std::strtod(text, nullptr));
+            });
+        !round.ok())
+        return round;
+    if (data::Status sum = engine.createAggregate(
+            "velta_sum", 1, [] { return std::make_unique<CompensatedSum>(false); });
+        !sum.ok())
+        return sum;
+    return engine.createAggregate(
         "velta_avg", 1, [] { return std::make_unique<CompensatedSum>(true); });
-    return fold && sound && round && sum && average;
 }
 
 } // namespace host::qbe

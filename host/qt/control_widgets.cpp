@@ -4,14 +4,48 @@
 #include "host/qt/classic_paint.h"
 #include "host/qt/form_view.h"
 #include "host/qt/pictures.h"
+#include "host/ui/mnemonics.h"
 #include "host/ui/runtime.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cctype>
 
 namespace host::qt {
 
 using namespace host::ui;
+
+namespace {
+
+/// The name a screen reader says for `control`: its name in words, less an accelerator's
+/// prefix ("AQ_QueryButton": "Query Button"); an unnamed one by the text it shows.
+QString spokenName(const Control& control)
+{
+    const std::string& name = control.name();
+    if (name.empty() || name.front() == '#') {
+        QString shown = QString::fromStdString(shownText(control)).simplified();
+        while (shown.endsWith(QLatin1Char(':')))
+            shown.chop(1);
+        return shown;
+    }
+    const bool prefixed
+        = name.size() > 3 && name[2] == '_' && (name[0] == 'A' || name[0] == 'C' || name[0] == 'V');
+    std::string words;
+    for (std::size_t i = prefixed ? 3 : 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const bool wordStarts = std::isupper(c) && !words.empty()
+            && (std::islower(static_cast<unsigned char>(words.back()))
+                || std::isdigit(static_cast<unsigned char>(words.back())));
+        if (wordStarts)
+            words += ' ';
+        words += c == '_' ? ' ' : static_cast<char>(words.empty() ? std::toupper(c) : c);
+    }
+    return QString::fromStdString(words).simplified();
+}
+
+} // namespace
 
 ControlWidget::ControlWidget(FormView& view, Control& control, QWidget* parent)
     : QWidget(parent)
@@ -38,7 +72,27 @@ void ControlWidget::sync()
         setGeometry(place);
     if (isVisibleTo(parentWidget()) != object->isVisible())
         setVisible(object->isVisible());
+    describe();
     update();
+}
+
+void ControlWidget::describe()
+{
+    Control* object = control();
+    if (!object)
+        return;
+    if (const QString name = spokenName(*object); accessibleName() != name)
+        setAccessibleName(name);
+    if (const QString hint = QString::fromStdString(object->hint());
+        accessibleDescription() != hint)
+        setAccessibleDescription(hint);
+    // The form's page holds the keyboard: a screen reader hears where the model's focus went.
+    const bool focused = hasModelFocus();
+    if (focused && !m_hadModelFocus && m_view.hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+    m_hadModelFocus = focused;
 }
 
 bool ControlWidget::hasModelFocus() const
@@ -52,6 +106,13 @@ void ControlWidget::enterEvent(QEnterEvent* event)
     if (Control* object = control())
         m_view.deliver([this, object] { m_view.runtime().hover(*object); });
     QWidget::enterEvent(event);
+}
+
+void ControlWidget::leaveEvent(QEvent* event)
+{
+    if (control())
+        m_view.deliver([this] { m_view.runtime().leave(); });
+    QWidget::leaveEvent(event);
 }
 
 void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -95,6 +156,7 @@ void TextWidget::sync()
         setGeometry(place);
     if (isVisibleTo(parentWidget()) != text->isVisible())
         setVisible(text->isVisible());
+    describe();
     update();
 }
 
@@ -132,7 +194,8 @@ void TextWidget::paintEvent(QPaintEvent*)
     else if (label.contains('\n'))
         flags |= Qt::TextWordWrap;
     painter.setPen(isShadow() ? QColor(128, 128, 128) : palette().color(QPalette::WindowText));
-    painter.drawText(rect().adjusted(1, 0, 0, 0), flags, label);
+    painter.drawText(rect().adjusted(1, 0, 0, 0), flags | Qt::TextShowMnemonic,
+        m_view.drawnText(*text, text->text()));
 }
 
 void ButtonWidget::paintEvent(QPaintEvent*)
@@ -144,12 +207,20 @@ void ButtonWidget::paintEvent(QPaintEvent*)
     QRect inner = paintButtonBevel(painter, rect(), palette(), m_down);
     if (m_down)
         inner.translate(1, 1);
+    // The keyboard's focus: a dotted rectangle inside the bevel, as on a classic desktop.
+    if (hasModelFocus()) {
+        painter.save();
+        painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.drawRect(inner.adjusted(2, 2, -3, -3));
+        painter.restore();
+    }
     const QString caption = QString::fromStdString(button->text());
+    const QString drawn = m_view.drawnText(*button, button->text());
     const Picture picture = button->picture();
     const QFontMetrics metrics = fontMetrics();
     painter.setPen(palette().color(QPalette::ButtonText));
     if (picture == Picture::None) {
-        painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, caption);
+        painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, drawn);
         return;
     }
     if (caption.isEmpty()) {
@@ -162,7 +233,7 @@ void ButtonWidget::paintEvent(QPaintEvent*)
         QRect text(inner.left(), inner.bottom() - textHeight - 3, inner.width(), textHeight);
         QRectF art(inner.left(), inner.top() + 3, inner.width(), text.top() - inner.top() - 5);
         paintPicture(painter, art, picture);
-        painter.drawText(text, Qt::AlignCenter, caption);
+        painter.drawText(text, Qt::AlignCenter | Qt::TextShowMnemonic, drawn);
         return;
     }
     // Wide button: the picture at the left of its caption, the pair centred.
@@ -173,7 +244,7 @@ void ButtonWidget::paintEvent(QPaintEvent*)
     paintPicture(painter, QRectF(left, inner.top() + 3, side, side), picture);
     painter.drawText(
         QRect(left + side + gap, inner.top(), inner.right() - left - side - gap, inner.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, caption);
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, drawn);
 }
 
 void ButtonWidget::mousePressEvent(QMouseEvent* event)

@@ -28,12 +28,17 @@ public:
 protected:
     /// True when the form's focus rests on this object.
     bool hasModelFocus() const;
+    /// Gives screen readers the control's name and hint, and the focus when the model's
+    /// focus arrives on it.
+    void describe();
     void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     FormView& m_view;
 
 private:
     host::ui::Control* m_control;
+    bool m_hadModelFocus = false;
 };
 
 /// A box: empty, framed, or filled with the colour a handler set. Holds child widgets.

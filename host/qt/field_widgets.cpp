@@ -76,8 +76,9 @@ void FieldWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), colorOr(field->color(), palette().color(QPalette::Window)));
     paintEtchedFrame(painter, rect());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(captionArea(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QString::fromStdString(field->caption()));
+    painter.drawText(captionArea(),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+        m_view.drawnText(*field, field->caption()));
     paintSunkenPanel(painter, valuePanel(), FieldWhite);
     m_line.paint(painter, textArea(), palette());
 }

@@ -5,6 +5,7 @@
 #include "host/qt/control_widgets.h"
 #include "host/qt/key_translation.h"
 #include "host/qt/qt_driver.h"
+#include "host/ui/mnemonics.h"
 #include "host/ui/runtime.h"
 
 #include <QKeyEvent>
@@ -143,9 +144,29 @@ void FormView::refresh()
     if (!m_form || !m_form->page())
         return;
     build(*m_form->page(), this);
+    m_mnemonics = underlinedLetters(*m_form);
     for (ControlWidget* widget : m_order)
         widget->sync();
     update();
+}
+
+QString FormView::drawnText(const Control& object, const std::string& text) const
+{
+    const QString plain = QString::fromStdString(text);
+    const auto mark = m_mnemonics.find(&object);
+    QString drawn;
+    std::size_t codePoint = 0;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        if (!plain[i].isLowSurrogate()) {
+            if (mark != m_mnemonics.end() && codePoint == mark->second)
+                drawn += QLatin1Char('&');
+            ++codePoint;
+        }
+        if (plain[i] == QLatin1Char('&'))
+            drawn += QLatin1Char('&');
+        drawn += plain[i];
+    }
+    return drawn;
 }
 
 void FormView::detach()

@@ -41,6 +41,9 @@ public:
     ControlWidget* widgetFor(const host::ui::Control& control) const;
     /// The page's size in pixels, grown to hold every control that reaches past it.
     QSize pageSize() const;
+    /// `text`, which `object` shows, as drawn with Qt::TextShowMnemonic: the letter of an
+    /// Alt accelerator that it shows marked, any other "&" doubled.
+    QString drawnText(const host::ui::Control& object, const std::string& text) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -57,6 +60,7 @@ private:
     TwipScale m_scale;
     std::map<const host::ui::Control*, ControlWidget*> m_widgets;
     std::vector<ControlWidget*> m_order;
+    std::map<const host::ui::Control*, std::size_t> m_mnemonics; // the letters underlined
 };
 
 } // namespace host::qt

@@ -184,8 +184,9 @@ void FrameWidget::paintEvent(QPaintEvent*)
         cell.setHeight(header);
         paintButtonBevel(painter, cell, palette(), false);
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
-            QString::fromStdString(column->header()));
+        painter.drawText(cell.adjusted(3, 0, -3, 0),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+            m_view.drawnText(*column, column->header()));
     }
 
     // The rows in view, as read at the last sync; the rest of the view stays blank.

@@ -3,6 +3,7 @@
 
 #include "host/base/text.h"
 #include "host/qt/application.h"
+#include "host/qt/assistant_view.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
 #include "host/qt/long_work.h"
@@ -38,6 +39,7 @@ struct QtDriver::Modal {
 
 QtDriver::QtDriver(std::ostream* transcript)
     : m_window(std::make_unique<MainWindow>(*this))
+    , m_assistant(new AssistantView(*this, *m_window))
     , m_refreshTimer(new QTimer(m_window.get()))
 {
     if (transcript)
@@ -92,6 +94,8 @@ void QtDriver::refreshAll()
         window->view().refresh();
         window->sync();
     }
+    // The list of suggested values follows its cell.
+    m_assistant->refresh();
 }
 
 FormWindow* QtDriver::windowFor(const Form& form) const
@@ -180,6 +184,11 @@ void QtDriver::statusChanged(const std::string& text)
 {
     if (m_transcript)
         m_transcript->status(text);
+    m_window->setStatusText(QString::fromStdString(text));
+}
+
+void QtDriver::statusNoted(const std::string& text)
+{
     m_window->setStatusText(QString::fromStdString(text));
 }
 
@@ -304,6 +313,22 @@ void QtDriver::openMenu(const std::string& label)
     if (m_transcript)
         m_transcript->menuOpened(label);
     m_window->openMenu(QString::fromStdString(label));
+}
+
+void QtDriver::assistantChanged()
+{
+    m_assistant->refresh();
+}
+
+void QtDriver::wakeForAssistant()
+{
+    QMetaObject::invokeMethod(
+        m_window.get(),
+        [this] {
+            if (m_runtime)
+                m_runtime->assistant().runPosted();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtDriver::modelChanged()

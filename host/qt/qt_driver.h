@@ -29,6 +29,8 @@ namespace host::qt {
 class FormWindow;
 class MainWindow;
 
+class AssistantView;
+
 class QtDriver : public host::ui::Driver {
 public:
     /// Needs a QApplication. `transcript`, when given, receives the lines the headless
@@ -60,6 +62,7 @@ public:
     std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
         std::string_view filter, bool forSaving) override;
     void statusChanged(const std::string& text) override;
+    void statusNoted(const std::string& text) override;
     void formOpened(host::ui::Form& form) override;
     void formShown(host::ui::Form& form) override;
     void formClosed(host::ui::Form& form) override;
@@ -74,6 +77,9 @@ public:
     void setClipboard(const std::string& text) override;
     std::string clipboard() const override;
     void showReport(const host::report::Report& report) override;
+    void assistantChanged() override;
+    /// From the assistant's worker: its findings are shown from the event loop.
+    void wakeForAssistant() override;
     /// Runs the work beside the event loop, with the wait pointer and, past half a
     /// second, the progress box.
     void runLongWork(std::string_view what,
@@ -95,6 +101,7 @@ private:
     std::optional<host::ui::Transcript> m_transcript;
     host::ui::Runtime* m_runtime = nullptr;
     std::unique_ptr<MainWindow> m_window;
+    AssistantView* m_assistant; // the window's child
     std::map<const host::ui::Form*, QPointer<FormWindow>> m_forms;
     std::vector<Modal*> m_modals;
     QTimer* m_refreshTimer;

@@ -31,6 +31,8 @@ QFont reportFont(double points, bool bold, const QPaintDevice* device)
     // Unhinted glyphs advance in proportion to the size on every device, so that text
     // measured for the layout takes the same room on the screen.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: "fi" stays two letters, so that the text of a PDF reads as the value.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return device ? QFont(font, device) : font;
 }
 

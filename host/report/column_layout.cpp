@@ -1,12 +1,15 @@
 // Column widths between what each column needs at least (its values that may not be
 // cut, its header's widest word, a few characters of text) and what it would take on one
-// line; the page turned, and pages across, only when the least does not fit.
+// line; the page turned, and pages across, only when the least does not fit. Number
+// columns get the decimals their values need before they are measured.
 #include "host/report/column_layout.h"
 
 #include "host/base/text.h"
 #include "host/report/text_wrap.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 namespace host::report {
@@ -58,17 +61,43 @@ int widestWord(std::string_view text, const TextMeasure& measure, bool bold)
     return widest;
 }
 
+/// Number types whose values may have decimals.
+bool hasDecimals(FieldType type)
+{
+    return type == FieldType::Number || type == FieldType::Money;
+}
+
+/// Money shows cents however round its values are.
+constexpr int MoneyDecimals = 2;
+
+/// The decimals column `index` shows: the most its sampled values need, within
+/// MaxDecimals.
+int decimalsOfColumn(
+    std::size_t index, const std::vector<std::vector<std::string>>& sample, FieldType type)
+{
+    int decimals = type == FieldType::Money ? MoneyDecimals : 0;
+    for (const auto& row : sample) {
+        if (index < row.size())
+            decimals = std::max(decimals, std::min(MaxDecimals, decimalsOf(row[index])));
+    }
+    return decimals;
+}
+
 Want wantOf(const data::FieldDef& field, std::size_t index,
-    const std::vector<std::vector<std::string>>& sample, const TextMeasure& measure)
+    const std::vector<std::vector<std::string>>& sample, int decimals, const TextMeasure& measure)
 {
     const CellKind kind = cellKind(field.type);
     Want want;
     int values = widestOfType(field.type, measure);
     for (const auto& row : sample) {
         const std::string& value = index < row.size() ? row[index] : NoValue;
-        const int width = value.size() <= MeasuredCodePoints
-            ? measure.width(value, false)
-            : measure.width(utf8Prefix(value, MeasuredCodePoints), false);
+        int width = 0;
+        if (decimals > 0)
+            width = measure.width(withDecimals(value, decimals), false);
+        else if (value.size() <= MeasuredCodePoints)
+            width = measure.width(value, false);
+        else
+            width = measure.width(utf8Prefix(value, MeasuredCodePoints), false);
         values = std::max(values, width);
     }
     const int header = measure.width(field.name, true);
@@ -192,6 +221,35 @@ int ColumnBand::width() const
     return std::accumulate(widths.begin(), widths.end(), 0);
 }
 
+int decimalsOf(std::string_view display)
+{
+    const std::size_t point = display.find('.');
+    if (point == std::string_view::npos || display.find_first_of("eE") != std::string_view::npos)
+        return 0;
+    return static_cast<int>(display.size() - point - 1);
+}
+
+std::string withDecimals(std::string_view display, int decimals)
+{
+    if (display.empty() || display.find_first_of("eE") != std::string_view::npos)
+        return std::string(display);
+    const int own = decimalsOf(display);
+    if (own > MaxDecimals) {
+        // More digits than a column shows: rounded, as the value reads, to the most it shows.
+        char rounded[64];
+        std::snprintf(rounded, sizeof rounded, "%.*f", MaxDecimals,
+            std::strtod(std::string(display).c_str(), nullptr));
+        return rounded;
+    }
+    std::string text(display);
+    if (own >= decimals)
+        return text;
+    if (own == 0)
+        text += '.';
+    text.append(static_cast<std::size_t>(decimals - own), '0');
+    return text;
+}
+
 ColumnLayout layoutColumns(const std::vector<data::FieldDef>& fields,
     const std::vector<std::vector<std::string>>& sample, const TextMeasure& measure,
     BodyWidths body, std::size_t repeated)
@@ -205,7 +263,9 @@ ColumnLayout layoutColumns(const std::vector<data::FieldDef>& fields,
     std::vector<Want> wants;
     std::vector<std::size_t> all;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        wants.push_back(wantOf(fields[i], i, sample, measure));
+        layout.decimals.push_back(
+            hasDecimals(fields[i].type) ? decimalsOfColumn(i, sample, fields[i].type) : 0);
+        wants.push_back(wantOf(fields[i], i, sample, layout.decimals.back(), measure));
         all.push_back(i);
     }
     const bool canTurn = body.turned > body.upright;
@@ -225,34 +285,38 @@ ColumnLayout layoutColumns(const std::vector<data::FieldDef>& fields,
             layout.bands.push_back(fill(std::move(fieldsAcross), wants, width));
     }
 
-    for (const ColumnBand& band : layout.bands) {
+    for (ColumnBand& band : layout.bands) {
         for (std::size_t c = 0; c < band.fields.size(); ++c) {
             const int room = band.widths[c] - 2 * CellPadding;
-            layout.headerLines = std::max(layout.headerLines,
-                linesNeeded(fields[band.fields[c]].name, room, measure, true, MaxCellLines));
+            band.headerLines = std::max(band.headerLines,
+                linesNeeded(fields[band.fields[c]].name, room, measure, true, AllLines));
+        }
+        layout.headerLines = std::max(layout.headerLines, band.headerLines);
+    }
+    layout.sampleLines.reserve(sample.size() * layout.bands.size());
+    for (const auto& row : sample) {
+        for (ColumnBand& band : layout.bands) {
+            layout.sampleLines.push_back(linesOfRow(band, fields, row, measure));
+            band.rowLines = std::max(band.rowLines, layout.sampleLines.back());
+            layout.rowLines = std::max(layout.rowLines, band.rowLines);
         }
     }
-    for (std::size_t r = 0; r < sample.size() && layout.rowLines < MaxCellLines; ++r)
-        layout.rowLines = std::max(layout.rowLines, linesOfRow(layout, fields, sample[r], measure));
     return layout;
 }
 
-int linesOfRow(const ColumnLayout& layout, const std::vector<data::FieldDef>& fields,
+int linesOfRow(const ColumnBand& band, const std::vector<data::FieldDef>& fields,
     const std::vector<std::string>& row, const TextMeasure& measure)
 {
     int lines = 1;
-    for (const ColumnBand& band : layout.bands) {
-        for (std::size_t c = 0; c < band.fields.size() && lines < MaxCellLines; ++c) {
-            const std::size_t field = band.fields[c];
-            if (field >= row.size() || cellKind(fields[field].type) != CellKind::Text)
-                continue;
-            const std::string& value = row[field];
-            const int room = band.widths[c] - 2 * CellPadding;
-            if (value.find_first_of("\r\n") == std::string::npos
-                && measure.width(value, false) <= room)
-                continue;
-            lines = std::max(lines, linesNeeded(value, room, measure, false, MaxCellLines));
-        }
+    for (std::size_t c = 0; c < band.fields.size(); ++c) {
+        const std::size_t field = band.fields[c];
+        if (field >= row.size() || cellKind(fields[field].type) != CellKind::Text)
+            continue;
+        const std::string& value = row[field];
+        const int room = band.widths[c] - 2 * CellPadding;
+        if (value.find_first_of("\r\n") == std::string::npos && measure.width(value, false) <= room)
+            continue;
+        lines = std::max(lines, linesNeeded(value, room, measure, false, AllLines));
     }
     return lines;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "host/data/session.h"
+#include "host/report/answer_context.h"
 #include "host/report/report_layout.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,11 @@ public:
     data::Session& session() const { return m_session; }
     const std::string& lastError() const { return m_error; }
 
+    /// What made the answer the frame shows, when its maker said (the main form's
+    /// Query, a drill-down); none for other reports.
+    const std::optional<AnswerContext>& answer() const { return m_answer; }
+    void setAnswer(AnswerContext answer) { m_answer = std::move(answer); }
+
 private:
     data::Session& m_session;
     ReportViewer* m_viewer;
@@ -80,6 +87,7 @@ private:
     PageSetup m_page;
     std::vector<ReportObject> m_objects;
     std::string m_error;
+    std::optional<AnswerContext> m_answer;
 };
 
 } // namespace host::report

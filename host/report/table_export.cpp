@@ -46,7 +46,7 @@ ExportProgress noticingStop(const ExportProgress& progress, bool& stopped)
 }
 
 bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesystem::path& path,
-    const ExportProgress& progress, std::string& error)
+    const ExportProgress& progress, std::string& error, const ExportExtras& extras)
 {
     const std::filesystem::path partial = freshFileBeside(path, error);
     if (partial.empty())
@@ -55,7 +55,7 @@ bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesyst
     const ExportProgress watched = noticingStop(progress, stopped);
     bool written = false;
     if (format == ExportFormat::Xlsx) {
-        written = writeXlsx(cursor, partial, watched, error);
+        written = writeXlsx(cursor, partial, watched, error, extras);
     } else {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         written = writeCsv(cursor, out, watched);
@@ -63,7 +63,7 @@ bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesyst
         if (!out)
             error = path.string() + " can't be written";
         else if (!written)
-            error = "a row can't be read: " + cursor.lastError();
+            error = "a row can't be read: " + cursor.status().message();
         written = written && out;
     }
     if (stopped)

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "host/data/cursor/tcursor.h"
+#include "host/report/about.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::report {
 
@@ -23,10 +25,18 @@ inline constexpr int64_t ProgressStep = 4096;
 /// a failure can be told from a stop afterwards.
 ExportProgress noticingStop(const ExportProgress& progress, bool& stopped);
 
+/// What an XLSX export holds beside the rows: the sheet "About" (the block and the
+/// query text) and the group totals. A CSV file holds the rows alone.
+struct ExportExtras {
+    std::vector<AboutLine> about; // none: no sheet "About"
+    std::string queryText;
+    std::vector<std::string> groupBy; // group fields, outermost first
+};
+
 /// Writes the table the cursor is open on to `path`. False, with the reason in
 /// `error`, when it fails or is stopped.
 bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesystem::path& path,
-    const ExportProgress& progress, std::string& error);
+    const ExportProgress& progress, std::string& error, const ExportExtras& extras = {});
 
 /// `path` with `extension` (".pdf") added unless it ends in it, without regard to case.
 std::string withExtension(std::string path, std::string_view extension);

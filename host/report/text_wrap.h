@@ -5,6 +5,7 @@
 
 #include "host/report/text_measure.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ namespace host::report {
 
 /// The ellipsis that ends a text cut short ("…").
 inline constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+/// As `maxLines`: as many lines as the text needs.
+inline constexpr int AllLines = std::numeric_limits<int>::max();
 
 /// The lines of `text` within `width` twips, at most `maxLines` (at least one line, even
 /// for an empty text). A text that needs more lines ends its last line in an ellipsis.

@@ -3,6 +3,7 @@
 
 #include "host/base/text.h"
 #include "host/report/column_layout.h"
+#include "host/report/group_totals.h"
 #include "host/report/row_sample.h"
 
 #include <algorithm>
@@ -70,8 +71,9 @@ std::optional<double> timeFraction(std::string_view time)
 
 class XlsxWriter {
 public:
-    XlsxWriter(data::TCursor& cursor, std::string& error)
+    XlsxWriter(data::TCursor& cursor, const ExportExtras& extras, std::string& error)
         : m_cursor(cursor)
+        , m_extras(extras)
         , m_error(error)
     {
     }
@@ -89,23 +91,39 @@ public:
         m_time = numberFormat("hh:mm:ss");
         m_timestamp = numberFormat("yyyy-mm-dd hh:mm:ss");
         m_money = numberFormat("#,##0.00");
+        m_boldNumber = workbook_add_format(m_workbook.get());
+        format_set_bold(m_boldNumber);
+        m_boldMoney = numberFormat("#,##0.00");
+        format_set_bold(m_boldMoney);
         m_fields = m_cursor.schema().fields;
         if (!measureColumns())
             return false;
+        if (!(m_extras.groupBy.empty() ? writeRows(progress) : writeGroups()))
+            return false;
+        if (!m_extras.about.empty() && !writeAbout())
+            return false;
+        const lxw_error closed = workbook_close(m_workbook.release());
+        if (closed != LXW_NO_ERROR)
+            return fail(std::string("the workbook can't be written: ") + lxw_strerror(closed));
+        return true;
+    }
 
+private:
+    bool writeRows(const ExportProgress& progress)
+    {
         const int64_t count = m_cursor.nRecords();
         if (!startSheet())
             return false;
         if (count > 0 && !m_cursor.home())
-            return fail(m_cursor.lastError());
+            return fail(m_cursor.status().message());
         // Rows are read in batches: a batch costs one look for other processes' commits.
         constexpr int64_t BatchRows = 256;
         std::vector<std::vector<data::Value>> rows;
         for (int64_t row = 0; row < count;) {
             if (row > 0 && !m_cursor.nextRecord())
-                return fail(m_cursor.lastError());
+                return fail(m_cursor.status().message());
             if (!m_cursor.readRows(std::min(BatchRows, count - row), rows))
-                return fail(m_cursor.lastError());
+                return fail(m_cursor.status().message());
             for (const auto& values : rows) {
                 if (m_row == SheetRows && !startSheet())
                     return false;
@@ -119,13 +137,105 @@ public:
                     return fail("The export was stopped.");
             }
         }
-        const lxw_error closed = workbook_close(m_workbook.release());
-        if (closed != LXW_NO_ERROR)
-            return fail(std::string("the workbook can't be written: ") + lxw_strerror(closed));
         return true;
     }
 
-private:
+    /// The rows in their groups: a bold header row where a group starts, the detail rows,
+    /// a bold subtotal row where it ends and the grand total, each with the outline level
+    /// the spreadsheet folds by (a group's own rows one level deeper than its header and
+    /// subtotal).
+    bool writeGroups()
+    {
+        GroupedRows groups;
+        if (!groups.build(m_cursor, m_extras.groupBy, m_error))
+            return false;
+        if (!startSheet())
+            return false;
+        // The summary rows stand below their details, the folding buttons beside them.
+        worksheet_outline_settings(m_sheet, LXW_TRUE, LXW_TRUE, LXW_FALSE, LXW_FALSE);
+        const std::size_t first = groups.groupFields().front();
+        for (const GroupLine& line : groups.lines()) {
+            if (m_row == SheetRows && !startSheet())
+                return false;
+            lxw_row_col_options options {};
+            options.level = static_cast<uint8_t>(std::min(line.level, 7));
+            const bool bold = line.kind != GroupLine::Kind::Detail;
+            if (line.level > 0
+                && !check(worksheet_set_row_opt(
+                    m_sheet, row(), LXW_DEF_ROW_HEIGHT, bold ? m_bold : nullptr, &options)))
+                return false;
+            if (line.kind == GroupLine::Kind::Header) {
+                const std::size_t field
+                    = groups.groupFields()[static_cast<std::size_t>(line.level - 1)];
+                if (!check(worksheet_write_string(m_sheet, row(), static_cast<lxw_col_t>(field),
+                        groups.groupName(line).c_str(), m_bold)))
+                    return false;
+            } else if (line.kind == GroupLine::Kind::Detail) {
+                for (std::size_t c = 0; c < line.values.size() && c < m_fields.size(); ++c) {
+                    if (!writeCell(static_cast<lxw_col_t>(c), m_fields[c].type, line.values[c]))
+                        return false;
+                }
+            } else {
+                const std::size_t field = line.kind == GroupLine::Kind::GrandTotal
+                    ? first
+                    : groups.groupFields()[static_cast<std::size_t>(line.level - 1)];
+                if (!check(worksheet_write_string(m_sheet, row(), static_cast<lxw_col_t>(field),
+                        groups.totalLabel(line).c_str(), m_bold)))
+                    return false;
+                for (std::size_t c = 0; c < m_fields.size(); ++c) {
+                    if (groups.isSummed(c)
+                        && !writeNumber(static_cast<lxw_col_t>(c), line.values[c].number(),
+                            m_fields[c].type == FieldType::Money ? m_boldMoney : m_boldNumber))
+                        return false;
+                }
+            }
+            ++m_row;
+        }
+        return true;
+    }
+
+    /// The sheet "About": the block's lines, then the query text a line a row.
+    bool writeAbout()
+    {
+        m_sheet = workbook_add_worksheet(m_workbook.get(), "About");
+        if (!m_sheet)
+            return fail("the worksheet can't be made");
+        worksheet_set_column(m_sheet, 0, 0, 20, nullptr);
+        worksheet_set_column(m_sheet, 1, 1, 100, nullptr);
+        m_row = 0;
+        const auto put = [&](const std::string& label, const std::string& text) {
+            const bool ok
+                = (label.empty()
+                      || check(worksheet_write_string(m_sheet, row(), 0, label.c_str(), m_bold)))
+                && (text.empty() || writeText(1, text));
+            ++m_row;
+            return ok;
+        };
+        if (!put(std::string(AboutTitle), {}))
+            return false;
+        for (const auto& line : m_extras.about) {
+            if (!put(line.label, line.text))
+                return false;
+        }
+        ++m_row;
+        std::string label = "Query text";
+        std::size_t start = 0;
+        const std::string& text = m_extras.queryText;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!put(label, line))
+                return false;
+            label.clear();
+            start = end + 1;
+        }
+        return true;
+    }
+
     bool fail(const std::string& reason)
     {
         m_error = reason;
@@ -144,7 +254,7 @@ private:
     {
         std::vector<std::vector<std::string>> sample;
         if (!sampleRows(m_cursor, sample))
-            return fail(m_cursor.lastError());
+            return fail(m_cursor.status().message());
         for (std::size_t c = 0; c < m_fields.size(); ++c) {
             // Bold letters take about a tenth more room.
             double width = static_cast<double>(utf8Length(m_fields[c].name)) * 1.1;
@@ -240,6 +350,7 @@ private:
     lxw_row_t row() const { return static_cast<lxw_row_t>(m_row); }
 
     data::TCursor& m_cursor;
+    const ExportExtras& m_extras;
     std::string& m_error;
     Workbook m_workbook;
     lxw_worksheet* m_sheet = nullptr;
@@ -248,6 +359,8 @@ private:
     lxw_format* m_time = nullptr;
     lxw_format* m_timestamp = nullptr;
     lxw_format* m_money = nullptr;
+    lxw_format* m_boldNumber = nullptr;
+    lxw_format* m_boldMoney = nullptr;
     std::vector<data::FieldDef> m_fields;
     std::vector<double> m_widths;
     int m_sheets = 0;
@@ -257,9 +370,9 @@ private:
 } // namespace
 
 bool writeXlsx(data::TCursor& cursor, const std::filesystem::path& path,
-    const ExportProgress& progress, std::string& error)
+    const ExportProgress& progress, std::string& error, const ExportExtras& extras)
 {
-    return XlsxWriter(cursor, error).write(path, progress);
+    return XlsxWriter(cursor, extras, error).write(path, progress);
 }
 
 } // namespace host::report

@@ -3,6 +3,8 @@
 // dates, times and timestamps as dates with their format, logicals as booleans), a bold
 // header row that stays in view, columns as wide as a sample of their values. Rows past
 // what one worksheet holds continue on further worksheets, each with its header.
+// Grouped, a group's header, detail and subtotal rows carry outline levels, so that the
+// spreadsheet's grouping folds them; the sheet "About" says how the answer was computed.
 #pragma once
 
 #include "host/data/cursor/tcursor.h"
@@ -13,9 +15,10 @@
 
 namespace host::report {
 
-/// Writes the cursor's table to `path`. False, with the reason in `error`, when a row
-/// can't be read, the file can't be written, or `progress` stops it.
+/// Writes the cursor's table to `path`, with the sheet "About" and the group totals that
+/// `extras` asks for. False, with the reason in `error`, when a row can't be read, the
+/// file can't be written, or `progress` stops it.
 bool writeXlsx(data::TCursor& cursor, const std::filesystem::path& path,
-    const ExportProgress& progress, std::string& error);
+    const ExportProgress& progress, std::string& error, const ExportExtras& extras = {});
 
 } // namespace host::report

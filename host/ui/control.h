@@ -78,6 +78,10 @@ public:
     void setVisible(bool visible);
     bool isFramed() const { return m_framed; }
     void setFramed(bool framed) { m_framed = framed; }
+    /// The one-line hint the object shows on the status line when the mouse enters it
+    /// (its MouseEnter handler writes it); the desktop also gives it to screen readers.
+    const std::string& hint() const { return m_hint; }
+    void setHint(std::string hint) { m_hint = std::move(hint); }
 
     /// Attaches the handler of one event (replacing any earlier one).
     void on(EventKind kind, Handler handler);
@@ -107,7 +111,8 @@ public:
     Binding& bindTable(std::string_view tablePath);
     Binding* ownBinding() const { return m_binding.get(); }
 
-    /// True when the focus can rest on this object (fields, lists, frames' fields).
+    /// True when the focus can rest on this object (fields, lists, frames' fields,
+    /// buttons): the object is a stop of the form's tab order.
     virtual bool canFocus() const { return false; }
 
     // Builders, in design order.
@@ -143,6 +148,7 @@ private:
     std::string m_text;
     bool m_visible = true;
     bool m_framed = false;
+    std::string m_hint;
     std::vector<std::unique_ptr<Control>> m_children;
     std::map<EventKind, Handler> m_handlers;
     std::unique_ptr<Binding> m_binding;
@@ -166,6 +172,8 @@ public:
     Button(Form* form, Control* container, std::string name, Rect rect, std::string caption,
         Picture picture);
     Picture picture() const { return m_picture; }
+    /// A button is a tab stop: Tab reaches it, and Space or Enter pushes it.
+    bool canFocus() const override { return isVisible(); }
 
 private:
     Picture m_picture;

@@ -23,6 +23,8 @@ enum class KeyAction {
     OpenMenu,
     NextControl,
     PriorControl,
+    PushButton,
+    DoubleClickItem,
     ToggleFieldView,
     CopySelection,
     InsertRecord,
@@ -65,6 +67,8 @@ enum class Place {
     OnListField, // at a field with a list, or at its list
     OnPlainField, // at a field without a list, read-only or not
     OnTextField, // at a field that takes typing: not read-only, without a list
+    OnButton, // at a button
+    OnListBox, // at a field shown as a list box, or at its list
 };
 
 struct KeyPattern {
@@ -90,6 +94,9 @@ constexpr KeyBinding keyBindings[] = {
     {{AnyLetterOrDigit, Alt, Shift}, KeyAction::OpenMenu},
     {{vk::Tab, None, Alt | Ctrl}, KeyAction::NextControl},
     {{vk::Tab, Shift, Alt | Ctrl}, KeyAction::PriorControl},
+    {{vk::Space, None, None, Place::OnButton}, KeyAction::PushButton},
+    {{vk::Return, None, None, Place::OnButton}, KeyAction::PushButton},
+    {{vk::Space, None, None, Place::OnListBox}, KeyAction::DoubleClickItem},
     {{vk::Return, None}, KeyAction::NextControl},
     {{vk::Return, Shift}, KeyAction::PriorControl},
     {{vk::F2, None, Shift}, KeyAction::ToggleFieldView},
@@ -162,6 +169,11 @@ bool placeMatches(Place place, const KeyContext& context)
         return context.field && !context.field->list();
     case Place::OnTextField:
         return takesTyping(context.field);
+    case Place::OnButton:
+        return context.target.objectClass() == ObjectClass::Button;
+    case Place::OnListBox:
+        return context.field && context.field->list()
+            && context.field->display() == FieldDisplay::ListBox;
     }
     return false;
 }
@@ -212,6 +224,16 @@ void movePage(const KeyContext& context, int direction)
     TableFrame& frame = *context.frame;
     const int64_t row = frame.currentRow() + direction * int64_t {frame.rowsInView()};
     frame.moveToRow(std::clamp<int64_t>(row, 1, std::max<int64_t>(1, frame.rowCount())));
+}
+
+/// Space on a list box does what a double click on its selected item does.
+void doubleClickItem(const KeyContext& context)
+{
+    List& list = *context.field->list();
+    if (list.selection() < 1)
+        return;
+    Event event(EventKind::MouseDouble, &list);
+    context.form.dispatch(event);
 }
 
 void moveItem(const KeyContext& context, int direction)
@@ -317,6 +339,8 @@ constexpr Effect<KeyAction, KeyContext> keyEffects[] = {
     {KeyAction::OpenMenu, openMenu},
     {KeyAction::NextControl, [](const KeyContext& c) { moveFocus(c, true); }},
     {KeyAction::PriorControl, [](const KeyContext& c) { moveFocus(c, false); }},
+    {KeyAction::PushButton, [](const KeyContext& c) { c.target.pushButton(); }},
+    {KeyAction::DoubleClickItem, doubleClickItem},
     {KeyAction::ToggleFieldView, send<ActionId::EditToggleFieldView>},
     {KeyAction::CopySelection, send<ActionId::EditCopySelection>},
     {KeyAction::InsertRecord, send<ActionId::DataInsertRecord>},

@@ -36,7 +36,11 @@ public:
         (void)forSaving;
         return prompt(title, {}, false);
     }
+    /// The system wrote the status line.
     virtual void statusChanged(const std::string& text) = 0;
+    /// The host shows `text` on the status line itself (or clears it): no write of the
+    /// system's, so no line of a transcript.
+    virtual void statusNoted(const std::string& text) { (void)text; }
 
     /// A form was opened (it is still hidden), was shown, or was closed.
     virtual void formOpened(Form& form) = 0;
@@ -58,6 +62,12 @@ public:
     /// The text on the clipboard; empty when it holds none.
     virtual std::string clipboard() const = 0;
     virtual void showReport(const host::report::Report& report) = 0;
+    /// The assistant's section or its suggested values changed.
+    virtual void assistantChanged() { }
+    /// Called from the assistant's worker thread when it has found something to show: the
+    /// driver has Runtime::assistant().runPosted() run on the UI thread soon. A driver
+    /// that plays a script shows it when the script asks (`assist`).
+    virtual void wakeForAssistant() { }
     /// Runs long work to its end; `progress` is the work's, for showing it and for the
     /// user's cancel. This one runs it at once and shows nothing.
     virtual void runLongWork(std::string_view what,

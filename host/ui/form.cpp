@@ -4,6 +4,7 @@
 #include "host/ui/post_failure.h"
 #include "host/ui/runtime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -186,8 +187,13 @@ void Form::runOpen()
     Event arrive(EventKind::Arrive, m_page);
     dispatch(arrive);
     if (!m_active) {
+        // The focus starts in the first field (a form of buttons only: on its first).
         auto order = tabOrder();
-        if (!order.empty())
+        const auto field = std::find_if(order.begin(), order.end(),
+            [](const Control* c) { return c->objectClass() != ObjectClass::Button; });
+        if (field != order.end())
+            setActive(*field);
+        else if (!order.empty())
             setActive(order.front());
     }
 }

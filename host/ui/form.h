@@ -113,7 +113,7 @@ public:
     std::vector<Binding*> bindings() const;
     /// The form's table frames in design order.
     std::vector<TableFrame*> frames() const;
-    /// The focusable objects in tab order (design order).
+    /// The focusable objects in tab order (design order, buttons among them).
     std::vector<Control*> tabOrder() const;
 
 private:

@@ -39,6 +39,7 @@ public:
             --m_runtime.m_cancelsQueued;
             progress.cancel();
         }
+        m_runtime.m_statusLine.workStarts();
         m_runtime.m_driver.runLongWork(what, work, progress);
     }
 
@@ -50,8 +51,10 @@ Runtime::Runtime(host::data::Session& session, Driver& driver)
     : m_session(session)
     , m_driver(driver)
     , m_modules(std::make_unique<ModuleLoader>(session))
+    , m_statusLine(driver)
     , m_reportViewer(std::make_unique<DriverReportViewer>(driver))
     , m_workRunner(std::make_unique<DriverWorkRunner>(*this))
+    , m_assistant(std::make_unique<Assistant>(session, driver))
 {
     session.setWorkRunner(m_workRunner.get());
 }
@@ -155,6 +158,11 @@ void Runtime::formClosed(Form& form)
     auto keep = *it;
     m_forms.erase(it);
     m_windowMenus.erase(&form);
+    if (m_assistHandlers.erase(&form) > 0) {
+        m_assistant->cancelBackground();
+        m_assistant->closeSuggestions();
+        m_assistant->setLines({});
+    }
     m_driver.formClosed(form);
 }
 
@@ -182,8 +190,7 @@ void Runtime::msgInfo(std::string_view title, std::string_view text)
 
 void Runtime::message(std::string_view text)
 {
-    m_status = std::string(text);
-    m_driver.statusChanged(m_status);
+    m_statusLine.write(text);
 }
 
 std::string Runtime::view(std::string_view title, const std::string& initial, bool masked)
@@ -208,6 +215,22 @@ const WindowMenu* Runtime::windowMenu() const
     const Form* form = activeForm();
     auto found = form ? m_windowMenus.find(form) : m_windowMenus.end();
     return found == m_windowMenus.end() ? nullptr : &found->second;
+}
+
+void Runtime::setAssistHandler(Form& form, std::function<void()> handler)
+{
+    m_assistHandlers[&form] = std::move(handler);
+}
+
+void Runtime::runAssistHandler()
+{
+    Form* form = activeForm();
+    auto found = form ? m_assistHandlers.find(form) : m_assistHandlers.end();
+    if (found == m_assistHandlers.end())
+        return;
+    // The handler may type a suggestion into a field, which is input of its own.
+    auto handler = found->second;
+    handler();
 }
 
 void Runtime::delayScreenUpdates(bool hold)
@@ -264,6 +287,10 @@ bool Runtime::pressKey(const KeyPress& key)
     if (!form)
         return false;
     auto keep = form->shared_from_this();
+    // While values are suggested under the field being edited, Down, Up, Tab, Enter and
+    // Escape are the list's.
+    if (m_assistant->suggestionField() == form->active() && m_assistant->handleKey(key))
+        return true;
     Control& target = keyTarget(*form->active());
     KeyEvent event(&target, key);
     event.setDefaultAction([form, &target, key] { runDefaultKey(*form, target, key); });
@@ -408,8 +435,15 @@ bool Runtime::hover(Control& control)
     if (!acceptsInput(control))
         return false;
     Event event(EventKind::MouseEnter, &control);
+    m_statusLine.entering(control);
     control.form().dispatch(event);
+    m_statusLine.entered();
     return true;
+}
+
+void Runtime::leave()
+{
+    m_statusLine.left();
 }
 
 namespace {
@@ -480,6 +514,13 @@ bool Runtime::closeBox(Form& form)
     if (&form != activeForm())
         return false;
     return form.close();
+}
+
+bool Runtime::takeSuggestion(int item)
+{
+    InputScope input {*this};
+    const Form* form = activeForm();
+    return form && m_assistant->suggestionField() == form->active() && m_assistant->take(item);
 }
 
 void Runtime::closeAll()

@@ -4,10 +4,13 @@
 // script follow the same rules.
 #pragma once
 
+#include "host/report/chart.h"
+#include "host/ui/assistant.h"
 #include "host/ui/driver.h"
 #include "host/ui/form.h"
 #include "host/ui/library.h"
 #include "host/ui/menu.h"
+#include "host/ui/status_line.h"
 
 #include <functional>
 #include <map>
@@ -21,8 +24,9 @@ namespace host::data {
 class Session;
 }
 namespace host::report {
+class AnswerDrill;
 class ReportViewer;
-}
+} // namespace host::report
 
 namespace host::ui {
 
@@ -39,6 +43,18 @@ public:
     Driver& driver() const { return m_driver; }
     /// Where reports run: it hands them to the driver, which shows them.
     host::report::ReportViewer& reportViewer();
+
+    /// The chart chosen for the main form's answer: the report window shows and prints
+    /// it, the Selection menu saves it with the selection and opening one restores it.
+    const std::optional<host::report::ChartSpec>& answerChart() const { return m_answerChart; }
+    void setAnswerChart(std::optional<host::report::ChartSpec> chart)
+    {
+        m_answerChart = std::move(chart);
+    }
+    /// What asks again for the rows behind a row of an answer (the main form offers it
+    /// while it is open); null when nothing does.
+    host::report::AnswerDrill* answerDrill() const { return m_answerDrill; }
+    void setAnswerDrill(host::report::AnswerDrill* drill) { m_answerDrill = drill; }
 
     /// Loads a form module by name from :VELTA: and runs its open handlers. Null, with the
     /// reason in `error`, when the module is missing, not a form or not one of ours.
@@ -61,7 +77,13 @@ public:
     void msgInfo(std::string_view title, std::string_view text);
     void message(std::string_view text);
     std::string view(std::string_view title, const std::string& initial, bool masked);
-    const std::string& status() const { return m_status; }
+    /// What the system wrote on the status line last.
+    const std::string& status() const { return m_statusLine.written(); }
+    /// The host's own text on the status line (what its work did, why the engine refused
+    /// a query); it shows, but is no write of the system's.
+    void noteStatus(std::string_view text) { m_statusLine.note(text); }
+    /// What the status line shows now.
+    const std::string& statusShown() const { return m_statusLine.shown(); }
 
     void showMenuBar(const Menu& menu);
     /// The bar shown; null before any form showed one.
@@ -71,6 +93,12 @@ public:
     void setWindowMenu(Form& form, WindowMenu menu);
     /// The window menu of the active form; null when it has none.
     const WindowMenu* windowMenu() const;
+    /// The application window's assistant (its status bar section, suggested values).
+    Assistant& assistant() { return *m_assistant; }
+    /// Runs `handler` at the end of every user input while `form` is active, so that the
+    /// form can keep the assistant in step with what is being typed; it goes, with what
+    /// the assistant shows, when the form closes.
+    void setAssistHandler(Form& form, std::function<void()> handler);
     void delayScreenUpdates(bool hold);
     /// The user presses Cancel in the box of the next long work, as soon as it starts
     /// (a script's cancel: its timing is the script's, not the work's).
@@ -106,6 +134,10 @@ public:
     /// moves into the view when it leaves it.
     bool scrollFrame(TableFrame& frame, int64_t top);
     bool hover(Control& control);
+    /// The mouse leaves the control it was on: the hint that control showed goes.
+    void leave();
+    /// Clicks item n of the values the assistant suggests under the field being edited.
+    bool takeSuggestion(int item);
     /// Chooses the menu item with this identifier from the bar, else from the window menu;
     /// false when greyed or absent.
     bool chooseMenu(int id);
@@ -120,8 +152,13 @@ private:
     /// Lives for one user input; the views are brought up to date when it ends.
     struct InputScope {
         Runtime& runtime;
-        ~InputScope() { runtime.syncViews(); }
+        ~InputScope()
+        {
+            runtime.syncViews();
+            runtime.runAssistHandler();
+        }
     };
+    void runAssistHandler();
     class DriverReportViewer;
     class DriverWorkRunner;
     std::shared_ptr<Form> showOpened(std::shared_ptr<Form> form, WinStyle style);
@@ -133,13 +170,18 @@ private:
     std::unique_ptr<ModuleLoader> m_modules;
     std::map<std::string, FormFactory> m_factories;
     std::map<std::string, std::weak_ptr<LibraryInstance>> m_libraries;
-    std::string m_status;
+    StatusLine m_statusLine;
     std::optional<Menu> m_menuBar;
     std::map<const Form*, WindowMenu> m_windowMenus;
+    std::map<const Form*, std::function<void()>> m_assistHandlers;
     int m_screenHolds = 0;
     std::unique_ptr<DriverReportViewer> m_reportViewer;
+    std::optional<host::report::ChartSpec> m_answerChart;
+    host::report::AnswerDrill* m_answerDrill = nullptr;
     std::unique_ptr<DriverWorkRunner> m_workRunner;
     int m_cancelsQueued = 0;
+    // Last: its worker stops first when the runtime goes.
+    std::unique_ptr<Assistant> m_assistant;
 };
 
 } // namespace host::ui

@@ -189,6 +189,13 @@ void ScriptPlayer::execute(const ScriptLine& line)
         need(line, 2, "hover CONTROL");
         Control& target = control(line, 1);
         deliver([&] { return rt.hover(target); });
+    } else if (command == "leave") {
+        deliver([&] {
+            rt.leave();
+            return true;
+        });
+    } else if (command == "statusline") {
+        m_transcript.statusLine(rt.statusShown());
     } else if (command == "menu") {
         need(line, 3, "menu LABEL LABEL");
         auto item = rt.findMenuItem(words[1], words[2]);
@@ -199,6 +206,17 @@ void ScriptPlayer::execute(const ScriptLine& line)
     } else if (command == "closebox") {
         Form& form = activeForm(line);
         deliver([&] { return rt.closeBox(form); });
+    } else if (command == "assist") {
+        // What the assistant shows once its background counts are done; with N, a click
+        // on the Nth suggested value.
+        if (words.size() > 1) {
+            const int item = number(line, 1);
+            if (!deliver([&] { return rt.takeSuggestion(item); }))
+                fail(line.number, "no value " + words[1] + " is suggested");
+        } else {
+            rt.assistant().settle();
+            m_transcript.assist(rt.assistant());
+        }
     } else if (command == "cancel") {
         rt.cancelNextLongWork();
     } else if (command == "answer") {

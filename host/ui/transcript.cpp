@@ -3,6 +3,7 @@
 
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
+#include "host/ui/assistant.h"
 #include "host/ui/runtime.h"
 #include "host/ui/script.h"
 
@@ -28,6 +29,11 @@ void Transcript::prompt(std::string_view title, bool masked)
 void Transcript::status(std::string_view text)
 {
     m_out << "status " << quote(text) << '\n';
+}
+
+void Transcript::statusLine(std::string_view text)
+{
+    m_out << "statusline " << quote(text) << '\n';
 }
 
 void Transcript::formOpened(std::string_view moduleName)
@@ -61,7 +67,7 @@ bool Transcript::table(Runtime& runtime, const std::string& path, std::string& e
 {
     host::data::TCursor cursor(runtime.session());
     if (!cursor.open(path)) {
-        error = "cannot show " + path + ": " + cursor.lastError();
+        error = "cannot show " + path + ": " + cursor.status().message();
         return false;
     }
     m_out << "table " << quote(path) << '\n';
@@ -206,6 +212,22 @@ void Transcript::printMenus(const Menu* bar)
 void Transcript::active(const Control* object)
 {
     m_out << "active " << quote(object ? object->name() : std::string()) << '\n';
+}
+
+void Transcript::assist(const Assistant& assistant)
+{
+    for (const auto& line : assistant.lines())
+        m_out << "assist " << quote(line) << '\n';
+    if (!assistant.suggestionField())
+        return;
+    std::string values;
+    const auto& suggestions = assistant.suggestions();
+    for (std::size_t i = 0; i < suggestions.size(); ++i) {
+        const bool moved = static_cast<int>(i + 1) == assistant.highlighted();
+        values += (i > 0 ? " | " : "") + std::string(moved ? "[" : "") + suggestions[i]
+            + (moved ? "]" : "");
+    }
+    m_out << "assist " << quote("suggested: " + values) << '\n';
 }
 
 void Transcript::flush()

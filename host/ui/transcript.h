@@ -15,6 +15,7 @@ class TCursor;
 
 namespace host::ui {
 
+class Assistant;
 class Control;
 class Field;
 class Menu;
@@ -32,6 +33,8 @@ public:
     void infoBox(std::string_view title, std::string_view text);
     void prompt(std::string_view title, bool masked);
     void status(std::string_view text);
+    /// `statusline "TEXT"`: what the status line shows now, whoever wrote it.
+    void statusLine(std::string_view text);
     /// `open NAME` / `close NAME`: the module's name in upper case.
     void formOpened(std::string_view moduleName);
     void formClosed(std::string_view moduleName);
@@ -55,6 +58,9 @@ public:
     void windowMenu(const Runtime& runtime);
     /// `active "NAME"`: the object that has the focus; "" for none.
     void active(const Control* object);
+    /// `assist "LINE"` for each line of the assistant's section, then, while values are
+    /// suggested, `assist "suggested: A | [B] | C"` with the item moved to in brackets.
+    void assist(const Assistant& assistant);
     void flush();
 
 private:

@@ -76,7 +76,7 @@ TEST_F(CommandLine, ExitsWithTheStatusOfEachCaseAndSaysWhyFirst)
         {"version", {"--version"}, 0, "", "velta " VELTA_VERSION},
         {"version, short", {"-V"}, 0, "", "velta " VELTA_VERSION},
         {"help of a command", {"qbe", "--help"}, 0, "",
-            "Run a QBE query text and write the answer as CSV or XLSX"},
+            "Run a QBE query text and write the answer as CSV or XLSX, or print its report to PDF"},
         {"query file missing", {"qbe", "{root}/none.qbe", "--work", "{work}", "--priv", "{priv}"},
             1, "velta qbe: cannot read {root}/none.qbe"},
         {"script file missing", {"--headless", "--script", "{root}/none.vsc", "--work", "{work}"},

@@ -47,6 +47,17 @@ protected:
         driver.seen.clear();
     }
 
+    /// The working-directory field: the last field of the tab order (buttons follow it).
+    Field* workingDirectoryField() const
+    {
+        const auto order = form->tabOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            if ((*it)->objectClass() == ObjectClass::Field)
+                return static_cast<Field*>(*it);
+        }
+        return nullptr;
+    }
+
     std::vector<std::vector<std::string>> rowsOf(const std::string& path)
     {
         std::vector<std::vector<std::string>> rows;
@@ -90,9 +101,8 @@ TEST_F(CatalogueFormTest, HelpEntryPointsPassTheFormKeyAndTheirOwnNames)
 {
     const std::string noHelp
         = "stop No Help Available|Sorry, but there is no help available for the object:";
-    Control* workingDirectory = form->tabOrder().back();
-    ASSERT_TRUE(workingDirectory->objectClass() == ObjectClass::Field
-        && static_cast<Field*>(workingDirectory)->isCalculated());
+    Field* workingDirectory = workingDirectoryField();
+    ASSERT_TRUE(workingDirectory && workingDirectory->isCalculated());
     struct Case {
         Control* focus; // Shift+F1 with the focus here; null: push HelpButton
         std::string name;
@@ -143,7 +153,8 @@ TEST_F(CatalogueFormTest, MenuCommandsOfAnotherFormsBarActOnThisForm)
 
 TEST_F(CatalogueFormTest, WorkingDirectoryFieldShowsTheWorkingDirectory)
 {
-    auto* field = static_cast<Field*>(form->tabOrder().back());
+    Field* field = workingDirectoryField();
+    ASSERT_TRUE(field);
     EXPECT_EQ(field->caption(), "Working Directory:");
     EXPECT_TRUE(field->isReadOnly());
     EXPECT_EQ(field->text(), session.workingDir());

@@ -46,6 +46,39 @@ TEST(SelectionFile, KeepsTheRowsInTheirOrderAsTheDocumentedJson)
     EXPECT_EQ(query::readSelectionFile(file, error), (std::vector<SelectionRow> {rows[1]}));
 }
 
+TEST(SelectionFile, KeepsTheAnswersChartBesideTheRowsAndNothingWithoutOne)
+{
+    TempWorkspace workspace;
+    const std::vector<SelectionRow> rows = {{"ARTIST.DB", "Name", ""}};
+    const auto file = workspace.work() / "s.vsel";
+    std::string error;
+    // Without a chart, byte for byte the file of a Velta without charts.
+    ASSERT_TRUE(query::writeSelectionFile(file, rows, error)) << error;
+    EXPECT_EQ(contentOf(file),
+        "{\n  \"format\": \"velta-selection\",\n  \"version\": 1,\n  \"rows\": [\n    {\n"
+        "      \"table\": \"ARTIST.DB\",\n      \"field\": \"Name\",\n      \"filter\": \"\"\n"
+        "    }\n  ]\n}\n");
+    auto read = query::readSelection(file, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_FALSE(read->chart);
+
+    const host::report::ChartSpec chart {host::report::ChartKind::StackedBar, "Name", {"A", "B"}};
+    ASSERT_TRUE(query::writeSelectionFile(file, rows, error, chart)) << error;
+    EXPECT_EQ(nlohmann::ordered_json::parse(contentOf(file))["chart"].dump(),
+        R"({"kind":"stacked-bar","x":"Name","y":["A","B"]})");
+    read = query::readSelection(file, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->rows, rows);
+    EXPECT_EQ(read->chart, chart);
+
+    // A chart this Velta can't read leaves the rows as they are.
+    std::ofstream(file) << R"({"format": "velta-selection", "version": 1, "rows": [], )"
+                        << R"("chart": {"kind": "donut", "x": "Name"}})";
+    read = query::readSelection(file, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_FALSE(read->chart);
+}
+
 TEST(SelectionFile, RefusesFilesThatAreNoSelectionOfThisVersion)
 {
     TempWorkspace workspace;

@@ -58,12 +58,17 @@ void copyToServer(const TempWorkspace& workspace)
     const auto work = workspace.work();
     host::data::Session local({work, work, work});
     std::vector<std::string> tables;
-    std::string error;
     ASSERT_TRUE(local.enumDataBaseTables(tables, work.string(), "*.DB"));
-    ASSERT_TRUE(host::data::copyTablesToServer(work, tables, *server, error)) << error;
+    const host::data::Status copied = host::data::server::copyTablesToServer(work, tables, *server);
+    ASSERT_TRUE(copied.ok()) << copied.message();
 }
 
 } // namespace
+
+void QbeTest::copyTablesToServer()
+{
+    copyToServer(m_workspace);
+}
 
 std::vector<std::string> QbeTest::answerRows(const std::string& text)
 {

@@ -29,6 +29,9 @@ protected:
     std::vector<std::string> firstColumn(const std::string& text);
     /// Reads `text`; the error when it is refused (code None when it is read).
     host::qbe::QueryError readError(const std::string& text);
+    /// On a server's working database, copies the tables written into the working
+    /// directory there (answerRows does it before every query).
+    void copyTablesToServer();
 
 private:
     TempWorkspace m_workspace;

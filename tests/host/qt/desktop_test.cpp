@@ -133,6 +133,49 @@ TEST_F(DesktopTest, ClicksAndKeysReachTheModelThroughTheRuntime)
     EXPECT_EQ(log, std::vector<std::string> {"double three"});
 }
 
+TEST_F(DesktopTest, ButtonsAreTabStopsThatShowTheFocusTheirLetterAndTheirNameToScreenReaders)
+{
+    std::vector<std::string> log;
+    define("KEYS", [&log](Form& form) {
+        Page& page = *form.page();
+        page.addText("", {100, 100, 600, 270}, "Table:");
+        page.addField("AT_Table", {800, 100, 2000, 300});
+        Button& go = page.addButton("AG_GoButton", {100, 700, 1200, 450}, "Go & see");
+        go.setHint("Go there and see.");
+        go.on(EventKind::PushButton, [&log](Event&) { log.push_back("push Go"); });
+        page.addButton("btnUp", {1500, 700, 600, 450}, "");
+    });
+    auto form = open("KEYS");
+    ASSERT_TRUE(form);
+    QWidget& view = viewOf(*form);
+    auto& button = widgetOf(*form, "AG_GoButton");
+    const QImage unfocused = button.grab().toImage();
+
+    // A click pushes the button and leaves the focus where it was; Tab reaches it.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(form->active()->name(), "AT_Table");
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(form->active()->name(), "AG_GoButton");
+    EXPECT_NE(button.grab().toImage(), unfocused);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(log, (std::vector<std::string> {"push Go", "push Go"}));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(form->active()->name(), "btnUp");
+    EXPECT_EQ(button.grab().toImage(), unfocused);
+
+    // The accelerator's letter: in the caption, and for the field in the label beside it.
+    const host::qt::FormView& shown = viewOf(*form);
+    EXPECT_EQ(shown.drawnText(form->get<Button>("AG_GoButton"), "Go & see"), "&Go && see");
+    EXPECT_EQ(shown.drawnText(*form->attach("#Text1"), "Table:"), "&Table:");
+    EXPECT_EQ(shown.drawnText(form->get<Button>("btnUp"), "Up"), "Up");
+
+    // Screen readers hear each control's name in words and its hint.
+    EXPECT_EQ(button.accessibleName(), "Go Button");
+    EXPECT_EQ(button.accessibleDescription(), "Go there and see.");
+    EXPECT_EQ(widgetOf(*form, "btnUp").accessibleName(), "Btn Up");
+    EXPECT_EQ(widgetOf(*form, "AT_Table").accessibleName(), "Table");
+}
+
 TEST_F(DesktopTest, TableFrameShowsItsRowsAndMovesOnAClick)
 {
     makeTable(session, ":WORK:ROWS.DB", {{"Name", "A20"}, {"Size", "I"}},

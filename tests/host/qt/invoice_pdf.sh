@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# The sample's Invoice table, all fields, through the query report to PDF: every
-# invoice date and every country reads whole in the text of the pages, nothing ends
-# in an ellipsis, and the pages are turned. With OUT_DIR the first pages are also
-# rendered to PNG there (pdftoppm) for people to look at.
-#   invoice_pdf.sh VELTA REPORT_PDF APP_DIR [OUT_DIR]
+# The sample's invoices, all fields, through the query report to PDF (velta qbe --format
+# pdf): every invoice date and every country reads whole in the text of the pages,
+# nothing ends in an ellipsis, and the pages are turned. With OUT_DIR the first pages are
+# also rendered to PNG there (pdftoppm) for people to look at.
+#   invoice_pdf.sh VELTA APP_DIR [OUT_DIR]
 set -euo pipefail
-velta=$1 report_pdf=$2 app=$3 out=${4:-}
+velta=$1 app=$2 out=${3:-}
 command -v pdftotext >/dev/null || { echo "pdftotext is missing: tools/install-deps.sh test" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$velta" sample "$tmp/work" >/dev/null
-"$report_pdf" "$tmp/work" "$app" INVOICE.DB "$tmp/invoice.pdf"
+fields="InvoiceId | CustomerId | InvoiceDate | BillingAddress | BillingCity | BillingState"
+fields="$fields | BillingCountry | BillingPostalCode | Total"
+checks=$(sed 's/[A-Za-z]\+/check/g' <<<"$fields")
+printf 'Query\n\nINVOICE.DB | %s |\n           | %s |\n\nEndQuery\n' "$fields" "$checks" \
+    >"$tmp/invoice.qbe"
+"$velta" qbe "$tmp/invoice.qbe" --work "$tmp/work" --priv "$tmp/priv" --app "$app" \
+    --format pdf -o "$tmp/invoice.pdf"
 
 pdftotext -layout "$tmp/invoice.pdf" "$tmp/invoice.txt"
 (cd "$tmp/work" && sqlite3 -batch -noheader INVOICE.DB \

@@ -70,7 +70,7 @@ std::vector<LayoutCase> cases()
                     return std::vector<std::string> {
                         "2021-01-01", longText, longText, longText, longText, longText};
                 }),
-            0, true, 1, MaxCellLines, 2},
+            0, true, 1, 10, 2},
         {"a 200-character text wraps in a turned page", fieldsOf({{"Id", "I"}, {"Note", "M"}}),
             rowsOf(20,
                 [&](std::size_t i) {
@@ -96,8 +96,8 @@ std::vector<LayoutCase> cases()
             7, true, 3, 2, 1},
         {"an empty table is laid out on its headers", fieldsOf({{"Name", "A40"}, {"Paid", "$"}}),
             {}, 0, false, 1, 1, 1},
-        {"a text too long for three lines ends in an ellipsis", fieldsOf({{"Note", "M"}}),
-            {{std::string(1000, 'y')}}, 0, true, 1, MaxCellLines, 1},
+        {"a text too long for three lines takes the lines it needs", fieldsOf({{"Note", "M"}}),
+            {{std::string(1000, 'y')}}, 0, true, 1, 7, 1},
     };
 }
 
@@ -160,6 +160,64 @@ TEST(ColumnLayout, TextColumnsShareTheRoomLeft)
     EXPECT_EQ(widths[1], 20 * 100 + 2 * CellPadding);
     EXPECT_GE(widths[2], A4.turned - widths[0] - widths[1] - 100);
     EXPECT_LE(layout.bands[0].width(), A4.turned);
+}
+
+TEST(ColumnLayout, RowsTakeTheLinesOfTheirOwnPageAcross)
+{
+    // Long texts in the first columns, short ones in the rest: the pages across that hold
+    // only short texts keep their rows one line high.
+    std::vector<std::pair<std::string, std::string>> specs;
+    for (int i = 1; i <= 30; ++i)
+        specs.push_back({"Field" + std::to_string(100 + i), i <= 4 ? "A80" : "A12"});
+    const auto fields = fieldsOf(specs);
+    const auto sample = rowsOf(4, [](std::size_t) {
+        std::vector<std::string> row;
+        for (int i = 1; i <= 30; ++i)
+            row.push_back(i <= 4 ? std::string(71, 'w') : "short");
+        return row;
+    });
+    const FixedWidthMeasure measure;
+    const ColumnLayout layout = layoutColumns(fields, sample, measure, A4, 0);
+    ASSERT_GT(layout.bands.size(), 1u);
+    EXPECT_GT(layout.bands.front().rowLines, 1);
+    EXPECT_EQ(layout.bands.back().rowLines, 1);
+    EXPECT_EQ(layout.rowLines, layout.bands.front().rowLines);
+    ASSERT_EQ(layout.sampleLines.size(), sample.size() * layout.bands.size());
+    EXPECT_EQ(layout.sampleLines[layout.bands.size() - 1], 1);
+}
+
+TEST(ColumnLayout, NumberColumnsShowTheDecimalsTheirValuesNeed)
+{
+    const auto fields = fieldsOf({{"Total", "N"}, {"Paid", "$"}, {"Count", "I"}, {"Ratio", "N"}});
+    const std::vector<std::vector<std::string>> sample {
+        {"53724.01", "12.5", "3", "0.333333333333333"}, {"84978.8", "3", "4", "0.5"},
+        {"0", "", "5", "1"}, {"", "7", "6", "2"}};
+    const FixedWidthMeasure measure;
+    const ColumnLayout layout = layoutColumns(fields, sample, measure, A4, 0);
+    EXPECT_EQ(layout.decimals, (std::vector<int> {2, 2, 0, MaxDecimals}));
+    // The widest value as it shows, with its decimals, fits its column.
+    EXPECT_GE(layout.bands[0].widths[0] - 2 * CellPadding, measure.width("84978.80", false));
+
+    struct DecimalsCase {
+        const char* display;
+        int decimals;
+        const char* shown;
+    } shown[] = {
+        {"84978.8", 2, "84978.80"},
+        {"53724.01", 2, "53724.01"},
+        {"0", 2, "0.00"},
+        {"-3", 1, "-3.0"},
+        {"1.2345", 2, "1.2345"}, // more than the column's: every digit stays
+        {"0.333333333333333", 6, "0.333333"}, // past the most a column shows: rounded
+        {"2.71828182845905", 2, "2.718282"},
+        {"1e-07", 2, "1e-07"},
+        {"1.5e+20", 2, "1.5e+20"},
+        {"", 2, ""},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(withDecimals(c.display, c.decimals), c.shown);
+    }
 }
 
 TEST(TextWrap, BreaksTextIntoTheLinesThatFit)

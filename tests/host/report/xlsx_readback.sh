@@ -35,7 +35,7 @@ cmp -s <(qbe) "$tmp/answer.csv" || { echo "the CSV file differs from standard ou
 /usr/bin/python3 "$here/xlsx_readback.py" "$tmp/answer.csv" I,A,N,$,S,D,@,T,L,M \
     "$tmp/answer.xlsx" "$tmp/stdout.xlsx"
 
-if qbe --format ods >/dev/null 2>"$tmp/err" || ! grep -q "ods not in {csv,xlsx}" "$tmp/err"; then
+if qbe --format ods >/dev/null 2>"$tmp/err" || ! grep -q "ods not in {csv,xlsx,pdf}" "$tmp/err"; then
     echo "--format ods is not refused" >&2; exit 1
 fi
 if command -v script >/dev/null; then

@@ -1,0 +1,18 @@
+SELECT count(*) FROM track.data WHERE Name = 'Balls to the Wall';
+SELECT count(*) FROM track.data WHERE Name LIKE '%love%';
+SELECT count(*) FROM track.data WHERE Name IS NULL OR Name NOT LIKE 'S%';
+SELECT count(*) FROM track.data WHERE soundex(Name) = soundex('Sweet Emotion');
+SELECT count(*) FROM track.data WHERE Name IN ('Black Dog', 'Yesterday', 'Help');
+SELECT count(*) FROM track.data WHERE Composer IS NULL OR Composer = '';
+SELECT count(*) FROM track.data WHERE Composer IS NULL OR Composer <> 'AC/DC';
+SELECT count(*) FROM track.data WHERE Milliseconds > 300000 AND Milliseconds <= 400000;
+SELECT count(*) FROM invoice.data WHERE InvoiceDate >= '2025-07-01';
+SELECT count(*) FROM track.data WHERE Composer = 'Jo';
+SELECT count(*) FROM track.data WHERE Composer = 'Jo';
+SELECT count(*) FROM track.data WHERE Composer = 'Jo';
+SELECT count(*) FROM track.data WHERE Composer = 'João Suplicy';
+SELECT count(*) FROM track.data WHERE Composer = 'Ste';
+SELECT count(*) FROM track.data WHERE Composer = 'Steve Harris';
+SELECT count(*) FROM track.data WHERE Composer = 'Ro';
+SELECT count(*) FROM track.data WHERE Composer = 'Ro';
+SELECT count(*) FROM track.data WHERE Composer = 'Ro';
