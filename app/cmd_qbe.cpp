@@ -7,6 +7,8 @@
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/qbe/query.h"
+#include "host/qbe/repeated_rows.h"
+#include "host/qbe/why_no_rows.h"
 #include "host/report/about.h"
 #include "host/report/chart.h"
 #include "host/report/csv.h"
@@ -42,6 +44,7 @@ struct QbeOptions {
     std::string chart; // a chart's kind instead of the answer's rows
     std::string chartX;
     std::vector<std::string> chartY;
+    bool explain = false; // --explain: the rows each step of the query keeps
     bool about = false; // --about: how the answer was computed
     std::string aboutFile; // where it goes; empty: standard error
     std::vector<std::string> drill; // "FIELD=VALUE" of the row drilled into
@@ -55,6 +58,7 @@ struct Answer {
     const host::qbe::Query& query;
     host::data::TCursor& cursor;
     const host::report::ExportExtras& extras;
+    const host::report::AnswerContext& context;
 };
 
 /// The report of the answer printed to the PDF file `file`, as the report window prints it.
@@ -67,8 +71,13 @@ bool printAnswer(const QbeOptions& options, const Answer& answer, const std::fil
         error = "cannot load the report :VELTA:VELTARP: " + report.lastError();
         return false;
     }
-    return host::qt::printReportToPdf(report, file.string(), error,
-        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); });
+    report.setAnswer(answer.context);
+    host::qt::PrintChoices choices;
+    choices.groupBy = options.groupBy;
+    return host::qt::printReportToPdf(
+        report, file.string(), error,
+        [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); },
+        choices);
 #else
     (void)options, (void)answer, (void)file;
     error = "PDF needs the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
@@ -96,7 +105,7 @@ bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& e
     if (options.format == "csv") {
         if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + answer.cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + answer.cursor.status().message()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
@@ -188,14 +197,16 @@ AnswerTarget answerTarget(const std::string& given)
     return {{}, file};
 }
 
-/// Writes the chart the options ask for to the output file.
-bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
-    const host::report::AnswerContext& answer, std::string& error)
+/// The chart the options ask for; false, said on standard error, when --chart saved
+/// finds none.
+bool chartOf(const QbeOptions& options, host::report::AnswerContext& answer)
 {
+    if (options.chart.empty())
+        return true;
     host::report::ChartSpec spec;
     if (options.chart == "saved") {
         if (!answer.chart) {
-            error = "the selection keeps no chart";
+            std::cerr << "velta qbe: the selection keeps no chart\n";
             return false;
         }
         spec = *answer.chart;
@@ -206,8 +217,16 @@ bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
         spec.x = options.chartX;
     if (!options.chartY.empty())
         spec.y = options.chartY;
+    answer.chart = spec;
+    return true;
+}
+
+/// Writes the answer's chart to the output file.
+bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
+    const host::report::AnswerContext& answer, std::string& error)
+{
     host::report::ChartData data;
-    if (!host::report::chartData(cursor, spec, data, error))
+    if (!host::report::chartData(cursor, *answer.chart, data, error))
         return false;
 #ifdef VELTA_WITH_QT
     return host::qt::writeChartFile(data, options.output, error);
@@ -251,7 +270,7 @@ int checkOptions(const QbeOptions& options)
                      "give --selection FILE\n";
         return 2;
     }
-    if (!options.chart.empty()) {
+    if (!options.chart.empty() && options.format != "pdf") {
         const std::string extension
             = host::toLower(std::filesystem::path(options.output).extension().string());
         if (extension != ".png" && extension != ".svg") {
@@ -309,7 +328,7 @@ int runQbe(const QbeOptions& options)
     if (const int status = checkOptions(options); status != 0)
         return status;
     host::report::AnswerContext context;
-    if (!prepareQuery(options, context))
+    if (!prepareQuery(options, context) || !chartOf(options, context))
         return 1;
     const AnswerTarget answer = answerTarget(options.answer);
     if (std::error_code ec;
@@ -332,8 +351,30 @@ int runQbe(const QbeOptions& options)
     host::data::TCursor cursor(session);
     if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
-                  << cursor.lastError() << "\n";
+                  << cursor.status().message() << "\n";
         return 1;
+    }
+    // A total that a one-to-many join repeats is said, with the way to the right one.
+    {
+        host::data::WorkProgress progress;
+        std::vector<std::string> warnings;
+        host::qbe::QueryError failed;
+        if (host::qbe::repeatedTotals(session, context.queryText, progress, warnings, failed)) {
+            for (const auto& warning : warnings)
+                std::cerr << "velta qbe: " << warning << "\n";
+        }
+    }
+    if (options.explain) {
+        host::data::WorkProgress progress;
+        host::qbe::WhyNoRows why;
+        host::qbe::QueryError failed;
+        if (!host::qbe::countSteps(
+                session, context.queryText, progress, why, failed, cursor.nRecords())) {
+            std::cerr << "velta qbe: the steps were not counted: " << failed.message() << "\n";
+            return 1;
+        }
+        for (const auto& line : host::qbe::stepLines(why))
+            std::cerr << "velta qbe: " << line << "\n";
     }
     host::report::ExportExtras extras;
     extras.about = host::report::aboutLines(context, cursor.nRecords());
@@ -343,8 +384,8 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    const bool written = options.chart.empty()
-        ? writeAnswer(options, {session, query, cursor, extras}, error)
+    const bool written = options.chart.empty() || options.format == "pdf"
+        ? writeAnswer(options, {session, query, cursor, extras, context}, error)
         : writeChart(options, cursor, context, error);
     if (!written) {
         std::cerr << "velta qbe: " << error << "\n";
@@ -405,6 +446,9 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
                           "Tell how the answer was computed, on standard error or in FILE")
                       ->type_name("[FILE]")
                       ->expected(0, 1);
+    command->add_flag("--explain", options->explain,
+        "Tell on standard error how many rows each table, each condition and each join keeps, "
+        "step by step, and which step left none");
     command
         ->add_option("--drill", options->drill,
             "The rows behind one row of the selection's answer: FIELD=VALUE for each of its "

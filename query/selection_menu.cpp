@@ -91,7 +91,7 @@ void VeltaForm::saveSelectionAs()
         return;
     const std::filesystem::path file = selectionPath(aliases, typed);
     std::string error;
-    if (!writeSelectionFile(file, *rows, error)) {
+    if (!writeSelectionFile(file, *rows, error, runtime().answerChart())) {
         msgStop("Selection Error",
             "Unable to save the selection (" + error + "):" + shownPath(aliases, file));
         return;
@@ -104,15 +104,17 @@ void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
 {
     const std::string shown = isLast ? "Last Selection" : shownPath(session().aliases(), file);
     std::string error;
-    const auto rows = readSelectionFile(file, error);
-    if (!rows) {
+    const auto selection = readSelection(file, error);
+    if (!selection) {
         msgStop("Selection Error", "Unable to open the selection (" + error + "):" + shown);
         return;
     }
+    const auto& rows = selection->rows;
+    runtime().setAnswerChart(selection->chart);
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     std::vector<std::string> leftOut;
-    const auto kept = availableRows(session(), *rows, leftOut);
+    const auto kept = availableRows(session(), rows, leftOut);
     EmptySourceTable(*this);
     host::data::TCursor cursor(session());
     const bool opened = cursor.open(IncludedSourceTable);
@@ -156,7 +158,8 @@ void VeltaForm::saveLastSelection()
     if (!rows || rows->empty())
         return;
     std::string error;
-    if (!writeSelectionFile(lastSelectionFile(session().aliases()), *rows, error))
+    if (!writeSelectionFile(
+            lastSelectionFile(session().aliases()), *rows, error, runtime().answerChart()))
         message("Unable to save the last selection: " + error);
 }
 

@@ -4,6 +4,7 @@
 #include "host/data/cursor/tcursor.h"
 #include "host/data/server/server_location.h"
 #include "host/data/table.h"
+#include "query/answer_drill.h"
 #include "query/included_rows.h"
 #include "query/join_paths.h"
 #include "query/working_table_schemas.h"
@@ -110,7 +111,7 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
     for (std::size_t i = 0; filled && i < rows.size(); ++i)
         filled = appendIncludedRow(cursor, rows[i].table, rows[i].field, rows[i].filter);
     if (!filled || !cursor.endEdit()) {
-        error = "cannot write the included fields: " + cursor.lastError();
+        error = "cannot write the included fields: " + cursor.status().message();
         return false;
     }
     cursor.close();
@@ -129,15 +130,11 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
         error = "a filter of the selection holds a line break";
         return false;
     }
-    answer.workingSet = workingSetName(aliases);
-    answer.fields = answerFields(rows);
     host::data::Session session(aliases);
-    readFieldTypes(session, answer.fields);
-    answer.joins.clear();
-    for (const auto& entry : composer.linkEntries())
-        answer.joins.push_back(
-            {entry.leftTable, entry.leftField, entry.rightTable, entry.rightField});
-    answer.queryText = composer.text();
+    auto chart = std::move(answer.chart);
+    answer = answerContextOf(session, answerFields(rows), composer, answer.time);
+    answer.chart = std::move(chart);
+    answer.joinPaths = paths.notes;
     return true;
 }
 

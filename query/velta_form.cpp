@@ -57,6 +57,7 @@ constexpr Hint Hints[] = {
 VeltaForm::VeltaForm(host::ui::Runtime& runtime)
     : Form(runtime, "VELTA", "Velta Querying", 11340, 5760)
     , m_composer(runtime.session())
+    , m_drill(runtime.session())
 {
     buildDesign();
     attachHandlers();
@@ -113,6 +114,7 @@ void VeltaForm::attachHandlers()
             return;
         setUpWorkingTables(*this);
         installSelectionMenu();
+        runtime().setAnswerDrill(&m_drill);
         installAssistant();
     });
     on(EventKind::Close, [this](Event& e) {
@@ -120,6 +122,8 @@ void VeltaForm::attachHandlers()
             return;
         saveLastSelection();
         m_composer.release();
+        if (runtime().answerDrill() == &m_drill)
+            runtime().setAnswerDrill(nullptr);
     });
     common::installFormKeyHandler(*this, [this](KeyEvent& e) { showHelp(e, ThisFormName, true); });
 
@@ -245,8 +249,9 @@ void VeltaForm::listFieldsOf(const std::string& fileName)
         return;
     }
     if (!table.isTable()) {
-        const std::string_view why = table.lastFailureWasLock() ? common::LockedByAnotherUser
-            : table.resolved().exists                           ? " does not open as a table."
+        const std::string_view why = table.status().is(host::data::StatusCode::Busy)
+            ? common::LockedByAnotherUser
+            : table.resolved().exists ? " does not open as a table."
                                       : " is missing from the working directory.";
         message(std::string(common::NoFieldsToList) + fileName + std::string(why));
         return;

@@ -4,6 +4,7 @@
 
 #include "host/data/values/field.h"
 #include "host/ui/form.h"
+#include "query/answer_drill.h"
 #include "query/filter_suggestions.h"
 #include "query/query_composer.h"
 
@@ -13,6 +14,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace host::qbe {
+class Query;
+}
 
 namespace query {
 
@@ -63,6 +68,10 @@ private:
     /// What the assistant's section says of the answer just written: the join paths
     /// taken (`notes`), and more to come.
     void showAnswerNotes(std::vector<std::string> notes);
+    /// `notes` and what the engine tells of the answer `query` wrote: the totals a join
+    /// repeats, and for an empty answer the condition or join that left no row.
+    std::vector<std::string> answerNotes(
+        const host::qbe::Query& query, std::vector<std::string> notes);
 
     // The assistant: the filter being typed in words, its count, suggested values.
     void installAssistant();
@@ -94,6 +103,8 @@ private:
     /// The catalogue name of the chosen table; blank when none could be found.
     std::string m_currentTableName;
     QueryComposer m_composer;
+    /// Offered to the report window while the form is open.
+    AnswerDrillDown m_drill;
 
     struct AssistedFilter {
         std::string table, field, filter;

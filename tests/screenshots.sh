@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the desktop under xvfb-run on a fresh sample working directory, plays a session
-# that shows every form and the report window of a query over two joined tables, and
-# saves a PNG of the screen at each step. The pictures are for people to look at; no
+# that shows every form and the report window of a query over two joined tables (its
+# chart, its rows grouped with subtotals, a drill-down), and saves a PNG of the screen at
+# each step. The pictures are for people to look at; no
 # test compares them with anything.
 #   tests/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, screenshots)
 set -euo pipefail
@@ -87,4 +88,39 @@ snap $out/11-progress.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/big" --priv "$tmp/bigpriv" \
     --app "$tmp/app" --desktop-script "$tmp/big.vsc" --desktop-delay 200 >>"$tmp/transcript"
+# The report window beyond the rows: a chart of albums per artist, invoices grouped by
+# country with their subtotals, and the rows behind one country's total.
+cat >"$tmp/work/albums.vsel" <<'JSON'
+{"format": "velta-selection", "version": 1, "rows": [
+  {"table": "ARTIST.DB", "field": "Name"}, {"table": "ALBUM.DB", "field": "AlbumId", "filter": "calc count"}]}
+JSON
+cat >"$tmp/work/sales.vsel" <<'JSON'
+{"format": "velta-selection", "version": 1, "rows": [
+  {"table": "INVOICE.DB", "field": "BillingCountry"}, {"table": "INVOICE.DB", "field": "Total", "filter": "calc sum"}]}
+JSON
+cat >"$tmp/answers.vsc" <<SCRIPT
+open VELTA
+answer albums.vsel
+menu "Se&lection" "&Open Selection…"
+push AQ_QueryButton
+pause 300
+reportwindow chart bar
+pause 300
+snap $out/12-chart.png
+reportwindow chart pie
+pause 300
+snap $out/13-chart-pie.png
+answer sales.vsel
+menu "Se&lection" "&Open Selection…"
+push AQ_QueryButton
+pause 300
+reportwindow group BillingCountry
+pause 300
+snap $out/14-grouped.png
+reportwindow drill 3
+pause 300
+snap $out/15-drill-down.png
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv2" \
+    --app "$tmp/app" --desktop-script "$tmp/answers.vsc" --desktop-delay 200 >>"$tmp/transcript"
 ls "$out"/*.png

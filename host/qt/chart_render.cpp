@@ -52,8 +52,11 @@ void addBars(QChart& chart, const ChartData& data)
         categories->append(text(name));
     categories->setTitleText(text(data.xTitle));
     // Names stand aslant when there are many, so that each is read whole.
-    if (data.categories.size() > 6)
-        categories->setLabelsAngle(-40);
+    if (data.categories.size() > 6) {
+        categories->setLabelsAngle(-60);
+        // The first name reaches left of its bar.
+        chart.setMargins(QMargins(60, 10, 10, 10));
+    }
     categories->setTruncateLabels(false);
     chart.addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);

@@ -1,10 +1,12 @@
 // Playing a script of user actions on the desktop, a command at a time.
 #include "host/qt/desktop_script.h"
 
+#include "host/qt/chart_view.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
 #include "host/qt/main_window.h"
 #include "host/qt/qt_driver.h"
+#include "host/qt/report_window.h"
 #include "host/ui/runtime.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -152,6 +155,11 @@ bool DesktopScript::executeExtra(const ScriptLine& line)
         snap(line.words[1]);
         return true;
     }
+    if (line.words[0] == "reportwindow") {
+        need(line, 2, "reportwindow chart [KIND] | group [FIELD,...] | about first|last | drill N");
+        reportWindow(line);
+        return true;
+    }
     if (line.words[0] == "pause") {
         need(line, 2, "pause MS");
         // The next command waits this much longer.
@@ -159,6 +167,68 @@ bool DesktopScript::executeExtra(const ScriptLine& line)
         return true;
     }
     return false;
+}
+
+void DesktopScript::reportWindow(const ScriptLine& line)
+{
+    const QMdiSubWindow* active = m_driver.mainWindow().area().activeSubWindow();
+    auto* window = active ? dynamic_cast<ReportWindow*>(active->widget()) : nullptr;
+    if (!window)
+        fail(line.number, "the active window is no report window");
+    const std::string& command = line.words[1];
+    const std::string argument = line.words.size() > 2 ? line.words[2] : std::string();
+    if (command == "chart") {
+        window->showChart(true);
+        if (!argument.empty()) {
+            const auto kind = host::report::chartKindNamed(argument);
+            if (!kind)
+                fail(line.number, "no chart is called " + argument);
+            auto spec = window->chartView()->spec();
+            spec.kind = *kind;
+            if (spec.kind == host::report::ChartKind::Pie && spec.y.size() > 1)
+                spec.y.resize(1);
+            window->chartView()->setSpec(spec);
+            window->chartView()->onChanged(window->chartView()->spec());
+        }
+    } else if (command == "pages") {
+        window->showChart(false);
+    } else if (command == "group") {
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; !argument.empty() && at <= argument.size();) {
+            const std::size_t comma = std::min(argument.find(',', at), argument.size());
+            fields.push_back(argument.substr(at, comma - at));
+            at = comma + 1;
+        }
+        window->showChart(false);
+        if (!window->groupBy(fields))
+            fail(line.number, "the report can't be grouped by " + argument);
+    } else if (command == "about") {
+        window->setAboutFirst(argument == "first");
+    } else if (command == "drill") {
+        // The nth row (or group line) of the page shown, from the top, double-clicked.
+        need(line, 3, "reportwindow drill N");
+        const int wanted = number(line, 2);
+        const int64_t page = window->page().index();
+        const int64_t body = window->book().bodyPage(page);
+        int seen = 0;
+        int64_t last = -1;
+        for (int y = 0; body >= 0 && y < window->book().sheet().height; y += 20) {
+            const int64_t at = window->groupFields().empty()
+                ? window->pages().rowAt(body, y)
+                : window->groupedPages()->lineAt(body, y);
+            if (at < 0 || at == last)
+                continue;
+            last = at;
+            if (++seen == wanted) {
+                if (!window->drillAt(page, y))
+                    fail(line.number, "nothing to drill into there");
+                return;
+            }
+        }
+        fail(line.number, "the page shows no such row");
+    } else {
+        fail(line.number, "no report window command " + command);
+    }
 }
 
 } // namespace host::qt

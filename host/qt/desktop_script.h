@@ -2,7 +2,8 @@
 // entry points of the runtime as the user's own input, with a short delay between
 // commands so a person (or a screenshot) can follow. Boxes are dismissed and prompts
 // answered as the headless driver does. Beyond the headless commands: `snap FILE`
-// saves a picture of the screen, `pause MS` waits.
+// saves a picture of the screen, `pause MS` waits, and `reportwindow ...` works the
+// active report window (its Chart view, Group By, About, a double click on a row).
 #pragma once
 
 #include "host/ui/script_player.h"
@@ -43,6 +44,9 @@ private:
     /// Puts the script's answer into a prompt as a user would.
     void enterAnswer(QInputDialog& input, const QString& answer);
     void snap(const std::string& file);
+    /// The report window's own commands: its Chart view, Group By, the About block's
+    /// place, a double click on a row.
+    void reportWindow(const host::ui::ScriptLine& line);
 
     QtDriver& m_driver;
     std::ostream& m_err;

@@ -5,6 +5,8 @@
 #include "host/qt/chart_render.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_measure.h"
+#include "host/report/grouped_pages.h"
+#include "host/report/report_book.h"
 
 #include <QApplication>
 
@@ -36,7 +38,8 @@ private:
 } // namespace
 
 bool printReportToPdf(const host::report::Report& report, const std::string& path,
-    std::string& error, const host::report::ReportPages::TableOpener& openTable)
+    std::string& error, const host::report::ReportPages::TableOpener& openTable,
+    const PrintChoices& choices)
 {
     const OffscreenApplication application;
     const QtTextMeasure measure;
@@ -45,8 +48,27 @@ bool printReportToPdf(const host::report::Report& report, const std::string& pat
         error = pages.lastError();
         return false;
     }
+    host::report::GroupedPages grouped(pages);
+    if (!choices.groupBy.empty() && !grouped.build(choices.groupBy, openTable)) {
+        error = grouped.lastError();
+        return false;
+    }
+    host::report::ReportBook book(pages, measure);
+    if (!choices.groupBy.empty())
+        book.setBody(grouped);
+    if (const auto& answer = report.answer()) {
+        book.setAbout(host::report::aboutLines(*answer, pages.rowCount()), choices.aboutFirst);
+        host::data::TCursor cursor(report.session());
+        host::report::ChartData chart;
+        if (answer->chart
+            && (openTable ? openTable(cursor) : cursor.open(pages.frame()->tableName()))
+            && host::report::chartData(cursor, *answer->chart, chart, error))
+            book.setChart(std::move(chart));
+        else if (answer->chart)
+            return false; // a chart that the answer can't show is no report of it
+    }
     QString reason;
-    if (!exportPdf(pages, QString::fromStdString(report.page().title), QString::fromStdString(path),
+    if (!exportPdf(book, QString::fromStdString(report.page().title), QString::fromStdString(path),
             {}, reason)) {
         error = reason.toStdString();
         return false;

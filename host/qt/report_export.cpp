@@ -19,7 +19,7 @@ constexpr double TwipsPerInch = 1440;
 
 } // namespace
 
-bool printPages(host::report::ReportPages& pages, QPagedPaintDevice& device, int64_t first,
+bool printPages(host::report::PageSource& pages, QPagedPaintDevice& device, int64_t first,
     int64_t last, const ExportProgress& progress)
 {
     const QPageLayout page = device.pageLayout();
@@ -58,7 +58,7 @@ QPageLayout pageLayoutOf(const host::report::PageSetup& sheet)
         QMarginsF(0, 0, 0, 0));
 }
 
-bool exportPdf(host::report::ReportPages& pages, const QString& title, const QString& path,
+bool exportPdf(host::report::PageSource& pages, const QString& title, const QString& path,
     const ExportProgress& progress, QString& error)
 {
     QSaveFile file(path);

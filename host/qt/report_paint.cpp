@@ -1,6 +1,7 @@
 // Boxes, rules and lines of text, each where the page puts it.
 #include "host/qt/report_paint.h"
 
+#include "host/qt/chart_render.h"
 #include "host/qt/report_measure.h"
 
 #include <QPainter>
@@ -36,6 +37,8 @@ void paintReportPage(QPainter& painter, const host::report::PageContent& page, d
         painter.drawLine(QPointF(rule.x1 * unitsPerTwip, rule.y1 * unitsPerTwip),
             QPointF(rule.x2 * unitsPerTwip, rule.y2 * unitsPerTwip));
     }
+    if (page.chart)
+        paintChart(painter, *page.chart, rect(page.chartBox));
     std::map<std::pair<double, bool>, QFont> fonts;
     painter.setPen(Qt::black);
     for (const auto& text : page.texts) {

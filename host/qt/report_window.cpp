@@ -5,6 +5,7 @@
 #include "host/qt/qt_driver.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_paint.h"
+#include "host/report/about.h"
 #include "host/report/csv.h"
 #include "host/report/table_export.h"
 #include "host/ui/runtime.h"
@@ -23,12 +24,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -123,7 +126,7 @@ QString& exportDirectory()
 
 } // namespace
 
-ReportPage::ReportPage(host::report::ReportPages& pages, QWidget* parent)
+ReportPage::ReportPage(host::report::PageSource& pages, QWidget* parent)
     : QWidget(parent)
     , m_pages(pages)
 {
@@ -141,6 +144,14 @@ void ReportPage::showPage(int64_t index)
     update();
 }
 
+void ReportPage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (onDoubleClick && event->button() == Qt::LeftButton)
+        onDoubleClick(
+            m_index, static_cast<int>(event->position().y() * TwipsPerInch / logicalDpiY()));
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void ReportPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -154,8 +165,18 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     : QWidget(parent)
     , m_report(report)
     , m_pages(m_report, m_measure)
+    , m_book(m_pages, m_measure)
 {
     m_readable = m_pages.open();
+    updateAbout();
+    if (m_readable && m_report.answer() && m_report.answer()->chart) {
+        host::data::TCursor cursor(m_report.session());
+        host::report::ChartData chart;
+        std::string error;
+        if (cursor.open(m_pages.frame()->tableName())
+            && host::report::chartData(cursor, *m_report.answer()->chart, chart, error))
+            m_book.setChart(std::move(chart));
+    }
     setWindowTitle(QString::fromStdString(m_report.page().title));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -194,6 +215,9 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     addOutput(QStringLiteral("Export PDF..."), [this] { exportPdf(); });
     addOutput(QStringLiteral("Export CSV..."), [this] { exportCsv(); });
     addOutput(QStringLiteral("Export XLSX..."), [this] { exportXlsx(); });
+    // What the report shows beside its rows: Group By, the About block's place, the chart.
+    outputs->addSeparator();
+    addAnswerItems(*outputs);
     outputs->addSeparator();
     outputs->addAction(QStringLiteral("Close"), this, [this] { closeWindow(); });
     auto* menuButton = new QToolButton(tools);
@@ -208,7 +232,8 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
         setFocus(Qt::OtherFocusReason);
     });
 
-    m_page = new ReportPage(m_pages, this);
+    m_page = new ReportPage(m_book, this);
+    m_page->onDoubleClick = [this](int64_t page, int y) { drillAt(page, y); };
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -230,7 +255,9 @@ ReportWindow::ReportWindow(const host::report::Report& report, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(tools);
-    column->addWidget(m_scroll, 1);
+    m_views = new QStackedWidget(this);
+    m_views->addWidget(m_scroll);
+    column->addWidget(m_views, 1);
     updateNavigation();
 }
 
@@ -241,6 +268,7 @@ ReportWindow* ReportWindow::open(QtDriver& driver, const host::report::Report& r
     QMdiArea& area = driver.mainWindow().area();
     const QMdiSubWindow* below = area.activeSubWindow();
     auto* window = new ReportWindow(report);
+    window->m_driver = &driver;
     window->m_tell
         = [&driver](const QString& text) { driver.runtime().noteStatus(text.toStdString()); };
     auto* frame = new QMdiSubWindow;
@@ -266,7 +294,7 @@ ReportWindow* ReportWindow::open(QtDriver& driver, const host::report::Report& r
 
 int64_t ReportWindow::pageCount()
 {
-    return m_pages.pageCount();
+    return m_book.pageCount();
 }
 
 void ReportWindow::showPage(int64_t index)
@@ -350,12 +378,21 @@ void ReportWindow::closeWindow()
 std::string ReportWindow::pageText()
 {
     std::string text;
+    const int64_t body = m_book.bodyPage(m_page->index());
+    if (m_grouped || body < 0) {
+        // A page of groups, of the chart or of the About block: its texts, a line each.
+        for (const auto& block : m_page->content().texts) {
+            for (const auto& line : block.lines)
+                text += line + "\n";
+        }
+        return text;
+    }
     std::vector<std::string> fields;
     for (const auto& field : m_pages.fields())
         fields.push_back(field.name);
     host::report::appendTabLine(text, fields);
     std::vector<std::vector<host::data::Value>> rows;
-    if (!m_pages.rows(m_page->index(), rows))
+    if (!m_pages.rows(body, rows))
         return text;
     for (const auto& row : rows) {
         fields.clear();
@@ -374,7 +411,7 @@ void ReportWindow::copyPage()
 void ReportWindow::preview()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(pageLayoutOf(m_pages.sheet()));
+    printer.setPageLayout(pageLayoutOf(m_book.sheet()));
     // The preview renders every page it holds: it holds a run of pages from the one
     // shown. A print started from it offers that range, which the user may widen.
     const int64_t first = m_page->index();
@@ -385,7 +422,7 @@ void ReportWindow::preview()
     dialog.setWindowTitle(windowTitle());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
         const auto [from, to] = pageRange(*target, m_page->index(), pageCount());
-        printPages(m_pages, *target, from, to, {});
+        printPages(m_book, *target, from, to, {});
     });
     dialog.exec();
 }
@@ -393,7 +430,7 @@ void ReportWindow::preview()
 void ReportWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(pageLayoutOf(m_pages.sheet()));
+    printer.setPageLayout(pageLayoutOf(m_book.sheet()));
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, static_cast<int>(pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
@@ -405,7 +442,7 @@ void ReportWindow::print()
     const auto to = range.second;
     const bool printed = withProgress(
         this, QStringLiteral("Printing..."), to - from + 1, [&](const ExportProgress& progress) {
-            return printPages(m_pages, printer, from, to, progress);
+            return printPages(m_book, printer, from, to, progress);
         });
     if (printed)
         tell(QStringLiteral("Printed %1.")
@@ -438,7 +475,7 @@ void ReportWindow::exportPdf()
     QString error;
     const bool ok = withProgress(
         this, QStringLiteral("Exporting PDF..."), pageCount(), [&](const ExportProgress& progress) {
-            return host::qt::exportPdf(m_pages, windowTitle(), path, progress, error);
+            return host::qt::exportPdf(m_book, windowTitle(), path, progress, error);
         });
     if (!ok) {
         QMessageBox::warning(this, QStringLiteral("Export PDF"), error);
@@ -455,15 +492,23 @@ void ReportWindow::exportTable(host::report::ExportFormat format, const QString&
     if (path.isEmpty() || !m_pages.frame())
         return;
     std::string error;
+    host::report::ExportExtras extras;
+    if (format == host::report::ExportFormat::Xlsx) {
+        if (const auto& answer = m_report.answer()) {
+            extras.about = host::report::aboutLines(*answer, m_pages.rowCount());
+            extras.queryText = answer->queryText;
+        }
+        extras.groupBy = m_groupBy;
+    }
     host::data::TCursor cursor(m_report.session());
     bool ok = cursor.open(m_pages.frame()->tableName());
     if (!ok)
-        error = cursor.lastError();
+        error = cursor.status().message();
     else
         ok = withProgress(this, QStringLiteral("Exporting %1...").arg(kind), cursor.nRecords(),
             [&](const ExportProgress& progress) {
                 return host::report::exportTable(
-                    cursor, format, path.toStdString(), progress, error);
+                    cursor, format, path.toStdString(), progress, error, extras);
             });
     if (!ok) {
         QMessageBox::warning(this, title, QString::fromStdString(error));

@@ -145,6 +145,8 @@ std::vector<AboutLine> aboutLines(const AnswerContext& answer, int64_t rows)
         lines.push_back({"Join",
             join.leftTable + " " + join.leftField + " = " + join.rightTable + " "
                 + join.rightField});
+    for (const auto& path : answer.joinPaths)
+        lines.push_back({"Join path", path});
     if (answer.joins.empty() && answer.fields.size() > 1)
         lines.push_back({"Join", "none: the fields come from one table"});
     if (summaries.empty())

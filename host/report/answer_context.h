@@ -37,6 +37,9 @@ struct AnswerContext {
     std::string time; // when the query ran, local time "yyyy-mm-dd hh:mm:ss"
     std::vector<AnswerField> fields;
     std::vector<AnswerJoin> joins;
+    /// How tables linked only through others were joined: "ARTIST.DB joined to TRACK.DB
+    /// through ALBUM.DB".
+    std::vector<std::string> joinPaths;
     std::string queryText;
     std::optional<ChartSpec> chart;
     /// The chart is the one the main form's selection keeps: a change to it is saved with

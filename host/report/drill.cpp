@@ -56,6 +56,23 @@ std::vector<GroupValue> groupValuesOf(
     return values;
 }
 
+std::vector<GroupValue> groupValuesOf(const std::vector<AnswerField>& fields,
+    const std::vector<data::Value>& row, const std::vector<std::size_t>& columns)
+{
+    const auto all = answerColumns(fields);
+    std::vector<GroupValue> values;
+    for (const auto& value : groupValuesOf(fields, row)) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].table == value.table && fields[i].field == value.field
+                && std::find(columns.begin(), columns.end(), all[i]) != columns.end()) {
+                values.push_back(value);
+                break;
+            }
+        }
+    }
+    return values;
+}
+
 std::vector<AnswerField> drilledFields(
     const std::vector<AnswerField>& fields, const std::vector<GroupValue>& values)
 {

@@ -37,6 +37,9 @@ std::vector<std::size_t> answerColumns(const std::vector<AnswerField>& fields);
 /// field that is no summary and no calculation, with its column's value.
 std::vector<GroupValue> groupValuesOf(
     const std::vector<AnswerField>& fields, const std::vector<data::Value>& row);
+/// The same for the answer columns `columns` only (a group of a grouped report).
+std::vector<GroupValue> groupValuesOf(const std::vector<AnswerField>& fields,
+    const std::vector<data::Value>& row, const std::vector<std::size_t>& columns);
 
 /// The same fields with every summary's filter taken away (its field stays, so that
 /// its values show) and the filter of each field in `values` the equality with its value.

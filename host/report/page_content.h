@@ -3,9 +3,11 @@
 // paints it as it stands, on the screen, a printer or a PDF file alike.
 #pragma once
 
+#include "host/report/chart.h"
 #include "host/report/report_layout.h"
 #include "host/report/text_measure.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,8 @@ struct PageContent {
     std::vector<Fill> fills; // painted first, in order
     std::vector<Rule> rules; // then these
     std::vector<TextBlock> texts; // then the texts
+    std::optional<ChartData> chart; // then a chart of the answer, drawn into chartBox
+    Box chartBox;
 };
 
 } // namespace host::report

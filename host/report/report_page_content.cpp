@@ -124,50 +124,43 @@ int ReportPages::placeRows(const PageSpot& spot,
     return y - top;
 }
 
-bool ReportPages::content(int64_t page, PageContent& out)
+int ReportPages::placeChrome(int64_t page, int64_t pages, std::size_t bandIndex, PageContent& out,
+    int& bottom, std::vector<TextBlock>* footer) const
 {
-    std::vector<std::vector<data::Value>> values;
-    if (!rows(page, values))
-        return false;
-    const bool measured = rowsMeasured();
-    const PageSpot spot = spotOf(page);
-    const int64_t pages = pageCount();
-    const ColumnBand& band = m_columns.bands[spot.band];
     const PageSetup setup = sheet();
     const int left = setup.margin;
     const int bodyWidth = setup.width - 2 * setup.margin;
-    const int tableWidth = band.width();
     out = PageContent {};
     out.width = setup.width;
     out.height = setup.height;
     out.fills.push_back({{0, 0, setup.width, setup.height}, colors::White});
 
     // Labels after the frame in the layout stand at the foot of the page.
-    int footer = 0;
+    int footerHeight = 0;
     bool below = false;
     for (const auto& object : m_report.objects()) {
         if (&object == m_frame)
             below = true;
         else if (below && object.kind() == ObjectKind::Label)
-            footer += object.height();
+            footerHeight += object.height();
     }
     int y = setup.margin;
-    int footerY = setup.height - setup.margin - footer;
-    int tableTop = -1;
-    int headerBottom = -1;
-    below = false;
+    int footerY = setup.height - setup.margin - footerHeight;
+    bottom = footerY;
+    bool headed = false;
     const auto placeHeader = [&] {
-        if (!m_header || headerBottom >= 0)
+        if (!m_header || headed)
             return;
-        const int height = bandHeight(spot.band);
-        out.fills.push_back({{left, y, tableWidth, height}, m_header->color()});
+        const ColumnBand& band = m_columns.bands[bandIndex];
+        const int height = bandHeight(bandIndex);
+        out.fills.push_back({{left, y, band.width(), height}, m_header->color()});
         for (std::size_t c = 0; c < band.fields.size(); ++c)
             placeCell(band, c, {left, y, 0, height}, m_fields[band.fields[c]].name, true, 0,
                 band.headerLines, false, out);
-        tableTop = y;
         y += height;
-        headerBottom = y;
+        headed = true;
     };
+    below = false;
     for (const auto& object : m_report.objects()) {
         if (object.kind() == ObjectKind::Label) {
             TextBlock label;
@@ -177,7 +170,7 @@ bool ReportPages::content(int64_t page, PageContent& out)
             label.align = below ? Align::Center : Align::Left;
             label.bold = !below;
             label.points = labelPoints(object.height());
-            out.texts.push_back(std::move(label));
+            (below && footer ? *footer : out.texts).push_back(std::move(label));
             (below ? footerY : y) += object.height();
         } else if (&object == m_header) {
             placeHeader();
@@ -185,42 +178,88 @@ bool ReportPages::content(int64_t page, PageContent& out)
             // A band placed after its frame in the layout still heads it.
             placeHeader();
             below = true;
-            if (tableTop < 0)
-                tableTop = y;
-            if (values.empty()) {
-                // Nothing to border: the page says so under the header.
-                TextBlock none;
-                none.box = {left + CellPadding, y, bodyWidth - 2 * CellPadding, rowHeight(1)};
-                none.lines = {std::string(NoRows)};
-                none.lineHeight = m_measure.lineHeight();
-                out.texts.push_back(std::move(none));
-                continue;
-            }
-            out.fills.push_back({{left, y, tableWidth, 0}, object.color()});
-            const std::size_t fill = out.fills.size() - 1;
-            const int height = placeRows(spot, values, measured, y, out);
-            out.fills[fill].box.height = height;
-            y += height;
         }
     }
+    return y;
+}
 
-    // The grid: the outline, the column edges and the rule under the header.
-    if (tableTop >= 0 && y > tableTop) {
-        const auto rule = [&](int x1, int y1, int x2, int y2) {
-            out.rules.push_back({x1, y1, x2, y2, GridColor, GridThickness});
-        };
-        int x = left;
-        for (std::size_t c = 0; c + 1 < band.widths.size(); ++c) {
-            x += band.widths[c];
-            rule(x, tableTop, x, y);
-        }
-        rule(left, tableTop, left + tableWidth, tableTop);
-        rule(left, y, left + tableWidth, y);
-        rule(left, tableTop, left, y);
-        rule(left + tableWidth, tableTop, left + tableWidth, y);
-        if (headerBottom > tableTop)
-            rule(left, headerBottom, left + tableWidth, headerBottom);
+void ReportPages::placeGrid(
+    std::size_t bandIndex, int tableTop, int headerBottom, int y, PageContent& out) const
+{
+    if (tableTop < 0 || y <= tableTop)
+        return;
+    const ColumnBand& band = m_columns.bands[bandIndex];
+    const int left = sheet().margin;
+    const int tableWidth = band.width();
+    const auto rule = [&](int x1, int y1, int x2, int y2) {
+        out.rules.push_back({x1, y1, x2, y2, GridColor, GridThickness});
+    };
+    int x = left;
+    for (std::size_t c = 0; c + 1 < band.widths.size(); ++c) {
+        x += band.widths[c];
+        rule(x, tableTop, x, y);
     }
+    rule(left, tableTop, left + tableWidth, tableTop);
+    rule(left, y, left + tableWidth, y);
+    rule(left, tableTop, left, y);
+    rule(left + tableWidth, tableTop, left + tableWidth, y);
+    if (headerBottom > tableTop)
+        rule(left, headerBottom, left + tableWidth, headerBottom);
+}
+
+int64_t ReportPages::rowAt(int64_t page, int y)
+{
+    if (page < 0 || page >= pageCount())
+        return -1;
+    const bool measured = rowsMeasured();
+    const PageSpot spot = spotOf(page);
+    PageContent scratch;
+    int bottom = 0;
+    int top = placeChrome(page, pageCount(), spot.band, scratch, bottom);
+    const int perPage = linesPerPage(spot.band);
+    for (int64_t r = 0; r < spot.count; ++r) {
+        const int lines = linesOf(spot.first + r, spot.band, measured);
+        const int from = spot.slice * perPage;
+        const int height = rowHeight(lines > perPage ? std::min(perPage, lines - from) : lines);
+        if (y >= top && y < top + height)
+            return spot.first + r;
+        top += height;
+    }
+    return -1;
+}
+
+bool ReportPages::content(int64_t page, PageContent& out)
+{
+    std::vector<std::vector<data::Value>> values;
+    if (!rows(page, values))
+        return false;
+    const bool measured = rowsMeasured();
+    const PageSpot spot = spotOf(page);
+    const PageSetup setup = sheet();
+    const int left = setup.margin;
+    int bottom = 0;
+    std::vector<TextBlock> footer; // placed after the rows
+    int y = placeChrome(page, pageCount(), spot.band, out, bottom, &footer);
+    const int headerBottom = y;
+    const int tableTop = y - (m_header ? bandHeight(spot.band) : 0);
+    if (values.empty()) {
+        // Nothing to border: the page says so under the header.
+        TextBlock none;
+        none.box = {
+            left + CellPadding, y, setup.width - 2 * setup.margin - 2 * CellPadding, rowHeight(1)};
+        none.lines = {std::string(NoRows)};
+        none.lineHeight = m_measure.lineHeight();
+        out.texts.push_back(std::move(none));
+    } else {
+        out.fills.push_back({{left, y, m_columns.bands[spot.band].width(), 0}, m_frame->color()});
+        const std::size_t fill = out.fills.size() - 1;
+        const int height = placeRows(spot, values, measured, y, out);
+        out.fills[fill].box.height = height;
+        y += height;
+    }
+    placeGrid(spot.band, tableTop, m_header ? headerBottom : -1, y, out);
+    out.texts.insert(out.texts.end(), std::make_move_iterator(footer.begin()),
+        std::make_move_iterator(footer.end()));
     return true;
 }
 

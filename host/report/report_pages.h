@@ -19,6 +19,7 @@
 #include "host/data/values/value.h"
 #include "host/report/column_layout.h"
 #include "host/report/page_content.h"
+#include "host/report/page_source.h"
 #include "host/report/report.h"
 
 #include <cstddef>
@@ -30,7 +31,7 @@
 
 namespace host::report {
 
-class ReportPages {
+class ReportPages final : public PageSource {
 public:
     /// The pages of `frame` (the report's first table frame when null), measured with
     /// `measure`; both must outlive the pages.
@@ -46,11 +47,12 @@ public:
     /// read (reason in lastError()).
     [[nodiscard]] bool open(const TableOpener& openTable = {});
     const ReportObject* frame() const { return m_frame; }
+    const Report& report() const { return m_report; }
     /// Every field of the table, in field order.
     const std::vector<data::FieldDef>& fields() const { return m_fields; }
     const ColumnLayout& columns() const { return m_columns; }
     /// The layout's page, turned when the columns need it.
-    PageSetup sheet() const;
+    PageSetup sheet() const override;
 
     int64_t rowCount();
     /// Rows below the labels and the header band on one page when each row takes the
@@ -62,17 +64,38 @@ public:
     /// Pages side by side that one run of rows takes.
     int pagesAcross() const { return static_cast<int>(m_columns.bands.size()); }
     /// Pages the rows need; an empty table still has its header page(s).
-    int64_t pageCount();
+    int64_t pageCount() override;
     /// The rows that page `page` (from 0) shows, each in field order. False when the page
     /// is past the last or a row can't be read.
     [[nodiscard]] bool rows(int64_t page, std::vector<std::vector<data::Value>>& rows);
+    /// The row (from 1) shown at `y` twips down page `page`; -1 when no row is there.
+    int64_t rowAt(int64_t page, int y);
     /// What page `page` shows. False as for rows().
-    [[nodiscard]] bool content(int64_t page, PageContent& content);
+    [[nodiscard]] bool content(int64_t page, PageContent& content) override;
     /// The text a cell of field `field` shows for `value`: its display text, a number with
     /// its column's decimals.
     std::string cellText(std::size_t field, const data::Value& value) const;
 
-    const std::string& lastError() const { return m_error; }
+    const std::string& lastError() const override { return m_error; }
+
+    // The parts of a page that other page makers (the grouped report) share.
+    /// Starts page `page` of `pages` on `band`: the sheet, the labels and the header band.
+    /// Returns where the rows start; `bottom` is where they must end. The labels at the
+    /// foot go to `footer` when given, for the caller to add after the rows.
+    int placeChrome(int64_t page, int64_t pages, std::size_t band, PageContent& out, int& bottom,
+        std::vector<TextBlock>* footer = nullptr) const;
+    /// The grid of `band` from `tableTop` to `y`, the rule under the header at
+    /// `headerBottom` (none when negative).
+    void placeGrid(std::size_t band, int tableTop, int headerBottom, int y, PageContent& out) const;
+    /// Places a cell's text in `box` of `band`'s column `column`: `lines` lines of it from
+    /// line `from` (a text that needs more than `lines` from the start is set smaller).
+    void placeCell(const ColumnBand& band, std::size_t column, Box box, const std::string& text,
+        bool header, int from, int lines, bool shrink, PageContent& out) const;
+    /// The height of a row of `lines` lines.
+    int rowHeight(int lines) const;
+    const TextMeasure& measure() const { return m_measure; }
+    const ReportObject* header() const { return m_header; }
+    int bandHeight(std::size_t band) const;
 
 private:
     /// Where a page stands: its run of rows, its page across, and which part of a row
@@ -84,8 +107,6 @@ private:
         int slice = 0;
     };
     PageSpot spotOf(int64_t page);
-    int bandHeight(std::size_t band) const;
-    int rowHeight(int lines) const;
     int roomForRows(std::size_t band) const;
     /// Lines of one row that fit one page in `band`.
     int linesPerPage(std::size_t band) const;
@@ -101,10 +122,6 @@ private:
     /// Places the rows of `spot` from `top` in `out`; returns the height they take.
     int placeRows(const PageSpot& spot, const std::vector<std::vector<data::Value>>& values,
         bool measured, int top, PageContent& out) const;
-    /// Places a cell's text in `box` of `band`'s column `column`: `lines` lines of it from
-    /// line `from` (a text that needs more than `lines` from the start is set smaller).
-    void placeCell(const ColumnBand& band, std::size_t column, Box box, const std::string& text,
-        bool header, int from, int lines, bool shrink, PageContent& out) const;
 
     const Report& m_report;
     const TextMeasure& m_measure;

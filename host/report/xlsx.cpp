@@ -115,15 +115,15 @@ private:
         if (!startSheet())
             return false;
         if (count > 0 && !m_cursor.home())
-            return fail(m_cursor.lastError());
+            return fail(m_cursor.status().message());
         // Rows are read in batches: a batch costs one look for other processes' commits.
         constexpr int64_t BatchRows = 256;
         std::vector<std::vector<data::Value>> rows;
         for (int64_t row = 0; row < count;) {
             if (row > 0 && !m_cursor.nextRecord())
-                return fail(m_cursor.lastError());
+                return fail(m_cursor.status().message());
             if (!m_cursor.readRows(std::min(BatchRows, count - row), rows))
-                return fail(m_cursor.lastError());
+                return fail(m_cursor.status().message());
             for (const auto& values : rows) {
                 if (m_row == SheetRows && !startSheet())
                     return false;
@@ -254,7 +254,7 @@ private:
     {
         std::vector<std::vector<std::string>> sample;
         if (!sampleRows(m_cursor, sample))
-            return fail(m_cursor.lastError());
+            return fail(m_cursor.status().message());
         for (std::size_t c = 0; c < m_fields.size(); ++c) {
             // Bold letters take about a tenth more room.
             double width = static_cast<double>(utf8Length(m_fields[c].name)) * 1.1;

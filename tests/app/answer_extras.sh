@@ -6,7 +6,7 @@
 #   titles and the categories;
 # - --drill: the rows behind one artist's count and one customer's sum, equal to SQL;
 # - --group-by with XLSX: each group's subtotal row and its outline level read back by
-#   openpyxl, equal to SQL's GROUP BY;
+#   openpyxl, equal to SQL's GROUP BY; with PDF, the subtotal lines pdftotext reads;
 # - --about: the block on standard error, in a file, and as the workbook's sheet "About",
 #   naming every condition.
 set -euo pipefail
@@ -47,6 +47,23 @@ qbe --selection albums.vsel --chart bar -o chart.svg 2>/dev/null || fail "the SV
 for word in '>Name<' '>Count of AlbumId<' '>Iron Maiden<' '>Led Zeppelin<' '>Other<'; do
     grep -q -- "$word" chart.svg || fail "chart.svg has no text $word"
 done
+# Dates on a time axis; a chart the selection keeps, on a page of the printed report.
+cat >dates.vsel <<'JSON'
+{"format": "velta-selection", "version": 1, "rows": [
+  {"table": "INVOICE.DB", "field": "InvoiceDate", "filter": ""},
+  {"table": "INVOICE.DB", "field": "Total", "filter": ""}]}
+JSON
+qbe --selection dates.vsel --chart line --chart-x InvoiceDate --chart-y Total -o sales.svg \
+    2>/dev/null || fail "the line chart"
+grep -q '>InvoiceDate<' sales.svg && [ "$(grep -c '>20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]<' sales.svg)" -ge 3 ] \
+    || fail "the line chart's time axis"
+sed 's/}]}$/}], "chart": {"kind": "pie", "x": "Name", "y": ["Count of AlbumId"]}}/' albums.vsel \
+    >saved.vsel
+qbe --selection saved.vsel --chart saved --format pdf -o albums.pdf 2>/dev/null \
+    || fail "the saved chart in a PDF"
+pdftotext albums.pdf - | grep -q 'Chart: Count of AlbumId by Name' || fail "no saved chart page"
+if qbe --selection albums.vsel --chart saved -o none.png 2>err; then fail "a chart none saved"; fi
+grep -q 'the selection keeps no chart' err || fail "the missing saved chart: $(cat err)"
 if qbe --selection albums.vsel --chart pie --chart-y Name -o pie.png 2>err; then
     fail "a pie of a text field was drawn"
 fi
@@ -106,6 +123,24 @@ assert len(conditions) == 2 and "BillingCountry is not Canada" in conditions[0] 
     and "Total greater than 1" in conditions[1], conditions
 assert "Query text" in labels and any("check <>Canada" in (row[1] or "") for row in about), about
 PY
+
+# Group totals in the printed report: each group's subtotal line in the PDF's text, then
+# the About block naming both conditions, and a chart page when one is asked for.
+sed 's/"InvoiceId"/"BillingCity"}, {"table": "INVOICE.DB", "field": "InvoiceId"/' sales.vsel \
+    >cities.vsel
+qbe --selection cities.vsel --group-by BillingCountry --chart bar --chart-x BillingCountry \
+    --chart-y Total --format pdf -o sales.pdf 2>/dev/null || fail "the grouped PDF"
+pdftotext -layout sales.pdf sales.txt
+sed -n 's/^ *Total \(.*\): \([0-9]*\) rows\{0,1\} *\([0-9.]*\)$/\1,\2,\3/p' sales.txt >groups.pdf
+awk -F, '{ gsub(/"/, ""); printf "%s,%s,%.2f\n", $1, $2, $3 }' groups.sql >groups.expected
+cmp -s groups.pdf groups.expected \
+    || fail "the PDF's subtotals: $(head -3 groups.pdf) against SQL $(head -3 groups.expected)"
+grep -q "Grand total: $(awk -F, '{ n += $2 } END { print n }' groups.sql) rows" sales.txt \
+    || fail "the PDF's grand total"
+grep -q 'About this answer' sales.txt || fail "no About block in the PDF"
+grep -q 'Condition .*BillingCountry: <>Canada' sales.txt || fail "the PDF's first condition"
+grep -q 'Condition .*Total: >1' sales.txt || fail "the PDF's second condition"
+grep -q 'Chart: Total by BillingCountry' sales.txt || fail "no chart page in the PDF"
 
 # --about: to standard error without touching the CSV, or to a file.
 qbe --selection sales.vsel --about >sales.csv 2>about.txt

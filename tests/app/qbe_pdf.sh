@@ -77,8 +77,12 @@ pages=$(pdfinfo "$tmp/wide.pdf" | awk '/^Pages:/ { print $2 }')
 "$velta" qbe --selection "$tmp/wide.vsel" --work "$tmp/work" --priv "$tmp/priv" --format pdf \
     >"$tmp/selection.pdf" || fail "qbe --selection --format pdf exited with $?"
 check_values "$tmp/selection.pdf"
-[ "$(pdf_words "$tmp/selection.pdf")" = "$(pdf_words "$tmp/wide.pdf")" ] \
+# The rows' pages alike; the About block that ends each says when its query ran.
+rows_words() { pdf_words "$1" | sed 's/ About this answer .*//'; }
+[ "$(rows_words "$tmp/selection.pdf")" = "$(rows_words "$tmp/wide.pdf")" ] \
     || fail "the selection's pages differ from the query text's"
+pdf_words "$tmp/wide.pdf" | grep -q "About this answer .* Rows 40 $" \
+    || fail "the PDF does not end with the About block"
 
 # Whole or not at all: a refused query and a file that can't be written leave nothing.
 printf 'Query\n\nWIDE.DB | Nope |\n | check |\n\nEndQuery\n' >"$tmp/bad.qbe"

@@ -3,8 +3,10 @@
 // buttons and the page field, the keys that close it, Copy, its cascaded place and the
 // Window menu, and the PDF export of a turned report.
 #include "host/data/import/table_builder.h"
+#include "host/qt/chart_view.h"
 #include "host/qt/report_export.h"
 #include "host/qt/report_window.h"
+#include "host/report/drill.h"
 #include "host/report/report.h"
 #include "tests/host/qt/qt_fixture.h"
 
@@ -47,14 +49,14 @@ protected:
             schema.fields.push_back(
                 *host::data::FieldDef::make("Extra" + std::to_string(c), "A30"));
         host::data::TableBuilder builder(session);
-        ASSERT_TRUE(builder.begin(":PRIV:ANSWER.DB", schema, true));
+        ASSERT_TRUE(builder.begin(":PRIV:ANSWER.DB", schema, true).ok());
         for (int i = 1; i <= rows; ++i) {
             std::vector<Value> row {i, "name " + std::to_string(i), i * 0.5};
             for (int c = 4; c <= columns; ++c)
                 row.emplace_back("a text of some length " + std::to_string(c));
-            ASSERT_TRUE(builder.append(row));
+            ASSERT_TRUE(builder.append(row).ok());
         }
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+        ASSERT_TRUE(builder.finish().ok()) << "the table could not be built";
     }
 
     /// Runs VELTARP on ANSWER.DB as the query form does; the window it opened.
@@ -290,7 +292,8 @@ TEST_F(ReportTest, TheReportMenuHoldsTheOutputsAndAnExportSaysWhatItWrote)
     makeAnswer(412);
     ReportWindow* window = runReport();
     ASSERT_TRUE(window);
-    // The menu at the start of the bar holds the bar's own output actions.
+    // The menu at the start of the bar holds the bar's own output actions, then what the
+    // report shows beside its rows.
     auto* button = window->findChild<QToolButton*>(QStringLiteral("ReportMenu"));
     ASSERT_TRUE(button && button->menu());
     QStringList inMenu;
@@ -300,7 +303,8 @@ TEST_F(ReportTest, TheReportMenuHoldsTheOutputsAndAnExportSaysWhatItWrote)
     }
     EXPECT_EQ(inMenu,
         (QStringList {"Copy", "Print Preview...", "Print...", "Export PDF...", "Export CSV...",
-            "Export XLSX...", "Close"}));
+            "Export XLSX...", "&Group By", "About This Answer at the &Start", "&Chart View",
+            "Close"}));
     EXPECT_EQ(tool(*window, "Export XLSX..."), button->menu()->actions()[5]);
 
     // Export CSV: the status line says what it did, which is no write of the system's, and
@@ -353,4 +357,115 @@ TEST_F(ReportTest, AWideReportExportsTurnedPagesToPdf)
         pages, "Answer", stopped, [](int64_t) { return false; }, error));
     EXPECT_EQ(error, "The export was stopped.");
     EXPECT_FALSE(QFile::exists(stopped));
+}
+
+namespace {
+
+/// Records what the report window drills into and shows the same answer again.
+class RecordingDrill : public host::report::AnswerDrill {
+public:
+    bool drill(const host::report::AnswerContext& answer,
+        const std::vector<host::report::GroupValue>& values, host::report::Report& report,
+        std::string&) override
+    {
+        drilled.push_back(values);
+        if (!report.load(":VELTA:VELTARP")
+            || !report.object("GTF")->setTableName(":PRIV:ANSWER.DB"))
+            return false;
+        report.setAnswer(answer);
+        return true;
+    }
+    std::vector<std::vector<host::report::GroupValue>> drilled;
+};
+
+} // namespace
+
+TEST_F(ReportTest, ChartGroupsAboutAndDrillDownOfAnAnswerWithASummary)
+{
+    makeAnswer(30);
+    host::report::Report report(session, &runtime.reportViewer());
+    ASSERT_TRUE(report.load(":VELTA:VELTARP"));
+    ASSERT_TRUE(report.object("GTF")->setTableName(":PRIV:ANSWER.DB"));
+    host::report::AnswerContext answer;
+    answer.fields = {{"T.DB", "Id", ""}, {"T.DB", "Name", "Sm.."}, {"T.DB", "Half", "calc sum"}};
+    answer.selectionChart = true;
+    report.setAnswer(answer);
+    RecordingDrill drill;
+    runtime.setAnswerDrill(&drill);
+    ASSERT_TRUE(report.run());
+    QApplication::processEvents();
+    auto* window
+        = dynamic_cast<ReportWindow*>(driver.mainWindow().area().activeSubWindow()->widget());
+    ASSERT_TRUE(window);
+    auto& book = window->book();
+    const int64_t rowPages = window->pages().pageCount();
+    // The About block ends the report, naming the condition.
+    ASSERT_EQ(book.pageCount(), rowPages + 1);
+    host::report::PageContent about;
+    ASSERT_TRUE(book.content(rowPages, about));
+    std::string text;
+    for (const auto& block : about.texts)
+        text += block.lines.front() + "\n";
+    EXPECT_NE(text.find("Name starts with Sm"), std::string::npos) << text;
+    window->setAboutFirst(true);
+    ASSERT_TRUE(book.content(0, about));
+    EXPECT_EQ(about.texts.front().lines.front(), "About this answer");
+    EXPECT_EQ(book.bodyPage(0), -1);
+    EXPECT_EQ(book.bodyPage(1), 0);
+    window->setAboutFirst(false);
+
+    // The Chart view: its chart prints as a page, and the main form's selection keeps it.
+    EXPECT_FALSE(runtime.answerChart());
+    window->showChart(true);
+    ASSERT_TRUE(window->chartView());
+    EXPECT_EQ(window->chartView()->spec().x, "Name");
+    EXPECT_EQ(book.pageCount(), rowPages + 2);
+    host::report::PageContent chart;
+    ASSERT_TRUE(book.content(rowPages, chart));
+    ASSERT_TRUE(chart.chart);
+    EXPECT_EQ(chart.chart->categories.size(), host::report::MaxChartCategories);
+    auto spec = window->chartView()->spec();
+    spec.kind = host::report::ChartKind::Line;
+    window->chartView()->setSpec(spec);
+    window->chartView()->onChanged(window->chartView()->spec());
+    ASSERT_TRUE(runtime.answerChart());
+    EXPECT_EQ(runtime.answerChart()->kind, host::report::ChartKind::Line);
+    window->showChart(false);
+
+    // A double click on the second row drills into its group values, the summary left out.
+    int secondRow = -1;
+    for (int y = 0; y < book.sheet().height && secondRow < 0; y += 20) {
+        if (window->pages().rowAt(0, y) == 2)
+            secondRow = y;
+    }
+    ASSERT_GE(secondRow, 0);
+    ASSERT_TRUE(window->drillAt(0, secondRow));
+    ASSERT_EQ(drill.drilled.size(), 1u);
+    EXPECT_EQ(drill.drilled[0],
+        (std::vector<host::report::GroupValue> {
+            {"T.DB", "Id", Value(2)}, {"T.DB", "Name", Value("name 2")}}));
+    auto* drilled
+        = dynamic_cast<ReportWindow*>(driver.mainWindow().area().activeSubWindow()->widget());
+    ASSERT_TRUE(drilled);
+    EXPECT_NE(drilled, window);
+
+    // Group By: a header and a subtotal around each group; a subtotal drills into its group.
+    ASSERT_TRUE(window->groupBy({"Name"}));
+    ASSERT_TRUE(window->groupedPages());
+    const auto& lines = window->groupedPages()->groups().lines();
+    ASSERT_EQ(lines.size(), 30u * 3 + 1);
+    EXPECT_EQ(lines[2].kind, host::report::GroupLine::Kind::Subtotal);
+    EXPECT_EQ(lines[2].values[2], Value(0.5)); // Half's sum over the group
+    int subtotal = -1;
+    for (int y = 0; y < book.sheet().height && subtotal < 0; y += 20) {
+        if (window->groupedPages()->lineAt(0, y) == 2)
+            subtotal = y;
+    }
+    ASSERT_TRUE(window->drillAt(0, subtotal));
+    ASSERT_EQ(drill.drilled.size(), 2u);
+    EXPECT_EQ(drill.drilled[1],
+        (std::vector<host::report::GroupValue> {{"T.DB", "Name", Value("name 1")}}));
+    ASSERT_TRUE(window->groupBy({}));
+    EXPECT_FALSE(window->groupedPages());
+    runtime.setAnswerDrill(nullptr);
 }

@@ -92,6 +92,13 @@ TEST(AboutAnswer, NamesEveryConditionTheJoinsTheSummariesAndTheRows)
         "Summary: ALBUM.DB AlbumId: calc count \xE2\x80\x94 count of AlbumId per Name, Title\n"
         "Rows: 12\n");
 
+    // A path of links through a table the user did not include is said as it was taken.
+    answer.joinPaths = {"ARTIST.DB joined to TRACK.DB through ALBUM.DB"};
+    EXPECT_NE(aboutText(aboutLines(answer, 12))
+                  .find("Join: ALBUM.DB ArtistId = ARTIST.DB ArtistId\n"
+                        "Join path: ARTIST.DB joined to TRACK.DB through ALBUM.DB\n"),
+        std::string::npos);
+
     // A written query's fields come from its cells.
     const auto fields = answerFieldsOfText("Query\r\n\r\n:WORK:ORDERS.DB | Id | Note |\r\n"
                                            " | check | check \"a|b\" |\r\n\r\nEndQuery\r\n");

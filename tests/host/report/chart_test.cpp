@@ -17,7 +17,7 @@ protected:
     ChartData read(const std::string& path, ChartSpec spec)
     {
         host::data::TCursor cursor(workspace.session());
-        EXPECT_TRUE(cursor.open(path)) << cursor.lastError();
+        EXPECT_TRUE(cursor.open(path)) << cursor.status().message();
         ChartData data;
         std::string error;
         EXPECT_TRUE(chartData(cursor, spec, data, error)) << error;

@@ -2,6 +2,7 @@
 // their named objects, and run() handing them to the viewer; paging of the rows and
 // what each page shows.
 #include "host/data/import/table_builder.h"
+#include "host/report/grouped_pages.h"
 #include "host/report/report.h"
 #include "host/report/report_pages.h"
 #include "tests/support/tables.h"
@@ -410,10 +411,10 @@ TEST_F(ReportTest, OnATableTooLargeToMeasureALongTextIsSetSmallerToFitItsRow)
     schema.fields
         = {*host::data::FieldDef::make("Id", "I"), *host::data::FieldDef::make("Note", "M")};
     host::data::TableBuilder builder(workspace.session());
-    ASSERT_TRUE(builder.begin(":PRIV:__VELTA.DB", schema));
+    ASSERT_TRUE(builder.begin(":PRIV:__VELTA.DB", schema).ok());
     for (int r = 1; r <= 6000; ++r)
-        ASSERT_TRUE(builder.append({r, r == 3000 ? longNote : "short"}));
-    ASSERT_TRUE(builder.finish()) << builder.lastError();
+        ASSERT_TRUE(builder.append({r, r == 3000 ? longNote : "short"}).ok());
+    ASSERT_TRUE(builder.finish().ok());
     Report report(workspace.session(), &viewer);
     ASSERT_TRUE(report.load(":VELTA:VELTARP"));
     ReportPages pages(report, measure);
@@ -438,3 +439,52 @@ TEST_F(ReportTest, OnATableTooLargeToMeasureALongTextIsSetSmallerToFitItsRow)
 }
 
 } // namespace
+
+TEST_F(ReportTest, GroupedPagesNeverStartAGroupInThePagesLastLines)
+{
+    workspace.writeFile(workspace.velta() / "SMALL.VRL",
+        "velta-report 1\nreport\n  pageHeight 3000\n  margin 100\n"
+        "object Title label\n  height 400\n"
+        "object Frame tableframe\n  TableName \"ROWS.DB\"\n  rowHeight 200\n"
+        "object Header band\n  of Frame\n  height 200\n");
+    // Groups of 1 to 5 rows: the 11 lines of a page end at every place of a group.
+    std::vector<Row> rows;
+    for (int group = 1; group <= 20; ++group) {
+        for (int i = 0; i <= group % 5; ++i)
+            rows.push_back({"g" + std::to_string(group), static_cast<double>(i) + 0.25});
+    }
+    makeTable(workspace.session(), "ROWS.DB", {{"Group", "A10"}, {"Amount", "N"}}, rows);
+    Report report(workspace.session(), &viewer);
+    ASSERT_TRUE(report.load(":VELTA:SMALL"));
+    ReportPages pages(report, measure);
+    ASSERT_TRUE(pages.open()) << pages.lastError();
+    GroupedPages grouped(pages);
+    ASSERT_TRUE(grouped.build({"Group"})) << grouped.lastError();
+    const auto& lines = grouped.groups().lines();
+    std::vector<int64_t> seen;
+    for (int64_t page = 0; page < grouped.pageCount(); ++page) {
+        std::vector<int64_t> onPage;
+        for (int y = 0; y < 3000; y += 10) {
+            const int64_t line = grouped.lineAt(page, y);
+            if (line >= 0 && (onPage.empty() || onPage.back() != line))
+                onPage.push_back(line);
+        }
+        ASSERT_FALSE(onPage.empty());
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        // A header has at least two lines of its group below it on its page.
+        for (std::size_t i = 0; i < onPage.size(); ++i) {
+            if (lines[static_cast<std::size_t>(onPage[i])].kind == GroupLine::Kind::Header) {
+                EXPECT_LE(i + 2, onPage.size() - 1);
+            }
+        }
+        PageContent content;
+        ASSERT_TRUE(grouped.content(page, content));
+        seen.insert(seen.end(), onPage.begin(), onPage.end());
+    }
+    // Every line once, in order, the grand total last.
+    ASSERT_EQ(seen.size(), lines.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], static_cast<int64_t>(i));
+    EXPECT_EQ(lines.back().kind, GroupLine::Kind::GrandTotal);
+    EXPECT_EQ(lines.back().rows, static_cast<int64_t>(rows.size()));
+}

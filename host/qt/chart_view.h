@@ -1,0 +1,57 @@
+// The report window's Chart view: the chart of the answer with its kind, its category
+// field and its series chosen above it. A change redraws it at once and is handed on, so
+// that the window prints it and the main form's selection keeps it.
+#pragma once
+
+#include "host/data/session.h"
+#include "host/report/chart.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QChartView;
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace host::qt {
+
+class ChartView : public QWidget {
+public:
+    /// A view of the table at `table` (its fields `fields`) as `spec` asks (defaults
+    /// filled in).
+    ChartView(host::data::Session& session, std::string table,
+        const std::vector<host::data::FieldDef>& fields, host::report::ChartSpec spec,
+        QWidget* parent = nullptr);
+
+    const host::report::ChartSpec& spec() const { return m_spec; }
+    /// Chooses another chart, as the controls above it would.
+    void setSpec(host::report::ChartSpec spec);
+    /// The values drawn; none when the spec does not fit the answer (the view says why).
+    const std::optional<host::report::ChartData>& data() const { return m_data; }
+
+    /// Called after every change the user makes, with the chart as it now stands.
+    std::function<void(const host::report::ChartSpec&)> onChanged;
+
+private:
+    void redraw();
+    void fillControls();
+
+    host::data::Session& m_session;
+    std::string m_table;
+    std::vector<host::data::FieldDef> m_fields;
+    host::report::ChartSpec m_spec;
+    std::optional<host::report::ChartData> m_data;
+    QComboBox* m_kind;
+    QComboBox* m_x;
+    QToolButton* m_series;
+    QLabel* m_problem;
+    QChartView* m_view;
+    bool m_filling = false;
+};
+
+} // namespace host::qt
