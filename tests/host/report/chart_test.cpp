@@ -20,7 +20,7 @@ protected:
         EXPECT_TRUE(cursor.open(path)) << cursor.status().message();
         ChartData data;
         std::string error;
-        EXPECT_TRUE(chartData(cursor, spec, data, error)) << error;
+        EXPECT_TRUE(chartData(cursor, std::move(spec), data, error)) << error;
         return data;
     }
     testing_support::TempWorkspace workspace;
