@@ -40,8 +40,8 @@ int gapBetween(const Rect& a, const Rect& b)
 }
 
 /// The label nearest `control` that shows `letter`; null when none is near.
-const Control* labelOf(const Control& control, char letter,
-    const std::vector<const Control*>& objects)
+const Control* labelOf(
+    const Control& control, char letter, const std::vector<const Control*>& objects)
 {
     const Rect place = control.pageRect();
     const Control* nearest = nullptr;

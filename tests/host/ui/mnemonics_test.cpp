@@ -10,7 +10,7 @@ using namespace host::ui;
 
 namespace {
 
-class MnemonicsTest : public RuntimeFixture {};
+class MnemonicsTest : public RuntimeFixture { };
 
 /// The object's shown text with the underlined letter in brackets ("[Q]uery").
 std::string marked(const Control& object, std::size_t at)
@@ -23,8 +23,8 @@ std::string marked(const Control& object, std::size_t at)
         if (starts && codePoint == at)
             out += '[';
         out += text[i];
-        const bool ends = i + 1 == text.size()
-            || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
+        const bool ends
+            = i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
         if (starts && ends && codePoint == at)
             out += ']';
         if (ends)
