@@ -255,7 +255,7 @@ std::optional<std::string> fieldOf(Run& run, const std::string& table, const std
 {
     host::data::TCursor cursor(run.session());
     if (!cursor.open(table)) {
-        run.fail(table + " does not open as a table: " + cursor.lastError());
+        run.fail(table + " does not open as a table: " + cursor.status().message());
         return std::nullopt;
     }
     for (bool exact : {true, false}) {

@@ -161,8 +161,8 @@ std::optional<std::vector<links::FieldPair>> joinFields(
                 joins.value(query::tables::FldLink2).display()});
         } while (joins.nextRecord());
     }
-    if (!joins.lastError().empty()) {
-        failed(std::string(query::tables::Joins.path) + ": " + joins.lastError());
+    if (!joins.status().message().empty()) {
+        failed(std::string(query::tables::Joins.path) + ": " + joins.status().message());
         return std::nullopt;
     }
     return fields;
@@ -336,7 +336,9 @@ int runImport(const ImportCommand& command)
             const auto at = session.resolve(table.target);
             if (!at)
                 return failed("refused table name: " + command.name);
-            if (!at->onServer && at->directory != session.aliases().work)
+            const auto work = session.resolve(":WORK:" + table.target);
+            if (!work || at->table().place() != work->table().place())
+
                 return failed("--name " + command.name
                     + ": tables are made in the working directory (--work DIR); give the name "
                       "without an alias");

@@ -7,6 +7,7 @@
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/qbe/query.h"
+#include "host/qbe/repeated_rows.h"
 #include "host/qbe/why_no_rows.h"
 #include "host/report/about.h"
 #include "host/report/chart.h"
@@ -104,7 +105,7 @@ bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& e
     if (options.format == "csv") {
         if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + answer.cursor.lastError()
+        error = std::cout ? "cannot write the answer: " + answer.cursor.status().message()
                           : "cannot write the answer to standard output: " + reason;
         return false;
     }
@@ -350,8 +351,18 @@ int runQbe(const QbeOptions& options)
     host::data::TCursor cursor(session);
     if (!query.openAnswer(cursor)) {
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
-                  << cursor.lastError() << "\n";
+                  << cursor.status().message() << "\n";
         return 1;
+    }
+    // A total that a one-to-many join repeats is said, with the way to the right one.
+    {
+        host::data::WorkProgress progress;
+        std::vector<std::string> warnings;
+        host::qbe::QueryError failed;
+        if (host::qbe::repeatedTotals(session, context.queryText, progress, warnings, failed)) {
+            for (const auto& warning : warnings)
+                std::cerr << "velta qbe: " << warning << "\n";
+        }
     }
     if (options.explain) {
         host::data::WorkProgress progress;

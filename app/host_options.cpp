@@ -79,10 +79,13 @@ bool HostOptions::check(std::string& error) const
         error = "the working database " + location + " can't be read: " + unreadable;
         return false;
     }
-    if (server && !host::data::reachServer(*server, unreadable)) {
-        error = "the working database " + location + " can't be reached: " + unreadable;
-        return false;
+    if (server) {
+        if (host::data::Status reached = host::data::reachServer(*server); !reached.ok()) {
+            error = "the working database " + location + " can't be reached: " + reached.message();
+            return false;
+        }
     }
+
     const bool onServer = server.has_value();
     const struct {
         const std::string& given;

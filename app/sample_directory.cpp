@@ -64,8 +64,8 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         return false;
     }
     host::data::StagedTables staging;
-    if (!staging.begin(directory, "sample")) {
-        error = staging.lastError();
+    if (host::data::Status begun = staging.begin(directory, "sample"); !begun.ok()) {
+        error = begun.message();
         return false;
     }
     report += staging.recovered();
@@ -84,8 +84,8 @@ bool buildSampleDirectory(const std::filesystem::path& directory, const std::fil
         return false;
 
     // Everything is built: move it in.
-    if (!staging.commit()) {
-        error = staging.lastError();
+    if (host::data::Status moved = staging.commit(); !moved.ok()) {
+        error = moved.message();
         return false;
     }
     report += "VLTTBLS.DB, VLTLINKS.DB, VLTJOINS.DB: the catalogue of "
@@ -119,7 +119,13 @@ bool buildSampleDatabase(const host::data::ServerLocation& server,
         error = "can't list the sample tables";
         return false;
     }
-    return host::data::copyTablesToServer(directory, tables, server, error);
+    if (host::data::Status copied
+        = host::data::server::copyTablesToServer(directory, tables, server);
+        !copied.ok()) {
+        error = copied.message();
+        return false;
+    }
+    return true;
 }
 
 } // namespace app

@@ -51,13 +51,13 @@ public:
             schema.fields.push_back(*host::data::FieldDef::make(field, type));
         schema.key = std::move(key);
         host::data::TableBuilder builder(*m_session);
-        if (!builder.begin(name, schema))
+        if (!builder.begin(name, schema).ok())
             std::abort();
         for (int64_t i = 1; i <= rows; ++i) {
-            if (!builder.append(row(i)))
+            if (!builder.append(row(i)).ok())
                 std::abort();
         }
-        if (!builder.finish())
+        if (!builder.finish().ok())
             std::abort();
     }
 

@@ -161,7 +161,7 @@ void insert(benchmark::State& state, const char* table, bool middle)
         const bool placed = middle ? cursor.moveToRecord(cursor.nRecords() / 2) : cursor.end();
         if (!placed || !cursor.insertAfterRecord() || !cursor.setValue("Id", Value(id++))
             || !cursor.setValue("Name", Value("new")) || !cursor.postRecord()) {
-            std::fprintf(stderr, "insert failed: %s\n", cursor.lastError().c_str());
+            std::fprintf(stderr, "insert failed: %s\n", cursor.status().message().c_str());
             std::abort();
         }
     }

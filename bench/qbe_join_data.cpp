@@ -42,12 +42,14 @@ bool writeTable(host::data::Session& session, const std::string& name,
         schema.fields.push_back(*host::data::FieldDef::make(field, type));
     schema.key = {fields.front().first};
     host::data::TableBuilder builder(session);
-    bool written = builder.begin(name, schema, true);
+    bool written = builder.begin(name, schema, true).ok();
     Random random(name.size() * 7919 + 17);
     for (int64_t row = 1; written && row <= rows; ++row)
-        written = builder.append(generate(row, rows, random));
-    if (!written || !builder.finish()) {
-        std::cerr << name << ": " << builder.lastError() << "\n";
+        written = builder.append(generate(row, rows, random)).ok();
+    if (!written || !builder.finish().ok()) {
+        std::cerr << name << ": "
+                  << "the table could not be built"
+                  << "\n";
         return false;
     }
     return true;

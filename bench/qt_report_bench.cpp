@@ -66,7 +66,7 @@ double timeToPaint(int page, bool cold)
 {
     Fixture& f = fixture();
     if (cold)
-        f.session.forget(f.tables.root() / "ANSWER.DB");
+        f.session.forget(host::data::TableRef::file(f.tables.root() / "ANSWER.DB"));
     host::report::Report report(f.session, &f.runtime()->reportViewer());
     if (!report.load(":VELTA:VELTARP") || !report.object("GTF")->setTableName(":WORK:ANSWER.DB"))
         std::abort();

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     TCursor cursor(session);
     auto start = Clock::now();
     if (!cursor.open(argv[2])) {
-        std::fprintf(stderr, "server_cursor_bench: %s\n", cursor.lastError().c_str());
+        std::fprintf(stderr, "server_cursor_bench: %s\n", cursor.status().message().c_str());
         return 1;
     }
     const int64_t rows = cursor.nRecords();
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     const double back = microseconds(start) / (2 * page);
     const bool ok = paged && jumped && forwards && backwards && read > 0;
     if (!ok)
-        std::fprintf(stderr, "server_cursor_bench: %s\n", cursor.lastError().c_str());
+        std::fprintf(stderr, "server_cursor_bench: %s\n", cursor.status().message().c_str());
     std::printf("rows=%lld open_ms=%.1f page_ms=%.1f jump_ms=%.1f step_us=%.1f back_us=%.1f\n",
         static_cast<long long>(rows), open / 1000, firstPage / 1000, jump / 1000, step, back);
     return ok ? 0 : 1;

@@ -5,7 +5,6 @@
 #include "catalogue/locked_table.h"
 #include "catalogue/names.h"
 #include "host/base/text.h"
-#include "host/data/file/table_probe.h"
 #include "host/data/table.h"
 
 #include <unordered_set>
@@ -63,13 +62,13 @@ bool createWorkingTables(host::data::Session& session, std::string& error)
     for (const auto* schema : {&tables::Catalogue, &tables::Links, &tables::Joins}) {
         host::data::Table table(session);
         if (!table.attach(schema->path)) {
-            error = table.lastError();
+            error = table.status().message();
             return false;
         }
         // Another process may make it meanwhile: then it is a table all the same.
         if (!table.isTable() && !table.resolved().exists
             && !table.create(schema->creationFields(), schema->keyFields()) && !table.isTable()) {
-            error = "can't create " + std::string(schema->path) + ": " + table.lastError();
+            error = "can't create " + std::string(schema->path) + ": " + table.status().message();
             return false;
         }
         if (!table.isTable()) {
@@ -86,19 +85,19 @@ bool readCatalogue(
     rows.clear();
     TCursor cursor(session);
     if (!cursor.open(VeltaSelectedTables)) {
-        error = cursor.lastError();
+        error = cursor.status().message();
         return false;
     }
     host::data::TableTransaction reading(cursor, host::data::TableTransaction::Access::Read);
     if (!reading.active()) {
-        error = reading.lastError();
+        error = reading.status().message();
         return false;
     }
     // From the first row as the transaction sees it (the cursor stood on the first row
     // as the table was when it opened). A read that fails shows as no rows or blank
     // values: the cursor's error tells.
     const int64_t count = cursor.home() ? cursor.nRecords() : 0;
-    for (int64_t row = 0; row < count && cursor.lastError().empty(); ++row) {
+    for (int64_t row = 0; row < count && cursor.status().message().empty(); ++row) {
         if (row > 0 && !cursor.nextRecord())
             break;
         std::vector<Value> values;
@@ -106,9 +105,9 @@ bool readCatalogue(
             break;
         rows.push_back({values[0].display(), values[1].display()});
     }
-    if (!cursor.lastError().empty() || static_cast<int64_t>(rows.size()) != count) {
-        error = cursor.lastError().empty() ? "the table changed while it was read"
-                                           : cursor.lastError();
+    if (!cursor.status().message().empty() || static_cast<int64_t>(rows.size()) != count) {
+        error = cursor.status().message().empty() ? "the table changed while it was read"
+                                                  : cursor.status().message();
         rows.clear();
         return false;
     }
@@ -136,7 +135,7 @@ std::vector<std::string> uncataloguedTables(
         if (!name.empty() && !names.contains(name))
             candidates.push_back(std::move(name));
     }
-    const std::vector<bool> tables = host::data::opensAsTables(session, candidates);
+    const std::vector<bool> tables = session.opensAsTables(candidates);
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (tables[i])
             offered.push_back(std::move(candidates[i]));

@@ -32,7 +32,7 @@ bool LockedTable::begin(std::string_view path, Outcome& outcome, const Notice& f
 
 bool LockedTable::commit(Outcome& outcome, const Notice& failure)
 {
-    if (m_transaction && m_cursor.endEdit() && m_transaction->commit())
+    if (m_transaction && m_cursor.endEdit() && m_transaction->commit().ok())
         return true;
     return fail(outcome, failure);
 }
@@ -46,7 +46,7 @@ void LockedTable::release()
 
 bool LockedTable::writeFailed(Outcome& outcome, const Notice& failure)
 {
-    if (m_cursor.lastError() == host::data::RecordLockedByAnotherUser)
+    if (m_cursor.status().is(host::data::StatusCode::Locked))
         lockedOut(outcome, m_path);
     else
         outcome.add(Status::Failed, failure);
@@ -55,7 +55,8 @@ bool LockedTable::writeFailed(Outcome& outcome, const Notice& failure)
 
 bool LockedTable::fail(Outcome& outcome, const Notice& failure)
 {
-    const bool busy = m_transaction && m_transaction->busy();
+    const bool busy = m_transaction && m_transaction->status().is(host::data::StatusCode::Busy);
+
     m_transaction.reset();
     if (!busy)
         return writeFailed(outcome, failure);

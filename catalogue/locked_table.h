@@ -36,7 +36,7 @@ public:
     /// True once a call on the cursor has failed. A search that found nothing and one
     /// that could not read both return false, a count that could not read is 0, a value
     /// blank: this tells them apart.
-    bool failed() const { return !m_cursor.lastError().empty(); }
+    bool failed() const { return !m_cursor.status().message().empty(); }
 
 private:
     bool fail(Outcome& outcome, const Notice& failure);

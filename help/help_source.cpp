@@ -205,12 +205,12 @@ bool writeHelpTable(
             || !table.create({{std::string(FmName), "A" + std::to_string(FormNameWidth)},
                 {std::string(ObjName), "A" + std::to_string(ObjectNameWidth)},
                 {std::string(HelpText), "F"}})) {
-            error = "cannot create the help table: " + table.lastError();
+            error = "cannot create the help table: " + table.status().message();
             return false;
         }
         host::data::TCursor cursor(session);
         if (!cursor.open(name) || !cursor.edit()) {
-            error = "cannot open the new help table: " + cursor.lastError();
+            error = "cannot open the new help table: " + cursor.status().message();
             return false;
         }
         for (const auto& row : rows) {
@@ -218,12 +218,12 @@ bool writeHelpTable(
                                                        : cursor.end() && cursor.insertAfterRecord();
             if (!placed || !cursor.copyFromArray({row.formName, row.objectName, row.text})
                 || !cursor.postRecord()) {
-                error = row.origin + ": cannot write the row: " + cursor.lastError();
+                error = row.origin + ": cannot write the row: " + cursor.status().message();
                 return false;
             }
         }
         if (!cursor.endEdit() || !cursor.close()) {
-            error = "cannot finish the help table: " + cursor.lastError();
+            error = "cannot finish the help table: " + cursor.status().message();
             return false;
         }
     }

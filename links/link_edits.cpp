@@ -44,12 +44,12 @@ int64_t linkSequence(
         return 0;
     }
     if (!links.qLocate({t1, t2})) {
-        outcome.stop(links.lastError().empty() ? Status::Refused : Status::Failed,
+        outcome.stop(links.status().message().empty() ? Status::Refused : Status::Failed,
             "Locate Error - JoinTables", "unable to locate link record:" + t1 + "+" + t2);
         return 0;
     }
     const int64_t seq = links.value(tables::Seq).integer();
-    if (!links.lastError().empty() || seq <= 0) {
+    if (!links.status().message().empty() || seq <= 0) {
         outcome.stop(Status::Failed, "Locate Error - JoinTables",
             "unable to locate link record:" + t1 + "+" + t2);
         return 0;

@@ -78,7 +78,7 @@ private:
         host::data::TCursor table(session());
         if (!table.open(name)) {
             msgStop("Open File Error", "Uable to Open file:" + name);
-            if (table.lastFailureWasLock())
+            if (table.status().is(host::data::StatusCode::Busy))
                 message(std::string(common::NoFieldsToList) + name
                     + std::string(common::LockedByAnotherUser));
             return;

@@ -69,13 +69,13 @@ const host::data::FieldDef* VeltaForm::includedField(
 {
     auto found = m_schemas.find(table);
     if (found == m_schemas.end()) {
-        std::string error;
         auto resolved = session().resolve(":WORK:" + table);
-        auto schema = resolved && resolved->exists
-            ? host::data::readTableSchema(session(), resolved->full(), error)
-            : std::nullopt;
-        if (!schema)
+        if (!resolved || !resolved->exists)
             return nullptr;
+        auto schema = host::data::readTableSchema(session(), resolved->table());
+        if (!schema.ok())
+            return nullptr;
+
         found = m_schemas.emplace(table, std::move(*schema)).first;
     }
     const auto index = found->second.indexOf(field);

@@ -55,8 +55,9 @@ std::vector<SelectionRow> availableRows(host::data::Session& session,
         if (added && catalogueOpen && catalogue.locate(tables::TblName, row.table)) {
             if (auto resolved = session.resolve(":WORK:" + row.table);
                 resolved && resolved->exists) {
-                std::string reason;
-                found->second = host::data::readTableSchema(session, resolved->full(), reason);
+                if (auto schema = host::data::readTableSchema(session, resolved->table());
+                    schema.ok())
+                    found->second = std::move(*schema);
             }
         }
         const auto& schema = found->second;

@@ -111,7 +111,7 @@ bool composeRows(const host::data::Aliases& aliases, const std::vector<Selection
     for (std::size_t i = 0; filled && i < rows.size(); ++i)
         filled = appendIncludedRow(cursor, rows[i].table, rows[i].field, rows[i].filter);
     if (!filled || !cursor.endEdit()) {
-        error = "cannot write the included fields: " + cursor.lastError();
+        error = "cannot write the included fields: " + cursor.status().message();
         return false;
     }
     cursor.close();

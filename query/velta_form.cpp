@@ -249,8 +249,9 @@ void VeltaForm::listFieldsOf(const std::string& fileName)
         return;
     }
     if (!table.isTable()) {
-        const std::string_view why = table.lastFailureWasLock() ? common::LockedByAnotherUser
-            : table.resolved().exists                           ? " does not open as a table."
+        const std::string_view why = table.status().is(host::data::StatusCode::Busy)
+            ? common::LockedByAnotherUser
+            : table.resolved().exists ? " does not open as a table."
                                       : " is missing from the working directory.";
         message(std::string(common::NoFieldsToList) + fileName + std::string(why));
         return;

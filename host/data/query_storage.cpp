@@ -1,42 +1,65 @@
 // Table schemas for the QBE engine, and the answer it writes: a new file with its own
-// connection, the source tables attached to it, the rows inserted in one statement,
-// then flushed and renamed over the old answer.
+// connection, the rows found in the one engine that holds every table or here over the
+// tables read in place and the rows copied in, inserted in one statement, then flushed
+// and renamed over the old answer.
 #include "host/data/query_storage.h"
 
+#include "host/data/cursor/table_handle.h"
+#include "host/data/file/file_table.h"
+#include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
-#include "host/data/file/table_handle.h"
-#include "host/data/server/pg_sql.h"
-#include "host/data/server/server_format.h"
-#include "host/data/session_access.h"
+#include "host/data/storage.h"
 
 #include <cerrno>
+#include <map>
 #include <system_error>
 
 namespace host::data {
 
 using sql::quoteIdentifier;
 
-std::optional<TableSchema> readTableSchema(
-    Session& session, const std::filesystem::path& file, std::string& error)
+namespace {
+
+/// The temporary table of the answer rows another engine found.
+constexpr std::string_view CopiedRows = "answer_rows";
+
+} // namespace
+
+StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table)
 {
-    if (session.isServerFile(file)) {
-        auto* server = internal::SessionAccess::server(session, error);
-        if (!server)
-            return std::nullopt;
-        return server::readTable(*server, session.aliases().workServer->schema,
-            server::tableName(file.filename().string()), error);
-    }
-    auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
-    if (!connection)
-        return std::nullopt;
-    connection->setBusyTimeout(session.busyTimeoutMs());
-    return format::readSchema(*connection, "main", error);
+    return session.storage(table).readSchema(table, session.busyTimeoutMs());
 }
 
 bool isReservedFieldName(std::string_view name)
 {
     return format::isReservedName(name);
+}
+
+StatusOr<std::vector<QuerySource>> querySources(
+    Session& session, const std::vector<TableRef>& tables)
+{
+    // Each storage is asked once for all its tables, which then share its engine.
+    std::map<Storage*, std::vector<std::size_t>> byStorage;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        byStorage[&session.storage(tables[i])].push_back(i);
+    std::vector<QuerySource> sources(tables.size());
+    for (const auto& [storage, indexes] : byStorage) {
+        std::vector<TableRef> asked;
+        for (std::size_t i : indexes)
+            asked.push_back(tables[i]);
+        auto found = storage->querySources(asked);
+        if (!found.ok())
+            return found.status();
+        for (std::size_t k = 0; k < indexes.size(); ++k)
+            sources[indexes[k]] = std::move((*found)[k]);
+    }
+    return sources;
+}
+
+const sql::Dialect& answerDialect()
+{
+    return sql::sqliteDialect();
 }
 
 AnswerWriter::AnswerWriter(Session& session)
@@ -57,12 +80,17 @@ void AnswerWriter::unwatch()
     m_progress = nullptr;
     // The handler that counts the rows would outlive what it counts into.
     if (m_connection)
-        m_connection->setProgressHandler(0, {});
+        m_connection->setProgressHandler({});
+    for (const QuerySource& source : m_sources) {
+        if (source.engine)
+            source.engine->clearInterrupt();
+    }
 }
 
 void AnswerWriter::abandon()
 {
     unwatch();
+    m_sources.clear();
     m_connection.reset();
     m_written.reset();
     if (!m_temporary.empty())
@@ -70,256 +98,296 @@ void AnswerWriter::abandon()
     m_temporary.clear();
 }
 
-bool AnswerWriter::fail()
-{
-    if (m_connection)
-        m_error = m_connection->lastError();
-    return false;
-}
-
-bool AnswerWriter::begin(const std::filesystem::path& answerFile)
+Status AnswerWriter::begin(
+    const std::filesystem::path& answerFile, const std::vector<TableRef>& tables)
 {
     abandon();
-    m_error.clear();
     m_answer = answerFile;
-    m_error = files::creationRefusal(answerFile);
-    if (!m_error.empty())
-        return false;
+    if (std::string refusal = files::creationRefusal(answerFile); !refusal.empty())
+        return Status(StatusCode::Invalid, std::move(refusal));
+    auto sources = querySources(m_session, tables);
+    if (!sources.ok())
+        return sources.status();
+    m_sources = std::move(*sources);
     files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
-    m_connection = sql::Connection::open(m_temporary, sql::OpenMode::Create, m_error);
-    if (!m_connection)
-        return false;
+    auto connection = sql::SqliteConnection::open(m_temporary, sql::OpenMode::Create);
+    if (!connection.ok())
+        return connection.status();
+    m_connection = std::move(*connection);
     m_connection->setBusyTimeout(m_session.busyTimeoutMs());
     // The file is private until renamed and thrown away on any failure, and commit()
     // flushes it once: it needs neither a journal nor syncs while it is written. Sorts
     // beyond the page cache spill to temporary files instead of growing in memory.
     return m_connection->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
-                              "PRAGMA temp_store = FILE; PRAGMA cache_size = -32768;")
-        || fail();
+                              "PRAGMA temp_store = FILE; PRAGMA cache_size = -32768;");
 }
 
-sql::Connection& AnswerWriter::connection()
+sql::FunctionHost& AnswerWriter::functions()
 {
     return *m_connection;
 }
 
-bool AnswerWriter::onServer(const std::filesystem::path& file) const
-{
-    return m_session.isServerFile(file);
-}
-
-std::optional<std::string> AnswerWriter::serverTable(const std::filesystem::path& file)
-{
-    if (!m_session.isServerFile(file)) {
-        m_error = "not a table of the server";
-        return std::nullopt;
-    }
-    return server::qualified(
-        m_session.aliases().workServer->schema, server::tableName(file.filename().string()));
-}
-
-bool AnswerWriter::copyFromServer(const std::filesystem::path& file, const std::string& select,
-    const std::vector<Value>& parameters, const std::vector<std::string>& fields,
-    const std::string& name, bool found)
-{
-    // The session's own connection to the server: the query needs no table's handle.
-    auto* server = m_session.isServerFile(file)
-        ? internal::SessionAccess::server(m_session, m_error)
-        : nullptr;
-    if (!server)
-        return false;
-    std::string columns, marks;
-    for (const auto& field : fields) {
-        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(field);
-        marks += marks.empty() ? "?" : ", ?";
-    }
-    // In a transaction of its own, so that a refused statement leaves no table behind.
-    sql::Transaction transaction(*m_connection);
-    if (!transaction.active()
-        || !m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")"))
-        return fail();
-    auto insert = m_connection->prepare(
-        "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
-    if (!insert)
-        return fail();
-    bool inserted = true;
-    const bool read = server->forEachRow(select, parameters, [&](const std::vector<Value>& row) {
-        for (size_t i = 0; i < row.size(); ++i)
-            insert->bind(static_cast<int>(i + 1), row[i]);
-        inserted = insert->step() == sql::Statement::Step::Done;
-        insert->reset();
-        if (found && m_progress)
-            m_progress->addFoundRow();
-        return inserted && !(m_progress && m_progress->cancelled());
-    });
-    if (!inserted)
-        return fail();
-    if (!read) {
-        m_error = server->lastError();
-        return false;
-    }
-    insert.reset();
-    return transaction.commit() || fail();
-}
-
-std::optional<std::string> AnswerWriter::serverDialect(
-    const std::filesystem::path& file, const std::string& select)
-{
-    if (!m_session.isServerFile(file))
-        return std::nullopt;
-    return pg::serverDialect(select, m_session.aliases().workServer->schema, m_serverFunctions);
-}
-
-bool AnswerWriter::provideServerFunction(
-    const std::filesystem::path& file, const std::string& name, const std::string& definition)
-{
-    if (m_serverFunctions.contains(name))
-        return true;
-    std::string unreachable;
-    auto* server = m_session.isServerFile(file)
-        ? internal::SessionAccess::server(m_session, unreachable)
-        : nullptr;
-    if (!server)
-        return false;
-    const std::string& schema = m_session.aliases().workServer->schema;
-    auto present = server->prepare("SELECT to_regprocedure(?)");
-    present->bind(1, Value(server::qualified(schema, name) + "(text)"));
-    if (present->step() != sql::Statement::Step::Row)
-        return false;
-    bool there = !present->column(0).isBlank();
-    present->reset();
-    // Made under the schema's lock, so that two users making it at once don't trip over
-    // each other.
-    if (!there) {
-        there = server->exec("BEGIN; " + server::schemaLock(schema) + "; SET LOCAL search_path TO "
-            + quoteIdentifier(schema) + "; " + definition + "; COMMIT");
-        if (!there && server->inTransaction())
-            (void)server->exec("ROLLBACK");
-    }
-    if (there)
-        m_serverFunctions.insert(name);
-    return there;
-}
-
-std::optional<std::string> AnswerWriter::attach(
-    const std::filesystem::path& file, const std::string& alias, bool mapped)
-{
-    const std::string name = quoteIdentifier(alias);
-    m_error = sql::openRefusal(file);
-    if (!m_error.empty())
-        return std::nullopt;
-    if (!m_connection->run("ATTACH DATABASE ?1 AS " + name, {Value(file.string())})
-        || (mapped && !m_connection->exec("PRAGMA " + name + ".mmap_size = 1073741824"))) {
-        fail();
-        return std::nullopt;
-    }
-    return name + "." + quoteIdentifier(format::DataTable);
-}
-
-bool AnswerWriter::detach(const std::string& alias)
-{
-    return m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias)) || fail();
-}
-
-bool AnswerWriter::watch(WorkProgress& progress)
+Status AnswerWriter::watch(WorkProgress& progress)
 {
     WorkProgress* counted = &progress;
-    if (!m_connection->createFunction(
-            std::string(FoundRowCounter), -1, [counted](const std::vector<Value>&) {
+    if (Status made = m_connection->createFunction(std::string(FoundRowCounter), -1,
+            [counted](const std::vector<Value>&) {
                 counted->addFoundRow();
                 return Value(int64_t {1});
-            }))
-        return fail();
+            });
+        !made.ok())
+        return made;
     m_progress = counted;
-    sql::Connection* connection = m_connection.get();
-    // A query on a server's working database also stops what runs there.
-    std::string unreachable;
-    sql::Connection* server = m_session.aliases().workServer
-        ? internal::SessionAccess::server(m_session, unreachable)
-        : nullptr;
-    progress.setInterrupt([connection, server] {
-        connection->interrupt();
-        if (server)
-            server->interrupt();
+    // Every engine the work runs on stops: this one and those the tables live in. The
+    // connections are held from begin() to the end, so none goes while this can run.
+    std::vector<sql::Connection*> engines {m_connection.get()};
+    for (const QuerySource& source : m_sources) {
+        if (source.engine)
+            engines.push_back(source.engine.get());
+    }
+    progress.setInterrupt([engines] {
+        for (sql::Connection* engine : engines)
+            engine->interrupt();
     });
-    return true;
+    return {};
 }
 
-bool AnswerWriter::create(const TableSchema& schema)
+Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stage)
 {
-    m_fields = schema.fields;
-    return format::writeSchema(*m_connection, "main", schema, m_error);
+    if (Status found = answerInOneEngine(answer); !found.is(StatusCode::NotHere))
+        return found;
+    const std::size_t count = m_sources.size();
+    const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 1;
+    std::vector<std::string> tables(count);
+    std::size_t attached = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QuerySource& source = m_sources[i];
+        if (source.engine || attached == inPlace) {
+            if (Status staged = this->stage(i, stage, tables[i]); !staged.ok())
+                return staged;
+            continue;
+        }
+        // A join reads the pages of its tables many times over; one table is read once.
+        const std::string alias = quoteIdentifier("s" + std::to_string(i + 1));
+        if (Status read
+            = m_connection->run("ATTACH DATABASE ?1 AS " + alias, {Value(source.file.string())});
+            !read.ok())
+            return read;
+        if (count > 1) {
+            if (Status mapped = m_connection->exec("PRAGMA " + alias + ".mmap_size = 1073741824");
+                !mapped.ok())
+                return mapped;
+        }
+        tables[i] = alias + "." + quoteIdentifier(format::DataTable);
+        ++attached;
+    }
+    const PlanTarget here {
+        m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view()};
+    auto planned = answer(here);
+    if (!planned.ok())
+        return planned.status();
+    return insert(*planned, planned->rows.select, planned->rows.parameters);
 }
 
-bool AnswerWriter::insertRows(const std::string& select, const std::vector<std::string>& columns,
-    const std::vector<SortColumn>& order, const std::vector<Value>& parameters)
+Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
 {
+    const Status elsewhere(StatusCode::NotHere, "the tables are not in one engine");
+    if (m_sources.empty() || !m_sources.front().engine)
+        return elsewhere;
+    sql::Connection& engine = *m_sources.front().engine;
+    std::vector<std::string> tables;
+    for (const QuerySource& source : m_sources) {
+        if (source.engine.get() != &engine)
+            return elsewhere;
+        tables.push_back(source.table);
+    }
+    auto planned = answer(PlanTarget {engine.dialect(), tables, {}});
+    if (!planned.ok())
+        return planned.status();
+    // The engine finds the rows; they are sorted into the answer here.
+    if (Status copied = copyIn(engine, planned->rows, std::string(CopiedRows), true); !copied.ok())
+        return copied;
+    std::string columns;
+    for (const std::string& column : planned->rows.columns)
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(column);
+    const std::string found = planned->rows.select;
+    if (Status inserted = insert(
+            *planned, "SELECT " + columns + " FROM \"temp\"." + quoteIdentifier(CopiedRows), {});
+        !inserted.ok())
+        return inserted;
+    m_statement = found;
+    return {};
+}
+
+Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::string& table)
+{
+    const QuerySource& source = m_sources[index];
+    const std::string name = "x" + std::to_string(index + 1);
+    table = "\"temp\"." + quoteIdentifier(name);
+    if (!source.engine) {
+        // A table past the attachment limit: attached alone, what the query needs of it
+        // copied into a temporary table, detached.
+        const std::string alias = "stage";
+        if (Status read = m_connection->run(
+                "ATTACH DATABASE ?1 AS " + quoteIdentifier(alias), {Value(source.file.string())});
+            !read.ok())
+            return read;
+        auto staged = plan(index, m_connection->dialect(),
+            quoteIdentifier(alias) + "." + quoteIdentifier(format::DataTable), true);
+        Status made = staged.ok() ? m_connection->run("CREATE TEMP TABLE " + quoteIdentifier(name)
+                              + " AS " + staged->rows.select,
+                          staged->rows.parameters)
+                                  : staged.status();
+        if (made.ok())
+            made = indexFields(name, staged->indexed);
+        Status detached = m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias));
+        return made.ok() ? detached : made;
+    }
+    // The engine finds the rows that can meet the conditions; what it can't weigh as we
+    // do, it leaves to the query here, sending the fields of every row.
+    auto staged = plan(index, source.engine->dialect(), source.table, true);
+    if (staged.ok()) {
+        Status copied = copyIn(*source.engine, staged->rows, name, false);
+        if (!copied.is(StatusCode::NotHere))
+            return copied.ok() ? indexFields(name, staged->indexed) : copied;
+    } else if (!staged.status().is(StatusCode::NotHere)) {
+        return staged.status();
+    }
+    auto whole = plan(index, source.engine->dialect(), source.table, false);
+    if (!whole.ok())
+        return whole.status();
+    if (Status copied = copyIn(*source.engine, whole->rows, name, false); !copied.ok())
+        return copied;
+    return indexFields(name, whole->indexed);
+}
+
+Status AnswerWriter::copyIn(
+    sql::Connection& engine, const PlannedRows& rows, const std::string& name, bool found)
+{
+    std::string columns, marks;
+    for (std::size_t i = 0; i < rows.columns.size(); ++i) {
+        columns += (i ? ", " : "") + quoteIdentifier(rows.columns[i]);
+        marks += (i ? ", " : "") + m_connection->dialect().parameter(static_cast<int>(i + 1));
+    }
+    // In a transaction of its own, so that a refused statement leaves no table behind.
+    sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
+    if (!transaction.active())
+        return transaction.status();
+    if (Status made
+        = m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")");
+        !made.ok())
+        return made;
+    auto insert = m_connection->prepare(
+        "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
+    if (!insert.ok())
+        return insert.status();
+    Status inserted;
+    Status read
+        = engine.forEachRow(rows.select, rows.parameters, [&](const std::vector<Value>& row) {
+              for (std::size_t i = 0; i < row.size(); ++i)
+                  (void)(*insert)->bind(static_cast<int>(i + 1), row[i]);
+              if ((*insert)->step() != sql::Statement::Step::Done)
+                  inserted = (*insert)->status();
+              (*insert)->reset();
+              if (found && m_progress)
+                  m_progress->addFoundRow();
+              return inserted.ok() && !cancelled();
+          });
+    if (!inserted.ok())
+        return inserted;
+    if (cancelled())
+        return Status(StatusCode::Cancelled, "the query was cancelled");
+    if (!read.ok())
+        return read;
+    insert->reset();
+    return transaction.commit();
+}
+
+Status AnswerWriter::indexFields(const std::string& name, const std::vector<std::string>& fields)
+{
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (Status made = m_connection->exec("CREATE INDEX \"temp\"."
+                + quoteIdentifier(name + "_" + std::to_string(f)) + " ON " + quoteIdentifier(name)
+                + "(" + quoteIdentifier(fields[f]) + ")");
+            !made.ok())
+            return made;
+    }
+    return {};
+}
+
+Status AnswerWriter::insert(
+    const Answer& answer, const std::string& select, const std::vector<Value>& parameters)
+{
+    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
+        return made;
     // The fields take the SELECT's columns in order. The rows go in in answer order, so
     // that their rowids number them: the answer's table order is its rowid order.
     std::string fields;
-    for (const FieldDef& field : m_fields)
+    for (const FieldDef& field : answer.schema.fields)
         fields += (fields.empty() ? "" : ", ") + quoteIdentifier(field.name);
     std::string orderBy;
-    for (const SortColumn& sort : order) {
-        if (sort.column >= columns.size()) {
-            m_error = "no answer column " + std::to_string(sort.column + 1);
-            return false;
-        }
+    for (const SortColumn& sort : answer.order) {
+        if (sort.column >= answer.rows.columns.size())
+            return Status(
+                StatusCode::Invalid, "no answer column " + std::to_string(sort.column + 1));
         orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + std::to_string(sort.column + 1);
         if (sort.descending)
             orderBy += " DESC";
     }
-    m_statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields + ") "
-        + select + orderBy;
+    const std::string statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "("
+        + fields + ") " + select + orderBy;
+    if (m_statement.empty())
+        m_statement = statement;
     // While the work is watched, the rowid of the row inserted last counts the rows
     // written so far.
     if (m_progress) {
         WorkProgress* counted = m_progress;
-        sql::Connection* connection = m_connection.get();
+        sql::SqliteConnection* connection = m_connection.get();
         connection->setLastInsertRowId(0);
-        connection->setProgressHandler(ProgressSteps,
+        connection->setProgressHandler(
             [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
     }
-    const bool inserted = m_connection->run(m_statement, parameters);
+    const Status inserted = m_connection->run(statement, parameters);
     if (m_progress) {
-        m_connection->setProgressHandler(0, {});
-        if (inserted)
+        m_connection->setProgressHandler({});
+        if (inserted.ok())
             m_progress->setRows(m_connection->changes());
     }
-    if (!inserted)
-        return fail();
-    const TableSchema schema {m_fields, {}};
+    if (!inserted.ok())
+        return inserted;
+    const TableSchema schema {answer.schema.fields, {}};
     return format::writeStatistics(
-        *m_connection, "main", format::newLayout(schema), schema, m_connection->changes(), m_error);
+        *m_connection, "main", format::newLayout(schema), schema, m_connection->changes());
 }
 
-bool AnswerWriter::commit()
+Status AnswerWriter::commit()
 {
     unwatch();
     m_connection.reset();
+    m_sources.clear();
     if (!files::syncFile(m_temporary)) {
-        m_error = "The new answer could not be flushed to disk.";
         abandon();
-        return false;
+        return Status(StatusCode::Io, "The new answer could not be flushed to disk.");
     }
     // Open before the rename: from then on the path may name another writer's answer.
-    m_written = TableHandle::open(m_temporary, m_session.busyTimeoutMs(), m_error);
-    if (!m_written) {
+    auto written = FileTable::open(TableRef::file(m_temporary), m_session.busyTimeoutMs());
+    if (!written.ok()) {
         abandon();
-        return false;
+        return written.status();
     }
+    m_written = std::move(*written);
     if (!files::renameOver(m_temporary, m_answer)) {
-        m_error = std::error_code(errno, std::generic_category()).message();
+        Status failed(StatusCode::Io, std::error_code(errno, std::generic_category()).message());
         abandon();
-        return false;
+        return failed;
     }
     m_temporary.clear();
-    m_written->renamed(m_answer);
+    m_written->renamed(TableRef::file(m_answer));
     files::syncDirectory(m_answer.parent_path());
-    m_session.forget(m_answer);
-    return true;
+    m_session.forget(TableRef::file(m_answer));
+    return {};
 }
 
 } // namespace host::data

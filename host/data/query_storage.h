@@ -1,38 +1,71 @@
-// What an engine that runs SQL of its own (the QBE engine) needs of the table engine:
-// a table's schema, the rows of its tables attached to read from, and an answer table
-// written whole into a new file that replaces the old answer in one rename. The SQL
-// names handed out here are the only place where the storage shows through.
+// What an engine that plans SQL of its own (the QBE engine) needs of the table engine: a
+// table's schema, and an answer written whole into a new file that replaces the old answer
+// in one rename. The planner writes SQL for whichever engine is to run it, through that
+// engine's dialect; where the rows are found (in the one engine that holds every table,
+// or here over the tables read in place and the rows copied in from elsewhere) is decided
+// here, from what the storages offer, and a storage that can't run a statement says so.
 #pragma once
 
 #include "host/data/long_work.h"
 #include "host/data/session.h"
+#include "host/data/sql/functions.h"
 #include "host/data/sql/sql.h"
+#include "host/data/table_ref.h"
 #include "host/data/values/field.h"
 #include "host/data/values/value.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace host::data {
 
-/// The schema of the table file; nullopt when it is no table (the reason in `error`).
-/// Reads the file without keeping it open.
-std::optional<TableSchema> readTableSchema(
-    Session& session, const std::filesystem::path& file, std::string& error);
+struct QuerySource;
+namespace sql {
+class SqliteConnection;
+}
+
+/// The table's schema, read without keeping it open.
+StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table);
 
 /// True for a name that no field may have: the table engine keeps it for itself.
 bool isReservedFieldName(std::string_view name);
 
+/// How one query reads each of `tables`, whatever their storages.
+StatusOr<std::vector<QuerySource>> querySources(
+    Session& session, const std::vector<TableRef>& tables);
+
+/// The terms of the engine that writes answers, in which every function of the planner's
+/// own is at hand: a statement planned in them fits its fields wherever it then runs.
+const sql::Dialect& answerDialect();
+
+/// Rows as a planner writes them for one engine: a SELECT (without ORDER BY) and its
+/// parameters, numbered as the dialect numbers them.
+struct PlannedRows {
+    std::string select;
+    std::vector<Value> parameters;
+    std::vector<std::string> columns; // names of the SELECT's columns, in order
+};
+
+/// The engine a plan is written for.
+struct PlanTarget {
+    const sql::Dialect& dialect;
+    /// The SQL name of each table's rows there, in the order the tables were given.
+    std::vector<std::string> tables;
+    /// When not empty, the SQL function that counts a row as found: the SELECT calls it,
+    /// as the last of its conditions, once for each row it keeps. It takes any arguments
+    /// and returns 1.
+    std::string_view foundRowCounter;
+};
+
 /// One answer being written. Abandoned (its new file removed) unless committed.
 class AnswerWriter {
 public:
-    /// Most tables attached at once.
+    /// Most tables read in place at once.
     static constexpr std::size_t MaxAttached = 10;
 
     explicit AnswerWriter(Session& session);
@@ -40,99 +73,84 @@ public:
     AnswerWriter(const AnswerWriter&) = delete;
     AnswerWriter& operator=(const AnswerWriter&) = delete;
 
-    /// Starts a new, empty file beside `answerFile`. False with lastError().
-    [[nodiscard]] bool begin(const std::filesystem::path& answerFile);
-    /// The connection the caller's own statements run on (its functions, temporary
-    /// tables); valid from begin() to commit().
-    sql::Connection& connection();
+    /// Starts a new, empty file beside `answerFile` for the answer over `tables`, and
+    /// takes hold of the engines that read them, on the caller's thread: from here to
+    /// commit() the work may run on another thread, and watch() can stop it from this one.
+    Status begin(const std::filesystem::path& answerFile, const std::vector<TableRef>& tables);
+    /// Where the planner's own functions go: those its SQL calls when it runs here.
+    sql::FunctionHost& functions();
 
-    /// Makes the rows of the table file readable under `alias`; the SQL name of its rows,
-    /// or nullopt with lastError(). With `mapped`, the file is read through a memory map,
-    /// which pays where its pages are read many times over (the tables a join probes).
-    std::optional<std::string> attach(
-        const std::filesystem::path& file, const std::string& alias, bool mapped = false);
-    [[nodiscard]] bool detach(const std::string& alias);
+    /// A column the answer rows are ordered by.
+    struct SortColumn {
+        std::size_t column = 0; // index into the columns of the answer's rows
+        bool descending = false;
+    };
+    /// The answer's rows in the target's terms, the answer's fields (one per column), and
+    /// their order (most significant first), which becomes the answer's table order.
+    struct Answer {
+        PlannedRows rows;
+        TableSchema schema;
+        std::vector<SortColumn> order;
+    };
+    using AnswerPlanner = std::function<StatusOr<Answer>(const PlanTarget& target)>;
+    /// What of table `table` a query needs where its rows are copied in: with `filtered`,
+    /// only the rows that can meet its conditions; without, the fields of every row (for
+    /// an engine that can't weigh the conditions). `indexed`: the fields to index.
+    struct Stage {
+        PlannedRows rows;
+        std::vector<std::string> indexed;
+    };
+    using StagePlanner = std::function<StatusOr<Stage>(
+        std::size_t table, const sql::Dialect& dialect, const std::string& source, bool filtered)>;
+    /// Finds the answer rows and writes them into the new file. Where one engine holds
+    /// every table and can run the whole statement, it finds them; else each table is
+    /// read in place or what the query needs of it copied in, and the statement runs here.
+    /// A statement an engine refuses as NotHere goes to the next way; any other failure
+    /// ends the work.
+    Status write(const AnswerPlanner& answer, const StagePlanner& stage);
+    /// The statement that found the answer rows.
+    const std::string& statement() const { return m_statement; }
 
-    /// True when the table is one of a server's working database: it is not attached,
-    /// the rows the query needs are copied from it instead.
-    bool onServer(const std::filesystem::path& file) const;
-    /// The SQL name of the server's table, for the statement copyFromServer runs there.
-    std::optional<std::string> serverTable(const std::filesystem::path& file);
-    /// A SELECT written for this connection, in the terms of the server of `file`; nullopt
-    /// when the server can't run it as this connection would.
-    std::optional<std::string> serverDialect(
-        const std::filesystem::path& file, const std::string& select);
-    /// Makes our function `name` of one text argument in the schema of the server of
-    /// `file` when it is not there, from `definition` (its CREATE OR REPLACE FUNCTION
-    /// statement, the name unqualified), so that serverDialect lets the server run it.
-    /// False when it is not there and can't be made (the user may not create in the
-    /// schema): a statement that uses it then runs here.
-    bool provideServerFunction(
-        const std::filesystem::path& file, const std::string& name, const std::string& definition);
-    /// Runs `select` (in the server's terms, bound to `parameters`) on the server of
-    /// `file` and puts its rows, whose columns are `fields`, into a temporary table `name`
-    /// here. False when the server refused it. With `found`, they are the answer's rows,
-    /// counted as found while the work is watched.
-    [[nodiscard]] bool copyFromServer(const std::filesystem::path& file, const std::string& select,
-        const std::vector<Value>& parameters, const std::vector<std::string>& fields,
-        const std::string& name, bool found = false);
-
-    /// Counts the rows insertRows writes into `progress`, and lets `progress` interrupt
-    /// what runs on the connection, until unwatch(). After begin().
-    [[nodiscard]] bool watch(WorkProgress& progress);
+    /// Counts the rows the work finds and writes into `progress`, and lets `progress`
+    /// stop every statement of the work, on every engine, until unwatch(). After begin().
+    Status watch(WorkProgress& progress);
     /// Ends the watch: `progress` may go.
     void unwatch();
     /// True when the watched work was asked to stop.
     bool cancelled() const { return m_progress && m_progress->cancelled(); }
-    /// While watched, the SQL function that counts a row as found: the SELECT given to
-    /// insertRows calls it, as the last of its conditions, once for each row it keeps
-    /// before the rows are sorted. It takes any arguments and returns 1. Empty otherwise.
-    std::string_view foundRowCounter() const { return m_progress ? FoundRowCounter : ""; }
 
-    /// Makes the answer's table with `schema`.
-    [[nodiscard]] bool create(const TableSchema& schema);
-    /// A column of a SELECT the answer rows are ordered by.
-    struct SortColumn {
-        std::size_t column = 0; // index into the columns of insertRows
-        bool descending = false;
-    };
-    /// Inserts the rows of `select` (bound to `parameters` as ?1, ?2, ...; a SELECT without
-    /// an ORDER BY), whose result columns `columns` hold the answer's fields in field
-    /// order, in the order `order` gives (most significant first), which is then the
-    /// answer's table order. Writes the planner's statistics of the answer.
-    [[nodiscard]] bool insertRows(const std::string& select,
-        const std::vector<std::string>& columns, const std::vector<SortColumn>& order,
-        const std::vector<Value>& parameters);
-    /// The statement insertRows ran last.
-    const std::string& statement() const { return m_statement; }
-
-    /// Flushes the new file to disk and renames it over the answer. On false the old
+    /// Flushes the new file to disk and renames it over the answer. On failure the old
     /// answer is as it was.
-    [[nodiscard]] bool commit();
+    Status commit();
     /// The committed answer, opened before its rename and kept open: it reads the rows
     /// this writer wrote even after another one has renamed its own answer over the path.
     /// Null until commit() succeeded.
     const std::shared_ptr<TableHandle>& written() const { return m_written; }
 
-    const std::string& lastError() const { return m_error; }
-
 private:
     static constexpr std::string_view FoundRowCounter = "velta_row_found";
-    /// Virtual machine steps between two counts of the rows written.
-    static constexpr int ProgressSteps = 4096;
 
-    bool fail();
+    /// Where one engine holds every table and can run the statement, its answer rows.
+    Status answerInOneEngine(const AnswerPlanner& answer);
+    /// The rows of table `index` that the query needs, copied in from where they live.
+    Status stage(std::size_t index, const StagePlanner& plan, std::string& table);
+    /// Runs `rows` on `engine` into a new temporary table `name` here.
+    Status copyIn(
+        sql::Connection& engine, const PlannedRows& rows, const std::string& name, bool found);
+    /// Indexes the fields of a temporary table that the query joins on.
+    Status indexFields(const std::string& name, const std::vector<std::string>& fields);
+    /// Makes the answer's table and inserts the rows of `select`, in answer order.
+    Status insert(
+        const Answer& answer, const std::string& select, const std::vector<Value>& parameters);
     void abandon();
 
     Session& m_session;
     std::filesystem::path m_answer, m_temporary;
-    std::unique_ptr<sql::Connection> m_connection;
+    std::unique_ptr<sql::SqliteConnection> m_connection;
+    std::vector<QuerySource> m_sources;
     std::shared_ptr<TableHandle> m_written;
-    std::vector<FieldDef> m_fields; // of the answer, once created
     WorkProgress* m_progress = nullptr;
     std::string m_statement;
-    std::set<std::string> m_serverFunctions; // ours that the server has
-    std::string m_error;
 };
 
 } // namespace host::data

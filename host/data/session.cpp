@@ -1,26 +1,29 @@
-// Alias resolution, the wildcard rule of directory listings, and the registry of
-// shared table handles of one running host.
+// Alias resolution, the wildcard rule of directory listings, the storages of the aliases,
+// and the registry of shared table handles of one running host.
 #include "host/data/session.h"
 
 #include "host/base/text.h"
-#include "host/data/file/table_handle.h"
-#include "host/data/server/server_format.h"
+#include "host/data/cursor/table_handle.h"
+#include "host/data/file/directory_storage.h"
+#include "host/data/server/server_storage.h"
 
 #include <algorithm>
 #include <map>
-#include <sys/stat.h>
 
 namespace host::data {
 
-struct Session::Handles {
-    std::map<std::string, std::weak_ptr<TableHandle>> byFile;
-    std::unique_ptr<pg::ServerConnection> server;
+struct Session::State {
+    std::map<TableRef, std::weak_ptr<TableHandle>> handles;
+    file::DirectoryStorage files;
+    std::unique_ptr<server::ServerStorage> server;
 };
 
 Session::Session(Aliases aliases)
     : m_aliases(std::move(aliases))
-    , m_handles(std::make_unique<Handles>())
+    , m_state(std::make_unique<State>())
 {
+    if (m_aliases.workServer)
+        m_state->server = std::make_unique<server::ServerStorage>(*m_aliases.workServer);
 }
 
 Session::~Session() = default;
@@ -156,42 +159,16 @@ bool matchesWildcard(std::string_view name, std::string_view pattern)
 
 std::string Session::workingDir() const
 {
-    if (m_aliases.workServer)
+    if (m_state->server)
         return m_aliases.workServer->label;
     return absoluteDirectory(m_aliases.work).string();
 }
 
-pg::ServerConnection* Session::server(std::string& error) const
+Storage& Session::storage(const TableRef& table) const
 {
-    if (!m_aliases.workServer) {
-        error = "the working tables are in a directory";
-        return nullptr;
-    }
-    auto& server = m_handles->server;
-    if (server && server->isOk())
-        return server.get();
-    server = pg::ServerConnection::open(*m_aliases.workServer, error);
-    if (server && !server::prepareSchema(*server, m_aliases.workServer->schema, error))
-        server.reset();
-    if (server)
-        server->setBusyTimeout(m_busyTimeoutMs);
-    return server.get();
-}
-
-bool Session::serverTables(std::vector<std::string>& names) const
-{
-    std::string error;
-    auto* connection = server(error);
-    return connection
-        && server::listTables(*connection, m_aliases.workServer->schema, names, error);
-}
-
-bool Session::isServerFile(const std::filesystem::path& file) const
-{
-    if (!m_aliases.workServer)
-        return false;
-    const std::string prefix = m_aliases.workServer->label + "/";
-    return file.string().compare(0, prefix.size(), prefix) == 0;
+    if (table.home() == TableRef::Home::Server && m_state->server)
+        return *m_state->server;
+    return m_state->files;
 }
 
 std::optional<ResolvedPath> Session::resolve(
@@ -210,36 +187,13 @@ std::optional<ResolvedPath> Session::resolve(
     if (resolved.fileName.find('.') == std::string::npos)
         resolved.fileName += defaultExtension;
 
-    if (m_aliases.workServer && namesWork(path)) {
+    if (m_state->server && namesWork(path)) {
+        resolved.home = TableRef::Home::Server;
         resolved.directory = m_aliases.workServer->label;
-        resolved.onServer = true;
-        std::string error;
-        if (auto* connection = server(error)) {
-            if (auto found = server::findTable(
-                    *connection, m_aliases.workServer->schema, resolved.fileName, error)) {
-                resolved.fileName = *found;
-                resolved.exists = true;
-            }
-        }
-        return resolved;
     }
-
-    std::error_code ec;
-    if (std::filesystem::exists(resolved.directory / resolved.fileName, ec)) {
-        resolved.exists = true;
-        return resolved;
-    }
-    // No file of that exact spelling: take one that differs only in case (the first in
-    // byte order when there are several).
-    std::optional<std::string> found;
-    for (std::filesystem::directory_iterator it(resolved.directory, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string candidate = it->path().filename().string();
-        if (equalsIgnoreCase(candidate, resolved.fileName) && (!found || candidate < *found))
-            found = candidate;
-    }
-    if (found) {
-        resolved.fileName = *found;
+    if (auto found = storage(resolved.table()).find(resolved.directory, resolved.fileName);
+        found.ok()) {
+        resolved.fileName = std::move(*found);
         resolved.exists = true;
     }
     return resolved;
@@ -249,39 +203,24 @@ bool Session::enumDataBaseTables(
     std::vector<std::string>& names, std::string_view directory, std::string_view pattern) const
 {
     names.clear();
-    std::filesystem::path folder;
-    if (m_aliases.workServer
+    TableRef place;
+    if (m_state->server
         && ((!directory.empty() && directory[0] == ':' && namesWork(directory)) || directory.empty()
             || directory == m_aliases.workServer->label)) {
-        std::vector<std::string> tables;
-        if (!serverTables(tables))
-            return false;
-        for (auto& name : tables) {
-            if (matchesWildcard(name, pattern))
-                names.push_back(std::move(name));
-        }
-        std::sort(names.begin(), names.end(), lessWithoutCase);
-        return true;
-    }
-    if (!directory.empty() && directory[0] == ':') {
+        place = TableRef::onServer(m_aliases.workServer->label, {});
+    } else if (!directory.empty() && directory[0] == ':') {
         const auto split = splitAlias(m_aliases, directory);
         if (!split || !split->second.empty())
             return false;
-        folder = split->first;
+        place = TableRef::inDirectory(split->first, {});
     } else {
-        folder = directory.empty() ? m_aliases.work : std::filesystem::path(directory);
+        place = TableRef::inDirectory(
+            directory.empty() ? m_aliases.work : std::filesystem::path(directory), {});
     }
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec)
+    auto listed = storage(place).list(place.place());
+    if (!listed.ok())
         return false;
-    for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return false;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        std::string name = it->path().filename().string();
+    for (auto& name : *listed) {
         if (matchesWildcard(name, pattern))
             names.push_back(std::move(name));
     }
@@ -289,45 +228,58 @@ bool Session::enumDataBaseTables(
     return true;
 }
 
-std::shared_ptr<TableHandle> Session::handle(
-    const std::filesystem::path& file, std::string& error, bool* locked)
+std::vector<bool> Session::opensAsTables(const std::vector<std::string>& paths) const
 {
-    if (locked)
-        *locked = false;
-    const std::string key = file.lexically_normal().string();
-    auto& slot = m_handles->byFile[key];
+    // Each storage checks its own tables at once.
+    std::map<Storage*, std::vector<size_t>> byStorage;
+    std::vector<TableRef> tables(paths.size());
+    std::vector<bool> opens(paths.size(), false);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        auto resolved = resolve(paths[i]);
+        if (!resolved || !resolved->exists)
+            continue;
+        tables[i] = resolved->table();
+        byStorage[&storage(tables[i])].push_back(i);
+    }
+    for (const auto& [home, indexes] : byStorage) {
+        std::vector<TableRef> asked;
+        for (size_t i : indexes)
+            asked.push_back(tables[i]);
+        const std::vector<bool> answers = home->opensAsTables(asked, m_busyTimeoutMs);
+        for (size_t k = 0; k < indexes.size(); ++k)
+            opens[indexes[k]] = answers[k];
+    }
+    return opens;
+}
+
+StatusOr<std::shared_ptr<TableHandle>> Session::handle(const TableRef& table)
+{
+    auto& slot = m_state->handles[table];
     if (auto existing = slot.lock()) {
-        if (existing->isSameFile())
+        if (existing->isSameTable())
             return existing;
     }
-    auto opened = isServerFile(file)
-        ? TableHandle::openOnServer(*m_aliases.workServer, file, m_busyTimeoutMs, error, locked)
-        : TableHandle::open(file, m_busyTimeoutMs, error, locked);
-    slot = opened;
+    auto opened = storage(table).open(table, m_busyTimeoutMs);
+    slot = opened.ok() ? *opened : nullptr;
     // Drop the entries of handles that every user has released.
-    for (auto it = m_handles->byFile.begin(); it != m_handles->byFile.end();) {
-        if (it->second.expired())
-            it = m_handles->byFile.erase(it);
-        else
-            ++it;
-    }
+    std::erase_if(m_state->handles, [](const auto& entry) { return entry.second.expired(); });
     return opened;
 }
 
 void Session::setBusyTimeoutMs(int ms)
 {
     m_busyTimeoutMs = ms;
-    for (auto& [file, weak] : m_handles->byFile) {
+    for (auto& [table, weak] : m_state->handles) {
         if (auto handle = weak.lock())
             handle->connection().setBusyTimeout(ms);
     }
-    if (m_handles->server)
-        m_handles->server->setBusyTimeout(ms);
+    if (m_state->server)
+        m_state->server->setBusyTimeout(ms);
 }
 
-void Session::forget(const std::filesystem::path& file)
+void Session::forget(const TableRef& table)
 {
-    m_handles->byFile.erase(file.lexically_normal().string());
+    m_state->handles.erase(table);
 }
 
 } // namespace host::data

@@ -1,8 +1,11 @@
-// The aliases of one running host (:WORK:, :PRIV:, :VELTA:) and the one shared
-// connection per table file that every cursor and frame of this process uses.
+// The aliases of one running host (:WORK:, :PRIV:, :VELTA:), the storages their tables
+// live in, and the one shared handle per table that every cursor and frame of this
+// process uses.
 #pragma once
 
 #include "host/data/server/server_location.h"
+#include "host/data/sql/status.h"
+#include "host/data/table_ref.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,22 +25,27 @@ struct Aliases {
     std::optional<ServerLocation> workServer = std::nullopt;
 };
 
-class TableHandle; // shared connection, schema and row order of one table file
+class Storage;
+class TableHandle; // shared connection, schema and row order of one table
 class WorkRunner;
 namespace internal {
 class SessionAccess;
 }
-namespace pg {
-class ServerConnection;
-}
 
-/// A table path split into its directory and file name, as the path resolved.
+/// A table path resolved: where it is and its file name there.
 struct ResolvedPath {
-    std::filesystem::path directory;
-    std::string fileName; // the file that exists (its case as on disk), else as written
+    TableRef::Home home = TableRef::Home::Directory;
+    std::filesystem::path directory; // for a server's table, the label of its database
+    std::string fileName; // the file that exists (its case as stored), else as written
     bool exists = false; // a file (table or not) is there
-    bool onServer = false; // a table of the server's working database (`directory` names it)
+    TableRef table() const
+    {
+        return home == TableRef::Home::Server ? TableRef::onServer(directory.string(), fileName)
+                                              : TableRef::inDirectory(directory, fileName);
+    }
     std::filesystem::path full() const { return directory / fileName; }
+    /// The path as the user is shown it.
+    std::string shown() const { return full().string(); }
 };
 
 class Session {
@@ -66,17 +74,20 @@ public:
     bool enumDataBaseTables(std::vector<std::string>& names, std::string_view directory,
         std::string_view pattern) const;
 
+    /// For each of `paths` (as Table::attach takes them), whether it opens as a table: the
+    /// check Table::isTable makes, for many tables at once (side by side where it can).
+    std::vector<bool> opensAsTables(const std::vector<std::string>& paths) const;
+
+    /// The storage of `table`.
+    Storage& storage(const TableRef& table) const;
+
     /// How long an operation waits on a table that another process has locked.
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
     /// Applies to the tables already open too.
     void setBusyTimeoutMs(int ms);
 
-    /// True when `file` names a table of the working database's server (a path of
-    /// workingDir()).
-    bool isServerFile(const std::filesystem::path& file) const;
-
-    /// Forgets the shared handle of `file` (it was replaced on disk); open cursors keep theirs.
-    void forget(const std::filesystem::path& file);
+    /// Forgets the shared handle of `table` (it was replaced); open cursors keep theirs.
+    void forget(const TableRef& table);
 
     /// Where long work runs (see runLongWork); null: at once, with nothing shown.
     WorkRunner* workRunner() const { return m_workRunner; }
@@ -84,22 +95,14 @@ public:
 
 private:
     friend class internal::SessionAccess;
-    /// The shared handle of a table file, opened on first use (null when the file is not
-    /// one of our tables, or is locked by another process: then `locked` is set).
-    std::shared_ptr<TableHandle> handle(
-        const std::filesystem::path& file, std::string& error, bool* locked = nullptr);
-    /// The session's own connection to the working database's server, made (with the
-    /// schema's tables of tables) on first use; null when :WORK: is a directory or the
-    /// server can't be reached (then `error` says why).
-    pg::ServerConnection* server(std::string& error) const;
-    /// The file names of the server's tables; false when they can't be read.
-    bool serverTables(std::vector<std::string>& names) const;
+    /// The shared handle of a table, opened on first use.
+    StatusOr<std::shared_ptr<TableHandle>> handle(const TableRef& table);
 
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;
     WorkRunner* m_workRunner = nullptr;
-    struct Handles;
-    std::unique_ptr<Handles> m_handles;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 /// True when `name` matches the wildcard `pattern` as enumDataBaseTables matches it.

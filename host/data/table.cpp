@@ -2,12 +2,12 @@
 // field structure.
 #include "host/data/table.h"
 
+#include "host/data/cursor/table_handle.h"
 #include "host/data/cursor/tcursor.h"
-#include "host/data/file/table_files.h"
+#include "host/data/file/file_table.h"
 #include "host/data/file/table_format.h"
-#include "host/data/file/table_handle.h"
-#include "host/data/server/server_format.h"
 #include "host/data/session_access.h"
+#include "host/data/storage.h"
 
 namespace host::data {
 
@@ -22,27 +22,32 @@ bool Table::attach(std::string_view path)
     auto resolved = m_session.resolve(path);
     m_attached = resolved.has_value();
     if (!m_attached) {
-        m_error = "refused table name: " + m_path;
         m_resolved = {};
-        return false;
+        return fail(Status(StatusCode::Invalid, "refused table name: " + m_path));
     }
     m_resolved = *resolved;
-    m_error.clear();
+    m_status = {};
     return true;
 }
 
 std::shared_ptr<TableHandle> Table::currentHandle() const
 {
-    m_locked = false;
+    m_status = {};
     if (!m_attached)
+
         return nullptr;
     // The file may have come or gone since attach.
     auto resolved = m_session.resolve(m_path);
     if (!resolved || !resolved->exists) {
-        m_error = "no such table: " + m_path;
+        fail(Status(StatusCode::Gone, "no such table: " + m_path));
         return nullptr;
     }
-    return internal::SessionAccess::handle(m_session, resolved->full(), m_error, &m_locked);
+    auto handle = internal::SessionAccess::handle(m_session, resolved->table());
+    if (!handle.ok()) {
+        fail(handle.status());
+        return nullptr;
+    }
+    return std::move(*handle);
 }
 
 bool Table::isTable() const
@@ -58,58 +63,20 @@ TableSchema Table::schema() const
 
 bool Table::create(const std::vector<FieldDef>& fields, const std::vector<std::string>& key)
 {
-    if (!m_attached) {
-        m_error = "not attached";
-        return false;
-    }
+    if (!m_attached)
+        return fail(Status(StatusCode::Invalid, "not attached"));
     auto resolved = m_session.resolve(m_path);
     if (!resolved)
         return false;
-    if (resolved->exists) {
-        m_error = "a file is already there: " + resolved->full().string();
-        return false;
-    }
+    if (resolved->exists)
+        return fail(
+            Status(StatusCode::KeyViolation, "a file is already there: " + resolved->shown()));
     TableSchema schema {fields, key};
-    if (!format::validateSchema(schema, m_error))
-        return false;
-    if (resolved->onServer) {
-        auto* server = internal::SessionAccess::server(m_session, m_error);
-        if (!server
-            || !server::createTable(*server, m_session.aliases().workServer->schema,
-                server::tableName(resolved->fileName), schema, m_error))
-            return false;
-        m_resolved = *resolved;
-        m_resolved.exists = true;
-        return true;
-    }
-
-    // Built aside and renamed into place, so that no half-made table is ever seen.
-    const auto target = resolved->full();
-    m_error = files::creationRefusal(target);
-    if (!m_error.empty())
-        return false;
-    files::removeAbandonedTemporaries(target.parent_path());
-    const auto temporary = files::temporaryBeside(target);
-    {
-        auto connection = sql::Connection::open(temporary, sql::OpenMode::Create, m_error);
-        if (!connection)
-            return false;
-        const bool written = connection->exec("PRAGMA journal_mode=DELETE")
-            && format::writeSchema(*connection, "main", schema, m_error);
-        if (!written) {
-            if (m_error.empty())
-                m_error = connection->lastError();
-            connection.reset();
-            files::removeWithJournal(temporary);
-            return false;
-        }
-    }
-    if (!files::renameNoReplace(temporary, target)) {
-        m_error = "a file is already there: " + target.string();
-        files::removeWithJournal(temporary);
-        return false;
-    }
-    files::syncDirectory(target.parent_path());
+    if (Status valid = format::validateSchema(schema); !valid.ok())
+        return fail(std::move(valid));
+    const TableRef table = resolved->table();
+    if (Status made = m_session.storage(table).create(table, schema); !made.ok())
+        return fail(std::move(made));
     m_resolved = *resolved;
     m_resolved.exists = true;
     return true;
@@ -121,10 +88,9 @@ bool Table::create(const std::vector<std::pair<std::string, std::string>>& field
     std::vector<FieldDef> defs;
     for (const auto& [name, type] : fields) {
         auto def = FieldDef::make(name, type);
-        if (!def) {
-            m_error = "invalid field type \"" + type + "\" for \"" + name + "\"";
-            return false;
-        }
+        if (!def)
+            return fail(Status(
+                StatusCode::Invalid, "invalid field type \"" + type + "\" for \"" + name + "\""));
         defs.push_back(std::move(*def));
     }
     return create(defs, key);
@@ -137,18 +103,16 @@ bool Table::enumFieldStruct(TCursor& cursor) const
         return false;
     TableSchema structure;
     structure.fields = {*FieldDef::make("Field Name", "A255"), *FieldDef::make("Type", "A4")};
-    auto answer = TableHandle::openInMemory(structure, m_error);
-    if (!answer)
-        return false;
+    auto answer = FileTable::openInMemory(structure);
+    if (!answer.ok())
+        return fail(answer.status());
     for (const auto& field : handle->schema().fields) {
         std::vector<Value> row {Value(field.name), Value(field.typeSpec())};
         int64_t rowid = 0, index = 0;
-        if (answer->insertRow(row, {}, rowid, index) != TableHandle::Write::Ok) {
-            m_error = answer->lastError();
-            return false;
-        }
+        if (Status inserted = (*answer)->insertRow(row, {}, rowid, index); !inserted.ok())
+            return fail(std::move(inserted));
     }
-    return cursor.openHandle(std::move(answer));
+    return cursor.openHandle(std::move(*answer));
 }
 
 } // namespace host::data

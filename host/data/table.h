@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/data/session.h"
+#include "host/data/sql/status.h"
 #include "host/data/values/field.h"
 
 #include <string>
@@ -35,21 +36,25 @@ public:
     TableSchema schema() const;
 
     const ResolvedPath& resolved() const { return m_resolved; }
-    const std::string& lastError() const { return m_error; }
-    /// True when the table was last found locked by another process past the bounded
-    /// wait (isTable, schema, enumFieldStruct then fail although the table is sound).
-    bool lastFailureWasLock() const { return m_locked; }
+    /// Why the last call failed: Busy when the table was found locked by another process
+    /// past the bounded wait (isTable, schema, enumFieldStruct then fail although the table
+    /// is sound), Gone when there is no such table, ...
+    const Status& status() const { return m_status; }
 
 private:
     /// The shared handle of the table the attached path names now; null when none.
     std::shared_ptr<TableHandle> currentHandle() const;
+    bool fail(Status status) const
+    {
+        m_status = std::move(status);
+        return false;
+    }
 
     Session& m_session;
     std::string m_path;
     ResolvedPath m_resolved;
     bool m_attached = false;
-    mutable std::string m_error;
-    mutable bool m_locked = false;
+    mutable Status m_status;
 };
 
 } // namespace host::data

@@ -9,6 +9,7 @@ namespace host::qbe {
 
 namespace {
 
+using data::sql::Text;
 using Node = Expression::Node;
 
 /// How tightly an SQL piece binds: a child is put in parentheses only where its
@@ -19,7 +20,7 @@ enum class Binding { Sum, Product, Unary, Primary };
 class ExpressionWriter {
 public:
     ExpressionWriter(const Expression& expression, const std::vector<data::FieldDef>& types,
-        const std::function<std::string(const std::string&)>& element, Parameters& parameters)
+        const std::function<Text(const std::string&)>& element, Parameters& parameters)
         : m_expression(expression)
         , m_types(types)
         , m_element(element)
@@ -27,7 +28,7 @@ public:
     {
     }
 
-    std::string write(std::size_t index, Binding& binding)
+    Text write(std::size_t index, Binding& binding)
     {
         const Node& node = m_expression.nodes[index];
         binding = Binding::Primary;
@@ -64,56 +65,83 @@ public:
     }
 
 private:
-    std::string operand(std::size_t index, Binding needed)
+    Text operand(std::size_t index, Binding needed)
     {
         Binding binding = Binding::Primary;
-        std::string sql = write(index, binding);
+        Text sql = write(index, binding);
         return binding < needed ? "(" + sql + ")" : sql;
     }
 
     /// The texts a chain of "+" joins, in order; a blank one joins as nothing.
-    std::string joined(std::size_t index)
+    Text joined(std::size_t index)
     {
         const Node& node = m_expression.nodes[index];
         if (node.kind == Node::Kind::Add)
             return joined(node.left) + " || " + joined(node.right);
-        return "IFNULL(" + operand(index, Binding::Primary) + ", '')";
+        return m_parameters.dialect().ifBlank(operand(index, Binding::Primary), "''");
     }
 
     const Expression& m_expression;
     const std::vector<data::FieldDef>& m_types;
-    const std::function<std::string(const std::string&)>& m_element;
+    const std::function<Text(const std::string&)>& m_element;
     Parameters& m_parameters;
 };
 
 } // namespace
 
-std::string expressionSql(const Expression& expression, const std::vector<data::FieldDef>& types,
-    const std::function<std::string(const std::string&)>& element, Parameters& parameters)
+std::optional<Text> expressionSql(const Expression& expression,
+    const std::vector<data::FieldDef>& types,
+    const std::function<Text(const std::string&)>& element, Parameters& parameters,
+    QueryError& error)
 {
     Binding binding = Binding::Primary;
-    std::string sql
+    Text sql
         = ExpressionWriter(expression, types, element, parameters).write(expression.root, binding);
     const Node& root = expression.nodes[expression.root];
     const bool calculated = root.kind != Node::Kind::Element && root.kind != Node::Kind::Number;
-    if (calculated && typeClass(types[expression.root].type) == TypeClass::Number)
-        return "velta_round15(" + sql + ")";
+    if (calculated && typeClass(types[expression.root].type) == TypeClass::Number) {
+        const auto round = parameters.function("velta_round15", error);
+        if (!round)
+            return std::nullopt;
+        return *round + "(" + sql + ")";
+    }
     return binding == Binding::Primary ? sql : "(" + sql + ")";
 }
 
-std::string summarySql(const Calc& calc, const std::string& values, const data::FieldDef& type)
+std::optional<Text> summarySql(const Calc& calc, const Text& values, const data::FieldDef& type,
+    const Parameters& parameters, QueryError& error, const std::optional<Text>& perRow)
 {
-    const std::string counted
+    const Text counted
         = typeClass(type.type) == TypeClass::Text ? "NULLIF(" + values + ", '')" : values;
+    // The lowest and the highest are the same however often a row repeats.
+    if (perRow && calc.summary != Summary::Min && calc.summary != Summary::Max) {
+        const bool count = calc.summary == Summary::Count;
+        const std::string_view name = count ? "velta_count_per"
+            : calc.summary == Summary::Sum  ? "velta_sum_per"
+                                            : "velta_avg_per";
+        const auto once = parameters.function(name, error);
+        const auto round = once && !count ? parameters.function("velta_round15", error) : once;
+        if (!once || !round)
+            return std::nullopt;
+        const Text aggregate = *once + "(" + *perRow + ", " + (count ? counted : values) + ")";
+        return count ? aggregate : *round + "(" + aggregate + ")";
+    }
+    // Sums and averages add without rounding errors piling up, to 15 significant digits.
+    const auto compensated = [&](std::string_view aggregate) -> std::optional<Text> {
+        const auto sum = parameters.function(aggregate, error);
+        const auto round = sum ? parameters.function("velta_round15", error) : std::nullopt;
+        if (!round)
+            return std::nullopt;
+        return *round + "(" + *sum + "(" + std::string(calc.unique ? "DISTINCT " : "") + values
+            + "))";
+    };
     switch (calc.summary) {
     case Summary::Count:
         return calc.all ? "COUNT(" + counted + ")" : "COUNT(DISTINCT " + counted + ")";
     case Summary::Sum:
-        return "velta_round15(velta_sum(" + std::string(calc.unique ? "DISTINCT " : "") + values
-            + "))";
+        return compensated("velta_sum");
     case Summary::Average:
-        return "velta_round15(velta_avg(" + std::string(calc.unique ? "DISTINCT " : "") + values
-            + "))";
+        return compensated("velta_avg");
     case Summary::Min:
         return "MIN(" + counted + ")";
     case Summary::Max:

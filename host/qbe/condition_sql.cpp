@@ -2,60 +2,38 @@
 #include "host/qbe/condition_sql.h"
 
 #include "host/base/text.h"
+#include "host/base/text_fold.h"
 #include "host/qbe/images.h"
 #include "host/qbe/literals.h"
-#include "host/qbe/text_fold.h"
 
 #include <algorithm>
 
 namespace host::qbe {
 
 using data::Value;
+using data::sql::Text;
 
-std::string Parameters::add(const void* key, Value value)
+Text Parameters::add(const void* key, Value value)
 {
     auto found = m_byKey.find(key);
     if (found != m_byKey.end())
-        return "?" + std::to_string(found->second);
+        return Text::parameter(found->second);
     m_values.push_back(std::move(value));
-    const std::size_t number = m_values.size();
-    m_byKey.emplace(key, number);
-    return "?" + std::to_string(number);
+    const std::size_t index = m_values.size() - 1;
+    m_byKey.emplace(key, index);
+    return Text::parameter(index);
 }
 
-void bindInTextOrder(std::string& sql, std::vector<Value>& parameters)
+std::optional<std::string> Parameters::function(std::string_view name, QueryError& error) const
 {
-    std::string out;
-    out.reserve(sql.size());
-    std::vector<Value> ordered;
-    char quote = 0; // inside an SQL string or quoted identifier: its quote
-    bool inList = false;
-    for (std::size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == ' ' && sql.compare(i, 5, " IN (") == 0) {
-            inList = true;
-        } else if (c == ')') {
-            inList = false;
-        } else if (c == '?') {
-            std::size_t end = i + 1;
-            std::size_t number = 0;
-            while (end < sql.size() && sql[end] >= '0' && sql[end] <= '9' && number <= sql.size())
-                number = number * 10 + static_cast<std::size_t>(sql[end++] - '0');
-            if (number >= 1 && number <= parameters.size()) {
-                ordered.push_back(parameters[number - 1]);
-                out += inList ? "?" : "?" + std::to_string(ordered.size());
-                i = end - 1;
-                continue;
-            }
-        }
-        out += c;
+    auto called = m_dialect.function(name);
+    if (!called) {
+        error = QueryError {};
+        error.code = ErrorCode::NotHere;
+        error.detail
+            = "The engine of the query's tables has no function " + std::string(name) + ".";
     }
-    sql = std::move(out);
-    parameters = std::move(ordered);
+    return called;
 }
 
 bool TermBudget::take(Pos pos, QueryError& error)
@@ -75,8 +53,8 @@ namespace {
 /// thousand levels, and a run is one level of the one and this many of the other.
 constexpr std::size_t JoinRun = 64;
 
-std::string joinRange(
-    const std::vector<std::string>& terms, std::size_t begin, std::size_t end, std::string_view op)
+Text joinRange(
+    const std::vector<Text>& terms, std::size_t begin, std::size_t end, std::string_view op)
 {
     const std::size_t count = end - begin;
     if (count == 1)
@@ -84,7 +62,7 @@ std::string joinRange(
     std::size_t step = 1;
     while (count > step * JoinRun)
         step *= JoinRun;
-    std::string out = "(";
+    Text out = "(";
     for (std::size_t at = begin; at < end; at += step) {
         if (at > begin)
             out += " " + std::string(op) + " ";
@@ -113,10 +91,11 @@ std::string_view sqlOperator(CompareOp op)
 }
 
 /// "a OP b"; "<>" also holds where a is blank.
-std::string comparison(const std::string& left, CompareOp op, const std::string& right)
+Text comparison(
+    const Text& left, CompareOp op, const Text& right, const data::sql::Dialect& dialect)
 {
     if (op == CompareOp::NotEqual)
-        return "(NOT IFNULL(" + left + " = " + right + ", 0))";
+        return dialect.notTrue(left + " = " + right);
     return "(" + left + " " + std::string(sqlOperator(op)) + " " + right + ")";
 }
 
@@ -142,27 +121,29 @@ public:
     {
     }
 
-    bool write(const Condition& condition, std::string& sql, QueryError& error)
+    bool write(const Condition& condition, Text& sql, QueryError& error)
     {
         m_equality = {};
-        std::string term;
+        Text term;
         if (!writePositive(condition, term, error))
             return false;
         if (condition.negated)
             m_equality = {};
-        sql = condition.negated ? "(NOT IFNULL(" + term + ", 0))" : term;
+        sql = condition.negated ? dialect().notTrue(term) : term;
         return true;
     }
 
     /// After write(): for a plain equality with a value, the column it compares and the
     /// parameter; both empty for any other condition.
     struct Equality {
-        std::string column;
-        std::string parameter;
+        Text column;
+        Text parameter;
     };
     const Equality& equality() const { return m_equality; }
 
 private:
+    const data::sql::Dialect& dialect() const { return m_parameters.dialect(); }
+
     bool mismatch(Pos pos, const std::string& what, QueryError& error) const
     {
         error = makeError(ErrorCode::TypeMismatch, pos,
@@ -170,7 +151,7 @@ private:
         return false;
     }
 
-    std::string blank() const
+    Text blank() const
     {
         if (typeClass(m_context.field->type) == TypeClass::Text)
             return "(" + m_context.column + " IS NULL OR " + m_context.column + " = '')";
@@ -178,14 +159,14 @@ private:
     }
 
     /// "column OP parameter", noting a plain equality.
-    std::string compareWith(const std::string& column, CompareOp op, const std::string& parameter)
+    Text compareWith(const Text& column, CompareOp op, const Text& parameter)
     {
         if (op == CompareOp::Equal)
             m_equality = {column, parameter};
-        return comparison(column, op, parameter);
+        return comparison(column, op, parameter, dialect());
     }
 
-    bool writePositive(const Condition& condition, std::string& sql, QueryError& error)
+    bool writePositive(const Condition& condition, Text& sql, QueryError& error)
     {
         const TypeClass type = typeClass(m_context.field->type);
         const Operand& operand = condition.operand;
@@ -196,36 +177,43 @@ private:
         if (type == TypeClass::Binary)
             return mismatch(condition.pos, "A condition", error);
         if (operand.kind == Operand::Kind::Element) {
-            const std::string other = m_context.element(toUpper(operand.element));
+            const Text other = m_context.element(toUpper(operand.element));
             if (condition.kind == Condition::Kind::Like) {
-                sql = "(velta_soundex(" + m_context.column + ") = velta_soundex(" + other + "))";
+                const auto sounds = m_parameters.function("velta_soundex", error);
+                if (!sounds)
+                    return false;
+                sql = "(" + *sounds + "(" + m_context.column + ") = " + *sounds + "(" + other
+                    + "))";
                 return true;
             }
             if (type == TypeClass::Logical && condition.op != CompareOp::Equal
                 && condition.op != CompareOp::NotEqual)
                 return mismatch(condition.pos, "An order comparison", error);
-            sql = comparison(m_context.column, condition.op, other);
+            sql = comparison(m_context.column, condition.op, other, dialect());
             return true;
         }
         if (condition.kind == Condition::Kind::Like) {
             if (type != TypeClass::Text)
                 return mismatch(condition.pos, "\"like\"", error);
+            const auto sounds = m_parameters.function("velta_soundex", error);
+            if (!sounds)
+                return false;
             const std::string code = soundex(operand.value.text());
-            const std::string parameter
+            const Text parameter
                 = m_parameters.add(&condition, code.empty() ? Value() : Value(code));
-            sql = "(velta_soundex(" + m_context.column + ") = " + parameter + ")";
+            sql = "(" + *sounds + "(" + m_context.column + ") = " + parameter + ")";
             return true;
         }
         if (operand.kind == Operand::Kind::Today) {
             if (type != TypeClass::Date && type != TypeClass::Timestamp)
                 return mismatch(operand.pos, "\"today\"", error);
-            const std::string parameter
+            const Text parameter
                 = m_parameters.add(&condition, Value(todayIso(operand.todayOffset)));
             sql = compareWith(dateColumn(type, true), condition.op, parameter);
             return true;
         }
         if (type == TypeClass::Text)
-            return writeText(condition, sql);
+            return writeText(condition, sql, error);
         if (operand.value.hasWildcards())
             return mismatch(operand.value.pos, "A pattern", error);
         Value value;
@@ -241,7 +229,7 @@ private:
     }
 
     /// A timestamp compared with a date alone is compared by its date part.
-    std::string dateColumn(TypeClass type, bool dateOnly) const
+    Text dateColumn(TypeClass type, bool dateOnly) const
     {
         if (type == TypeClass::Timestamp && dateOnly)
             return "substr(" + m_context.column + ", 1, 10)";
@@ -291,13 +279,13 @@ private:
         return true;
     }
 
-    bool writeText(const Condition& condition, std::string& sql)
+    bool writeText(const Condition& condition, Text& sql, QueryError& error)
     {
         const ValueText& value = condition.operand.value;
-        const std::string& column = m_context.column;
+        const Text& column = m_context.column;
         if (condition.kind == Condition::Kind::Compare) {
             sql = comparison(
-                column, condition.op, m_parameters.add(&condition, Value(value.text())));
+                column, condition.op, m_parameters.add(&condition, Value(value.text())), dialect());
             return true;
         }
         const std::string literal = value.text();
@@ -313,6 +301,19 @@ private:
         bool ascii = true;
         for (const auto& piece : value.pieces)
             ascii = ascii && isAscii(piece.text);
+        // A pattern with letters beyond ASCII is matched against the folded text.
+        std::optional<std::string> fold;
+        if (!ascii) {
+            fold = m_parameters.function("velta_fold", error);
+            if (!fold)
+                return false;
+            if (!dialect().hasGlob()) {
+                error = QueryError {};
+                error.code = ErrorCode::NotHere;
+                error.detail = "The engine of the query's tables has no GLOB.";
+                return false;
+            }
+        }
         std::string pattern;
         bool escaped = false;
         using Kind = ValueText::Piece::Kind;
@@ -339,12 +340,12 @@ private:
                 pattern += c;
             }
         }
-        // SQLite's LIKE folds ASCII letters only, which is all an ASCII pattern needs;
-        // a pattern with other letters is matched against the folded text. An ESCAPE
-        // clause, which costs every row a little, only where the pattern needs one.
-        const std::string parameter = m_parameters.add(&condition, Value(pattern));
-        sql = ascii ? "(" + column + " LIKE " + parameter + (escaped ? " ESCAPE '\\')" : ")")
-                    : "(velta_fold(" + column + ") GLOB " + parameter + ")";
+        // Matching without case folds ASCII letters only, which is all an ASCII pattern
+        // needs. An ESCAPE clause, which costs every row a little, only where the pattern
+        // needs one.
+        const Text parameter = m_parameters.add(&condition, Value(pattern));
+        sql = ascii ? "(" + dialect().likeWithoutCase(column, parameter, escaped) + ")"
+                    : "(" + *fold + "(" + column + ") GLOB " + parameter + ")";
         return true;
     }
 
@@ -357,16 +358,16 @@ private:
 /// one IN list, which SQLite compiles in time linear in its length (a long chain of OR
 /// takes it quadratic time).
 bool disjunctionTerm(const Disjunction& disjunction, const FieldContext& context,
-    Parameters& parameters, TermBudget& budget, std::string& term, QueryError& error)
+    Parameters& parameters, TermBudget& budget, Text& term, QueryError& error)
 {
-    std::vector<std::string> alternatives;
-    std::map<std::string, std::vector<std::string>> listOf; // column -> parameters
-    std::vector<std::string> listOrder;
+    std::vector<Text> alternatives;
+    std::map<Text, std::vector<Text>> listOf; // column -> parameters
+    std::vector<Text> listOrder;
     ConditionWriter writer(context, parameters);
     for (const Condition& condition : disjunction.alternatives) {
         if (!budget.take(condition.pos, error))
             return false;
-        std::string sql;
+        Text sql;
         if (!writer.write(condition, sql, error))
             return false;
         const auto& equality = writer.equality();
@@ -379,32 +380,33 @@ bool disjunctionTerm(const Disjunction& disjunction, const FieldContext& context
             listOrder.push_back(equality.column);
         found->second.push_back(equality.parameter);
     }
-    for (const std::string& column : listOrder) {
+    for (const Text& column : listOrder) {
         const auto& values = listOf[column];
         if (values.size() == 1) {
             alternatives.push_back("(" + column + " = " + values.front() + ")");
             continue;
         }
-        std::string list;
-        for (const std::string& value : values)
-            list += (list.empty() ? "" : ", ") + value;
+        Text list;
+        for (const Text& value : values)
+            list += (list.empty() ? "" : ", ") + value.inList();
         alternatives.push_back("(" + column + " IN (" + list + "))");
     }
-    term = joinTerms(alternatives, "OR");
+    term = joinTerms(alternatives, "OR", parameters.dialect());
     return true;
 }
 
 } // namespace
 
-std::string joinTerms(const std::vector<std::string>& terms, std::string_view op)
+Text joinTerms(
+    const std::vector<Text>& terms, std::string_view op, const data::sql::Dialect& dialect)
 {
     if (terms.empty())
-        return op == "AND" ? "1" : "0";
+        return dialect.truth(op == "AND");
     return joinRange(terms, 0, terms.size(), op);
 }
 
 bool cellTerms(const Cell& cell, const FieldContext& context, Parameters& parameters,
-    TermBudget& budget, std::vector<std::string>& terms, QueryError& error, bool localOnly)
+    TermBudget& budget, std::vector<Text>& terms, QueryError& error, bool localOnly)
 {
     for (const Disjunction& disjunction : cell.conditions) {
         bool usesElement = false;
@@ -412,7 +414,7 @@ bool cellTerms(const Cell& cell, const FieldContext& context, Parameters& parame
             usesElement = usesElement || condition.operand.kind == Operand::Kind::Element;
         if (localOnly && usesElement)
             continue;
-        std::string term;
+        Text term;
         if (!disjunctionTerm(disjunction, context, parameters, budget, term, error))
             return false;
         terms.push_back(std::move(term));

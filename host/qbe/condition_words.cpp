@@ -3,6 +3,7 @@
 // the fields they group by; refusals found by the same checks the planner makes.
 #include "host/qbe/condition_words.h"
 
+#include "host/data/query_storage.h"
 #include "host/qbe/calc_types.h"
 #include "host/qbe/cell_parser.h"
 #include "host/qbe/condition_sql.h"
@@ -174,6 +175,8 @@ std::string calcWords(const Calc& calc, const data::FieldDef& field,
             words += ", each value once";
         for (std::size_t i = 0; i < groupFields.size(); ++i)
             words += (i == 0 ? " per " : ", ") + groupFields[i];
+        if (!calc.per.empty())
+            words += ", each " + calc.per + " row once";
     }
     if (!calc.asName.empty())
         words += " as " + calc.asName;
@@ -246,13 +249,14 @@ bool checkCell(const Cell& cell, const data::FieldDef& field, QueryError& error)
             return false;
     }
     std::vector<data::Value> values;
-    Parameters parameters(values);
+    Parameters parameters(values, data::answerDialect());
     TermBudget budget;
-    std::vector<std::string> terms;
+    std::vector<data::sql::Text> terms;
     FieldContext context;
     context.column = "v";
     context.field = &conditionsOn;
-    context.element = [](const std::string&) { return std::string("e"); };
+    context.element = [](const std::string&) { return data::sql::Text("e"); };
+
     return cellTerms(cell, context, parameters, budget, terms, error);
 }
 

@@ -84,14 +84,6 @@ std::string typeName(TypeClass type)
     return "text";
 }
 
-/// Where a table stands on disk, the same for every spelling of its path.
-std::string fileKey(const std::filesystem::path& file)
-{
-    std::error_code ec;
-    auto canonical = std::filesystem::weakly_canonical(file, ec);
-    return ec ? file.string() : canonical.string();
-}
-
 class Analyser {
 public:
     Analyser(const QueryText& query, data::Session& session, Analysis& analysis)
@@ -129,7 +121,7 @@ private:
                              : block.table + " is no valid table path.");
                 return false;
             }
-            const std::string key = fileKey(resolved->full());
+            const std::string key = resolved->table().identity();
             auto found = imageByFile.find(key);
             std::size_t index = 0;
             if (found == imageByFile.end()) {
@@ -138,17 +130,18 @@ private:
                         "A query joins at most " + std::to_string(MaxImages) + " tables.");
                     return false;
                 }
-                std::string reason;
-                auto schema = data::readTableSchema(m_session, resolved->full(), reason);
-                if (!schema) {
+                auto schema = data::readTableSchema(m_session, resolved->table());
+                if (!schema.ok()) {
+                    const std::string& reason = schema.status().message();
                     error = makeError(ErrorCode::CannotOpenTable, block.tablePos,
                         block.table + " is no table" + (reason.empty() ? "" : ": " + reason) + ".");
+                    error.cause = schema.status();
                     return false;
                 }
                 Image image;
                 image.table = block.table;
                 image.pos = block.tablePos;
-                image.file = resolved->full();
+                image.source = resolved->table();
                 image.schema = std::move(*schema);
                 index = m_analysis.images.size();
                 imageByFile.emplace(key, index);
@@ -294,7 +287,8 @@ private:
                 column.calcCell = candidate.calcCell;
                 if (!calcField(*candidate.calcCell->calc,
                         m_analysis.images[candidate.image].schema.fields[candidate.field],
-                        candidate.asName, m_analysis.elementFields, column.def, error))
+                        candidate.asName, m_analysis.elementFields, column.def, error)
+                    || !findPerImage(*candidate.calcCell->calc, column, error))
                     return false;
                 m_explicit.push_back(true);
                 placeOf.emplace_back(candidate.block, candidate.column);
@@ -354,6 +348,25 @@ private:
         return true;
     }
 
+    /// The image a summary "per TABLE" counts each row of once.
+    bool findPerImage(const Calc& calc, AnswerColumn& column, QueryError& error) const
+    {
+        if (calc.per.empty())
+            return true;
+        if (auto resolved = m_session.resolve(calc.per); resolved && resolved->exists) {
+            const std::string key = resolved->table().identity();
+            for (std::size_t i = 0; i < m_analysis.images.size(); ++i) {
+                if (m_analysis.images[i].source.identity() == key) {
+                    column.perImage = i;
+                    return true;
+                }
+            }
+        }
+        error = makeError(ErrorCode::CannotOpenTable, calc.perPos,
+            calc.per + " is no table of the query; \"per\" names one whose rows count once.");
+        return false;
+    }
+
     /// The field of every element's first defining occurrence, in text order.
     void findElementFields()
     {
@@ -374,10 +387,10 @@ private:
         const auto& columns = m_analysis.columns;
         if (!reference.table.empty()) {
             if (auto resolved = m_session.resolve(reference.table); resolved && resolved->exists) {
-                const std::string key = fileKey(resolved->full());
+                const std::string key = resolved->table().identity();
                 for (std::size_t i = 0; i < columns.size(); ++i) {
                     const Image& image = m_analysis.images[columns[i].image];
-                    if (!columns[i].calcCell && fileKey(image.file) == key
+                    if (!columns[i].calcCell && image.source.identity() == key
                         && equalsIgnoreCase(
                             image.schema.fields[columns[i].field].name, reference.field)) {
                         index = i;

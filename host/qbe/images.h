@@ -4,12 +4,13 @@
 #pragma once
 
 #include "host/data/session.h"
+#include "host/data/table_ref.h"
 #include "host/data/values/field.h"
 #include "host/qbe/qbe_error.h"
 #include "host/qbe/syntax.h"
 
-#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct ImageRow {
 struct Image {
     std::string table; // as first written
     Pos pos;
-    std::filesystem::path file;
+    data::TableRef source;
     data::TableSchema schema;
     std::vector<ImageRow> rows;
 };
@@ -52,6 +53,8 @@ struct AnswerColumn {
     CheckKind check = CheckKind::Check;
     data::FieldDef def; // name and type in the answer table
     const Cell* calcCell = nullptr; // a calculated column: the cell of its calc
+    /// A summary "per TABLE": the image whose rows it counts once each.
+    std::optional<std::size_t> perImage;
 
     const Calc* calc() const { return calcCell ? &*calcCell->calc : nullptr; }
     bool isSummary() const { return calcCell && calcCell->calc->summary != Summary::None; }

@@ -16,6 +16,7 @@ namespace host::qbe {
 using data::FieldDef;
 using data::Value;
 using data::sql::quoteIdentifier;
+using data::sql::Text;
 
 namespace {
 
@@ -40,10 +41,11 @@ public:
     {
     }
 
-    bool plan(std::vector<std::string>& alternatives, QueryError& error)
+    bool plan(std::vector<Text>& alternatives, QueryError& error)
     {
         const auto& columns = m_analysis.columns;
         m_values.resize(columns.size());
+        m_calculated.resize(columns.size());
         m_types.resize(columns.size());
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const AnswerColumn& column = columns[c];
@@ -58,16 +60,16 @@ public:
             m_values[c] = columnOf(m_analysis, column.image, column.field);
         }
         for (const Choice& choice : m_analysis.choices) {
-            std::vector<std::string> terms;
+            std::vector<Text> terms;
             if (!choiceTerms(choice, terms, error))
                 return false;
-            alternatives.push_back(joinTerms(terms, "AND"));
+            alternatives.push_back(joinTerms(terms, "AND", m_parameters.dialect()));
         }
         return true;
     }
 
     /// The value of an answer column before any summary.
-    const std::string& value(std::size_t column) const { return m_values[column]; }
+    const Text& value(std::size_t column) const { return m_values[column]; }
     /// The type of the values a summary takes.
     FieldDef valueType(std::size_t column) const
     {
@@ -82,13 +84,13 @@ public:
 
 private:
     /// The conditions of one alternative: the rows it takes of every image.
-    bool choiceTerms(const Choice& choice, std::vector<std::string>& terms, QueryError& error)
+    bool choiceTerms(const Choice& choice, std::vector<Text>& terms, QueryError& error)
     {
-        std::map<std::string, std::string> representative;
+        std::map<std::string, Text> representative;
         for (std::size_t i = 0; i < choice.size(); ++i) {
             for (const ImageCell& cell : m_analysis.images[i].rows[choice[i]].cells) {
                 for (const ElementOccurrence& definition : cell.cell->definitions) {
-                    const std::string column = columnOf(m_analysis, i, cell.field);
+                    const Text column = columnOf(m_analysis, i, cell.field);
                     auto [found, added] = representative.emplace(toUpper(definition.name), column);
                     if (added || found->second == column)
                         continue;
@@ -124,17 +126,20 @@ private:
 
     /// The value of every calculated column in one alternative, which must be the one
     /// it has in every other.
-    bool calcValues(const std::map<std::string, std::string>& representative, QueryError& error)
+    bool calcValues(const std::map<std::string, Text>& representative, QueryError& error)
     {
         const auto element = [&](const std::string& name) { return representative.at(name); };
         for (std::size_t c = 0; c < m_analysis.columns.size(); ++c) {
             const Calc* calc = m_analysis.columns[c].calc();
             if (!calc || calc->expression.empty())
                 continue;
-            std::string sql = expressionSql(calc->expression, m_types[c], element, m_parameters);
-            if (m_values[c].empty()) {
-                m_values[c] = std::move(sql);
-            } else if (m_values[c] != sql) {
+            auto sql = expressionSql(calc->expression, m_types[c], element, m_parameters, error);
+            if (!sql)
+                return false;
+            if (!m_calculated[c]) {
+                m_values[c] = std::move(*sql);
+                m_calculated[c] = true;
+            } else if (m_values[c] != *sql) {
                 error = makeError(ErrorCode::ExpressionSyntax, calc->pos,
                     "An example element of this calculation stands for different fields in "
                     "the alternative rows of the query.");
@@ -147,14 +152,15 @@ private:
     const Analysis& m_analysis;
     Parameters& m_parameters;
     TermBudget m_budget;
-    std::vector<std::string> m_values;
+    std::vector<Text> m_values;
+    std::vector<bool> m_calculated; // a calculated column's value is known
     std::vector<std::vector<FieldDef>> m_types; // of each expression's nodes
     std::map<const Cell*, std::size_t> m_calcColumn;
 };
 
 /// The conditions on the summaries: they hold for the groups of the answer.
-bool havingTerms(const Analysis& analysis, const std::vector<std::string>& aggregates,
-    Parameters& parameters, TermBudget& budget, std::vector<std::string>& terms, QueryError& error)
+bool havingTerms(const Analysis& analysis, const std::vector<Text>& aggregates,
+    Parameters& parameters, TermBudget& budget, std::vector<Text>& terms, QueryError& error)
 {
     for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
         const AnswerColumn& column = analysis.columns[c];
@@ -179,49 +185,79 @@ bool havingTerms(const Analysis& analysis, const std::vector<std::string>& aggre
     return true;
 }
 
+/// " FROM" and every image's rows under its alias.
+std::string fromClause(const Analysis& analysis, const std::vector<std::string>& tables)
+{
+    std::string from = " FROM ";
+    for (std::size_t i = 0; i < analysis.images.size(); ++i)
+        from += (i > 0 ? ", " : "") + tables.at(i) + " AS " + imageAlias(i);
+    return from;
+}
+
 } // namespace
 
-bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables, Plan& plan,
-    QueryError& error, std::string_view foundRowCounter)
+bool planJoinedRows(const Analysis& analysis, const data::sql::Dialect& dialect,
+    const std::vector<std::string>& tables, std::size_t image, std::string& select,
+    std::vector<Value>& parameters, QueryError& error)
 {
-    plan = Plan {};
-    Parameters parameters(plan.parameters);
+    std::vector<Value> values;
+    Parameters bound(values, dialect);
+    StatementPlanner rows(analysis, bound);
+    std::vector<Text> alternatives;
+    if (!rows.plan(alternatives, error))
+        return false;
+    const Text counts = "SELECT count(*), count(DISTINCT " + imageAlias(image) + "._rowid_)"
+        + fromClause(analysis, tables) + " WHERE (" + joinTerms(alternatives, "OR", dialect) + ")";
+    parameters.clear();
+    select = counts.render(dialect, values, parameters);
+    return true;
+}
+
+bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
+    data::AnswerWriter::Answer& plan, QueryError& error)
+{
+    plan = data::AnswerWriter::Answer {};
+    std::vector<Value> values;
+    Parameters parameters(values, target.dialect);
     StatementPlanner rows(analysis, parameters);
-    std::vector<std::string> alternatives;
+    std::vector<Text> alternatives;
     if (!rows.plan(alternatives, error))
         return false;
 
-    std::string select = "SELECT ";
-    std::vector<std::string> aggregates(analysis.columns.size());
-    std::vector<std::string> groups;
+    Text select = "SELECT ";
+    std::vector<Text> aggregates(analysis.columns.size());
+    std::vector<Text> groups;
     for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
         const AnswerColumn& column = analysis.columns[c];
         if (column.isSummary()) {
-            aggregates[c] = summarySql(*column.calc(), rows.value(c), rows.valueType(c));
+            // "per TABLE": each row of that table once, however often the joins repeat it.
+            const std::optional<Text> perRow = column.perImage
+                ? std::optional<Text>(imageAlias(*column.perImage) + "._rowid_")
+                : std::nullopt;
+            auto summary = summarySql(
+                *column.calc(), rows.value(c), rows.valueType(c), parameters, error, perRow);
+            if (!summary)
+                return false;
+            aggregates[c] = std::move(*summary);
         } else {
             aggregates[c] = rows.value(c);
             groups.push_back(rows.value(c));
         }
         if (c > 0)
             select += ", ";
-        plan.columns.push_back("c" + std::to_string(c + 1));
-        select += aggregates[c] + " AS " + quoteIdentifier(plan.columns.back());
-        plan.answer.fields.push_back(column.def);
+        plan.rows.columns.push_back("c" + std::to_string(c + 1));
+        select += aggregates[c] + " AS " + quoteIdentifier(plan.rows.columns.back());
+        plan.schema.fields.push_back(column.def);
     }
-    select += " FROM ";
-    for (std::size_t i = 0; i < analysis.images.size(); ++i) {
-        if (i > 0)
-            select += ", ";
-        select += tables.at(i) + " AS " + imageAlias(i);
-    }
-    select += " WHERE (" + joinTerms(alternatives, "OR") + ")";
-    if (!foundRowCounter.empty()) {
-        // The last condition, and on every image's rows: SQLite tests it once for each
-        // row that met the others.
+    select += fromClause(analysis, target.tables) + " WHERE ("
+        + joinTerms(alternatives, "OR", target.dialect) + ")";
+    if (!target.foundRowCounter.empty()) {
+        // The last condition, and on every image's rows: the engine tests it once for
+        // each row that met the others.
         std::string rowids;
         for (std::size_t i = 0; i < analysis.images.size(); ++i)
             rowids += (i > 0 ? ", " : "") + imageAlias(i) + "._rowid_";
-        select += " AND " + std::string(foundRowCounter) + "(" + rowids + ")";
+        select += " AND " + std::string(target.foundRowCounter) + "(" + rowids + ")";
     }
     if (analysis.distinct && !analysis.grouped) {
         // Distinct rows as groups of all the columns, listed in the order the answer is
@@ -232,29 +268,28 @@ bool planQuery(const Analysis& analysis, const std::vector<std::string>& tables,
         select += grouping;
     }
     if (analysis.grouped) {
-        std::string list;
-        for (const std::string& group : groups)
+        Text list;
+        for (const Text& group : groups)
             list += (list.empty() ? "" : ", ") + group;
         if (!list.empty())
             select += " GROUP BY " + list;
-        std::vector<std::string> having;
+        std::vector<Text> having;
         if (!havingTerms(analysis, aggregates, parameters, rows.budget(), having, error))
             return false;
         if (!having.empty())
-            select += " HAVING " + joinTerms(having, "AND");
+            select += " HAVING " + joinTerms(having, "AND", target.dialect);
     }
-    bindInTextOrder(select, plan.parameters);
-    plan.select = select;
+    plan.rows.select = select.render(target.dialect, values, plan.rows.parameters);
 
     for (std::size_t index : analysis.sortOrder)
         plan.order.push_back({index, analysis.columns[index].check == CheckKind::CheckDescending});
     return true;
 }
 
-bool planStage(const Analysis& analysis, std::size_t imageIndex, const std::string& source,
-    StagePlan& plan, QueryError& error)
+bool planStage(const Analysis& analysis, std::size_t imageIndex, const data::sql::Dialect& dialect,
+    const std::string& source, bool filtered, data::AnswerWriter::Stage& plan, QueryError& error)
 {
-    plan = StagePlan {};
+    plan = data::AnswerWriter::Stage {};
     const Image& image = analysis.images[imageIndex];
     std::vector<bool> used(image.schema.fields.size(), false);
     std::vector<bool> linked(image.schema.fields.size(), false);
@@ -262,12 +297,13 @@ bool planStage(const Analysis& analysis, std::size_t imageIndex, const std::stri
         if (column.image == imageIndex)
             used[column.field] = true;
     }
-    Parameters parameters(plan.parameters);
+    std::vector<Value> values;
+    Parameters parameters(values, dialect);
     TermBudget budget;
-    std::vector<std::string> rows;
-    bool everyRow = false;
+    std::vector<Text> rows;
+    bool everyRow = !filtered;
     for (const ImageRow& row : image.rows) {
-        std::vector<std::string> terms;
+        std::vector<Text> terms;
         for (const ImageCell& cell : row.cells) {
             used[cell.field] = true;
             bool usesElement = !cell.cell->definitions.empty();
@@ -277,7 +313,7 @@ bool planStage(const Analysis& analysis, std::size_t imageIndex, const std::stri
             }
             linked[cell.field] = linked[cell.field] || usesElement;
             // The conditions beside a calc are on its value, which the copy can't know.
-            if (cell.cell->calc)
+            if (cell.cell->calc || !filtered)
                 continue;
             FieldContext context;
             context.column = quoteIdentifier(image.schema.fields[cell.field].name);
@@ -286,7 +322,7 @@ bool planStage(const Analysis& analysis, std::size_t imageIndex, const std::stri
                 return false;
         }
         everyRow = everyRow || terms.empty();
-        rows.push_back(joinTerms(terms, "AND"));
+        rows.push_back(joinTerms(terms, "AND", dialect));
     }
     std::string columns;
     for (std::size_t f = 0; f < used.size(); ++f) {
@@ -294,14 +330,14 @@ bool planStage(const Analysis& analysis, std::size_t imageIndex, const std::stri
             continue;
         const std::string& name = image.schema.fields[f].name;
         columns += (columns.empty() ? "" : ", ") + quoteIdentifier(name);
-        plan.fields.push_back(name);
+        plan.rows.columns.push_back(name);
         if (linked[f])
-            plan.linkedFields.push_back(name);
+            plan.indexed.push_back(name);
     }
-    plan.select = "SELECT " + columns + " FROM " + source;
+    Text select = "SELECT " + columns + " FROM " + source;
     if (!everyRow)
-        plan.select += " WHERE " + joinTerms(rows, "OR");
-    bindInTextOrder(plan.select, plan.parameters);
+        select += " WHERE " + joinTerms(rows, "OR", dialect);
+    plan.rows.select = select.render(dialect, values, plan.rows.parameters);
     return true;
 }
 

@@ -46,7 +46,10 @@ std::string_view errorWording(ErrorCode code)
         return "No query has been read.";
     case ErrorCode::Cancelled:
         return "Query cancelled.";
+    case ErrorCode::NotHere:
+        return "The query can't run where its tables are.";
     }
+
     return "";
 }
 

@@ -2,6 +2,8 @@
 // were found.
 #pragma once
 
+#include "host/data/sql/status.h"
+
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,7 @@ enum class ErrorCode {
     CannotWriteAnswer, // "Cannot write answer table."
     NotRead, // "No query has been read."
     Cancelled, // "Query cancelled."
+    NotHere, // the engine planned for can't run the statement; another may (never shown)
 };
 
 /// The fixed wording of an error code ("QBE syntax error.").
@@ -40,6 +43,9 @@ struct QueryError {
     int line = 0;
     int column = 0;
     std::string detail;
+    /// For an answer that could not be written: the table engine's failure, whose code
+    /// says what kind it was (a lock, a server gone, a full disk, ...).
+    data::Status cause;
 
     explicit operator bool() const { return code != ErrorCode::None; }
     /// "line 3, column 14: Field not found in table. CUSTOMER.DB has no field \"Nmae\"."

@@ -27,11 +27,10 @@ bool check(const QueryText& text, data::Session& session, Analysis& analysis, Qu
 {
     if (!analyseQuery(text, session, analysis, error))
         return false;
-    std::vector<std::string> tables;
-    for (std::size_t i = 0; i < analysis.images.size(); ++i)
-        tables.push_back("\"t\"");
-    Plan plan;
-    return planQuery(analysis, tables, plan, error);
+    const data::PlanTarget target {
+        data::answerDialect(), std::vector<std::string>(analysis.images.size(), "\"t\""), {}};
+    data::AnswerWriter::Answer plan;
+    return planQuery(analysis, target, plan, error);
 }
 
 } // namespace
@@ -90,8 +89,8 @@ bool Query::executeInto(const std::filesystem::path& file, std::string_view show
     m_written.reset();
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-        std::string reason;
-        if (!data::readTableSchema(m_session, file, reason)) {
+        if (!data::readTableSchema(m_session, data::TableRef::file(file)).ok()) {
+
             m_error = answerError(
                 std::string(shownPath) + " is a file that is no table; it is left as it is.");
             return false;

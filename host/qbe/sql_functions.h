@@ -4,10 +4,10 @@
 // aggregates velta_sum and velta_avg, which add without rounding errors piling up.
 #pragma once
 
-#include "host/data/sql/sql.h"
+#include "host/data/sql/functions.h"
 
 namespace host::qbe {
 
-bool registerSqlFunctions(data::sql::Connection& connection);
+data::Status registerSqlFunctions(data::sql::FunctionHost& engine);
 
 } // namespace host::qbe

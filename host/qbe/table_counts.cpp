@@ -3,14 +3,13 @@
 // attaches the table (or asks the working database's server).
 #include "host/qbe/table_counts.h"
 
-#include "host/data/query_storage.h"
 #include "host/data/sql/sql.h"
+#include "host/data/table_reader.h"
 #include "host/qbe/condition_words.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
 #include "host/qbe/planner.h"
 #include "host/qbe/sql_functions.h"
-#include "host/qbe/text_fold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +27,6 @@ namespace {
 constexpr int64_t SampleRuns = 64;
 constexpr int64_t SampleRun = 1024;
 
-/// Where the workspace's own file goes (it is never kept).
-constexpr std::string_view WorkspaceName = "__VLTCNT.DB";
-
 QueryError cancelledError()
 {
     QueryError error;
@@ -43,6 +39,13 @@ QueryError workspaceError(std::string detail)
     QueryError error;
     error.code = ErrorCode::CannotOpenTable;
     error.detail = std::move(detail);
+    return error;
+}
+
+QueryError workspaceError(const data::Status& cause)
+{
+    QueryError error = workspaceError(cause.text());
+    error.cause = cause;
     return error;
 }
 
@@ -85,13 +88,6 @@ std::string keptRowsWords(const KeptRows& rows)
         + " of " + (rows.totalEstimated ? "about " : "") + groupedNumber(rows.total) + " rows";
 }
 
-struct TableCounts::Source {
-    std::filesystem::path file;
-    std::string rows; // the SQL name of its rows on the workspace, or on the server
-    bool onServer = false;
-    data::TableSchema schema;
-};
-
 TableCounts::TableCounts(data::Session& session, int64_t exactBound)
     : m_session(session)
     , m_exactBound(exactBound)
@@ -100,23 +96,19 @@ TableCounts::TableCounts(data::Session& session, int64_t exactBound)
 
 TableCounts::~TableCounts() = default;
 
-bool TableCounts::failed(data::WorkProgress& progress, QueryError& error)
+bool TableCounts::failed(data::WorkProgress& progress, const data::Status& cause, QueryError& error)
 {
-    if (progress.cancelled())
+    if (progress.cancelled() || cause.is(data::StatusCode::Cancelled))
         error = cancelledError();
-    else if (!error && m_workspace)
-        error = workspaceError(m_workspace->lastError().empty()
-                ? m_workspace->connection().lastError()
-                : m_workspace->lastError());
-    // A statement stopped half-way leaves the workspace as it was; one that failed may
-    // have left it in any state, so the next count starts a new one.
-    m_workspace.reset();
-    m_attached.clear();
+    else if (!error)
+        error = workspaceError(cause);
+    // A statement that failed may have left the reader in any state, so the next count
+    // starts a new one.
+    m_reader.reset();
     return false;
 }
 
-bool TableCounts::open(
-    std::string_view table, data::WorkProgress& progress, Source& source, QueryError& error)
+bool TableCounts::open(std::string_view table, data::WorkProgress& progress, QueryError& error)
 {
     if (progress.cancelled()) {
         error = cancelledError();
@@ -127,81 +119,47 @@ bool TableCounts::open(
         error = workspaceError("There is no table " + std::string(table) + ".");
         return false;
     }
-    source.file = resolved->full();
-    std::string reason;
-    auto schema = data::readTableSchema(m_session, source.file, reason);
-    if (!schema) {
-        error = workspaceError(reason);
-        return false;
+    if (!m_reader)
+        m_reader = std::make_unique<data::TableReader>(m_session);
+    const data::TableRef source = resolved->table();
+    const bool fresh = m_reader->table() != source;
+    if (data::Status opened = m_reader->open(source); !opened.ok())
+        return failed(progress, opened, error);
+    if (fresh && m_reader->functions()) {
+        if (data::Status registered = registerSqlFunctions(*m_reader->functions());
+            !registered.ok())
+            return failed(progress, registered, error);
     }
-    source.schema = std::move(*schema);
-    if (!m_workspace) {
-        m_workspace = std::make_unique<data::AnswerWriter>(m_session);
-        if (!m_workspace->begin(m_session.aliases().priv / WorkspaceName)
-            || !registerSqlFunctions(m_workspace->connection()))
-            return failed(progress, error);
-    }
-    source.onServer = m_workspace->onServer(source.file);
-    if (source.onServer) {
-        auto rows = m_workspace->serverTable(source.file);
-        if (!rows)
-            return failed(progress, error);
-        source.rows = *rows;
-    } else {
-        const std::string alias = "counted";
-        if (m_attached != source.file) {
-            if (!m_attached.empty() && !m_workspace->detach(alias))
-                return failed(progress, error);
-            m_attached.clear();
-            auto rows = m_workspace->attach(source.file, alias);
-            if (!rows)
-                return failed(progress, error);
-            m_attached = source.file;
-        }
-        source.rows = quoteIdentifier(alias) + ".\"data\"";
-    }
-    if (!m_workspace->watch(progress))
-        return failed(progress, error);
+    m_reader->watch(progress);
     return true;
 }
 
-bool TableCounts::readCounts(const Source& source, const std::string& select,
-    const std::vector<Value>& parameters, std::vector<int64_t>& counts, QueryError& error)
+bool TableCounts::readCounts(const std::string& select, const std::vector<Value>& parameters,
+    std::vector<int64_t>& counts, QueryError& error)
 {
-    auto& connection = m_workspace->connection();
-    std::string local = select;
-    if (source.onServer) {
-        // The server counts; its one row comes back into a table of the workspace. Our
-        // sound-alike codes are the one function of ours it can be given.
-        if (select.find("velta_soundex(") != std::string::npos)
-            (void)m_workspace->provideServerFunction(
-                source.file, "velta_soundex", soundexServerFunction());
-        auto dialect = m_workspace->serverDialect(source.file, select);
-        if (!dialect) {
-            error = workspaceError("The server can't count this condition as Velta would.");
-            return false;
-        }
-        std::vector<std::string> columns;
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            columns.push_back("n" + std::to_string(i + 1));
-        const std::string name = "assist_counts";
-        if (!connection.exec("DROP TABLE IF EXISTS \"temp\"." + quoteIdentifier(name))
-            || !m_workspace->copyFromServer(source.file, *dialect, parameters, columns, name))
-            return false;
-        local = "SELECT * FROM \"temp\"." + quoteIdentifier(name);
-    }
-    auto statement = connection.prepare(local);
-    if (!statement)
-        return false;
-    if (!source.onServer) {
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            statement->bind(static_cast<int>(i + 1), parameters[i]);
-    }
-    if (statement->step() != data::sql::Statement::Step::Row)
-        return false;
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        counts[i] = statement->column(static_cast<int>(i)).integer();
-    return true;
+    bool read = false;
+    const data::Status status
+        = m_reader->forEachRow(select, parameters, [&](const std::vector<Value>& row) {
+              for (std::size_t i = 0; i < counts.size() && i < row.size(); ++i)
+                  counts[i] = row[i].integer();
+              read = true;
+              return false; // the first row is the counts
+          });
+    if (read)
+        return true;
+    error = status.ok() ? workspaceError("The table gave no counts.") : workspaceError(status);
+    return false;
+}
+
+/// The stage of the one-field query over `rows`, as the reader's engine runs it.
+static bool plannedStage(const Analysis& analysis, const data::sql::Dialect& dialect,
+    const std::string& rows, data::AnswerWriter::Stage& stage, QueryError& error)
+{
+    if (planStage(analysis, 0, dialect, rows, true, stage, error))
+        return true;
+    if (error.code == ErrorCode::NotHere)
+        error = workspaceError("The server can't count this condition as Velta would.");
+    return false;
 }
 
 bool TableCounts::countKept(std::string_view table, std::string_view field, std::string_view filter,
@@ -214,39 +172,41 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
     Analysis analysis;
     if (!parseQueryText(text, query, error) || !analyseQuery(query, m_session, analysis, error))
         return false;
-    Source source;
-    if (!open(table, progress, source, error))
+    if (!open(table, progress, error))
         return false;
     const auto finish = [&](bool counted) {
-        m_workspace->unwatch();
-        return counted || failed(progress, error);
+        m_reader->unwatch();
+        return counted || failed(progress, data::Status(), error);
     };
+    const std::string& tableRows = m_reader->rows();
+    const data::sql::Dialect& dialect = m_reader->dialect();
 
     std::vector<int64_t> total(1);
-    std::error_code ec;
-    const auto modified = std::filesystem::last_write_time(source.file, ec);
-    const auto size = std::filesystem::file_size(source.file, ec);
-    auto known = m_totals.find(source.file);
-    const bool totalKnown = known != m_totals.end() && known->second.modified == modified
+    // The total of a file that has not changed since it was counted is that count.
+    const std::filesystem::path file = m_reader->table().path();
+    std::error_code modifiedError, sizeError;
+    const auto modified = std::filesystem::last_write_time(file, modifiedError);
+    const auto size = std::filesystem::file_size(file, sizeError);
+    const bool stated = !modifiedError && !sizeError;
+    auto known = m_totals.find(file);
+    const bool totalKnown = stated && known != m_totals.end() && known->second.modified == modified
         && known->second.size == size;
-    // A table on a server, or a small one, is counted exactly.
+    // A small table is counted exactly.
     std::vector<int64_t> span(3);
-    if (!source.onServer && !totalKnown
-        && !readCounts(source,
-            "SELECT min(_rowid_), max(_rowid_), (SELECT count(*) FROM (SELECT 1 FROM " + source.rows
-                + " LIMIT " + std::to_string(m_exactBound + 1) + ")) FROM " + source.rows,
+    if (!totalKnown
+        && !readCounts("SELECT min(_rowid_), max(_rowid_), (SELECT count(*) FROM (SELECT 1 FROM "
+                + tableRows + " LIMIT " + std::to_string(m_exactBound + 1) + ") AS bounded) FROM "
+                + tableRows,
             {}, span, error))
         return finish(false);
-    const bool large = !source.onServer
-        && (totalKnown ? known->second.rows > m_exactBound : span[2] > m_exactBound);
+    const bool large = totalKnown ? known->second.rows > m_exactBound : span[2] > m_exactBound;
     if (!large) {
-        StagePlan stage;
+        data::AnswerWriter::Stage stage;
         std::vector<int64_t> kept(2);
-        if (!planStage(analysis, 0, source.rows, stage, error)
-            || !readCounts(source,
-                "SELECT (SELECT count(*) FROM (" + stage.select
-                    + ") AS kept), (SELECT count(*) FROM " + source.rows + ")",
-                stage.parameters, kept, error))
+        if (!plannedStage(analysis, dialect, tableRows, stage, error)
+            || !readCounts("SELECT (SELECT count(*) FROM (" + stage.rows.select
+                    + ") AS kept), (SELECT count(*) FROM " + tableRows + ")",
+                stage.rows.parameters, kept, error))
             return finish(false);
         report(KeptRows {kept[0], kept[1], false, false});
         return finish(true);
@@ -254,8 +214,7 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
 
     if (totalKnown) {
         std::vector<int64_t> rowids(2);
-        if (!readCounts(
-                source, "SELECT min(_rowid_), max(_rowid_) FROM " + source.rows, {}, rowids, error))
+        if (!readCounts("SELECT min(_rowid_), max(_rowid_) FROM " + tableRows, {}, rowids, error))
             return finish(false);
         span[0] = rowids[0];
         span[1] = rowids[1];
@@ -271,14 +230,13 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
         runs += std::string(run > 0 ? " OR " : "") + "(_rowid_ >= " + std::to_string(from)
             + " AND _rowid_ < " + std::to_string(from + runLength) + ")";
     }
-    const std::string sampled = "(SELECT * FROM " + source.rows + " WHERE " + runs + ") AS sampled";
-    StagePlan stage;
+    const std::string sampled = "(SELECT * FROM " + tableRows + " WHERE " + runs + ") AS sampled";
+    data::AnswerWriter::Stage stage;
     std::vector<int64_t> sample(2);
-    if (!planStage(analysis, 0, sampled, stage, error)
-        || !readCounts(source,
-            "SELECT (SELECT count(*) FROM (" + stage.select + ") AS kept), (SELECT count(*) FROM "
-                + sampled + ")",
-            stage.parameters, sample, error))
+    if (!plannedStage(analysis, dialect, sampled, stage, error)
+        || !readCounts("SELECT (SELECT count(*) FROM (" + stage.rows.select
+                + ") AS kept), (SELECT count(*) FROM " + sampled + ")",
+            stage.rows.parameters, sample, error))
         return finish(false);
     const double share
         = sample[1] > 0 ? static_cast<double>(sample[0]) / static_cast<double>(sample[1]) : 0.0;
@@ -297,9 +255,10 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
     if (totalKnown)
         return finish(true);
     // Then the table's own count, which a later count of the same table takes as it is.
-    if (!readCounts(source, "SELECT count(*) FROM " + source.rows, {}, total, error))
+    if (!readCounts("SELECT count(*) FROM " + tableRows, {}, total, error))
         return finish(false);
-    m_totals[source.file] = KnownTotal {modified, size, total[0]};
+    if (stated)
+        m_totals[file] = KnownTotal {modified, size, total[0]};
     rows.total = total[0];
     rows.totalEstimated = false;
     rows.kept = roundEstimate(share * static_cast<double>(rows.total));
@@ -313,61 +272,43 @@ bool TableCounts::valuesStartingWith(std::string_view table, std::string_view fi
 {
     values.clear();
     error = QueryError {};
-    Source source;
-    if (!open(table, progress, source, error))
+    if (!open(table, progress, error))
         return false;
-    auto index = source.schema.indexOf(field);
+    const auto& schema = m_reader->schema();
+    auto index = schema.indexOf(field);
     if (!index) {
-        m_workspace->unwatch();
+        m_reader->unwatch();
         error
             = workspaceError(std::string(table) + " has no field \"" + std::string(field) + "\".");
         return false;
     }
-    const std::string column = quoteIdentifier(source.schema.fields[*index].name);
+    const std::string column = quoteIdentifier(schema.fields[*index].name);
     const std::string end = afterPrefix(std::string(prefix));
+    const data::sql::Dialect& dialect = m_reader->dialect();
     // An empty text binds as blank: no prefix is a range of its own.
     std::vector<Value> parameters;
     std::string range = column + " IS NOT NULL";
     if (!prefix.empty()) {
-        range = column + " >= ?1";
         parameters.emplace_back(std::string(prefix));
+        range = column + " >= " + dialect.parameter(static_cast<int>(parameters.size()));
     }
     if (!end.empty()) {
-        range += " AND " + column + " < ?2";
         parameters.emplace_back(end);
+        range += " AND " + column + " < " + dialect.parameter(static_cast<int>(parameters.size()));
     }
     // At most SuggestionRows rows of the range, read from the field's index where it
     // has one; the most frequent values first.
     const std::string select = "SELECT " + column + ", count(*) FROM (SELECT " + column + " FROM "
-        + source.rows + " WHERE " + range + " AND " + column + " <> '' LIMIT "
+        + m_reader->rows() + " WHERE " + range + " AND " + column + " <> '' LIMIT "
         + std::to_string(SuggestionRows) + ") AS typed GROUP BY 1 ORDER BY 2 DESC, 1 LIMIT "
         + std::to_string(limit);
-    std::string local = select;
-    auto& connection = m_workspace->connection();
-    if (source.onServer) {
-        auto dialect = m_workspace->serverDialect(source.file, select);
-        const std::string name = "assist_values";
-        if (!dialect || !connection.exec("DROP TABLE IF EXISTS \"temp\"." + quoteIdentifier(name))
-            || !m_workspace->copyFromServer(
-                source.file, *dialect, parameters, {"value", "n"}, name)) {
-            m_workspace->unwatch();
-            return failed(progress, error);
-        }
-        local = "SELECT * FROM \"temp\"." + quoteIdentifier(name);
-        parameters.clear();
-    }
-    auto statement = connection.prepare(local);
-    bool read = statement != nullptr;
-    if (read) {
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            statement->bind(static_cast<int>(i + 1), parameters[i]);
-        data::sql::Statement::Step step;
-        while ((step = statement->step()) == data::sql::Statement::Step::Row)
-            values.push_back(statement->column(0).display());
-        read = step == data::sql::Statement::Step::Done;
-    }
-    m_workspace->unwatch();
-    return read || failed(progress, error);
+    const data::Status read
+        = m_reader->forEachRow(select, parameters, [&](const std::vector<Value>& row) {
+              values.push_back(row[0].display());
+              return true;
+          });
+    m_reader->unwatch();
+    return read.ok() || failed(progress, read, error);
 }
 
 } // namespace host::qbe

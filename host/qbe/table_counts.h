@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace host::data {
-class AnswerWriter;
+class TableReader;
 }
 
 namespace host::qbe {
@@ -66,19 +66,17 @@ public:
     static constexpr int64_t SuggestionRows = 200'000;
 
 private:
-    struct Source; // the table as the workspace reads it
-    bool open(
-        std::string_view table, data::WorkProgress& progress, Source& source, QueryError& error);
+    /// Opens the reader on `table` (it stays open for the next count of the same table)
+    /// and lets `progress` stop it.
+    bool open(std::string_view table, data::WorkProgress& progress, QueryError& error);
     /// Runs `select` and reads its first row's integers.
-    bool readCounts(const Source& source, const std::string& select,
-        const std::vector<data::Value>& parameters, std::vector<int64_t>& counts,
-        QueryError& error);
-    bool failed(data::WorkProgress& progress, QueryError& error);
+    bool readCounts(const std::string& select, const std::vector<data::Value>& parameters,
+        std::vector<int64_t>& counts, QueryError& error);
+    bool failed(data::WorkProgress& progress, const data::Status& cause, QueryError& error);
 
     data::Session& m_session;
     int64_t m_exactBound;
-    std::unique_ptr<data::AnswerWriter> m_workspace;
-    std::filesystem::path m_attached; // the table attached now
+    std::unique_ptr<data::TableReader> m_reader;
     struct KnownTotal {
         std::filesystem::file_time_type modified;
         std::uintmax_t size = 0;

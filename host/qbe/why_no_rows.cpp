@@ -1,18 +1,17 @@
-// The counts behind "why no rows": each table and its conditions on a workspace that
-// attaches the query's tables (or asks the working database's server), then the joins
-// added one table at a time in the order the example elements reach them.
+// The counts behind "why no rows": each table and its conditions, read where the query's
+// tables are, then the joins added one table at a time in the order the example elements
+// reach them.
 #include "host/qbe/why_no_rows.h"
 
 #include "host/base/text.h"
-#include "host/data/query_storage.h"
+#include "host/base/text_fold.h"
 #include "host/data/sql/sql.h"
 #include "host/qbe/condition_sql.h"
 #include "host/qbe/condition_words.h"
+#include "host/qbe/count_workspace.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
 #include "host/qbe/planner.h"
-#include "host/qbe/sql_functions.h"
-#include "host/qbe/text_fold.h"
 
 #include <algorithm>
 #include <map>
@@ -22,10 +21,10 @@ namespace host::qbe {
 
 using data::Value;
 using data::sql::quoteIdentifier;
+using data::sql::Text;
 
 namespace {
 
-constexpr std::string_view WorkspaceName = "__VLTWHY.DB";
 /// Distinct values of a field read to find those nearest a value that matched none.
 constexpr int NearestFromValues = 50000;
 constexpr std::size_t NearestShown = 3;
@@ -45,7 +44,7 @@ bool isPlainEquality(const Condition& condition)
 /// The table as the user knows it: its file's name ("GENRE.DB").
 std::string tableName(const Image& image)
 {
-    return image.file.filename().string();
+    return image.source.fileName();
 }
 
 /// "Name = Rokc" for a plain value, else the field and the cell in words.
@@ -88,127 +87,9 @@ std::size_t editDistance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-/// The query's tables on one workspace, and counts run there.
-class StepCounter {
-public:
-    StepCounter(data::Session& session, const Analysis& analysis, data::WorkProgress& progress)
-        : m_session(session)
-        , m_analysis(analysis)
-        , m_progress(progress)
-        , m_writer(session)
-    {
-    }
-    ~StepCounter() { m_writer.unwatch(); }
-    StepCounter(const StepCounter&) = delete;
-    StepCounter& operator=(const StepCounter&) = delete;
-
-    bool open(QueryError& error)
-    {
-        if (m_progress.cancelled())
-            return fail(error);
-        if (!m_writer.begin(m_session.aliases().priv / WorkspaceName)
-            || !registerSqlFunctions(m_writer.connection()) || !m_writer.watch(m_progress))
-            return fail(error);
-        const auto& images = m_analysis.images;
-        m_onServer = !images.empty() && m_writer.onServer(images.front().file);
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            if (m_writer.onServer(images[i].file) != m_onServer) {
-                error = makeError(ErrorCode::CannotOpenTable, Pos {},
-                    "The tables of the query are not all in one place; their rows are not "
-                    "counted.");
-                return false;
-            }
-            std::optional<std::string> rows;
-            if (m_onServer)
-                rows = m_writer.serverTable(images[i].file);
-            else if (i + 1 < data::AnswerWriter::MaxAttached)
-                rows = m_writer.attach(images[i].file, "w" + std::to_string(i + 1));
-            else
-                break; // the joins past the attached tables are not counted step by step
-            if (!rows)
-                return fail(error);
-            m_rows.push_back(*rows);
-        }
-        return true;
-    }
-
-    /// The SQL name of each table's rows; fewer than the images when some are not there.
-    const std::vector<std::string>& rows() const { return m_rows; }
-
-    /// Runs a count whose parameters are bound in text order (see bindInTextOrder).
-    bool count(const std::string& select, const std::vector<Value>& parameters, int64_t& rows,
-        QueryError& error)
-    {
-        std::vector<std::string> values;
-        if (!read(select, parameters, values, error))
-            return false;
-        rows = values.empty() ? 0 : std::stoll(values.front());
-        return true;
-    }
-
-    /// The first column of every row of `select`.
-    bool read(const std::string& select, const std::vector<Value>& parameters,
-        std::vector<std::string>& values, QueryError& error)
-    {
-        if (m_progress.cancelled())
-            return fail(error);
-        auto& connection = m_writer.connection();
-        std::string local = select;
-        std::vector<Value> bound = parameters;
-        if (m_onServer) {
-            const auto& file = m_analysis.images.front().file;
-            if (select.find("velta_soundex(") != std::string::npos)
-                (void)m_writer.provideServerFunction(
-                    file, "velta_soundex", soundexServerFunction());
-            auto dialect = m_writer.serverDialect(file, select);
-            const std::string name = "why_rows_" + std::to_string(++m_copies);
-            if (!dialect) {
-                error = makeError(ErrorCode::CannotOpenTable, Pos {},
-                    "The server can't count this step as Velta would.");
-                return false;
-            }
-            if (!m_writer.copyFromServer(file, *dialect, parameters, {"v"}, name))
-                return fail(error);
-            local = "SELECT v FROM \"temp\"." + quoteIdentifier(name);
-            bound.clear();
-        }
-        auto statement = connection.prepare(local);
-        if (!statement)
-            return fail(error);
-        for (std::size_t i = 0; i < bound.size(); ++i)
-            statement->bind(static_cast<int>(i + 1), bound[i]);
-        data::sql::Statement::Step step;
-        while ((step = statement->step()) == data::sql::Statement::Step::Row)
-            values.push_back(statement->column(0).display());
-        return step == data::sql::Statement::Step::Done || fail(error);
-    }
-
-private:
-    bool fail(QueryError& error)
-    {
-        if (m_progress.cancelled()) {
-            error = makeError(ErrorCode::Cancelled, Pos {}, {});
-        } else if (!error) {
-            const std::string reason = m_writer.lastError().empty()
-                ? m_writer.connection().lastError()
-                : m_writer.lastError();
-            error = makeError(ErrorCode::CannotOpenTable, Pos {}, reason);
-        }
-        return false;
-    }
-
-    data::Session& m_session;
-    const Analysis& m_analysis;
-    data::WorkProgress& m_progress;
-    data::AnswerWriter m_writer;
-    bool m_onServer = false;
-    std::vector<std::string> m_rows;
-    int m_copies = 0;
-};
-
 class Steps {
 public:
-    Steps(const Analysis& analysis, StepCounter& counter, WhyNoRows& why)
+    Steps(const Analysis& analysis, CountWorkspace& counter, WhyNoRows& why)
         : m_analysis(analysis)
         , m_counter(counter)
         , m_why(why)
@@ -228,9 +109,9 @@ public:
                 return false;
             if (!step(table, rows, "No rows: " + table + " has no rows", done))
                 continue;
-            std::vector<std::string> terms;
+            std::vector<Text> terms;
             std::vector<Value> parameters;
-            Parameters bound(parameters);
+            Parameters bound(parameters, m_counter.dialect());
             for (const ImageCell& cell : image.rows[choice[i]].cells) {
                 if (cell.cell->calc || cell.cell->conditions.empty())
                     continue;
@@ -245,11 +126,9 @@ public:
                 if (terms.size() == before)
                     continue; // it compares with another table's values: the joins count it
                 const std::string said = conditionSaid(*cell.cell, field);
-                std::string select = "SELECT count(*) FROM " + m_counter.rows()[i] + " WHERE "
-                    + joinTerms(terms, "AND");
-                std::vector<Value> ordered = parameters;
-                bindInTextOrder(select, ordered);
-                if (!m_counter.count(select, ordered, rows, error))
+                const Text select = "SELECT count(*) FROM " + m_counter.rows()[i] + " WHERE "
+                    + joinTerms(terms, "AND", m_counter.dialect());
+                if (!m_counter.count(select, parameters, rows, error))
                     return false;
                 std::string reason = "No rows: " + said
                     + (before == 0 ? " matches no row of " + table
@@ -322,12 +201,12 @@ public:
     bool whole(int64_t rows, bool& done, QueryError& error)
     {
         if (rows < 0) {
-            if (m_counter.rows().size() < m_analysis.images.size())
+            if (!m_counter.hasEveryTable())
                 return true;
-            Plan plan;
-            if (!planQuery(m_analysis, m_counter.rows(), plan, error)
-                || !m_counter.count("SELECT count(*) FROM (" + plan.select + ") AS answer",
-                    plan.parameters, rows, error))
+            data::AnswerWriter::Answer plan;
+            if (!planQuery(m_analysis, {m_counter.dialect(), m_counter.rows(), {}}, plan, error)
+                || !m_counter.count("SELECT count(*) FROM (" + plan.rows.select + ") AS answer",
+                    plan.rows.parameters, rows, error))
                 return false;
         }
         const bool summaries = std::any_of(
@@ -359,8 +238,8 @@ private:
     {
         const Choice& choice = m_analysis.choices.front();
         std::vector<Value> parameters;
-        Parameters bound(parameters);
-        std::vector<std::string> terms;
+        Parameters bound(parameters, m_counter.dialect());
+        std::vector<Text> terms;
         std::string from;
         const auto columnOf = [&](std::size_t image, std::size_t field) {
             return alias(image) + "."
@@ -391,8 +270,8 @@ private:
                     terms.push_back("(" + column + " = " + first + ")");
             }
         }
-        std::string select = "SELECT count(*) FROM " + from + " WHERE " + joinTerms(terms, "AND");
-        bindInTextOrder(select, parameters);
+        const Text select = "SELECT count(*) FROM " + from + " WHERE "
+            + joinTerms(terms, "AND", m_counter.dialect());
         return m_counter.count(select, parameters, rows, error);
     }
 
@@ -420,7 +299,7 @@ private:
     }
 
     const Analysis& m_analysis;
-    StepCounter& m_counter;
+    CountWorkspace& m_counter;
     WhyNoRows& m_why;
 };
 
@@ -435,7 +314,7 @@ bool countSteps(data::Session& session, std::string_view text, data::WorkProgres
     Analysis analysis;
     if (!parseQueryText(text, query, error) || !analyseQuery(query, session, analysis, error))
         return false;
-    StepCounter counter(session, analysis, progress);
+    CountWorkspace counter(session, analysis, progress);
     if (!counter.open(error))
         return false;
     Steps steps(analysis, counter, why);

@@ -120,7 +120,7 @@ void ChartView::setSpec(host::report::ChartSpec spec)
     host::data::TCursor cursor(m_session);
     host::report::ChartData data;
     if (!cursor.open(m_table))
-        error = cursor.lastError();
+        error = cursor.status().message();
     else if (host::report::chartData(cursor, m_spec, data, error))
         m_data = std::move(data);
     // The defaults the chart took are the choice from now on.

@@ -503,7 +503,7 @@ void ReportWindow::exportTable(host::report::ExportFormat format, const QString&
     host::data::TCursor cursor(m_report.session());
     bool ok = cursor.open(m_pages.frame()->tableName());
     if (!ok)
-        error = cursor.lastError();
+        error = cursor.status().message();
     else
         ok = withProgress(this, QStringLiteral("Exporting %1...").arg(kind), cursor.nRecords(),
             [&](const ExportProgress& progress) {

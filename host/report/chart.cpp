@@ -295,7 +295,7 @@ bool chartData(data::TCursor& cursor, ChartSpec spec, ChartData& data, std::stri
         return true;
     });
     if (!read) {
-        error = cursor.lastError();
+        error = cursor.status().message();
         return false;
     }
     if (data.axis == ChartData::Axis::Category)

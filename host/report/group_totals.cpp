@@ -95,7 +95,7 @@ bool GroupedRows::build(
         return true;
     });
     if (!read) {
-        error = cursor.lastError();
+        error = cursor.status().message();
         return false;
     }
     std::vector<std::size_t> order(rows.size());

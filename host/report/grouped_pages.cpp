@@ -36,7 +36,7 @@ bool GroupedPages::build(
     const ReportObject* frame = m_pages.frame();
     data::TCursor cursor(m_pages.report().session());
     if (!frame || !(openTable ? openTable(cursor) : cursor.open(frame->tableName()))) {
-        m_error = "the table can't be opened: " + cursor.lastError();
+        m_error = "the table can't be opened: " + cursor.status().message();
         return false;
     }
     if (!m_groups.build(cursor, groupBy, m_error))

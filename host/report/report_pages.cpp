@@ -26,7 +26,8 @@ bool ReportPages::open(const TableOpener& openTable)
     }
     m_header = m_report.headerOf(*m_frame);
     if (!(openTable ? openTable(m_cursor) : m_cursor.open(m_frame->tableName()))) {
-        m_error = "the table " + m_frame->tableName() + " can't be opened: " + m_cursor.lastError();
+        m_error = "the table " + m_frame->tableName()
+            + " can't be opened: " + m_cursor.status().message();
         return false;
     }
     const data::TableSchema& schema = m_cursor.schema();
@@ -36,7 +37,7 @@ bool ReportPages::open(const TableOpener& openTable)
         repeated = schema.indexOf(schema.key.front()).value_or(0);
     std::vector<std::vector<std::string>> sample;
     if (!sampleRows(m_cursor, sample)) {
-        m_error = m_cursor.lastError();
+        m_error = m_cursor.status().message();
         return false;
     }
     const PageSetup& page = m_report.page();
@@ -204,7 +205,7 @@ bool ReportPages::rows(int64_t page, std::vector<std::vector<data::Value>>& out)
     if (count == 0)
         return true;
     if (!m_cursor.moveToRecord(first) || !m_cursor.readRows(count, out)) {
-        m_error = m_cursor.lastError();
+        m_error = m_cursor.status().message();
         return false;
     }
     if (static_cast<int64_t>(out.size()) < count) {

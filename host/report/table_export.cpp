@@ -63,7 +63,7 @@ bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesyst
         if (!out)
             error = path.string() + " can't be written";
         else if (!written)
-            error = "a row can't be read: " + cursor.lastError();
+            error = "a row can't be read: " + cursor.status().message();
         written = written && out;
     }
     if (stopped)

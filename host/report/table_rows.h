@@ -10,7 +10,7 @@
 namespace host::report {
 
 /// Calls `visit` with each row of the cursor's table in field order; stops when it
-/// returns false. False when a row can't be read (the reason in the cursor's lastError()).
+/// returns false. False when a row can't be read (the reason in the cursor's status()).
 bool forEachRow(
     data::TCursor& cursor, const std::function<bool(const std::vector<data::Value>&)>& visit);
 

@@ -130,7 +130,7 @@ private:
             return true;
         });
         if (!read)
-            return fail(m_cursor.lastError());
+            return fail(m_cursor.status().message());
         return !stopped;
     }
 
@@ -248,7 +248,7 @@ private:
     {
         std::vector<std::vector<std::string>> sample;
         if (!sampleRows(m_cursor, sample))
-            return fail(m_cursor.lastError());
+            return fail(m_cursor.status().message());
         for (std::size_t c = 0; c < m_fields.size(); ++c) {
             // Bold letters take about a tenth more room.
             double width = static_cast<double>(utf8Length(m_fields[c].name)) * 1.1;

@@ -86,7 +86,7 @@ bool Binding::priorRow()
 
 bool Binding::resync(TCursor& other)
 {
-    if (!m_cursor.isOpen() || !other.isOpen() || other.file() != m_cursor.file())
+    if (!m_cursor.isOpen() || !other.isOpen() || other.table() != m_cursor.table())
         return false;
     bool ok = false;
     if (!m_master) {

@@ -322,7 +322,7 @@ bool Field::setValue(const Value& value)
             // An edit the table engine refused before it began (another user has the
             // record) has its box; the field shows the record as it was.
             if (own->isEdit()) {
-                if (const auto box = refusedEditBox(own->cursor().lastError()))
+                if (const auto box = refusedEditBox(own->cursor().status().message()))
                     form().runtime().msgStop(box->title, box->text);
             }
             return false;

@@ -66,7 +66,7 @@ bool postRecord(Runtime& runtime, Binding& binding)
 {
     if (!binding.isPending() || binding.post())
         return true;
-    const PostFailureBox box = postFailureBox(binding.cursor().lastError());
+    const PostFailureBox box = postFailureBox(binding.cursor().status().message());
     runtime.msgStop(box.title, box.text);
     return false;
 }

@@ -67,7 +67,7 @@ bool Transcript::table(Runtime& runtime, const std::string& path, std::string& e
 {
     host::data::TCursor cursor(runtime.session());
     if (!cursor.open(path)) {
-        error = "cannot show " + path + ": " + cursor.lastError();
+        error = "cannot show " + path + ": " + cursor.status().message();
         return false;
     }
     m_out << "table " << quote(path) << '\n';

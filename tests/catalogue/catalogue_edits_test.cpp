@@ -6,6 +6,7 @@
 #include "host/data/sql/sql.h"
 #include "links/link_edits.h"
 #include "tests/support/fault_loop.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -116,15 +117,15 @@ TEST(CatalogueEdits, UnderAnotherUsersLockShowTheLockBoxAndChangeNothing)
             ws.session(), {{"A.DB", "A"}, {"B.DB", "B"}, {"C.DB", "C"}, {"D.DB", "D"}});
         const auto before = snapshot(ws);
         std::string error;
-        auto holder = host::data::sql::Connection::open(
+        auto holder = testing_support::openSqlite(
             ws.work() / c.lockedFile, host::data::sql::OpenMode::ReadWrite, error);
-        ASSERT_TRUE(holder && holder->exec("BEGIN IMMEDIATE")) << error;
+        ASSERT_TRUE(holder && holder->exec("BEGIN IMMEDIATE").ok()) << error;
         Session session(ws.aliases());
         session.setBusyTimeoutMs(50);
         const Outcome outcome = c.edit(session);
         EXPECT_EQ(outcome.status, Status::Locked);
         EXPECT_EQ(outcome.notices, (std::vector<Notice> {lockBox(c.shownPath)}));
-        ASSERT_TRUE(holder->exec("ROLLBACK"));
+        ASSERT_TRUE(holder->exec("ROLLBACK").ok());
         EXPECT_EQ(snapshot(ws), before);
     }
 }
@@ -176,7 +177,8 @@ TEST(CatalogueEdits, OnAServerARowAnotherUserEditsShowsTheLockBox)
         host::data::TCursor editing(other);
         ASSERT_TRUE(editing.open(c.editedTable) && editing.edit());
         ASSERT_TRUE(editing.locate(c.editedRow));
-        ASSERT_TRUE(editing.setValue(c.field, editing.value(c.field))) << editing.lastError();
+        ASSERT_TRUE(editing.setValue(c.field, editing.value(c.field)))
+            << editing.status().message();
         const auto before = snapshot(ws);
         Session session(ws.aliases());
         const Outcome outcome = c.edit(session);
@@ -292,11 +294,11 @@ TEST(CatalogueEdits, TheRebuildLeavesTheLinksWhenTheCatalogueCannotBeRead)
         const auto before = snapshot(ws, linksAndJoins);
         c.spoil(ws);
         std::string error;
-        auto holder = host::data::sql::Connection::open(
+        auto holder = testing_support::openSqlite(
             ws.work() / "VLTTBLS.DB", host::data::sql::OpenMode::ReadWrite, error);
         const bool held = std::string(c.name).rfind("held", 0) == 0;
         if (held) {
-            ASSERT_TRUE(holder && holder->exec("BEGIN EXCLUSIVE")) << error;
+            ASSERT_TRUE(holder && holder->exec("BEGIN EXCLUSIVE").ok()) << error;
         }
         Session session(ws.aliases());
         session.setBusyTimeoutMs(50);
@@ -304,7 +306,7 @@ TEST(CatalogueEdits, TheRebuildLeavesTheLinksWhenTheCatalogueCannotBeRead)
         EXPECT_EQ(outcome.status, Status::Failed);
         EXPECT_EQ(outcome.notices, (std::vector<Notice> {leftAsTheyAre}));
         if (held) {
-            ASSERT_TRUE(holder->exec("ROLLBACK"));
+            ASSERT_TRUE(holder->exec("ROLLBACK").ok());
         }
         EXPECT_EQ(snapshot(ws, linksAndJoins), before);
     }

@@ -7,6 +7,7 @@
 #include "host/data/table.h"
 #include "host/qbe/query.h"
 #include "query/query_composer.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -270,10 +271,10 @@ private:
             schema.fields.push_back(*host::data::FieldDef::make(name, "A40"));
         schema.fields[0].width = 12;
         host::data::TableBuilder builder(session());
-        ASSERT_TRUE(builder.begin(":PRIV:__VLTSRC.DB", schema, true)) << builder.lastError();
+        ASSERT_TRUE(builder.begin(":PRIV:__VLTSRC.DB", schema, true).ok());
         for (const auto& row : rows)
-            ASSERT_TRUE(builder.append({row.table, row.field, row.filter})) << builder.lastError();
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+            ASSERT_TRUE(builder.append({row.table, row.field, row.filter}).ok());
+        ASSERT_TRUE(builder.finish().ok());
     }
 
     /// The rows of the answer, each value shown as the user reads it, sorted.
@@ -296,24 +297,24 @@ private:
         std::vector<std::string> out;
         std::string error;
         auto connection
-            = host::data::sql::Connection::open(main, host::data::sql::OpenMode::ReadOnly, error);
+            = testing_support::openSqlite(main, host::data::sql::OpenMode::ReadOnly, error);
         if (!connection) {
             ADD_FAILURE() << error;
             return out;
         }
         for (std::size_t i = 0; i < attached.size(); ++i) {
-            EXPECT_TRUE(
-                connection->exec("ATTACH " + host::data::sql::quoteString(attached[i].string())
-                    + " AS a" + std::to_string(i + 1)))
-                << connection->lastError();
+            EXPECT_TRUE(connection
+                            ->exec("ATTACH " + host::data::sql::quoteString(attached[i].string())
+                                + " AS a" + std::to_string(i + 1))
+                            .ok());
         }
-        auto statement = connection->prepare(sql);
+        auto statement = testing_support::prepared(*connection, sql);
         if (!statement) {
-            ADD_FAILURE() << sql << ": " << connection->lastError();
+            ADD_FAILURE() << sql;
             return out;
         }
         for (std::size_t i = 0; i < parameters.size(); ++i)
-            statement->bind(static_cast<int>(i + 1), parameters[i]);
+            (void)statement->bind(static_cast<int>(i + 1), parameters[i]);
         std::vector<Value> values(static_cast<std::size_t>(statement->columnCount()));
         while (statement->step() == host::data::sql::Statement::Step::Row) {
             for (std::size_t i = 0; i < values.size(); ++i)

@@ -4,6 +4,7 @@
 #include "host/data/sql/sql.h"
 #include "host/ui/runtime.h"
 #include "tests/host/ui/test_driver.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -56,11 +57,11 @@ TEST_F(RefusedFilter, KeepsEveryButtonFromActingOnTheStoredValue)
 
         // Another process holds the table's write lock: it can be read, not written.
         std::string error;
-        auto other = host::data::sql::Connection::open(
+        auto other = testing_support::openSqlite(
             workspace.priv() / "__VLTSRC.DB", host::data::sql::OpenMode::ReadWrite, error);
-        ASSERT_TRUE(other && other->exec("BEGIN IMMEDIATE")) << error;
+        ASSERT_TRUE(other && other->exec("BEGIN IMMEDIATE").ok()) << error;
         push(button);
-        ASSERT_TRUE(other->exec("ROLLBACK"));
+        ASSERT_TRUE(other->exec("ROLLBACK").ok());
 
         EXPECT_EQ(driver.seen.size(), 1u);
         EXPECT_EQ(driver.seen[0].rfind("stop Record Not Posted|", 0), 0u) << driver.seen[0];

@@ -18,6 +18,7 @@
 #include "host/data/sql/sql.h"
 #include "query/table_pair.h"
 #include "query/working_table_schemas.h"
+#include "tests/support/sqlite_files.h"
 
 #include <filesystem>
 #include <iostream>
@@ -51,12 +52,12 @@ public:
     {
         TCursor cursor(session);
         if (!cursor.open(path)) {
-            fault(path + ": does not open as a table: " + cursor.lastError());
+            fault(path + ": does not open as a table: " + cursor.status().message());
             return std::nullopt;
         }
         std::vector<Row> rows;
         const int64_t count = cursor.nRecords();
-        for (int64_t i = 0; i < count && cursor.lastError().empty(); ++i) {
+        for (int64_t i = 0; i < count && cursor.status().message().empty(); ++i) {
             std::vector<Value> values;
             if ((i > 0 && !cursor.nextRecord()) || !cursor.copyToArray(values))
                 break;
@@ -65,9 +66,9 @@ public:
                 row.push_back(value.display());
             rows.push_back(row);
         }
-        if (!cursor.lastError().empty() || static_cast<int64_t>(rows.size()) != count) {
+        if (!cursor.status().message().empty() || static_cast<int64_t>(rows.size()) != count) {
             fault(path + ": read " + std::to_string(rows.size()) + " of " + std::to_string(count)
-                + " rows: " + cursor.lastError());
+                + " rows: " + cursor.status().message());
             return std::nullopt;
         }
         return rows;
@@ -77,8 +78,9 @@ public:
     {
         std::string error;
         auto connection
-            = host::data::sql::Connection::open(file, host::data::sql::OpenMode::ReadOnly, error);
-        auto check = connection ? connection->prepare("PRAGMA integrity_check") : nullptr;
+            = testing_support::openSqlite(file, host::data::sql::OpenMode::ReadOnly, error);
+        auto check = connection ? testing_support::prepared(*connection, "PRAGMA integrity_check")
+                                : nullptr;
         if (!check || check->step() != host::data::sql::Statement::Step::Row
             || check->column(0).display() != "ok")
             fault(file.string() + ": fails the integrity check");

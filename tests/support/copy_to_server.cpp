@@ -33,8 +33,9 @@ int main(int argc, char** argv)
         if (table.attach(file) && table.isTable())
             tables.push_back(file);
     }
-    if (!copyTablesToServer(directory, tables, *server, error)) {
-        std::fprintf(stderr, "copy_to_server: %s\n", error.c_str());
+    if (Status copied = host::data::server::copyTablesToServer(directory, tables, *server);
+        !copied.ok()) {
+        std::fprintf(stderr, "copy_to_server: %s\n", copied.message().c_str());
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "host/data/session.h"
 #include "host/data/sql/sql.h"
 #include "host/data/sql/sql_faults.h"
+#include "tests/support/sqlite_files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -82,7 +83,7 @@ inline std::vector<std::string> readWhole(
     std::vector<std::string> rows;
     host::data::TCursor cursor(session);
     if (!cursor.open(path)) {
-        error = "can't open " + path + ": " + cursor.lastError();
+        error = "can't open " + path + ": " + cursor.status().message();
         return rows;
     }
     const int64_t count = cursor.nRecords();
@@ -98,9 +99,10 @@ inline std::vector<std::string> readWhole(
         rows.push_back(row);
     }
     std::string reason;
-    auto connection = host::data::sql::Connection::open(
-        cursor.file(), host::data::sql::OpenMode::ReadOnly, reason);
-    auto check = connection ? connection->prepare("PRAGMA integrity_check") : nullptr;
+    auto connection = testing_support::openSqlite(
+        cursor.table().path(), host::data::sql::OpenMode::ReadOnly, reason);
+    auto check
+        = connection ? testing_support::prepared(*connection, "PRAGMA integrity_check") : nullptr;
     if (!check || check->step() != host::data::sql::Statement::Step::Row
         || check->column(0).display() != "ok")
         error = path + " fails the integrity check";

@@ -77,16 +77,16 @@ public:
         m_cursor.reset();
         host::data::Table handle(m_session);
         if (!handle.attach(table.path)) {
-            error = handle.lastError();
+            error = handle.status().message();
             return false;
         }
         if (handle.resolved().exists) {
             std::error_code ignored; // a file that stays makes create fail, saying so
             std::filesystem::remove(handle.resolved().full(), ignored);
-            m_session.forget(handle.resolved().full());
+            m_session.forget(handle.resolved().table());
         }
         if (!handle.create(table.fields, table.key)) {
-            error = "cannot create " + table.path + ": " + handle.lastError();
+            error = "cannot create " + table.path + ": " + handle.status().message();
             return false;
         }
         return useTable(table.path, error);
@@ -132,7 +132,7 @@ private:
     {
         m_cursor = std::make_unique<host::data::TCursor>(m_session);
         if (!m_cursor->open(path)) {
-            error = "cannot open " + path + ": " + m_cursor->lastError();
+            error = "cannot open " + path + ": " + m_cursor->status().message();
             m_cursor.reset();
             return false;
         }
@@ -158,7 +158,7 @@ private:
             return false;
         }
         if (!cursor.edit()) {
-            error = "cannot edit: " + cursor.lastError();
+            error = "cannot edit: " + cursor.status().message();
             return false;
         }
         const bool keyed = !cursor.schema().key.empty();
@@ -175,7 +175,7 @@ private:
             written = cursor.setValue(static_cast<int>(given[i] + 1), *value);
         }
         if (!written || !cursor.postRecord()) {
-            error = "cannot write the row: " + cursor.lastError();
+            error = "cannot write the row: " + cursor.status().message();
             cursor.cancelEdit();
             return false;
         }

@@ -25,18 +25,18 @@ inline void makeTable(host::data::Session& session, const std::string& path,
     const FieldList& fields, const Rows& rows, const Names& key = {})
 {
     host::data::Table table(session);
-    ASSERT_TRUE(table.attach(path)) << table.lastError();
-    ASSERT_TRUE(table.create(fields, key)) << table.lastError();
+    ASSERT_TRUE(table.attach(path)) << table.status().message();
+    ASSERT_TRUE(table.create(fields, key)) << table.status().message();
     host::data::TCursor cursor(session);
-    ASSERT_TRUE(cursor.open(path)) << cursor.lastError();
-    ASSERT_TRUE(cursor.edit()) << cursor.lastError();
+    ASSERT_TRUE(cursor.open(path)) << cursor.status().message();
+    ASSERT_TRUE(cursor.edit()) << cursor.status().message();
     for (const auto& row : rows) {
-        ASSERT_TRUE(cursor.end()) << cursor.lastError();
-        ASSERT_TRUE(cursor.insertAfterRecord()) << cursor.lastError();
-        ASSERT_TRUE(cursor.copyFromArray(row)) << cursor.lastError();
-        ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+        ASSERT_TRUE(cursor.end()) << cursor.status().message();
+        ASSERT_TRUE(cursor.insertAfterRecord()) << cursor.status().message();
+        ASSERT_TRUE(cursor.copyFromArray(row)) << cursor.status().message();
+        ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
     }
-    ASSERT_TRUE(cursor.endEdit()) << cursor.lastError();
+    ASSERT_TRUE(cursor.endEdit()) << cursor.status().message();
 }
 
 /// One text per row, made by `text` from a cursor standing on it, in table order, read
@@ -47,7 +47,7 @@ Names eachRow(host::data::Session& session, const std::string& path, RowText tex
     Names out;
     host::data::TCursor cursor(session);
     if (!cursor.open(path)) {
-        ADD_FAILURE() << "can't open " << path << ": " << cursor.lastError();
+        ADD_FAILURE() << "can't open " << path << ": " << cursor.status().message();
         return out;
     }
     if (cursor.nRecords() == 0)

@@ -1,7 +1,6 @@
 // The searches of a cursor: exact values and ".."/"@" patterns, from the top or below the
 // current row, within the range when one is set, as one SELECT in table order.
 #include "host/data/cursor/cursor_state.h"
-#include "host/data/file/table_format.h"
 #include "host/data/values/field_value.h"
 
 namespace host::data {
@@ -47,13 +46,17 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
     if (!post())
         return false;
     const auto& fields = handle->schema().fields;
-    // A server compares a value that is not blank with "=", which its indexes answer
-    // ("IS" reads there as IS NOT DISTINCT FROM, which they don't).
-    const auto equalTo = [&](const Value& stored) {
-        return handle->onServer() && !stored.isBlank() ? std::string(" = ?") : std::string(" IS ?");
-    };
+    const sql::Dialect& dialect = handle->dialect();
     std::string where;
     std::vector<Value> binds;
+    const auto bind = [&](Value value) {
+        binds.push_back(std::move(value));
+        return handle->parameter(static_cast<int>(binds.size()));
+    };
+    // A value that is not blank is compared with "=", which every storage's indexes answer.
+    const auto equalTo = [&](const std::string& column, const Value& stored) {
+        return stored.isBlank() ? column + " IS NULL" : column + " = " + bind(stored);
+    };
     for (const auto& criterion : criteria) {
         const auto field = fieldIndex(criterion.field);
         if (!field)
@@ -61,27 +64,25 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
         const std::string column = sql::quoteIdentifier(fields[*field].name);
         where += where.empty() ? "" : " AND ";
         if (patterns && isPattern(criterion.value)) {
-            // A server compares text with case unless asked not to, and any field as text.
-            where += handle->onServer() ? "CAST(" + column + " AS text) ILIKE ? ESCAPE '\\'"
-                                        : column + " LIKE ? ESCAPE '\\'";
-            binds.push_back(Value(likePattern(criterion.value.text())));
+            where += dialect
+                         .likeWithoutCase(
+                             column, bind(Value(likePattern(criterion.value.text()))), true)
+                         .plain();
+
             continue;
         }
         auto stored = toStored(fields[*field], criterion.value);
         if (!stored)
             return false; // a value the field can't hold matches no row
-        where += column + equalTo(*stored);
-        binds.push_back(*stored);
+        where += equalTo(column, *stored);
     }
     ReadScope scope(*handle);
     if (!syncIn(scope))
         return false;
     if (range) {
         const auto& key = handle->keyFields();
-        for (size_t i = 0; i < range->size(); ++i) {
-            where += " AND " + sql::quoteIdentifier(fields[key[i]].name) + equalTo((*range)[i]);
-            binds.push_back((*range)[i]);
-        }
+        for (size_t i = 0; i < range->size(); ++i)
+            where += " AND " + equalTo(sql::quoteIdentifier(fields[key[i]].name), (*range)[i]);
     }
     if (below) {
         if (!onRow())
@@ -96,16 +97,16 @@ bool TCursor::State::search(const std::vector<Criterion>& criteria, bool pattern
     if (!select)
         return failFromHandle();
     for (size_t i = 0; i < binds.size(); ++i)
-        select->bind(static_cast<int>(i + 1), binds[i]);
+        (void)select->bind(static_cast<int>(i + 1), binds[i]);
     const auto step = select->step();
     if (step == sql::Statement::Step::Error)
-        return fail(handle->connection().lastError());
+        return fail(select->status());
     if (step == sql::Statement::Step::Done)
         return false;
     const int64_t found = select->column(0).integer();
     const auto at = handle->indexOf(found, handle->sortKeyFromColumns(*select, 1));
     if (!at)
-        return fail("the table changed during the search");
+        return fail(Status(StatusCode::Failed, "the table changed during the search"));
     return standAt(*at);
 }
 

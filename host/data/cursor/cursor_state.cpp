@@ -2,7 +2,6 @@
 // reading the current record, and posting the pending one.
 #include "host/data/cursor/cursor_state.h"
 
-#include "host/data/file/table_format.h"
 #include "host/data/values/field_value.h"
 
 #include <algorithm>
@@ -13,10 +12,12 @@ bool TCursor::State::standOnFirstRow()
 {
     ReadScope scope(*handle);
     if (!scope.ok())
-        return failFromHandle();
-    // A server's table counts its rows and reads its first window of them.
-    if (handle->onServer() && !handle->ensureOrder())
-        return failFromHandle();
+        return fail(scope.status());
+    // Where the order costs little, it is had now (and the first rows with it).
+    if (handle->ordersCheaply()) {
+        if (Status ordered = handle->ensureOrder(); !ordered.ok())
+            return fail(ordered);
+    }
     if (handle->orderValid()) {
         if (handle->size() > 0 && !land(0))
             return false;
@@ -24,15 +25,15 @@ bool TCursor::State::standOnFirstRow()
         // The first row without reading the whole order: opening stays cheap.
         auto first = handle->connection().prepare("SELECT _rowid_, " + handle->sortKeyColumns()
             + " FROM " + handle->dataTable() + " " + handle->orderClause() + " LIMIT 1");
-        if (!first)
-            return fail(handle->connection().lastError());
-        const auto step = first->step();
+        if (!first.ok())
+            return fail(first.status());
+        const auto step = (*first)->step();
         if (step == sql::Statement::Step::Error)
-            return fail(handle->connection().lastError());
+            return fail((*first)->status());
         if (step == sql::Statement::Step::Row) {
-            rowid = first->column(0).integer();
+            rowid = (*first)->column(0).integer();
             rowidGeneration = handle->generation();
-            sortKey = handle->sortKeyFromColumns(*first, 1);
+            sortKey = handle->sortKeyFromColumns(**first, 1);
         }
     }
     generation = handle->generation();
@@ -126,8 +127,10 @@ bool TCursor::State::relocate()
 
 bool TCursor::State::syncIn(const ReadScope& scope)
 {
-    if (!scope.ok() || !handle->ensureOrder())
-        return failFromHandle();
+    if (!scope.ok())
+        return fail(scope.status());
+    if (Status ordered = handle->ensureOrder(); !ordered.ok())
+        return fail(ordered);
     if (range && !computeRange())
         return failFromHandle();
     const bool wasVanished = vanished;
@@ -142,8 +145,8 @@ bool TCursor::State::sync()
 {
     if (!handle)
         return fail("the cursor is not open");
-    if (!handle->refresh())
-        return failFromHandle();
+    if (Status refreshed = handle->refresh(); !refreshed.ok())
+        return fail(refreshed);
     if (generation == handle->generation() && handle->orderValid())
         return true;
     rowCached = false;
@@ -162,8 +165,9 @@ const std::vector<Value>* TCursor::State::currentValues()
         const bool placed = handle->orderValid() && handle->heldRowidAt(index) == rowid;
         const auto read = placed ? handle->readRowAt(index, row) : handle->readRow(rowid, row);
         if (read != TableHandle::Read::Found) {
-            fail(
-                read == TableHandle::Read::Gone ? "the row no longer exists" : handle->lastError());
+            fail(read == TableHandle::Read::Gone
+                    ? Status(StatusCode::Gone, "the row no longer exists")
+                    : handle->lastStatus());
             return nullptr;
         }
         rowCached = true;
@@ -220,22 +224,18 @@ bool TCursor::State::post()
     // The row may have moved to another rowid (a key change through another cursor).
     int64_t writtenRowid = handle->movedTo(pendingRowid, rowidGeneration).value_or(pendingRowid);
     int64_t at = 0;
-    const auto result = pending == Pending::New
-        ? handle->insertRow(written, place, writtenRowid, at)
-        : handle->updateRow(writtenRowid, written, at);
-    if (result == TableHandle::Write::Ok) {
+    Status result = pending == Pending::New ? handle->insertRow(written, place, writtenRowid, at)
+                                            : handle->updateRow(writtenRowid, written, at);
+    if (result.ok()) {
         dropPending();
         settleAfterWrite(writtenRowid, at);
         return true;
     }
-    error = handle->lastError();
-    if (result == TableHandle::Write::Gone) {
+    if (result.is(StatusCode::Gone)) {
         dropPending();
-        const std::string reason = error;
         sync();
-        error = reason;
     }
-    return false;
+    return fail(std::move(result));
 }
 
 bool TCursor::State::requireEdit()
@@ -267,6 +267,30 @@ bool TCursor::State::beginInsert(bool after)
     pending = Pending::New;
     values.assign(handle->schema().fields.size(), Value());
     eot = bot = false;
+    return true;
+}
+
+} // namespace host::data
+
+namespace host::data {
+
+bool TCursor::State::lockRecord()
+{
+    if (!handle->locksRecords() || !onRow())
+        return true;
+    const int64_t edited = rowid;
+    RecordLock lock;
+    if (Status taken = lock.take(handle, edited); !taken.ok())
+        return fail(std::move(taken));
+    // A writer that had the row let the lock go after its commit: what it wrote is seen
+    // now, not what this process read before.
+    if (Status refreshed = handle->refresh(true); !refreshed.ok())
+        return fail(refreshed);
+    if (!sync())
+        return false;
+    if (rowid != edited)
+        return fail(Status(StatusCode::Gone, "the row no longer exists"));
+    recordLock = std::move(lock);
     return true;
 }
 

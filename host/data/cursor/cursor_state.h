@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/data/cursor/record_lock.h"
+#include "host/data/cursor/table_handle.h"
 #include "host/data/cursor/tcursor.h"
-#include "host/data/file/table_handle.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@ struct TCursor::State {
     enum class Pending { None, Edit, New };
 
     std::shared_ptr<TableHandle> handle;
-    std::string error;
+    Status status; // of the last call that failed
     bool editMode = false;
 
     // The current row (NoRowid: none, on an empty table or range) and its place in the order.
@@ -31,7 +31,6 @@ struct TCursor::State {
     std::optional<SortKey> sortKey;
     bool eot = false, bot = false;
     bool vanished = false; // the row was deleted elsewhere; the cursor moved on
-    bool locked = false; // open failed on another process's lock
 
     // setRange: stored values of the leading key fields, and the rows they cover.
     std::optional<std::vector<Value>> range;
@@ -46,13 +45,14 @@ struct TCursor::State {
     TableHandle::Place place;
     RecordLock recordLock; // of the row a pending edit changes, on a server
 
-    bool fail(std::string message)
+    /// A call the cursor refuses, with the reason.
+    bool fail(std::string message) { return fail(Status(StatusCode::Invalid, std::move(message))); }
+    bool fail(Status failure)
     {
-        error = std::move(message);
+        status = std::move(failure);
         return false;
     }
-
-    bool failFromHandle() { return fail(handle->lastError()); }
+    bool failFromHandle() { return fail(handle->lastStatus()); }
     bool onRow() const { return rowid != NoRowid; }
 
     std::pair<int64_t, int64_t> bounds() const
@@ -86,9 +86,9 @@ struct TCursor::State {
     std::optional<SortKey> currentSortKey();
     std::optional<size_t> fieldIndex(const FieldRef& field) const;
     void dropPending();
-    /// Before an edit of the current row begins: on a server, takes the row's record lock
-    /// and reads the row as the last writer left it; false when another user holds it or
-    /// the row is gone.
+    /// Before an edit of the current row begins, where the table has record locks: takes
+    /// the row's lock and reads the row as the last writer left it; false when another user
+    /// holds it or the row is gone.
     bool lockRecord();
     /// After a write of our own: stand on `at` (absolute) with `newRowid` there, and let
     /// sync settle the range and any change it met.

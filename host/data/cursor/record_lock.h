@@ -2,7 +2,7 @@
 // up when the edit ends or the cursor goes away.
 #pragma once
 
-#include "host/data/file/table_handle.h"
+#include "host/data/cursor/table_handle.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,16 +31,15 @@ public:
     RecordLock(const RecordLock&) = delete;
     RecordLock& operator=(const RecordLock&) = delete;
 
-    /// Takes the lock of `rowid` of the handle's table, giving up one held before; false
-    /// (with the reason in the handle) when it is refused.
-    bool take(std::shared_ptr<TableHandle> handle, int64_t rowid)
+    /// Takes the lock of `rowid` of the handle's table, giving up one held before.
+    Status take(std::shared_ptr<TableHandle> handle, int64_t rowid)
     {
         release();
-        if (!handle->lockRecord(rowid))
-            return false;
+        if (Status taken = handle->lockRecord(rowid); !taken.ok())
+            return taken;
         m_handle = std::move(handle);
         m_rowid = rowid;
-        return true;
+        return {};
     }
     void release()
     {

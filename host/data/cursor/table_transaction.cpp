@@ -11,7 +11,7 @@ TableTransaction::TableTransaction(TCursor& cursor, Access access)
     , m_writes(access == Access::Write)
 {
     if (!m_handle) {
-        m_error = "the cursor is not open";
+        m_status = Status(StatusCode::Invalid, "the cursor is not open");
         return;
     }
     m_transaction = std::make_unique<sql::Transaction>(m_handle->connection(),
@@ -19,8 +19,10 @@ TableTransaction::TableTransaction(TCursor& cursor, Access access)
                                 : sql::Transaction::Kind::Deferred);
     // Whatever another process committed before the lock was had is read from here on;
     // a read transaction takes its hold on the file here.
-    if (!m_transaction->active() || !m_handle->refresh(true))
-        fail();
+    if (!m_transaction->active())
+        fail(m_transaction->status());
+    else if (Status refreshed = m_handle->refresh(true); !refreshed.ok())
+        fail(std::move(refreshed));
 }
 
 TableTransaction::~TableTransaction()
@@ -37,21 +39,20 @@ bool TableTransaction::active() const
     return m_transaction && m_transaction->active();
 }
 
-bool TableTransaction::commit()
+Status TableTransaction::commit()
 {
     if (!active())
-        return false;
-    if (m_transaction->commit())
-        return true;
-    fail();
-    return false;
+        return m_status.ok() ? Status(StatusCode::Failed, "the transaction has ended") : m_status;
+    if (Status committed = m_transaction->commit(); !committed.ok()) {
+        fail(committed);
+        return committed;
+    }
+    return {};
 }
 
-void TableTransaction::fail()
+void TableTransaction::fail(Status failure)
 {
-    const auto& connection = m_handle->connection();
-    m_error = connection.lastError();
-    m_busy = connection.lastFailureWasBusy();
+    m_status = std::move(failure);
     if (m_transaction->active()) {
         m_transaction->rollback();
         if (m_writes)

@@ -2,6 +2,8 @@
 // all: a crash, a failed write or an early return leaves the table as it was before.
 #pragma once
 
+#include "host/data/sql/status.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,20 +37,18 @@ public:
     /// True while the lock is held and nothing is committed yet. False from the start
     /// when the cursor is not open or the lock could not be had.
     bool active() const;
-    /// True when the lock could not be had, or the commit not made, because another
-    /// process held the table past the busy bound.
-    bool busy() const { return m_busy; }
-    /// Writes everything at once. False, leaving the table as it was before, on failure.
-    [[nodiscard]] bool commit();
-    const std::string& lastError() const { return m_error; }
+    /// Why the lock could not be had (Busy: another process held the table past the busy
+    /// bound), or why the commit failed; ok while neither.
+    const Status& status() const { return m_status; }
+    /// Writes everything at once; on failure the table is as it was before.
+    Status commit();
 
 private:
-    void fail();
+    void fail(Status failure);
 
     std::shared_ptr<TableHandle> m_handle;
     std::unique_ptr<sql::Transaction> m_transaction;
-    std::string m_error;
-    bool m_busy = false;
+    Status m_status;
     bool m_writes = true;
 };
 

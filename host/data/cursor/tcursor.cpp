@@ -55,16 +55,15 @@ bool TCursor::open(std::string_view path)
 {
     close();
     auto& s = *m_state;
-    s.locked = false;
     auto resolved = m_session->resolve(path);
     if (!resolved)
         return s.fail("refused table name: " + std::string(path));
     if (!resolved->exists)
-        return s.fail("no such table: " + resolved->full().string());
-    auto handle = internal::SessionAccess::handle(*m_session, resolved->full(), s.error, &s.locked);
-    if (!handle)
-        return false;
-    return openHandle(std::move(handle));
+        return s.fail(Status(StatusCode::Gone, "no such table: " + resolved->shown()));
+    auto handle = internal::SessionAccess::handle(*m_session, resolved->table());
+    if (!handle.ok())
+        return s.fail(handle.status());
+    return openHandle(std::move(*handle));
 }
 
 bool TCursor::openHandle(std::shared_ptr<TableHandle> handle)
@@ -74,7 +73,9 @@ bool TCursor::openHandle(std::shared_ptr<TableHandle> handle)
     auto& s = *m_state;
     s.handle = std::move(handle);
     if (!s.standOnFirstRow()) {
-        s.handle.reset();
+        Status failed = std::move(s.status);
+        *m_state = State {};
+        s.status = std::move(failed);
         return false;
     }
     ++openCursors;
@@ -107,8 +108,8 @@ bool TCursor::empty()
     auto& s = *m_state;
     if (!s.handle)
         return s.fail("the cursor is not open");
-    if (s.handle->deleteAll() != TableHandle::Write::Ok)
-        return s.failFromHandle();
+    if (Status emptied = s.handle->deleteAll(); !emptied.ok())
+        return s.fail(std::move(emptied));
     s.dropPending();
     s.standNowhere(0);
     s.eot = s.bot = false;
@@ -358,8 +359,8 @@ bool TCursor::insertRecords(const std::vector<std::vector<Value>>& rows)
     auto& s = *m_state;
     if (!s.requireEdit() || !s.post())
         return false;
-    if (s.handle->insertRows(rows) != TableHandle::Write::Ok)
-        return s.failFromHandle();
+    if (Status inserted = s.handle->insertRows(rows); !inserted.ok())
+        return s.fail(std::move(inserted));
     s.generation = 0;
     s.sync();
     return true;
@@ -380,8 +381,8 @@ bool TCursor::deleteRecords(std::vector<int64_t> recordNumbers)
             return s.fail("no record " + std::to_string(n));
         indexes.push_back(low + n - 1);
     }
-    if (s.handle->deleteRows(indexes) != TableHandle::Write::Ok)
-        return s.failFromHandle();
+    if (Status deleted = s.handle->deleteRows(indexes); !deleted.ok())
+        return s.fail(std::move(deleted));
     s.standNowhere(0);
     s.eot = s.bot = false;
     s.generation = 0;
@@ -413,12 +414,10 @@ bool TCursor::deleteRecord()
     if (s.vanished)
         return s.fail("the record was deleted elsewhere");
     int64_t at = 0;
-    const auto result = s.handle->deleteRow(s.rowid, at);
-    if (result != TableHandle::Write::Ok) {
-        s.failFromHandle();
-        if (result == TableHandle::Write::Gone)
+    if (Status deleted = s.handle->deleteRow(s.rowid, at); !deleted.ok()) {
+        if (deleted.is(StatusCode::Gone))
             s.sync();
-        return false;
+        return s.fail(std::move(deleted));
     }
     const int64_t size = s.handle->size();
     if (size == 0) {
@@ -527,19 +526,15 @@ uint64_t TCursor::changeCount()
     return s.handle->generation();
 }
 
-std::filesystem::path TCursor::file() const
+const TableRef& TCursor::table() const
 {
-    return m_state->handle ? m_state->handle->file() : std::filesystem::path();
+    static const TableRef none;
+    return m_state->handle ? m_state->handle->table() : none;
 }
 
-const std::string& TCursor::lastError() const
+const Status& TCursor::status() const
 {
-    return m_state->error;
-}
-
-bool TCursor::lastFailureWasLock() const
-{
-    return m_state->locked;
+    return m_state->status;
 }
 
 } // namespace host::data

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "host/data/session.h"
+#include "host/data/sql/status.h"
+#include "host/data/table_ref.h"
 #include "host/data/values/field.h"
 #include "host/data/values/value.h"
 
@@ -174,12 +176,12 @@ public:
     /// Grows whenever the table changes (through any cursor, or another process);
     /// views compare it to know when to redraw.
     uint64_t changeCount();
-    /// The resolved file the cursor is on.
-    std::filesystem::path file() const;
-    const std::string& lastError() const;
-    /// True when the last open failed because another process holds the table locked
-    /// past the bounded wait.
-    bool lastFailureWasLock() const;
+    /// The table the cursor is on.
+    const TableRef& table() const;
+    /// Why the last call that failed failed: Busy when another process held the table
+    /// locked past the bounded wait, Locked when another user edits the record,
+    /// KeyViolation when a key would repeat, Gone when the row or table went, ...
+    const Status& status() const;
 
     /// Opens the cursor on a table already open, whatever its path names now (an answer
     /// as its writer committed it, a table in memory).

@@ -2,7 +2,7 @@
 // of those a killed process left.
 #include "host/data/file/table_files.h"
 
-#include "host/data/sql/sql.h"
+#include "host/data/file/sqlite_connection.h"
 
 #include <algorithm>
 #include <atomic>

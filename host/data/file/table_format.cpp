@@ -103,14 +103,6 @@ std::string qualified(std::string_view schemaName, std::string_view table)
     return sql::quoteIdentifier(schemaName) + "." + sql::quoteIdentifier(table);
 }
 
-bool run(sql::Connection& connection, const std::string& text, std::string& error)
-{
-    if (connection.exec(text))
-        return true;
-    error = connection.lastError();
-    return false;
-}
-
 /// CREATE TABLE of a data table named `table` with the columns of `schema`; with
 /// `rowidKey`, the one key field is the rowid.
 std::string createDataTable(
@@ -166,31 +158,23 @@ bool isReservedName(std::string_view name)
     return equalsIgnoreCase(name, PositionColumn) || equalsIgnoreCase(name, "_rowid_");
 }
 
-bool validateSchema(const TableSchema& schema, std::string& error)
+Status validateSchema(const TableSchema& schema)
 {
-    if (schema.fields.empty()) {
-        error = "a table needs at least one field";
-        return false;
-    }
+    const auto invalid
+        = [](std::string reason) { return Status(StatusCode::Invalid, std::move(reason)); };
+    if (schema.fields.empty())
+        return invalid("a table needs at least one field");
     for (size_t i = 0; i < schema.fields.size(); ++i) {
         const FieldDef& field = schema.fields[i];
-        if (field.name.empty() || hasControlCharacter(field.name)) {
-            error = "invalid field name \"" + field.name + "\"";
-            return false;
-        }
-        if (isReservedName(field.name)) {
-            error = "reserved field name \"" + field.name + "\"";
-            return false;
-        }
-        if (field.type == FieldType::Alpha && (field.width < 1 || field.width > 255)) {
-            error = "invalid width for field \"" + field.name + "\"";
-            return false;
-        }
+        if (field.name.empty() || hasControlCharacter(field.name))
+            return invalid("invalid field name \"" + field.name + "\"");
+        if (isReservedName(field.name))
+            return invalid("reserved field name \"" + field.name + "\"");
+        if (field.type == FieldType::Alpha && (field.width < 1 || field.width > 255))
+            return invalid("invalid width for field \"" + field.name + "\"");
         for (size_t j = 0; j < i; ++j) {
-            if (equalsIgnoreCase(schema.fields[j].name, field.name)) {
-                error = "field name \"" + field.name + "\" repeats";
-                return false;
-            }
+            if (equalsIgnoreCase(schema.fields[j].name, field.name))
+                return invalid("field name \"" + field.name + "\" repeats");
         }
     }
     for (size_t i = 0; i < schema.key.size(); ++i) {
@@ -200,37 +184,33 @@ bool validateSchema(const TableSchema& schema, std::string& error)
             if (schema.fields[f].name == name)
                 index = f;
         }
-        if (!index) {
-            error = "key field \"" + name + "\" is not a field";
-            return false;
-        }
+        if (!index)
+            return invalid("key field \"" + name + "\" is not a field");
         const FieldType type = schema.fields[*index].type;
         if (type == FieldType::Memo || type == FieldType::FormattedMemo
-            || type == FieldType::Binary) {
-            error = "key field \"" + name + "\" can't be a memo or binary field";
-            return false;
-        }
+            || type == FieldType::Binary)
+            return invalid("key field \"" + name + "\" can't be a memo or binary field");
         for (size_t j = 0; j < i; ++j) {
-            if (schema.key[j] == name) {
-                error = "key field \"" + name + "\" repeats";
-                return false;
-            }
+            if (schema.key[j] == name)
+                return invalid("key field \"" + name + "\" repeats");
         }
     }
-    return true;
+    return {};
 }
 
-bool writeSchema(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, std::string& error)
+Status writeSchema(
+    sql::Connection& connection, std::string_view schemaName, const TableSchema& schema)
 {
-    if (!validateSchema(schema, error))
-        return false;
-    if (!run(connection, "SAVEPOINT velta_schema", error))
-        return false;
-    auto fail = [&]() {
+    if (Status valid = validateSchema(schema); !valid.ok())
+        return valid;
+    // One savepoint around it all, which takes no lock of the other attached databases:
+    // a failure leaves nothing behind.
+    if (Status begun = connection.exec("SAVEPOINT velta_schema"); !begun.ok())
+        return begun;
+    const auto failed = [&](Status failure) {
         (void)connection.exec("ROLLBACK TO velta_schema");
         (void)connection.exec("RELEASE velta_schema");
-        return false;
+        return failure;
     };
 
     std::string text = "CREATE TABLE " + qualified(schemaName, FieldsTable)
@@ -255,30 +235,33 @@ bool writeSchema(sql::Connection& connection, std::string_view schemaName,
     text += "INSERT INTO " + qualified(schemaName, MetaTable) + " VALUES('key', "
         + sql::quoteString(joinKey(schema.key)) + ");";
     text += setLayout(schemaName, layout);
-    if (!run(connection, text, error))
-        return fail();
-    return run(connection, "RELEASE velta_schema", error) || fail();
+    if (Status written = connection.exec(text); !written.ok())
+        return failed(std::move(written));
+    if (Status released = connection.exec("RELEASE velta_schema"); !released.ok())
+        return failed(std::move(released));
+    return {};
 }
 
-std::optional<TableSchema> readSchema(
-    sql::Connection& connection, std::string_view schemaName, std::string& error, Layout* layout)
+StatusOr<TableSchema> readSchema(
+    sql::Connection& connection, std::string_view schemaName, Layout* layout)
 {
-    auto notOurs = [&](std::string reason) -> std::optional<TableSchema> {
-        error = std::move(reason);
-        return std::nullopt;
-    };
-    auto fields = connection.prepare(
+    const auto notOurs
+        = [](std::string reason) { return Status(StatusCode::Invalid, std::move(reason)); };
+    // A read that failed keeps its code: a locked file is locked, not foreign.
+    const auto failed = [](const Status& status) { return status.within("not a table"); };
+    auto prepared = connection.prepare(
         "SELECT name, type FROM " + qualified(schemaName, FieldsTable) + " ORDER BY no");
-    if (!fields && connection.lastError().find("no such table") != std::string::npos)
+    if (!prepared.ok() && prepared.status().message().find("no such table") != std::string::npos)
         return notOurs("not a table: an SQLite database of another program (velta import "
                        "makes tables of its tables)");
-    if (!fields)
-        return notOurs("not a table: " + connection.lastError());
+    if (!prepared.ok())
+        return failed(prepared.status());
+    auto& fields = *prepared;
     TableSchema schema;
     while (true) {
         const auto step = fields->step();
         if (step == sql::Statement::Step::Error)
-            return notOurs("not a table: " + connection.lastError());
+            return failed(fields->status());
         if (step == sql::Statement::Step::Done)
             break;
         auto def = FieldDef::make(fields->column(0).display(), fields->column(1).display());
@@ -287,15 +270,17 @@ std::optional<TableSchema> readSchema(
         schema.fields.push_back(std::move(*def));
     }
 
-    auto meta = connection.prepare("SELECT key, value FROM " + qualified(schemaName, MetaTable));
-    if (!meta)
-        return notOurs("not a table: " + connection.lastError());
+    auto preparedMeta
+        = connection.prepare("SELECT key, value FROM " + qualified(schemaName, MetaTable));
+    if (!preparedMeta.ok())
+        return failed(preparedMeta.status());
+    auto& meta = *preparedMeta;
     int64_t format = 0;
     std::optional<std::string> layoutText;
     while (true) {
         const auto step = meta->step();
         if (step == sql::Statement::Step::Error)
-            return notOurs("not a table: " + connection.lastError());
+            return failed(meta->status());
         if (step == sql::Statement::Step::Done)
             break;
         const std::string key = meta->column(0).display();
@@ -315,9 +300,8 @@ std::optional<TableSchema> readSchema(
     if (format == 0)
         return notOurs("not a table: no format");
 
-    std::string invalid;
-    if (!validateSchema(schema, invalid))
-        return notOurs("not a table: " + invalid);
+    if (Status valid = validateSchema(schema); !valid.ok())
+        return valid.within("not a table");
     Layout stored = firstFormatLayout(schema);
     if (format >= 2) {
         const auto named = layoutText ? layoutNamed(*layoutText) : std::nullopt;
@@ -327,27 +311,28 @@ std::optional<TableSchema> readSchema(
     }
 
     // The data table must have one column per field and the position column.
-    auto data
+    auto preparedData
         = connection.prepare("SELECT * FROM " + qualified(schemaName, DataTable) + " LIMIT 0");
-    if (!data)
-        return notOurs("not a table: " + connection.lastError());
+    if (!preparedData.ok())
+        return failed(preparedData.status());
+    auto& data = *preparedData;
     if (data->columnCount() != static_cast<int>(schema.fields.size()) + 1)
         return notOurs("not a table: the data table does not match its fields");
     for (size_t i = 0; i < schema.fields.size(); ++i) {
         if (!equalsIgnoreCase(data->columnName(static_cast<int>(i)), schema.fields[i].name))
             return notOurs("not a table: the data table does not match its fields");
     }
-    auto counters = connection.prepare(
-        "SELECT field, next FROM " + qualified(schemaName, CountersTable) + " LIMIT 0");
-    if (!counters)
-        return notOurs("not a table: " + connection.lastError());
+    if (auto counters = connection.prepare(
+            "SELECT field, next FROM " + qualified(schemaName, CountersTable) + " LIMIT 0");
+        !counters.ok())
+        return failed(counters.status());
     if (layout)
         *layout = stored;
     return schema;
 }
 
-std::optional<Layout> convertLayout(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, Layout layout, std::string& error)
+StatusOr<Layout> convertLayout(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, Layout layout)
 {
     const std::string data = qualified(schemaName, DataTable);
     const std::string position = sql::quoteIdentifier(PositionColumn);
@@ -356,8 +341,8 @@ std::optional<Layout> convertLayout(sql::Connection& connection, std::string_vie
             + std::to_string(PositionStep) + ";"
             + createOrderIndex(schemaName, {std::string(PositionColumn)})
             + setLayout(schemaName, Layout::PositionIndex);
-        if (!run(connection, text, error))
-            return std::nullopt;
+        if (Status converted = connection.exec(text); !converted.ok())
+            return converted;
         return Layout::PositionIndex;
     }
     if (layout != Layout::RowidKey)
@@ -373,13 +358,13 @@ std::optional<Layout> convertLayout(sql::Connection& connection, std::string_vie
         + " FROM " + data + ";" + "DROP TABLE " + data + ";" + "ALTER TABLE "
         + qualified(schemaName, Rebuilt) + " RENAME TO " + sql::quoteIdentifier(DataTable) + ";"
         + createOrderIndex(schemaName, schema.key) + setLayout(schemaName, Layout::KeyIndex);
-    if (!run(connection, text, error))
-        return std::nullopt;
+    if (Status converted = connection.exec(text); !converted.ok())
+        return converted;
     return Layout::KeyIndex;
 }
 
-bool writeStatistics(sql::Connection& connection, std::string_view schemaName, Layout layout,
-    const TableSchema& schema, int64_t rows, std::string& error)
+Status writeStatistics(sql::Connection& connection, std::string_view schemaName, Layout layout,
+    const TableSchema& schema, int64_t rows)
 {
     // Analysing the small meta table makes sqlite_stat1 in a file that has none.
     const std::string stat = qualified(schemaName, "sqlite_stat1");
@@ -396,7 +381,7 @@ bool writeStatistics(sql::Connection& connection, std::string_view schemaName, L
             + (indexed ? sql::quoteString(OrderIndex) : std::string("NULL")) + ", "
             + sql::quoteString(std::to_string(rows) + (indexed ? " 1" : "")) + ");";
     }
-    return run(connection, text, error);
+    return connection.exec(text);
 }
 
 } // namespace host::data::format

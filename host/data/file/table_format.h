@@ -14,6 +14,7 @@
 // D, T, @ as ISO TEXT; B as BLOB; blank as NULL (an empty text is blank).
 #pragma once
 
+#include "host/data/cursor/table_handle.h"
 #include "host/data/sql/sql.h"
 #include "host/data/values/field.h"
 
@@ -24,12 +25,11 @@
 namespace host::data::format {
 
 inline constexpr std::string_view DataTable = "data";
-inline constexpr std::string_view PositionColumn = "_velta_pos";
+inline constexpr std::string_view PositionColumn = data::PositionColumn;
 inline constexpr std::string_view FieldsTable = "_velta_fields";
 inline constexpr std::string_view MetaTable = "_velta_meta";
 inline constexpr std::string_view CountersTable = "_velta_counters";
-/// Gap between the positions of rows appended to an unkeyed table.
-inline constexpr int64_t PositionStep = 1024;
+inline constexpr int64_t PositionStep = data::PositionStep;
 
 /// Current version of this layout, kept as "format" in the meta table.
 inline constexpr int64_t FormatVersion = 2;
@@ -57,29 +57,29 @@ bool ordersByRowid(Layout layout);
 /// The names the layout keeps for itself (the position column, "_rowid_"), in any case.
 bool isReservedName(std::string_view name);
 
-/// False, with the reason, when `schema` can't make a table: no fields, a bad type or
+/// Invalid, with the reason, when `schema` can't make a table: no fields, a bad type or
 /// width, a name that is empty, holds a control character, repeats (without regard to
 /// case) or is reserved, or a key field that is unknown, repeats or is a memo or binary.
-bool validateSchema(const TableSchema& schema, std::string& error);
+Status validateSchema(const TableSchema& schema);
 
 /// Creates the tables of `schema` in the attached database `schemaName` ("main"),
 /// all or nothing, in the layout newLayout gives it.
-bool writeSchema(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, std::string& error);
-/// Reads the schema, and the layout when `layout` is given; nullopt when the database
-/// is not one of our tables.
-std::optional<TableSchema> readSchema(sql::Connection& connection, std::string_view schemaName,
-    std::string& error, Layout* layout = nullptr);
+Status writeSchema(
+    sql::Connection& connection, std::string_view schemaName, const TableSchema& schema);
+/// Reads the schema, and the layout when `layout` is given; Invalid when the database
+/// is not one of our tables, the read's own failure when it could not be read.
+StatusOr<TableSchema> readSchema(
+    sql::Connection& connection, std::string_view schemaName, Layout* layout = nullptr);
 
 /// Inside the caller's transaction, turns a RowidOrder table into a PositionIndex one
 /// (each row keeps its position) or a RowidKey table into a KeyIndex one (each row keeps
-/// its rowid); returns the new layout, nullopt with `error` on failure. A format 1 file
-/// never needs this, since it has neither of the rowid layouts.
-std::optional<Layout> convertLayout(sql::Connection& connection, std::string_view schemaName,
-    const TableSchema& schema, Layout layout, std::string& error);
+/// its rowid); returns the new layout. A format 1 file never needs this, since it has
+/// neither of the rowid layouts.
+StatusOr<Layout> convertLayout(sql::Connection& connection, std::string_view schemaName,
+    const TableSchema& schema, Layout layout);
 
 /// Writes the query planner's statistics of the data table, which holds `rows` rows.
-bool writeStatistics(sql::Connection& connection, std::string_view schemaName, Layout layout,
-    const TableSchema& schema, int64_t rows, std::string& error);
+Status writeStatistics(sql::Connection& connection, std::string_view schemaName, Layout layout,
+    const TableSchema& schema, int64_t rows);
 
 } // namespace host::data::format

@@ -397,8 +397,8 @@ bool FileImport::Impl::build(std::string_view tablePath,
             schema.key.push_back(header[i].name);
     }
     TableBuilder builder(session);
-    if (!builder.begin(tablePath, schema, options.replace)) {
-        error = source->where(-2) + builder.lastError();
+    if (Status begun = builder.begin(tablePath, schema, options.replace); !begun.ok()) {
+        error = source->where(-2) + begun.message();
         return false;
     }
     std::vector<Value> values(columns.size());
@@ -457,8 +457,8 @@ bool FileImport::Impl::build(std::string_view tablePath,
                 break;
             }
         }
-        if (!builder.appendStored(values)) {
-            error = source->where(builder.failedField()) + builder.lastError();
+        if (Status appended = builder.appendStored(values); !appended.ok()) {
+            error = source->where(builder.failedField()) + appended.message();
             return false;
         }
     }
@@ -469,25 +469,26 @@ bool FileImport::Impl::build(std::string_view tablePath,
             continue;
         column.planned = column.guess.type(column.planned.field.name);
         if (isText(column.planned.field.type)) {
-            if (!builder.redefine(i, column.planned.field)) {
-                error = source->where(-1) + builder.lastError();
+            if (Status retyped = builder.redefine(i, column.planned.field); !retyped.ok()) {
+                error = source->where(-1) + retyped.message();
                 return false;
             }
             continue;
         }
         const ValueConverter convert(column.planned.field, column.planned.dateOrder, reading);
-        const bool converted = builder.redefine(
+        const Status converted = builder.redefine(
             i, column.planned.field, [&convert](const Value& raw) { return convert(raw.text()); });
-        if (!converted) {
-            error = source->where(-1) + builder.lastError();
+        if (!converted.ok()) {
+            error = source->where(-1) + converted.message();
             return false;
         }
     }
     result.rows = builder.rowCount();
-    if (!builder.finish()) {
-        error = source->where(-1) + builder.lastError();
+    if (Status finished = builder.finish(); !finished.ok()) {
+        error = source->where(-1) + finished.message();
         return false;
     }
+
     describe(result);
     result.file = session.resolve(tablePath)->full();
     return true;

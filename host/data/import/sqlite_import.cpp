@@ -5,11 +5,11 @@
 
 #include "host/base/field_names.h"
 #include "host/base/text.h"
+#include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_format.h"
 #include "host/data/import/column_guess.h"
 #include "host/data/import/csv_reader.h"
 #include "host/data/import/table_builder.h"
-#include "host/data/sql/sql.h"
 
 #include <algorithm>
 #include <functional>
@@ -75,12 +75,13 @@ int declaredLength(const std::string& declared)
 }
 
 /// Steps `statement` to its end, calling `row` on each row; false on an error.
-bool eachRow(sql::Statement& statement, const std::function<void()>& row)
+/// Calls `row` on every row of `statement`; its failure, if any.
+Status eachRow(sql::Statement& statement, const std::function<void()>& row)
 {
     while (true) {
         const auto step = statement.step();
         if (step != sql::Statement::Step::Row)
-            return step == sql::Statement::Step::Done;
+            return step == sql::Statement::Step::Done ? okStatus() : statement.status();
         row();
     }
 }
@@ -209,7 +210,7 @@ struct DatabaseImport::Impl {
     ImportOptions options;
     ImportReading reading;
     std::filesystem::path file;
-    std::unique_ptr<sql::Connection> db;
+    std::unique_ptr<sql::SqliteConnection> db;
     std::vector<SourceTable> tables;
     std::vector<ForeignKey> keys;
 };
@@ -225,31 +226,40 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
 {
     auto& impl = *m_impl;
     impl.file = file;
-    impl.db = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
-    if (!impl.db) {
-        error = file.string() + ": " + error;
+    auto opened = sql::SqliteConnection::open(file, sql::OpenMode::ReadOnly);
+    if (!opened.ok()) {
+        error = file.string() + ": " + opened.status().message();
         return false;
     }
-    std::string notOurs;
-    if (format::readSchema(*impl.db, "main", notOurs)) {
+    impl.db = std::move(*opened);
+    if (format::readSchema(*impl.db, "main").ok()) {
         error = file.string()
             + ": the file is a table already; copy it into the working directory to use it";
         return false;
     }
-    auto fail = [&]() {
-        error = file.string() + ": " + impl.db->lastError();
+    auto fail = [&](const Status& status) {
+        error = file.string() + ": " + status.message();
         return false;
     };
-    auto list = impl.db->prepare(
-        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-        "ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY rowid");
-    if (!list || !eachRow(*list, [&]() { impl.tables.push_back({list->column(0).display(), {}}); }))
-        return fail();
-    list.reset();
+    {
+        auto list = impl.db->prepare(
+            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY rowid");
+        if (!list.ok())
+            return fail(list.status());
+        auto& names = **list;
+        if (Status listed = eachRow(names,
+                [&]() {
+                    impl.tables.push_back({names.column(0).display(), {}});
+                });
+            !listed.ok())
+            return fail(listed);
+    }
     for (auto& table : impl.tables) {
-        auto columns = impl.db->prepare("PRAGMA table_info(" + sql::quoteString(table.name) + ")");
-        if (!columns)
-            return fail();
+        auto prepared = impl.db->prepare("PRAGMA table_info(" + sql::quoteString(table.name) + ")");
+        if (!prepared.ok())
+            return fail(prepared.status());
+        auto& columns = *prepared;
         while (columns->step() == sql::Statement::Step::Row) {
             table.columns.push_back(
                 {columns->column(1).display(), toUpper(columns->column(2).display()),
@@ -257,10 +267,11 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
         }
     }
     for (const auto& table : impl.tables) {
-        auto keys
+        auto prepared
             = impl.db->prepare("PRAGMA foreign_key_list(" + sql::quoteString(table.name) + ")");
-        if (!keys)
-            return fail();
+        if (!prepared.ok())
+            return fail(prepared.status());
+        auto& keys = *prepared;
         // SQLite numbers a table's keys from the last declared.
         const size_t first = impl.keys.size();
         int64_t id = -1;
@@ -357,8 +368,8 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     for (const auto& column : table.columns)
         select += (select.empty() ? "" : ", ") + sql::quoteIdentifier(column.name);
     select = "SELECT " + select + " FROM " + sql::quoteIdentifier(table.name);
-    auto fail = [&]() {
-        error = impl.where(table) + impl.db->lastError();
+    auto fail = [&](const Status& status) {
+        error = impl.where(table) + status.message();
         return false;
     };
 
@@ -366,13 +377,16 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     std::vector<ColumnScan> scans;
     for (size_t i = 0; i < table.columns.size(); ++i)
         scans.emplace_back(impl.reading);
-    auto rows = impl.db->prepare(select);
+    auto prepared = impl.db->prepare(select);
+    if (!prepared.ok())
+        return fail(prepared.status());
+    auto& rows = *prepared;
     const auto scan = [&]() {
         for (size_t i = 0; i < scans.size(); ++i)
             scans[i].see(rows->column(static_cast<int>(i)));
     };
-    if (!rows || !eachRow(*rows, scan))
-        return fail();
+    if (Status scanned = eachRow(*rows, scan); !scanned.ok())
+        return fail(scanned);
     rows->reset();
     TableSchema schema;
     std::vector<std::pair<int, std::string>> key;
@@ -386,10 +400,10 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     std::sort(key.begin(), key.end());
     for (const auto& [position, name] : key)
         schema.key.push_back(name);
-    std::string keyFault;
-    if (!schema.key.empty() && !format::validateSchema(schema, keyFault)) {
+    if (Status keyFault = schema.key.empty() ? okStatus() : format::validateSchema(schema);
+        !keyFault.ok()) {
         schema.key.clear(); // a memo or binary key: the table keeps the database's order
-        result.fields.front().note = "no key: " + keyFault;
+        result.fields.front().note = "no key: " + keyFault.message();
     }
     result.schema = schema;
     if (impl.options.dryRun) {
@@ -400,10 +414,8 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
 
     // The rows.
     TableBuilder builder(impl.session);
-    if (!builder.begin(tablePath, schema, impl.options.replace)) {
-        error = impl.where(table) + builder.lastError();
-        return false;
-    }
+    if (Status begun = builder.begin(tablePath, schema, impl.options.replace); !begun.ok())
+        return fail(begun);
     std::vector<ValueConverter> converters;
     for (const auto& field : schema.fields)
         converters.emplace_back(field, DateOrder::MonthDayYear, impl.reading);
@@ -412,7 +424,7 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     while (true) {
         const auto step = rows->step();
         if (step == sql::Statement::Step::Error)
-            return fail();
+            return fail(rows->status());
         if (step == sql::Statement::Step::Done)
             break;
         ++row;
@@ -433,20 +445,19 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
             }
             values[i] = std::move(value);
         }
-        if (!builder.append(values)) {
+        if (Status appended = builder.append(values); !appended.ok()) {
             error = impl.where(table) + "row " + std::to_string(row)
                 + (builder.failedField() >= 0 ? ", field "
                             + schema.fields[static_cast<size_t>(builder.failedField())].name
                                               : std::string())
-                + ": " + builder.lastError();
+                + ": " + appended.message();
             return false;
         }
     }
     result.rows = builder.rowCount();
-    if (!builder.finish()) {
-        error = impl.where(table) + builder.lastError();
-        return false;
-    }
+    if (Status finished = builder.finish(); !finished.ok())
+        return fail(finished);
+
     result.file = impl.session.resolve(tablePath)->full();
     return true;
 }

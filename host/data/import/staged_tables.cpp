@@ -56,8 +56,7 @@ bool markMoving(const std::filesystem::path& folder)
 
 /// Moves every file of `folder` but the mark into `directory`, then removes the folder
 /// and the mark with it.
-bool moveIn(
-    const std::filesystem::path& folder, const std::filesystem::path& directory, std::string& error)
+Status moveIn(const std::filesystem::path& folder, const std::filesystem::path& directory)
 {
     std::vector<std::filesystem::path> tables;
     std::error_code ec;
@@ -70,13 +69,17 @@ bool moveIn(
         if (!ec && !files::renameOver(file, directory / file.filename()))
             ec = std::error_code(errno, std::generic_category());
     }
-    if (ec) {
-        error = "can't move the tables into " + directory.string() + ": " + ec.message();
-        return false;
-    }
+    if (ec)
+        return Status(StatusCode::Io,
+            "can't move the tables into " + directory.string() + ": " + ec.message());
     files::syncDirectory(directory);
     std::filesystem::remove_all(folder, ec);
-    return true;
+    return {};
+}
+
+Status unwritable(const std::filesystem::path& directory)
+{
+    return Status(StatusCode::Permission, "can't write in " + directory.string());
 }
 
 } // namespace
@@ -88,7 +91,7 @@ StagedTables::~StagedTables()
         std::filesystem::remove_all(m_folder, ec);
 }
 
-bool StagedTables::recoverAbandoned(std::string_view purpose)
+Status StagedTables::recoverAbandoned(std::string_view purpose)
 {
     std::vector<std::filesystem::path> abandoned;
     std::error_code ec;
@@ -100,43 +103,38 @@ bool StagedTables::recoverAbandoned(std::string_view purpose)
     }
     for (const auto& folder : abandoned) {
         if (std::filesystem::exists(folder / MovingMark, ec)) {
-            if (!moveIn(folder, m_directory, m_error))
-                return false;
+            if (Status moved = moveIn(folder, m_directory); !moved.ok())
+                return moved;
             m_recovered += "moved in the tables of a run that was stopped while moving them ("
                 + folder.filename().string() + ")\n";
         }
         std::filesystem::remove_all(folder, ec);
     }
-    return true;
+    return {};
 }
 
-bool StagedTables::begin(const std::filesystem::path& directory, std::string_view purpose)
+Status StagedTables::begin(const std::filesystem::path& directory, std::string_view purpose)
 {
     m_directory = directory;
     m_recovered.clear();
-    m_error.clear();
-    if (!recoverAbandoned(purpose))
-        return false;
+    if (Status recovered = recoverAbandoned(purpose); !recovered.ok())
+        return recovered;
     std::string pattern
         = (directory / (folderPrefix(purpose) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        m_error = "can't write in " + directory.string();
-        return false;
-    }
+    if (!::mkdtemp(pattern.data()))
+        return unwritable(directory);
     m_folder = pattern;
-    return true;
+    return {};
 }
 
-bool StagedTables::commit()
+Status StagedTables::commit()
 {
-    if (!markMoving(m_folder)) {
-        m_error = "can't write in " + m_folder.string();
-        return false;
-    }
-    if (!moveIn(m_folder, m_directory, m_error))
-        return false;
+    if (!markMoving(m_folder))
+        return unwritable(m_folder);
+    if (Status moved = moveIn(m_folder, m_directory); !moved.ok())
+        return moved;
     m_folder.clear();
-    return true;
+    return {};
 }
 
 } // namespace host::data

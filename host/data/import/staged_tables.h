@@ -3,6 +3,8 @@
 // moving them in is completed by the next run, so that the set never stays half replaced.
 #pragma once
 
+#include "host/data/sql/status.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,25 +19,24 @@ public:
     StagedTables& operator=(const StagedTables&) = delete;
 
     /// Makes a fresh folder ".velta-PURPOSE-PID-XXXXXX" in `directory`, after finishing
-    /// what killed runs of the same purpose left there (see recovered()). False, with
-    /// lastError(), when the directory can't be written.
-    [[nodiscard]] bool begin(const std::filesystem::path& directory, std::string_view purpose);
+    /// what killed runs of the same purpose left there (see recovered()). Refused when the
+    /// directory can't be written.
+    Status begin(const std::filesystem::path& directory, std::string_view purpose);
     /// Where the tables are built.
     const std::filesystem::path& folder() const { return m_folder; }
     /// Moves every file of the folder into the directory, replacing files of the same
     /// names, and removes the folder. The files must be complete: what is in the folder
     /// from now on is moved in, by this run or by the next one.
-    [[nodiscard]] bool commit();
+    Status commit();
 
     /// One line for each killed run whose tables begin() moved in.
     const std::string& recovered() const { return m_recovered; }
-    const std::string& lastError() const { return m_error; }
 
 private:
-    bool recoverAbandoned(std::string_view purpose);
+    Status recoverAbandoned(std::string_view purpose);
 
     std::filesystem::path m_directory, m_folder;
-    std::string m_recovered, m_error;
+    std::string m_recovered;
 };
 
 } // namespace host::data

@@ -1,10 +1,11 @@
-// TableBuilder: one transaction of appends into a temporary file, renamed into place.
+// TableBuilder: one transaction of appends into a temporary file, renamed into place (or
+// handed to a storage that takes tables built elsewhere).
 #include "host/data/import/table_builder.h"
 
+#include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
-#include "host/data/server/server_copy.h"
-#include "host/data/sql/sql.h"
+#include "host/data/storage.h"
 #include "host/data/values/field_value.h"
 
 #include <algorithm>
@@ -18,13 +19,19 @@ namespace {
 constexpr size_t BatchRows = 64;
 constexpr size_t MaxParameters = 32766; // SQLite's limit on the parameters of a statement
 
+Status noTable()
+{
+    return Status(StatusCode::Invalid, "no table is being built");
+}
+
 } // namespace
 
 struct TableBuilder::Impl {
     TableSchema schema;
-    std::filesystem::path target, temporary;
+    TableRef table; // where the table goes
+    std::filesystem::path target, temporary; // the file built, and its name while built
     bool replace = false;
-    std::unique_ptr<sql::Connection> connection;
+    std::unique_ptr<sql::SqliteConnection> connection;
     std::optional<sql::Transaction> transaction;
     std::unique_ptr<sql::Statement> insert, keyLookup;
     std::vector<int64_t> nextNumber; // per field; used for autoincrement fields
@@ -38,14 +45,14 @@ struct TableBuilder::Impl {
     size_t batched = 0;
     bool conversionFailed = false; // a value redefine() could not convert
 
-    bool flush(std::string& error);
-    bool insertOne(const std::vector<const Value*>& row, std::string& error);
+    Status flush();
+    Status insertOne(const std::vector<const Value*>& row);
     /// Gives a table keyed on its rowid an index on its key instead.
-    bool leaveRowidKey(std::string& error);
+    Status leaveRowidKey();
     int64_t rows = 0;
     int failedField = -1;
-    // For a table of a server: the directory it is built in first, then copied from.
-    std::filesystem::path serverBuild, serverTable;
+    // For a storage that takes tables built elsewhere: the directory it is built in.
+    std::filesystem::path buildDirectory;
 
     ~Impl()
     {
@@ -57,57 +64,55 @@ struct TableBuilder::Impl {
         if (!temporary.empty())
             files::removeWithJournal(temporary);
         std::error_code ec;
-        if (!serverBuild.empty())
-            std::filesystem::remove_all(serverBuild, ec);
+        if (!buildDirectory.empty())
+            std::filesystem::remove_all(buildDirectory, ec);
     }
 };
 
-bool TableBuilder::Impl::insertOne(const std::vector<const Value*>& row, std::string& error)
+Status TableBuilder::Impl::insertOne(const std::vector<const Value*>& row)
 {
     for (size_t i = 0; i < row.size(); ++i)
-        insert->bindUncopied(static_cast<int>(i + 1), *row[i]);
+        (void)insert->bindUncopied(static_cast<int>(i + 1), *row[i]);
     const auto step = insert->step();
+    Status inserted = step == sql::Statement::Step::Done ? okStatus() : insert->status();
     insert->reset();
-    if (step == sql::Statement::Step::Done)
-        return true;
-    error = connection->lastError();
-    return false;
+    return inserted;
 }
 
-bool TableBuilder::Impl::flush(std::string& error)
+Status TableBuilder::Impl::flush()
 {
     const size_t columns = schema.fields.size();
     if (batched == batch.size() && batchInsert) {
         for (size_t row = 0; row < batched; ++row) {
             for (size_t i = 0; i < columns; ++i)
-                batchInsert->bindUncopied(static_cast<int>(row * columns + i + 1), batch[row][i]);
+                (void)batchInsert->bindUncopied(
+                    static_cast<int>(row * columns + i + 1), batch[row][i]);
         }
         const auto step = batchInsert->step();
+        Status inserted = step == sql::Statement::Step::Done ? okStatus() : batchInsert->status();
         batchInsert->reset();
-        if (step != sql::Statement::Step::Done) {
-            error = connection->lastError();
-            return false;
-        }
+        if (!inserted.ok())
+            return inserted;
     } else {
         std::vector<const Value*> values(columns);
         for (size_t row = 0; row < batched; ++row) {
             for (size_t i = 0; i < columns; ++i)
                 values[i] = &batch[row][i];
-            if (!insertOne(values, error))
-                return false;
+            if (Status inserted = insertOne(values); !inserted.ok())
+                return inserted;
         }
     }
     batched = 0;
-    return true;
+    return {};
 }
 
-bool TableBuilder::Impl::leaveRowidKey(std::string& error)
+Status TableBuilder::Impl::leaveRowidKey()
 {
-    const auto indexed = format::convertLayout(*connection, "main", schema, layout, error);
-    if (!indexed)
-        return false;
+    const auto indexed = format::convertLayout(*connection, "main", schema, layout);
+    if (!indexed.ok())
+        return indexed.status();
     layout = *indexed;
-    return true;
+    return {};
 }
 
 TableBuilder::TableBuilder(Session& session)
@@ -132,62 +137,53 @@ int TableBuilder::failedField() const
     return m_impl ? m_impl->failedField : -1;
 }
 
-bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool replace)
+Status TableBuilder::begin(std::string_view path, const TableSchema& schema, bool replace)
 {
     abandon();
-    m_error.clear();
     auto resolved = m_session.resolve(path);
-    if (!resolved) {
-        m_error = "refused table name: " + std::string(path);
-        return false;
-    }
-    if (resolved->exists && !replace) {
-        m_error = "a file is already there: " + resolved->full().string();
-        return false;
-    }
-    if (!format::validateSchema(schema, m_error))
-        return false;
+    if (!resolved)
+        return Status(StatusCode::Invalid, "refused table name: " + std::string(path));
+    if (resolved->exists && !replace)
+        return Status(StatusCode::KeyViolation, "a file is already there: " + resolved->shown());
+    if (Status valid = format::validateSchema(schema); !valid.ok())
+        return valid;
 
     auto impl = std::make_unique<Impl>();
-    if (resolved->onServer) {
+    impl->table = resolved->table();
+    std::filesystem::path directory = resolved->directory;
+    if (!m_session.storage(impl->table).buildsInPlace()) {
         std::string pattern
             = (std::filesystem::temp_directory_path() / "velta-build-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            m_error = "can't make a temporary directory";
-            return false;
-        }
-        impl->serverBuild = pattern;
-        impl->serverTable = resolved->full();
-        resolved->directory = impl->serverBuild;
+        if (!mkdtemp(pattern.data()))
+            return Status(StatusCode::Io, "can't make a temporary directory");
+        impl->buildDirectory = directory = pattern;
     }
-    m_error = files::creationRefusal(resolved->full());
-    if (!m_error.empty())
-        return false;
-    files::removeAbandonedTemporaries(resolved->directory);
+    impl->target = directory / resolved->fileName;
+    if (std::string refusal = files::creationRefusal(impl->target); !refusal.empty())
+        return Status(StatusCode::Invalid, std::move(refusal));
+    files::removeAbandonedTemporaries(directory);
 
     impl->schema = schema;
-    impl->target = resolved->full();
     impl->replace = replace;
     impl->temporary = files::temporaryBeside(impl->target);
-    impl->connection = sql::Connection::open(impl->temporary, sql::OpenMode::Create, m_error);
-    if (!impl->connection)
-        return false;
+    auto connection = sql::SqliteConnection::open(impl->temporary, sql::OpenMode::Create);
+    if (!connection.ok())
+        return connection.status();
+    impl->connection = std::move(*connection);
     auto& db = *impl->connection;
     // The file is private until renamed and is thrown away on any failure: it needs no
     // journal while it is built. A new unkeyed table stands in rowid order, which needs
     // neither positions nor an index; a keyed one has its key's index or rowid from the
     // start, which refuses a key that repeats.
-    if (!db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536")
-        || !format::writeSchema(db, "main", schema, m_error)) {
-        if (m_error.empty())
-            m_error = db.lastError();
-        return false;
-    }
+    if (Status set
+        = db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536");
+        !set.ok())
+        return set;
+    if (Status written = format::writeSchema(db, "main", schema); !written.ok())
+        return written;
     impl->transaction.emplace(db);
-    if (!impl->transaction->active()) {
-        m_error = db.lastError();
-        return false;
-    }
+    if (!impl->transaction->active())
+        return impl->transaction->status();
     std::string columns, marks;
     for (const auto& field : schema.fields) {
         columns += (columns.empty() ? "" : ", ") + sql::quoteIdentifier(field.name);
@@ -195,7 +191,15 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
     }
     const std::string insert
         = "INSERT INTO " + sql::quoteIdentifier(format::DataTable) + "(" + columns + ") VALUES";
-    impl->insert = db.prepare(insert + "(" + marks + ")");
+    const auto prepare = [&db](std::unique_ptr<sql::Statement>& into, const std::string& text) {
+        auto prepared = db.prepare(text);
+        if (!prepared.ok())
+            return prepared.status();
+        into = std::move(*prepared);
+        return okStatus();
+    };
+    if (Status prepared = prepare(impl->insert, insert + "(" + marks + ")"); !prepared.ok())
+        return prepared;
     if (schema.key.empty()) {
         // A key that repeats is found row by row; other rows can go in many at a time.
         const size_t rows = std::min<size_t>(BatchRows, MaxParameters / schema.fields.size());
@@ -203,7 +207,8 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
         for (size_t row = 0; row < rows; ++row)
             values += (row ? ", (" : "(") + marks + ")";
         if (rows > 1) {
-            impl->batchInsert = db.prepare(insert + values);
+            if (Status prepared = prepare(impl->batchInsert, insert + values); !prepared.ok())
+                return prepared;
             impl->batch.assign(rows, std::vector<Value>(schema.fields.size()));
         }
     }
@@ -214,42 +219,36 @@ bool TableBuilder::begin(std::string_view path, const TableSchema& schema, bool 
         for (size_t field : impl->keyFields)
             where += (where.empty() ? "" : " AND ")
                 + sql::quoteIdentifier(schema.fields[field].name) + " IS ?";
-        impl->keyLookup = db.prepare(
-            "SELECT 1 FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE " + where);
-    }
-    if (!impl->insert || (!impl->keyFields.empty() && !impl->keyLookup)) {
-        m_error = db.lastError();
-        return false;
+        if (Status prepared = prepare(impl->keyLookup,
+                "SELECT 1 FROM " + sql::quoteIdentifier(format::DataTable) + " WHERE " + where);
+            !prepared.ok())
+            return prepared;
     }
     impl->nextNumber.assign(schema.fields.size(), 1);
     impl->layout = format::newLayout(schema);
     m_impl = std::move(impl);
-    return true;
+    return {};
 }
 
-bool TableBuilder::append(const std::vector<Value>& row)
+Status TableBuilder::append(const std::vector<Value>& row)
 {
     return insert(row, true);
 }
 
-bool TableBuilder::appendStored(const std::vector<Value>& row)
+Status TableBuilder::appendStored(const std::vector<Value>& row)
 {
     return insert(row, false);
 }
 
-bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
+Status TableBuilder::insert(const std::vector<Value>& row, bool convert)
 {
-    if (!m_impl) {
-        m_error = "no table is being built";
-        return false;
-    }
+    if (!m_impl)
+        return noTable();
     auto& impl = *m_impl;
     impl.failedField = -1;
     const auto& fields = impl.schema.fields;
-    if (row.size() > fields.size()) {
-        m_error = "more values than fields";
-        return false;
-    }
+    if (row.size() > fields.size())
+        return Status(StatusCode::Invalid, "more values than fields");
     static const Value blank;
     impl.stored.resize(fields.size());
     impl.bound.resize(fields.size());
@@ -264,8 +263,8 @@ bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
             auto converted = toStored(fields[i], given);
             if (!converted) {
                 impl.failedField = static_cast<int>(i);
-                m_error = "\"" + given.display() + "\" is not a valid " + fields[i].typeSpec();
-                return false;
+                return Status(StatusCode::Invalid,
+                    "\"" + given.display() + "\" is not a valid " + fields[i].typeSpec());
             }
             if (autoIncrement) {
                 if (converted->isBlank())
@@ -277,8 +276,8 @@ bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
         }
         if (!fitsWidth(fields[i], *value)) {
             impl.failedField = static_cast<int>(i);
-            m_error = "the text is longer than " + std::to_string(fields[i].width) + " characters";
-            return false;
+            return Status(StatusCode::Invalid,
+                "the text is longer than " + std::to_string(fields[i].width) + " characters");
         }
         impl.bound[i] = value;
     }
@@ -286,21 +285,22 @@ bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
     auto keyRepeats = [&impl]() {
         int n = 1;
         for (size_t field : impl.keyFields)
-            impl.keyLookup->bind(n++, *impl.bound[field]);
+            (void)impl.keyLookup->bind(n++, *impl.bound[field]);
         const auto step = impl.keyLookup->step();
         impl.keyLookup->reset();
         return step == sql::Statement::Step::Row;
     };
     auto repeated = [&]() {
         impl.failedField = static_cast<int>(impl.keyFields.front());
-        m_error = "the key repeats an earlier row";
-        return false;
+        return Status(StatusCode::KeyViolation, "the key repeats an earlier row");
     };
     const bool blankKey = std::any_of(impl.keyFields.begin(), impl.keyFields.end(),
         [&impl](size_t field) { return impl.bound[field]->isBlank(); });
     // A blank key can't be a rowid: the table takes an index on its key instead.
-    if (blankKey && impl.layout == format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
-        return false;
+    if (blankKey && impl.layout == format::Layout::RowidKey) {
+        if (Status indexed = impl.leaveRowidKey(); !indexed.ok())
+            return indexed;
+    }
     if (blankKey && keyRepeats())
         return repeated();
     if (impl.batchInsert) {
@@ -308,40 +308,38 @@ bool TableBuilder::insert(const std::vector<Value>& row, bool convert)
         for (size_t i = 0; i < fields.size(); ++i)
             pending[i] = *impl.bound[i];
         ++impl.rows;
-        return impl.batched < impl.batch.size() || impl.flush(m_error);
+        return impl.batched < impl.batch.size() ? okStatus() : impl.flush();
     }
-    if (!impl.insertOne(impl.bound, m_error)) {
+    if (Status inserted = impl.insertOne(impl.bound); !inserted.ok()) {
         if (!impl.keyFields.empty() && keyRepeats())
             return repeated();
-        return false;
+        return inserted;
     }
     ++impl.rows;
-    return true;
+    return {};
 }
 
-bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversion& convert)
+Status TableBuilder::redefine(size_t index, const FieldDef& field, const Conversion& convert)
 {
-    if (!m_impl) {
-        m_error = "no table is being built";
-        return false;
-    }
+    if (!m_impl)
+        return noTable();
     auto& impl = *m_impl;
-    if (index >= impl.schema.fields.size()) {
-        m_error = "no such field";
-        return false;
-    }
-    if (!impl.flush(m_error))
-        return false;
+    if (index >= impl.schema.fields.size())
+        return Status(StatusCode::Invalid, "no such field");
+    if (Status flushed = impl.flush(); !flushed.ok())
+        return flushed;
     TableSchema changed = impl.schema;
     changed.fields[index] = field;
     changed.fields[index].name = impl.schema.fields[index].name;
-    if (!format::validateSchema(changed, m_error))
-        return false;
+    if (Status valid = format::validateSchema(changed); !valid.ok())
+        return valid;
     // A key that is the rowid can only be an integer: one that becomes something else
     // takes an index on the key first.
     if (impl.layout == format::Layout::RowidKey
-        && format::newLayout(changed) != format::Layout::RowidKey && !impl.leaveRowidKey(m_error))
-        return false;
+        && format::newLayout(changed) != format::Layout::RowidKey) {
+        if (Status indexed = impl.leaveRowidKey(); !indexed.ok())
+            return indexed;
+    }
     auto& db = *impl.connection;
     const std::string column = sql::quoteIdentifier(changed.fields[index].name);
     if (convert) {
@@ -349,96 +347,85 @@ bool TableBuilder::redefine(size_t index, const FieldDef& field, const Conversio
         // The function lives as long as the connection: it holds its own copy of the
         // conversion and reports through the builder's state, which outlives both.
         impl.conversionFailed = false;
-        const bool registered = db.createFunction(
-            "velta_redefine", 1, [convert, &impl](const std::vector<Value>& args) {
-                auto value = convert(args[0]);
-                if (!value) {
-                    impl.conversionFailed = true;
-                    return Value();
-                }
-                return std::move(*value);
-            });
-        if (!registered
-            || !db.exec("UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET " + column
-                + " = velta_redefine(" + column + ") WHERE " + column + " IS NOT NULL")) {
-            m_error = db.lastError();
-            return false;
-        }
-        if (impl.conversionFailed) {
-            m_error = "a value of field \"" + changed.fields[index].name + "\" is not a valid "
-                + changed.fields[index].typeSpec();
-            return false;
-        }
+        if (Status registered = db.createFunction("velta_redefine", 1,
+                [convert, &impl](const std::vector<Value>& args) {
+                    auto value = convert(args[0]);
+                    if (!value) {
+                        impl.conversionFailed = true;
+                        return Value();
+                    }
+                    return std::move(*value);
+                });
+            !registered.ok())
+            return registered;
+        if (Status converted = db.exec("UPDATE " + sql::quoteIdentifier(format::DataTable) + " SET "
+                + column + " = velta_redefine(" + column + ") WHERE " + column + " IS NOT NULL");
+            !converted.ok())
+            return converted;
+        if (impl.conversionFailed)
+            return Status(StatusCode::Invalid,
+                "a value of field \"" + changed.fields[index].name + "\" is not a valid "
+                    + changed.fields[index].typeSpec());
     }
-    if (!db.run(
+    if (Status retyped = db.run(
             "UPDATE " + sql::quoteIdentifier(format::FieldsTable) + " SET type = ?1 WHERE no = ?2",
-            {Value(changed.fields[index].typeSpec()), Value(static_cast<int64_t>(index + 1))})) {
-        m_error = db.lastError();
-        return false;
-    }
+            {Value(changed.fields[index].typeSpec()), Value(static_cast<int64_t>(index + 1))});
+        !retyped.ok())
+        return retyped;
     impl.schema = std::move(changed);
-    return true;
+    return {};
 }
 
-bool TableBuilder::finish()
+Status TableBuilder::finish()
 {
-    if (!m_impl) {
-        m_error = "no table is being built";
-        return false;
-    }
+    if (!m_impl)
+        return noTable();
     auto& impl = *m_impl;
     auto& db = *impl.connection;
-    if (!impl.flush(m_error))
-        return false;
+    if (Status flushed = impl.flush(); !flushed.ok())
+        return flushed;
     impl.batchInsert.reset();
-    auto counter = db.prepare(
-        "UPDATE " + sql::quoteIdentifier(format::CountersTable) + " SET next = ? WHERE field = ?");
-    if (!counter) {
-        m_error = db.lastError();
-        return false;
-    }
-    for (size_t i = 0; i < impl.schema.fields.size(); ++i) {
-        if (impl.schema.fields[i].type != FieldType::AutoIncrement)
-            continue;
-        counter->bind(1, Value(impl.nextNumber[i]));
-        counter->bind(2, Value(impl.schema.fields[i].name));
-        if (counter->step() != sql::Statement::Step::Done) {
-            m_error = db.lastError();
-            return false;
+    {
+        auto counter = db.prepare("UPDATE " + sql::quoteIdentifier(format::CountersTable)
+            + " SET next = ? WHERE field = ?");
+        if (!counter.ok())
+            return counter.status();
+        for (size_t i = 0; i < impl.schema.fields.size(); ++i) {
+            if (impl.schema.fields[i].type != FieldType::AutoIncrement)
+                continue;
+            (void)(*counter)->bind(1, Value(impl.nextNumber[i]));
+            (void)(*counter)->bind(2, Value(impl.schema.fields[i].name));
+            if ((*counter)->step() != sql::Statement::Step::Done)
+                return (*counter)->status();
+            (*counter)->reset();
         }
-        counter->reset();
     }
-    counter.reset();
     impl.insert.reset();
     impl.keyLookup.reset();
-    if (!format::writeStatistics(db, "main", impl.layout, impl.schema, impl.rows, m_error))
-        return false;
+    if (Status counted = format::writeStatistics(db, "main", impl.layout, impl.schema, impl.rows);
+        !counted.ok())
+        return counted;
     // Synced in full before the file takes the table's name.
-    if (!impl.transaction->commit()) {
-        m_error = db.lastError();
-        return false;
-    }
+    if (Status committed = impl.transaction->commit(); !committed.ok())
+        return committed;
     impl.transaction.reset();
     impl.connection.reset();
     const bool renamed = impl.replace ? files::renameOver(impl.temporary, impl.target)
                                       : files::renameNoReplace(impl.temporary, impl.target);
-    if (!renamed) {
-        m_error = "can't name the table " + impl.target.string();
-        return false;
-    }
+    if (!renamed)
+        return Status(StatusCode::Io, "can't name the table " + impl.target.string());
     impl.temporary.clear();
-    if (!impl.serverBuild.empty()) {
-        if (!copyTablesToServer(impl.serverBuild, {impl.target.filename().string()},
-                *m_session.aliases().workServer, m_error))
-            return false;
-        m_session.forget(impl.serverTable);
-        m_impl.reset();
-        return true;
+    if (!impl.buildDirectory.empty()) {
+        if (Status taken = m_session.storage(impl.table)
+                               .adopt(impl.buildDirectory, {impl.target.filename().string()});
+            !taken.ok())
+            return taken;
+    } else {
+        files::syncDirectory(impl.target.parent_path());
     }
-    files::syncDirectory(impl.target.parent_path());
-    m_session.forget(impl.target);
+    m_session.forget(impl.table);
     m_impl.reset();
-    return true;
+    return {};
 }
 
 } // namespace host::data

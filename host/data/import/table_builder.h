@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/data/session.h"
+#include "host/data/sql/status.h"
 #include "host/data/values/field.h"
 #include "host/data/values/value.h"
 
@@ -22,41 +23,37 @@ public:
     TableBuilder(const TableBuilder&) = delete;
     TableBuilder& operator=(const TableBuilder&) = delete;
 
-    /// Starts a table for `path` with `schema`. False when the path is refused, the schema
+    /// Starts a table for `path` with `schema`. Refused when the path is refused, the schema
     /// is invalid, or (without `replace`) a file is already there.
-    [[nodiscard]] bool begin(
-        std::string_view path, const TableSchema& schema, bool replace = false);
+    Status begin(std::string_view path, const TableSchema& schema, bool replace = false);
     /// Appends a row, values in field order. An autoincrement field takes a value given
-    /// to it (numbering goes on above the highest) or the next number when blank. False,
-    /// with the field named in lastError(), when a value does not fit its field or a
-    /// key repeats; the table being built keeps the rows appended before.
-    [[nodiscard]] bool append(const std::vector<Value>& row);
+    /// to it (numbering goes on above the highest) or the next number when blank. Refused
+    /// (failedField() says which) when a value does not fit its field or a key repeats;
+    /// the table being built keeps the rows appended before.
+    Status append(const std::vector<Value>& row);
     /// The same for values that are in the form their fields store already (as
     /// toStored makes them: an import's converted values); only the widths of texts
     /// and the key are checked.
-    [[nodiscard]] bool appendStored(const std::vector<Value>& row);
+    Status appendStored(const std::vector<Value>& row);
     /// Gives field `index` a new type before finish() (its name stays). With `convert`,
-    /// every value stored in it so far becomes what `convert` makes of it; false when
+    /// every value stored in it so far becomes what `convert` makes of it; refused when
     /// that is nullopt for one of them, or the new schema is invalid.
     using Conversion = std::function<std::optional<Value>(const Value& stored)>;
-    [[nodiscard]] bool redefine(
-        size_t index, const FieldDef& field, const Conversion& convert = {});
-    /// Commits and gives the table its name. False (and nothing left behind) on failure.
-    [[nodiscard]] bool finish();
+    Status redefine(size_t index, const FieldDef& field, const Conversion& convert = {});
+    /// Commits and gives the table its name; on failure nothing is left behind.
+    Status finish();
     /// Drops the table being built.
     void abandon();
 
     int64_t rowCount() const;
     /// The field a failed append refused (0-based), or -1.
     int failedField() const;
-    const std::string& lastError() const { return m_error; }
 
 private:
-    bool insert(const std::vector<Value>& row, bool convert);
+    Status insert(const std::vector<Value>& row, bool convert);
     struct Impl;
     Session& m_session;
     std::unique_ptr<Impl> m_impl;
-    std::string m_error;
 };
 
 } // namespace host::data

@@ -8,12 +8,9 @@
 // same lock with
 //   SELECT pg_advisory_lock('schema.table'::regclass::oid::bigint::bit(32)::int4,
 //                           rowid::bigint::bit(32)::int4)
-#include "host/data/cursor/cursor_state.h"
 #include "host/data/cursor/tcursor.h"
-#include "host/data/file/table_handle.h"
+#include "host/data/server/server_table.h"
 
-#include <algorithm>
-#include <optional>
 #include <set>
 
 namespace host::data {
@@ -28,50 +25,55 @@ int64_t shownKey(int64_t rowid)
 
 } // namespace
 
-std::optional<bool> TableHandle::askRecordLock(std::string_view function, int64_t rowid)
+StatusOr<bool> ServerTable::askRecordLock(std::string_view function, int64_t rowid)
 {
-    auto ask = statement(
-        "SELECT " + std::string(function) + "(?::bigint::bit(32)::int4, ?::bigint::bit(32)::int4)");
-    if (!ask) {
-        fail("lock");
-        return std::nullopt;
-    }
-    ask->bind(1, Value(m_serverTableId));
-    ask->bind(2, Value(rowid));
-    if (ask->step() != sql::Statement::Step::Row) {
-        fail("lock");
-        return std::nullopt;
-    }
+    auto ask = statement("SELECT " + std::string(function)
+        + "($1::bigint::bit(32)::int4, $2::bigint::bit(32)::int4)");
+    if (!ask)
+        return m_status.within("lock");
+    (void)ask->bind(1, Value(m_tableId));
+    (void)ask->bind(2, Value(rowid));
+    if (ask->step() != sql::Statement::Step::Row)
+        return ask->status().within("lock");
     return ask->column(0).integer() == 1;
 }
 
-TableHandle::Write TableHandle::recordLocked()
+Status ServerTable::recordLocked(int64_t rowid)
 {
-    m_error = RecordLockedByAnotherUser;
-    m_busy = true;
-    return Write::Busy;
+    Status locked(StatusCode::Locked, std::string(RecordLockedByAnotherUser));
+    // Who holds it, as the server knows them: their role, their program, since when.
+    auto holder = statement("SELECT a.usename || coalesce(' (' || nullif(a.application_name, '')"
+                            " || ')', '') || ' since ' || to_char(coalesce(a.xact_start,"
+                            " a.backend_start), 'HH24:MI:SS') FROM pg_locks l JOIN"
+                            " pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory'"
+                            " AND l.objsubid = 2 AND l.granted AND l.classid = $1::bigint::oid"
+                            " AND l.objid = $2::bigint::oid AND l.pid <> pg_backend_pid()"
+                            " LIMIT 1");
+    if (holder) {
+        (void)holder->bind(1, Value(m_tableId));
+        (void)holder->bind(2, Value(shownKey(rowid)));
+        if (holder->step() == sql::Statement::Step::Row && !holder->column(0).isBlank())
+            locked.setHolder(holder->column(0).text());
+    }
+    return locked;
 }
 
-bool TableHandle::lockRecord(int64_t rowid)
+Status ServerTable::lockRecord(int64_t rowid)
 {
-    if (!onServer())
-        return true;
     if (auto held = m_recordLocks.find(rowid); held != m_recordLocks.end()) {
         ++held->second;
-        return true;
+        return {};
     }
     const auto taken = askRecordLock("pg_try_advisory_lock", rowid);
-    if (!taken)
-        return false;
-    if (!*taken) {
-        recordLocked();
-        return false;
-    }
+    if (!taken.ok())
+        return taken.status();
+    if (!*taken)
+        return recordLocked(rowid);
     m_recordLocks[rowid] = 1;
-    return true;
+    return {};
 }
 
-void TableHandle::unlockRecord(int64_t rowid)
+void ServerTable::unlockRecord(int64_t rowid)
 {
     const auto held = m_recordLocks.find(rowid);
     if (held == m_recordLocks.end() || --held->second > 0)
@@ -81,60 +83,41 @@ void TableHandle::unlockRecord(int64_t rowid)
     (void)askRecordLock("pg_advisory_unlock", rowid);
 }
 
-TableHandle::Write TableHandle::claimRecord(int64_t rowid)
+Status ServerTable::claimRecord(int64_t rowid)
 {
-    if (!onServer())
-        return Write::Ok;
     // Taken for the transaction, it also keeps another session from starting an edit of
     // the row on what this one is about to change; our own session's lock lets it through.
     const auto claimed = askRecordLock("pg_try_advisory_xact_lock", rowid);
-    if (!claimed)
-        return m_busy ? Write::Busy : Write::Failed;
-    return *claimed ? Write::Ok : recordLocked();
+    if (!claimed.ok())
+        return claimed.status();
+    return *claimed ? okStatus() : recordLocked(rowid);
 }
 
-TableHandle::Write TableHandle::checkRecordLocks(const std::vector<int64_t>& rowids, bool all)
+Status ServerTable::checkRecordLocks(const std::vector<int64_t>& rowids, bool all)
 {
-    if (!onServer() || (rowids.empty() && !all))
-        return Write::Ok;
+    if (rowids.empty() && !all)
+        return {};
     // The record locks of this table that other sessions hold: few, whatever the rows.
     auto held = statement("SELECT objid::bigint FROM pg_locks WHERE locktype = 'advisory'"
-                          " AND objsubid = 2 AND granted AND classid = ?::bigint::oid"
+                          " AND objsubid = 2 AND granted AND classid = $1::bigint::oid"
                           " AND pid <> pg_backend_pid() AND database = (SELECT oid FROM"
                           " pg_database WHERE datname = current_database())");
     if (!held)
-        return failWrite("lock");
-    held->bind(1, Value(m_serverTableId));
+        return m_status.within("lock");
+    (void)held->bind(1, Value(m_tableId));
     std::set<int64_t> locked;
     for (auto step = held->step(); step != sql::Statement::Step::Done; step = held->step()) {
         if (step == sql::Statement::Step::Error)
-            return failWrite("lock");
+            return held->status().within("lock");
         locked.insert(held->column(0).integer());
     }
-    const bool refused = all ? !locked.empty()
-                             : std::any_of(rowids.begin(), rowids.end(),
-                                 [&](int64_t rowid) { return locked.count(shownKey(rowid)); });
-    return refused ? recordLocked() : Write::Ok;
-}
-
-bool TCursor::State::lockRecord()
-{
-    if (!handle->onServer() || !onRow())
-        return true;
-    const int64_t edited = rowid;
-    RecordLock lock;
-    if (!lock.take(handle, edited))
-        return failFromHandle();
-    // A writer that had the row let the lock go after its commit: what it wrote is seen
-    // now, not what this process read before.
-    if (!handle->refresh(true))
-        return failFromHandle();
-    if (!sync())
-        return false;
-    if (rowid != edited)
-        return fail("the row no longer exists");
-    recordLock = std::move(lock);
-    return true;
+    if (all)
+        return locked.empty() ? okStatus() : recordLocked(static_cast<int64_t>(*locked.begin()));
+    for (const int64_t rowid : rowids) {
+        if (locked.count(shownKey(rowid)))
+            return recordLocked(rowid);
+    }
+    return {};
 }
 
 } // namespace host::data

@@ -2,51 +2,48 @@
 #include "host/data/server/server_copy.h"
 
 #include "host/data/cursor/tcursor.h"
+#include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_format.h"
 #include "host/data/server/server_format.h"
 #include "host/data/session.h"
-#include "host/data/sql/sql.h"
 
 #include <map>
 
-namespace host::data {
+namespace host::data::server {
 
 namespace {
 
 /// The next number of each autoincrement field, as the table file keeps them.
-bool readCounters(
-    const std::filesystem::path& file, std::map<std::string, int64_t>& next, std::string& error)
+Status readCounters(const std::filesystem::path& file, std::map<std::string, int64_t>& next)
 {
-    auto connection = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
-    if (!connection)
-        return false;
-    auto select = connection->prepare(
-        "SELECT field, next FROM " + sql::quoteIdentifier(format::CountersTable));
-    if (!select) {
-        error = connection->lastError();
-        return false;
-    }
-    while (select->step() == sql::Statement::Step::Row)
-        next[select->column(0).text()] = select->column(1).integer();
-    return true;
+    auto connection = sql::SqliteConnection::open(file, sql::OpenMode::ReadOnly);
+    if (!connection.ok())
+        return connection.status();
+    auto select
+        = (*connection)
+              ->prepare("SELECT field, next FROM " + sql::quoteIdentifier(format::CountersTable));
+    if (!select.ok())
+        return select.status();
+    while ((*select)->step() == sql::Statement::Step::Row)
+        next[(*select)->column(0).text()] = (*select)->column(1).integer();
+    return (*select)->status();
 }
 
-bool copyTable(Session& local, pg::ServerConnection& server, const std::string& schema,
-    const std::string& fileName, std::string& error)
+Status copyTable(Session& local, ServerConnection& server, const std::string& schema,
+    const std::string& fileName)
 {
     TCursor cursor(local);
-    if (!cursor.open(fileName)) {
-        error = fileName + ": " + cursor.lastError();
-        return false;
-    }
+    if (!cursor.open(fileName))
+        return cursor.status().within(fileName);
     const TableSchema table = cursor.schema();
     std::map<std::string, int64_t> counters;
-    if (!readCounters(cursor.file(), counters, error))
-        return false;
-    const std::string name = server::tableName(fileName);
-    if (!server::dropTableIn(server, schema, name, error)
-        || !server::createTableIn(server, schema, name, table, error))
-        return false;
+    if (Status read = readCounters(cursor.table().path(), counters); !read.ok())
+        return read.within(fileName);
+    const std::string name = tableName(fileName);
+    if (Status dropped = dropTableIn(server, schema, name); !dropped.ok())
+        return dropped.within(fileName);
+    if (Status made = createTableIn(server, schema, name, table); !made.ok())
+        return made.within(fileName);
 
     std::vector<std::string> columns;
     for (const auto& field : table.fields)
@@ -59,60 +56,52 @@ bool copyTable(Session& local, pg::ServerConnection& server, const std::string& 
     const bool unkeyed = table.key.empty();
     for (bool more = cursor.nRecords() > 0 && cursor.home(); more; more = cursor.nextRecord()) {
         std::vector<Value> row;
-        if (!cursor.copyToArray(row)) {
-            error = fileName + ": " + cursor.lastError();
-            return false;
-        }
+        if (!cursor.copyToArray(row))
+            return cursor.status().within(fileName);
         position += format::PositionStep;
         row.push_back(unkeyed ? Value(position) : Value());
         batch.push_back(std::move(row));
         if (batch.size() == BatchRows) {
-            if (!server.copyIn(server::qualified(schema, name), columns, batch)) {
-                error = fileName + ": " + server.lastError();
-                return false;
-            }
+            if (Status sent = server.copyIn(qualified(schema, name), columns, batch); !sent.ok())
+                return sent.within(fileName);
             batch.clear();
         }
     }
-    if (!batch.empty() && !server.copyIn(server::qualified(schema, name), columns, batch)) {
-        error = fileName + ": " + server.lastError();
-        return false;
+    if (!batch.empty()) {
+        if (Status sent = server.copyIn(qualified(schema, name), columns, batch); !sent.ok())
+            return sent.within(fileName);
     }
     for (const auto& [field, next] : counters) {
-        if (!server.run("UPDATE " + server::qualified(schema, server::CountersTable)
-                    + " SET next = ? WHERE tbl = ? AND field = ?",
-                {Value(next), Value(name), Value(field)})) {
-            error = server.lastError();
-            return false;
-        }
+        if (Status counted = server.run("UPDATE " + qualified(schema, CountersTable)
+                    + " SET next = $1 WHERE tbl = $2 AND field = $3",
+                {Value(next), Value(name), Value(field)});
+            !counted.ok())
+            return counted;
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool copyTablesToServer(const std::filesystem::path& directory,
-    const std::vector<std::string>& fileNames, const ServerLocation& server, std::string& error)
+Status copyTablesToServer(const std::filesystem::path& directory,
+    const std::vector<std::string>& fileNames, const ServerLocation& location)
 {
-    auto connection = pg::ServerConnection::open(server, error);
-    if (!connection || !server::prepareSchema(*connection, server.schema, error))
-        return false;
+    auto connection = ServerConnection::open(location);
+    if (!connection.ok())
+        return connection.status();
+    auto& server = **connection;
+    if (Status prepared = prepareSchema(server, location.schema); !prepared.ok())
+        return prepared;
     Session local({directory, directory, directory});
-    if (!connection->exec("BEGIN")) {
-        error = connection->lastError();
-        return false;
-    }
+    if (Status begun = server.exec("BEGIN"); !begun.ok())
+        return begun;
     for (const auto& fileName : fileNames) {
-        if (!copyTable(local, *connection, server.schema, fileName, error)) {
-            (void)connection->exec("ROLLBACK");
-            return false;
+        if (Status copied = copyTable(local, server, location.schema, fileName); !copied.ok()) {
+            (void)server.exec("ROLLBACK");
+            return copied;
         }
     }
-    if (!connection->exec("COMMIT")) {
-        error = connection->lastError();
-        return false;
-    }
-    return true;
+    return server.exec("COMMIT");
 }
 
-} // namespace host::data
+} // namespace host::data::server

@@ -4,6 +4,8 @@
 #include "host/base/text.h"
 #include "host/data/file/table_format.h"
 
+#include <functional>
+
 namespace host::data::server {
 
 namespace {
@@ -38,61 +40,65 @@ std::string createKeyIndex(const std::string& data, const std::vector<std::strin
     return text + ") NULLS NOT DISTINCT";
 }
 
+/// The rows of `select` (bound to `parameters`), each handed to `take`.
+Status eachRow(ServerConnection& connection, const std::string& select,
+    const std::vector<Value>& parameters,
+    const std::function<void(const std::vector<Value>&)>& take)
+{
+    return connection.forEachRow(select, parameters, [&](const std::vector<Value>& row) {
+        take(row);
+        return true;
+    });
+}
+
 /// Keyed tables made when the key was a unique constraint, whose index sorts blanks last:
 /// the server can't read the table order from it, so each window of rows would sort the
 /// table. Each gets the key's index in place of the constraint, in a transaction of its
 /// own; one the user may not change (not its owner) stays as it is, slower but right.
-void upgradeKeyIndexes(pg::ServerConnection& connection, std::string_view schema)
+void upgradeKeyIndexes(ServerConnection& connection, std::string_view schema)
 {
     std::vector<std::string> names;
-    const bool listed = connection.forEachRow(
+    const Status listed = eachRow(connection,
         "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace JOIN "
             + qualified(schema, TablesTable)
-            + " t ON t.name = c.relname WHERE n.nspname = ? AND t.key <> '' AND NOT EXISTS ("
+            + " t ON t.name = c.relname WHERE n.nspname = $1 AND t.key <> '' AND NOT EXISTS ("
               "SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisunique"
               " AND (i.indoption[0] & 2) <> 0)",
-        {Value(std::string(schema))}, [&names](const std::vector<Value>& row) {
-            names.push_back(row[0].text());
-            return true;
-        });
-    if (!listed)
+        {Value(std::string(schema))},
+        [&names](const std::vector<Value>& row) { names.push_back(row[0].text()); });
+    if (!listed.ok())
         return;
     for (const auto& name : names) {
-        std::string error;
-        const auto table = readTable(connection, schema, name, error);
-        if (!table)
+        const auto table = readTable(connection, schema, name);
+        if (!table.ok())
             continue;
         const std::string data = qualified(schema, name);
         std::string constraints;
-        (void)connection.forEachRow("SELECT conname FROM pg_constraint WHERE conrelid = ?::regclass"
-                                    " AND contype = 'u' AND array_length(conkey, 1) = ?",
+        (void)eachRow(connection,
+            "SELECT conname FROM pg_constraint WHERE conrelid = $1::regclass"
+            " AND contype = 'u' AND array_length(conkey, 1) = $2",
             {Value(data), Value(static_cast<int64_t>(table->key.size()))},
             [&](const std::vector<Value>& row) {
                 constraints += "; ALTER TABLE " + data + " DROP CONSTRAINT "
                     + sql::quoteIdentifier(row[0].text());
-                return true;
             });
         // A bounded wait for the table, under the schema's lock, so that two users
         // starting at once don't both build the index.
-        if (!connection.exec("BEGIN; SET LOCAL lock_timeout = '5s'; " + schemaLock(schema)
-                + constraints + "; " + createKeyIndex(data, table->key) + "; COMMIT")
+        if (!connection
+                 .exec("BEGIN; SET LOCAL lock_timeout = '5s'; " + schemaLock(schema) + constraints
+                     + "; " + createKeyIndex(data, table->key) + "; COMMIT")
+                 .ok()
             && connection.inTransaction())
             (void)connection.exec("ROLLBACK");
     }
 }
 
-bool fail(pg::ServerConnection& connection, std::string& error)
+/// Rolls back what the failed statement left open.
+Status rolledBack(ServerConnection& connection, Status failure)
 {
-    error = connection.lastError();
     if (connection.inTransaction())
         (void)connection.exec("ROLLBACK");
-    return false;
-}
-
-bool failIn(pg::ServerConnection& connection, std::string& error)
-{
-    error = connection.lastError();
-    return false;
+    return failure;
 }
 
 } // namespace
@@ -121,17 +127,17 @@ std::string schemaLock(std::string_view schema)
     return "SELECT pg_advisory_xact_lock(hashtext(" + sql::quoteString(schema) + "))";
 }
 
-bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error)
+Status prepareSchema(ServerConnection& connection, std::string_view schema)
 {
-    auto present = connection.prepare("SELECT to_regclass(?)");
-    present->bind(1, Value(qualified(schema, TablesTable)));
-    if (present->step() != sql::Statement::Step::Row) {
-        error = connection.lastError();
-        return false;
-    }
-    if (!present->column(0).isBlank()) {
+    bool present = false;
+    if (Status asked = eachRow(connection, "SELECT to_regclass($1) IS NOT NULL",
+            {Value(qualified(schema, TablesTable))},
+            [&](const std::vector<Value>& row) { present = row[0].integer() != 0; });
+        !asked.ok())
+        return asked;
+    if (present) {
         upgradeKeyIndexes(connection, schema);
-        return true;
+        return {};
     }
     // Two processes starting at once on an empty database make it once.
     const std::string tables = qualified(schema, TablesTable);
@@ -154,98 +160,93 @@ bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, st
         + qualified(schema, "ifnull")
         + "(boolean, integer) RETURNS boolean LANGUAGE sql IMMUTABLE AS"
           " 'SELECT coalesce($1, $2 <> 0)'; COMMIT";
-    if (!connection.exec(text))
-        return fail(connection, error);
-    return true;
+    if (Status made = connection.exec(text); !made.ok())
+        return rolledBack(connection, std::move(made));
+    return {};
 }
 
-bool listTables(pg::ServerConnection& connection, std::string_view schema,
-    std::vector<std::string>& fileNames, std::string& error)
+StatusOr<std::vector<std::string>> listTables(ServerConnection& connection, std::string_view schema)
 {
-    auto select = connection.prepare("SELECT name FROM " + qualified(schema, TablesTable));
-    while (true) {
-        const auto step = select->step();
-        if (step == sql::Statement::Step::Error) {
-            error = connection.lastError();
-            return false;
-        }
-        if (step == sql::Statement::Step::Done)
-            return true;
-        fileNames.push_back(tableFileName(select->column(0).text()));
-    }
+    std::vector<std::string> fileNames;
+    if (Status listed
+        = eachRow(connection, "SELECT name FROM " + qualified(schema, TablesTable), {},
+            [&](const std::vector<Value>& row) {
+                fileNames.push_back(tableFileName(row[0].text()));
+            });
+        !listed.ok())
+        return listed;
+    return fileNames;
 }
 
-std::optional<std::string> findTable(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view fileName, std::string& error)
+namespace {
+
+/// The name under which the schema keeps the table `name`, but for case; Gone when none.
+StatusOr<std::string> storedName(
+    ServerConnection& connection, std::string_view schema, std::string_view name)
 {
     // Names are unique without regard to case (an index on upper(name)), so one row at most.
-    auto select = connection.prepare(
-        "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper(?)");
-    select->bind(1, Value(tableName(fileName)));
-    const auto step = select->step();
-    if (step != sql::Statement::Step::Row) {
-        if (step == sql::Statement::Step::Error)
-            error = connection.lastError();
-        return std::nullopt;
-    }
-    return tableFileName(select->column(0).text());
+    std::optional<std::string> found;
+    if (Status asked = eachRow(connection,
+            "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper($1)",
+            {Value(std::string(name))},
+            [&](const std::vector<Value>& row) { found = row[0].text(); });
+        !asked.ok())
+        return asked;
+    if (!found)
+        return Status(StatusCode::Gone, "no such table");
+    return *found;
 }
 
-bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
-    const TableSchema& table, std::string& error)
+} // namespace
+
+StatusOr<std::string> findTable(
+    ServerConnection& connection, std::string_view schema, std::string_view fileName)
 {
-    if (!connection.exec("BEGIN"))
-        return fail(connection, error);
-    if (!createTableIn(connection, schema, name, table, error)) {
-        (void)connection.exec("ROLLBACK");
-        return false;
-    }
-    return connection.exec("COMMIT") || fail(connection, error);
+    auto found = storedName(connection, schema, tableName(fileName));
+    if (!found.ok())
+        return found.status();
+    return tableFileName(*found);
 }
 
-bool dropTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
-    std::string& error)
+Status createTable(ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table)
 {
-    auto select = connection.prepare(
-        "SELECT name FROM " + qualified(schema, TablesTable) + " WHERE upper(name) = upper(?)");
-    select->bind(1, Value(std::string(name)));
-    const auto step = select->step();
-    if (step == sql::Statement::Step::Error) {
-        error = connection.lastError();
-        return false;
-    }
-    if (step == sql::Statement::Step::Done)
-        return true;
-    const Value found = select->column(0);
+    if (Status begun = connection.exec("BEGIN"); !begun.ok())
+        return begun;
+    if (Status made = createTableIn(connection, schema, name, table); !made.ok())
+        return rolledBack(connection, std::move(made));
+    if (Status committed = connection.exec("COMMIT"); !committed.ok())
+        return rolledBack(connection, std::move(committed));
+    return {};
+}
+
+Status dropTableIn(ServerConnection& connection, std::string_view schema, std::string_view name)
+{
+    auto found = storedName(connection, schema, name);
+    if (!found.ok())
+        return found.status().is(StatusCode::Gone) ? okStatus() : found.status();
+    const Value stored(*found);
     for (const auto table : {TablesTable, FieldsTable, CountersTable}) {
         const std::string column = table == TablesTable ? "name" : "tbl";
-        if (!connection.run(
-                "DELETE FROM " + qualified(schema, table) + " WHERE " + column + " = ?", {found})) {
-            error = connection.lastError();
-            return false;
-        }
+        if (Status removed = connection.run(
+                "DELETE FROM " + qualified(schema, table) + " WHERE " + column + " = $1", {stored});
+            !removed.ok())
+            return removed;
     }
-    if (!connection.exec("DROP TABLE IF EXISTS " + qualified(schema, found.text()))) {
-        error = connection.lastError();
-        return false;
-    }
-    return true;
+    return connection.exec("DROP TABLE IF EXISTS " + qualified(schema, *found));
 }
 
-bool createTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
-    const TableSchema& table, std::string& error)
+Status createTableIn(ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table)
 {
-    if (!format::validateSchema(table, error))
-        return false;
-    if (name.size() > LongestName) {
-        error = "the table name is too long for the server";
-        return false;
-    }
+    if (Status valid = format::validateSchema(table); !valid.ok())
+        return valid;
+    if (name.size() > LongestName)
+        return Status(StatusCode::Invalid, "the table name is too long for the server");
     for (const auto& field : table.fields) {
-        if (field.name.size() > LongestName) {
-            error = "field name \"" + field.name + "\" is too long for the server";
-            return false;
-        }
+        if (field.name.size() > LongestName)
+            return Status(StatusCode::Invalid,
+                "field name \"" + field.name + "\" is too long for the server");
     }
     const std::string data = qualified(schema, name);
     std::string columns;
@@ -264,73 +265,74 @@ bool createTableIn(pg::ServerConnection& connection, std::string_view schema, st
     for (const auto& field : table.key)
         key += (key.empty() ? "" : "\n") + field;
 
-    if (!connection.run("INSERT INTO " + qualified(schema, TablesTable)
-                + "(name, key) VALUES(?, ?) ON CONFLICT DO NOTHING",
-            {Value(std::string(name)), Value(key)}))
-        return failIn(connection, error);
-    if (connection.changes() == 0) {
-        error = "a table is already there: " + std::string(name);
-        return false;
-    }
+    if (Status listed = connection.run("INSERT INTO " + qualified(schema, TablesTable)
+                + "(name, key) VALUES($1, $2) ON CONFLICT DO NOTHING",
+            {Value(std::string(name)), Value(key)});
+        !listed.ok())
+        return listed;
+    if (connection.changes() == 0)
+        return Status(StatusCode::KeyViolation, "a table is already there: " + std::string(name));
     for (size_t i = 0; i < table.fields.size(); ++i) {
         const auto& field = table.fields[i];
-        if (!connection.run("INSERT INTO " + qualified(schema, FieldsTable) + " VALUES(?, ?, ?, ?)",
+        if (Status kept = connection.run(
+                "INSERT INTO " + qualified(schema, FieldsTable) + " VALUES($1, $2, $3, $4)",
                 {Value(std::string(name)), Value(static_cast<int64_t>(i + 1)), Value(field.name),
-                    Value(field.typeSpec())}))
-            return failIn(connection, error);
-        if (field.type == FieldType::AutoIncrement
-            && !connection.run("INSERT INTO " + qualified(schema, CountersTable)
-                    + " VALUES(?, ?, 1) ON CONFLICT (tbl, field) DO UPDATE SET next = 1",
-                {Value(std::string(name)), Value(field.name)}))
-            return failIn(connection, error);
+                    Value(field.typeSpec())});
+            !kept.ok())
+            return kept;
+        if (field.type != FieldType::AutoIncrement)
+            continue;
+        if (Status counted = connection.run("INSERT INTO " + qualified(schema, CountersTable)
+                    + " VALUES($1, $2, 1) ON CONFLICT (tbl, field) DO UPDATE SET next = 1",
+                {Value(std::string(name)), Value(field.name)});
+            !counted.ok())
+            return counted;
     }
-    const std::string text = "CREATE TABLE " + data + "(" + columns + ")" + keyIndex
+    return connection.exec("CREATE TABLE " + data + "(" + columns + ")" + keyIndex
         + "; CREATE TRIGGER " + sql::quoteIdentifier("_velta_changed")
         + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + data
-        + " FOR EACH STATEMENT EXECUTE FUNCTION " + qualified(schema, "_velta_changed") + "()";
-    return connection.exec(text) || failIn(connection, error);
+        + " FOR EACH STATEMENT EXECUTE FUNCTION " + qualified(schema, "_velta_changed") + "()");
 }
 
-std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, std::string& error)
+StatusOr<TableSchema> readTable(
+    ServerConnection& connection, std::string_view schema, std::string_view name)
 {
-    auto meta = connection.prepare(
-        "SELECT key FROM " + qualified(schema, TablesTable) + " WHERE name = ?");
-    meta->bind(1, Value(std::string(name)));
-    auto step = meta->step();
-    if (step != sql::Statement::Step::Row) {
-        error = step == sql::Statement::Step::Error ? connection.lastError() : "no such table";
-        return std::nullopt;
-    }
+    std::optional<std::string> key;
+    if (Status asked = eachRow(connection,
+            "SELECT key FROM " + qualified(schema, TablesTable) + " WHERE name = $1",
+            {Value(std::string(name))},
+            [&](const std::vector<Value>& row) { key = row[0].text(); });
+        !asked.ok())
+        return asked;
+    if (!key)
+        return Status(StatusCode::Gone, "no such table");
     TableSchema table;
-    const std::string key = meta->column(0).text();
-    for (size_t start = 0; !key.empty() && start <= key.size();) {
-        size_t end = key.find('\n', start);
+    for (size_t start = 0; !key->empty() && start <= key->size();) {
+        size_t end = key->find('\n', start);
         if (end == std::string::npos)
-            end = key.size();
-        table.key.push_back(key.substr(start, end - start));
+            end = key->size();
+        table.key.push_back(key->substr(start, end - start));
         start = end + 1;
     }
-    auto fields = connection.prepare(
-        "SELECT name, type FROM " + qualified(schema, FieldsTable) + " WHERE tbl = ? ORDER BY no");
-    fields->bind(1, Value(std::string(name)));
-    while ((step = fields->step()) == sql::Statement::Step::Row) {
-        auto def = FieldDef::make(fields->column(0).text(), fields->column(1).text());
-        if (!def) {
-            error = "not a table: bad field type \"" + fields->column(1).display() + "\"";
-            return std::nullopt;
-        }
-        table.fields.push_back(std::move(*def));
-    }
-    if (step == sql::Statement::Step::Error) {
-        error = connection.lastError();
-        return std::nullopt;
-    }
-    std::string invalid;
-    if (!format::validateSchema(table, invalid)) {
-        error = "not a table: " + invalid;
-        return std::nullopt;
-    }
+    Status bad;
+    if (Status asked = eachRow(connection,
+            "SELECT name, type FROM " + qualified(schema, FieldsTable)
+                + " WHERE tbl = $1 ORDER BY no",
+            {Value(std::string(name))},
+            [&](const std::vector<Value>& row) {
+                auto def = FieldDef::make(row[0].text(), row[1].text());
+                if (def)
+                    table.fields.push_back(std::move(*def));
+                else if (bad.ok())
+                    bad = Status(StatusCode::Invalid,
+                        "not a table: bad field type \"" + row[1].display() + "\"");
+            });
+        !asked.ok())
+        return asked;
+    if (!bad.ok())
+        return bad;
+    if (Status valid = format::validateSchema(table); !valid.ok())
+        return valid.within("not a table");
     return table;
 }
 

@@ -6,8 +6,8 @@
 //                                                   every write statement moves
 //   _velta_fields(tbl, no, name, type)              field order and host types
 //   _velta_counters(tbl, field, next)               next value of each + field
-//   ifnull(boolean, integer)                        SQLite's IFNULL, for the conditions
-//                                                   a query sends to the server
+//   ifnull(boolean, integer)                        kept for the Velta releases that
+//                                                   sent SQLite's IFNULL to the server
 //
 // Every write statement also announces the change (NOTIFY velta_changed, "schema.name"),
 // so that the other users' connections learn of it without asking.
@@ -18,7 +18,7 @@
 // first, as the table order does.
 #pragma once
 
-#include "host/data/server/pg_sql.h"
+#include "host/data/server/server_connection.h"
 #include "host/data/values/field.h"
 
 #include <optional>
@@ -45,28 +45,27 @@ std::string qualified(std::string_view schema, std::string_view name);
 std::string schemaLock(std::string_view schema);
 
 /// Makes the schema and its tables of tables when they are missing.
-bool prepareSchema(pg::ServerConnection& connection, std::string_view schema, std::string& error);
-/// The file names (NAME.DB, or the name when it has an extension) of the schema's tables, in no
-/// order; false when the schema can't be read.
-bool listTables(pg::ServerConnection& connection, std::string_view schema,
-    std::vector<std::string>& fileNames, std::string& error);
+Status prepareSchema(ServerConnection& connection, std::string_view schema);
+/// The file names (NAME.DB, or the name when it has an extension) of the schema's tables,
+/// in no order.
+StatusOr<std::vector<std::string>> listTables(
+    ServerConnection& connection, std::string_view schema);
 /// The file name of the schema's table that `fileName` names, exactly or but for case;
-/// nullopt when there is none or the schema can't be read (then `error` says why).
-std::optional<std::string> findTable(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view fileName, std::string& error);
-/// Creates a table, all or nothing; false when one of that name (without regard to
+/// Gone when there is none.
+StatusOr<std::string> findTable(
+    ServerConnection& connection, std::string_view schema, std::string_view fileName);
+/// Creates a table, all or nothing; refused when one of that name (without regard to
 /// case) is there, the schema is invalid or a name is too long for the server.
-bool createTable(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
-    const TableSchema& table, std::string& error);
+Status createTable(ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table);
 /// The same inside a transaction the caller holds (and rolls back on failure).
-bool createTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
-    const TableSchema& table, std::string& error);
+Status createTableIn(ServerConnection& connection, std::string_view schema, std::string_view name,
+    const TableSchema& table);
 /// Drops the table of that name (without regard to case) and what the schema keeps of
 /// it, inside a transaction the caller holds; a missing table is no error.
-bool dropTableIn(pg::ServerConnection& connection, std::string_view schema, std::string_view name,
-    std::string& error);
-/// The table's fields and key; nullopt when the schema has no such table.
-std::optional<TableSchema> readTable(pg::ServerConnection& connection, std::string_view schema,
-    std::string_view name, std::string& error);
+Status dropTableIn(ServerConnection& connection, std::string_view schema, std::string_view name);
+/// The table's fields and key; Gone when the schema has no such table.
+StatusOr<TableSchema> readTable(
+    ServerConnection& connection, std::string_view schema, std::string_view name);
 
 } // namespace host::data::server

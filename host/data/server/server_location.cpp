@@ -114,10 +114,12 @@ std::optional<ServerLocation> parseServerLocation(std::string_view text, std::st
     return location;
 }
 
-bool reachServer(const ServerLocation& location, std::string& error)
+Status reachServer(const ServerLocation& location)
 {
-    auto connection = pg::ServerConnection::open(location, error);
-    return connection && server::prepareSchema(*connection, location.schema, error);
+    auto connection = server::ServerConnection::open(location);
+    if (!connection.ok())
+        return connection.status();
+    return server::prepareSchema(**connection, location.schema);
 }
 
 } // namespace host::data

@@ -2,6 +2,8 @@
 // service, and the schema that holds its tables.
 #pragma once
 
+#include "host/data/sql/status.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +21,7 @@ struct ServerLocation {
 /// empty `error` when `text` names no server (a directory, then); nullopt with the
 /// reason when it does but can't be read.
 std::optional<ServerLocation> parseServerLocation(std::string_view text, std::string& error);
-/// Connects to the server and makes the schema's tables of tables when they are missing;
-/// false with libpq's reason when it can't.
-bool reachServer(const ServerLocation& location, std::string& error);
+/// Connects to the server and makes the schema's tables of tables when they are missing.
+Status reachServer(const ServerLocation& location);
 
 } // namespace host::data

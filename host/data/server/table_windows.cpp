@@ -2,8 +2,7 @@
 // them: the next or the previous window from the edge key of one held (keyset), a far
 // one by its offset, and places by a count of the rows before a key. A few windows are
 // held, for one generation of the table.
-#include "host/data/file/table_format.h"
-#include "host/data/file/table_handle.h"
+#include "host/data/server/server_table.h"
 #include "host/data/values/field_value.h"
 
 #include <algorithm>
@@ -11,79 +10,69 @@
 
 namespace host::data {
 
-bool TableHandle::countServerRows()
-{
-    auto count = statement("SELECT count(*) FROM " + dataTable());
-    if (!count || count->step() != sql::Statement::Step::Row) {
-        fail("read order");
-        return false;
-    }
-    m_serverCount = count->column(0).integer();
-    return true;
-}
-
-std::string TableHandle::windowColumns() const
+std::string ServerTable::windowColumns() const
 {
     // A keyed row's sort key is among its fields; an unkeyed row's is its position.
     return "_rowid_, " + (keyed() ? std::string() : m_sortKeyColumns + ", ") + m_fieldColumns;
 }
 
-TableHandle::WindowRow TableHandle::windowRowFrom(const sql::Statement& select) const
+ServerTable::WindowRow ServerTable::windowRowFrom(const sql::Statement& select) const
 {
     WindowRow row;
     row.rowid = select.column(0).integer();
     const int first = keyed() ? 1 : 2;
     if (!keyed())
         row.key.position = select.column(1).integer();
-    for (size_t field : m_keyFields)
+    for (size_t field : keyFields())
         row.key.key.push_back(select.column(first + static_cast<int>(field)));
-    row.values.resize(m_schema.fields.size());
+    const auto& fields = schema().fields;
+    row.values.resize(fields.size());
     for (size_t i = 0; i < row.values.size(); ++i)
-        row.values[i] = fromStored(m_schema.fields[i], select.column(first + static_cast<int>(i)));
+        row.values[i] = fromStored(fields[i], select.column(first + static_cast<int>(i)));
     return row;
 }
 
-std::string TableHandle::keyCondition(const SortKey& key, size_t prefix, bool before,
+std::string ServerTable::keyCondition(const SortKey& key, size_t prefix, bool before,
     bool inclusive, std::vector<Value>& binds, bool& blanksFirst) const
 {
     blanksFirst = false;
-    if (!keyed()) {
-        binds.push_back(Value(key.position));
-        return m_sortKeyColumns + (before ? " <" : " >") + (inclusive ? "= ?" : " ?");
-    }
-    const size_t n = std::min({prefix, key.key.size(), m_keyFields.size()});
+    const auto bind = [&](const Value& value) {
+        binds.push_back(value);
+        return parameter(static_cast<int>(binds.size()));
+    };
+    if (!keyed())
+        return m_sortKeyColumns + (before ? " <" : " >") + (inclusive ? "= " : " ")
+            + bind(Value(key.position));
+    const size_t n = std::min({prefix, key.key.size(), keyFields().size()});
     if (n == 0)
         return inclusive ? "TRUE" : "FALSE";
     // Blanks sort first and equal each other. Field by field: sorting strictly before
     // (after) the key's value, or equal to it and the next fields deciding.
+    const auto& fields = schema().fields;
     std::string out;
-    const std::string lead = sql::quoteIdentifier(m_schema.fields[m_keyFields[0]].name);
+    const std::string lead = sql::quoteIdentifier(fields[keyFields()[0]].name);
     if (!key.key[0].isBlank()) {
         // The bound on the first field that lets the server start from the key.
-        out = lead + (before ? " <= ? AND " : " >= ? AND ");
-        binds.push_back(key.key[0]);
+        out = lead + (before ? " <= " : " >= ") + bind(key.key[0]) + " AND ";
         blanksFirst = before;
     }
     size_t open = 0;
     for (size_t i = 0; i < n; ++i) {
-        const std::string column = sql::quoteIdentifier(m_schema.fields[m_keyFields[i]].name);
+        const std::string column = sql::quoteIdentifier(fields[keyFields()[i]].name);
         const Value& value = key.key[i];
         const bool blank = value.isBlank();
         std::string strict;
         if (before)
-            strict = blank ? "FALSE" : "(" + column + " IS NULL OR " + column + " < ?)";
+            strict = blank ? "FALSE"
+                           : "(" + column + " IS NULL OR " + column + " < " + bind(value) + ")";
         else
-            strict = blank ? column + " IS NOT NULL" : column + " > ?";
-        if (!blank)
-            binds.push_back(value);
-        const std::string equal = blank ? column + " IS NULL" : column + " = ?";
+            strict = blank ? column + " IS NOT NULL" : column + " > " + bind(value);
         if (i + 1 == n && !inclusive) {
             out += strict;
             break;
         }
         out += "(" + strict + " OR ";
-        if (!blank)
-            binds.push_back(value);
+        const std::string equal = blank ? column + " IS NULL" : column + " = " + bind(value);
         if (i + 1 == n) {
             out += equal + ")";
             break;
@@ -95,7 +84,7 @@ std::string TableHandle::keyCondition(const SortKey& key, size_t prefix, bool be
     return out;
 }
 
-const TableHandle::WindowRow* TableHandle::heldWindowRow(int64_t index) const
+const ServerTable::WindowRow* ServerTable::heldWindowRow(int64_t index) const
 {
     if (m_windowsGeneration != m_generation)
         return nullptr;
@@ -107,18 +96,18 @@ const TableHandle::WindowRow* TableHandle::heldWindowRow(int64_t index) const
     return nullptr;
 }
 
-TableHandle::WindowRow* TableHandle::heldWindowRow(int64_t index)
+ServerTable::WindowRow* ServerTable::heldWindowRow(int64_t index)
 {
     return const_cast<WindowRow*>(std::as_const(*this).heldWindowRow(index));
 }
 
-TableHandle::WindowRow* TableHandle::windowRow(int64_t index, bool& failed)
+ServerTable::WindowRow* ServerTable::windowRow(int64_t index, bool& failed)
 {
     failed = false;
     if (WindowRow* row = heldWindowRow(index))
         return row;
-    if (index < 0 || (m_orderValid && index >= m_serverCount)) {
-        m_error = "the row no longer exists";
+    if (index < 0 || (m_orderValid && index >= m_count)) {
+        m_status = Status(StatusCode::Gone, "the row no longer exists");
         return nullptr;
     }
     if (!readWindow(index)) {
@@ -127,18 +116,18 @@ TableHandle::WindowRow* TableHandle::windowRow(int64_t index, bool& failed)
     }
     WindowRow* row = heldWindowRow(index);
     if (!row)
-        m_error = "the row no longer exists";
+        m_status = Status(StatusCode::Gone, "the row no longer exists");
     return row;
 }
 
-int64_t TableHandle::windowRowid(int64_t index)
+int64_t ServerTable::rowidAt(int64_t index)
 {
     bool failed = false;
     const WindowRow* row = windowRow(index, failed);
     return row ? row->rowid : NoRowid;
 }
 
-std::optional<int64_t> TableHandle::windowPosition(int64_t index)
+std::optional<int64_t> ServerTable::positionAt(int64_t index)
 {
     bool failed = false;
     const WindowRow* row = windowRow(index, failed);
@@ -147,7 +136,7 @@ std::optional<int64_t> TableHandle::windowPosition(int64_t index)
     return row->key.position;
 }
 
-TableHandle::Read TableHandle::readWindowRow(int64_t index, std::vector<Value>& values, bool take)
+ServerTable::Read ServerTable::readRowAt(int64_t index, std::vector<Value>& values, bool take)
 {
     bool failed = false;
     WindowRow* row = windowRow(index, failed);
@@ -164,7 +153,7 @@ TableHandle::Read TableHandle::readWindowRow(int64_t index, std::vector<Value>& 
     return Read::Found;
 }
 
-bool TableHandle::readWindow(int64_t index)
+bool ServerTable::readWindow(int64_t index)
 {
     startWindows();
     const std::string select = "SELECT " + windowColumns() + " FROM " + dataTable();
@@ -205,37 +194,36 @@ bool TableHandle::readWindow(int64_t index)
     }
     if (blanksFirst) {
         // The rows blank in the first key field come before all others.
-        const std::string lead = sql::quoteIdentifier(m_schema.fields[m_keyFields[0]].name);
+        const std::string lead = sql::quoteIdentifier(schema().fields[keyFields()[0]].name);
         text = "SELECT * FROM ((" + text + ") UNION ALL (" + select + " WHERE " + lead + " IS NULL "
             + m_descendingClause + limit + ")) AS w " + m_descendingClause + limit;
     }
     // The last rows, or the rows from the index on.
     int64_t at = index;
-    if (text.empty() && m_orderValid && index >= m_serverCount - WindowRows) {
+    if (text.empty() && m_orderValid && index >= m_count - WindowRows) {
         text = select + " " + m_descendingClause + limit;
         backwards = true;
-        at = m_serverCount - 1;
+        at = m_count - 1;
     } else if (text.empty()) {
-        text = select + " " + m_orderClause + limit + " OFFSET ?";
         binds.push_back(Value(index));
+        text = select + " " + m_orderClause + limit + " OFFSET "
+            + parameter(static_cast<int>(binds.size()));
     }
     auto statement = this->statement(text);
     if (!statement)
         return false;
     for (size_t i = 0; i < binds.size(); ++i)
-        statement->bind(static_cast<int>(i + 1), binds[i]);
+        (void)statement->bind(static_cast<int>(i + 1), binds[i]);
     return fetchWindow(*statement, at, backwards);
 }
 
-bool TableHandle::fetchWindow(sql::Statement& select, int64_t at, bool backwards)
+bool ServerTable::fetchWindow(sql::Statement& select, int64_t at, bool backwards)
 {
     Window window;
     while (true) {
         const auto step = select.step();
-        if (step == sql::Statement::Step::Error) {
-            fail("read rows");
-            return false;
-        }
+        if (step == sql::Statement::Step::Error)
+            return fail(select.status(), "read rows");
         if (step == sql::Statement::Step::Done)
             break;
         window.rows.push_back(windowRowFrom(select));
@@ -267,7 +255,7 @@ bool TableHandle::fetchWindow(sql::Statement& select, int64_t at, bool backwards
     return true;
 }
 
-void TableHandle::startWindows()
+void ServerTable::startWindows()
 {
     if (m_windowsGeneration == m_generation)
         return;
@@ -276,7 +264,7 @@ void TableHandle::startWindows()
     m_windowsGeneration = m_generation;
 }
 
-std::optional<int64_t> TableHandle::serverLowerBound(const SortKey& key, size_t prefix, bool upper)
+std::optional<int64_t> ServerTable::lowerBound(const SortKey& key, size_t prefix, bool upper)
 {
     startWindows();
     // Inside a window held, the window has the answer.
@@ -295,15 +283,15 @@ std::optional<int64_t> TableHandle::serverLowerBound(const SortKey& key, size_t 
     std::string text = "SELECT count(*) FROM " + dataTable() + " WHERE " + before;
     if (blanksFirst) {
         text = "SELECT (" + text + ") + (SELECT count(*) FROM " + dataTable() + " WHERE "
-            + sql::quoteIdentifier(m_schema.fields[m_keyFields[0]].name) + " IS NULL)";
+            + sql::quoteIdentifier(schema().fields[keyFields()[0]].name) + " IS NULL)";
     }
     auto count = statement(text);
     if (!count)
         return std::nullopt;
     for (size_t i = 0; i < binds.size(); ++i)
-        count->bind(static_cast<int>(i + 1), binds[i]);
+        (void)count->bind(static_cast<int>(i + 1), binds[i]);
     if (count->step() != sql::Statement::Step::Row) {
-        fail("read order");
+        fail(count->status(), "read order");
         return std::nullopt;
     }
     const int64_t index = count->column(0).integer();
@@ -311,6 +299,28 @@ std::optional<int64_t> TableHandle::serverLowerBound(const SortKey& key, size_t 
     if (m_anchors.size() > AnchorsKept)
         m_anchors.pop_back();
     return index;
+}
+
+int64_t ServerTable::heldRowidAt(int64_t index) const
+{
+    const WindowRow* row = heldWindowRow(index);
+    return row ? row->rowid : NoRowid;
+}
+
+int64_t ServerTable::rowsHeld() const
+{
+    int64_t rows = 0;
+    if (m_windowsGeneration == m_generation) {
+        for (const Window& window : m_windows)
+            rows += static_cast<int64_t>(window.rows.size());
+    }
+    return rows;
+}
+
+std::string ServerTable::afterCondition(const SortKey& key, std::vector<Value>& binds) const
+{
+    bool blanksFirst = false;
+    return keyCondition(key, SIZE_MAX, false, false, binds, blanksFirst);
 }
 
 } // namespace host::data

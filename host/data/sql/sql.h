@@ -1,10 +1,12 @@
-// A thin RAII layer over SQLite: the SQL layer of the table engine, and of the engines
-// that run SQL of their own (the QBE engine). Only host/data includes sqlite3.h.
+// The SQL layer's interface, which every storage implements: connections that prepare and
+// run statements and hold transactions, statements that bind values and step through rows,
+// and the dialect each storage writes its SQL in. Nothing here belongs to one storage.
 #pragma once
 
+#include "host/data/sql/dialect.h"
+#include "host/data/sql/status.h"
 #include "host/data/values/value.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,110 +15,86 @@
 
 namespace host::data::sql {
 
-class Statement;
-
-/// The state of one aggregate SQL function over one group: it takes the arguments of
-/// each row, then gives the result.
-class Aggregate {
-public:
-    virtual ~Aggregate() = default;
-    virtual void step(const std::vector<Value>& args) = 0;
-    virtual Value result() = 0;
-};
-
-enum class OpenMode { ReadOnly, ReadWrite, Create };
-
-class Connection {
-public:
-    /// Null on failure, with the reason in `error`.
-    static std::unique_ptr<Connection> open(
-        const std::filesystem::path& file, OpenMode mode, std::string& error);
-    /// Connections of this process that are open now.
-    static int64_t openCount();
-    virtual ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    /// Runs one or more statements without results.
-    [[nodiscard]] virtual bool exec(std::string_view sql);
-    /// Runs one statement, bound to `parameters` as ?1, ?2, ..., to its end.
-    [[nodiscard]] virtual bool run(std::string_view sql, const std::vector<Value>& parameters);
-    /// Null on failure (see lastError()).
-    virtual std::unique_ptr<Statement> prepare(std::string_view sql);
-    using Function = std::function<Value(const std::vector<Value>& args)>;
-    /// Registers a scalar SQL function.
-    virtual bool createFunction(const std::string& name, int argumentCount, Function function);
-    using AggregateFactory = std::function<std::unique_ptr<Aggregate>()>;
-    /// Registers an aggregate SQL function; `factory` makes the state of each group.
-    virtual bool createAggregate(
-        const std::string& name, int argumentCount, AggregateFactory factory);
-    virtual void setBusyTimeout(int ms);
-    virtual int64_t lastInsertRowId() const;
-    /// What lastInsertRowId() returns until the next insert (SQLite's connections).
-    void setLastInsertRowId(int64_t rowid);
-    /// Rows changed by the last INSERT, UPDATE or DELETE.
-    virtual int64_t changes() const;
-    /// True while a transaction is open on this connection.
-    virtual bool inTransaction() const;
-    const std::string& lastError() const { return m_error; }
-    /// True when the last failure was a busy or locked database (another connection holds
-    /// the lock past the busy timeout).
-    bool lastFailureWasBusy() const { return m_busy; }
-    /// Makes a running statement stop with an error (safe from another thread).
-    virtual void interrupt();
-    /// Calls `handler` every `steps` steps of SQLite's virtual machine while a statement
-    /// runs, on the thread that runs it; an empty handler (or 0 steps) calls nothing
-    /// (SQLite's connections).
-    void setProgressHandler(int steps, std::function<void()> handler);
-
-protected:
-    /// Without `sqlite`, a connection of another kind (a server's) that overrides the calls.
-    explicit Connection(bool sqlite = true);
-    /// Opens a transaction; `immediate` takes the write lock at once.
-    virtual bool beginTransaction(bool immediate);
-    virtual bool execStatements(std::string_view sql);
-    std::string m_error;
-    bool m_busy = false;
-
-private:
-    friend class Statement;
-    friend class Transaction;
-    void recordError(int code);
-    /// Fails a call as the fault plan says; always false.
-    bool recordFault(int code);
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
-};
-
 class Statement {
 public:
-    virtual ~Statement();
+    virtual ~Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     /// 1-based parameter index.
-    virtual bool bind(int index, const Value& value);
-    /// The same without a copy of a text or bytes: `value` must stay as it is until the
-    /// statement is reset or bound again.
-    virtual bool bindUncopied(int index, const Value& value);
+    virtual Status bind(int index, const Value& value) = 0;
+    /// The same without a copy of a text or bytes where the storage can: `value` must
+    /// stay as it is until the statement is reset or bound again.
+    virtual Status bindUncopied(int index, const Value& value) { return bind(index, value); }
     enum class Step { Row, Done, Error };
-    virtual Step step();
-    virtual int columnCount() const;
-    virtual std::string columnName(int index) const; // 0-based
-    virtual Value column(int index) const; // 0-based
-    virtual bool reset();
+    /// On Error, status() says why, and the statement is ready to run again.
+    virtual Step step() = 0;
+    /// Why the last step failed; ok after any other step.
+    const Status& status() const { return m_status; }
+    virtual int columnCount() const = 0;
+    virtual std::string columnName(int index) const = 0; // 0-based
+    virtual Value column(int index) const = 0; // 0-based
+    /// Ready to run again, its bindings cleared.
+    virtual void reset() = 0;
     /// The SQL text the statement was prepared from.
-    virtual std::string sql() const;
+    virtual std::string sql() const = 0;
 
 protected:
-    /// Without `sqlite`, a statement of another kind that overrides the calls.
-    explicit Statement(bool sqlite = true);
+    Statement() = default;
+    Step failStep(Status status)
+    {
+        m_status = std::move(status);
+        return Step::Error;
+    }
+    void clearStatus() { m_status = {}; }
 
 private:
-    friend class Connection;
-    bool bindValue(int index, const Value& value, void (*lifetime)(void*));
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    Status m_status;
+};
+
+class Connection {
+public:
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    /// Connections of this process that are open now, of every storage.
+    static int64_t openCount();
+
+    /// Runs one or more statements without results.
+    virtual Status exec(std::string_view sql) = 0;
+    /// Runs one statement, bound to `parameters` as the 1st, 2nd, ... parameter, to its end.
+    Status run(std::string_view sql, const std::vector<Value>& parameters);
+    virtual StatusOr<std::unique_ptr<Statement>> prepare(std::string_view sql) = 0;
+    /// Runs `select` bound to `parameters` and hands each row to `take` as it comes, so
+    /// that few rows are held at a time. A false from `take` stops the rows: Cancelled.
+    virtual Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
+        const std::function<bool(const std::vector<Value>&)>& take);
+    /// How long a statement waits for a lock another connection holds.
+    virtual void setBusyTimeout(int ms) = 0;
+    /// The rowid of the row inserted last.
+    virtual int64_t lastInsertRowId() = 0;
+    /// Rows changed by the last INSERT, UPDATE or DELETE.
+    virtual int64_t changes() const = 0;
+    /// True while a transaction is open on this connection.
+    virtual bool inTransaction() const = 0;
+    /// Makes the statement running now, and every one after it until clearInterrupt(),
+    /// stop with a Cancelled status. Safe from another thread; it takes no lock and waits
+    /// for nothing.
+    virtual void interrupt() = 0;
+    virtual void clearInterrupt() = 0;
+    /// The terms this storage's SQL is written in.
+    virtual const Dialect& dialect() const = 0;
+
+protected:
+    Connection();
+    /// Opens a transaction; `immediate` takes the write lock at once.
+    virtual Status beginTransaction(bool immediate) = 0;
+    /// Ends the open transaction (with `nested`, its savepoint) without its changes. Never
+    /// refused by the fault plan: it is how a failed write recovers.
+    virtual void rollbackTransaction(bool nested) = 0;
+
+private:
+    friend class Transaction;
 };
 
 /// One transaction on a connection: rolled back when it goes out of scope uncommitted.
@@ -130,30 +108,20 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    /// False when BEGIN failed (for example the database stayed locked).
+    /// False when BEGIN failed (for example the database stayed locked): status() says why.
     bool active() const { return m_active; }
+    const Status& status() const { return m_begun; }
     /// True for a savepoint inside a transaction that was open already.
     bool nested() const { return m_nested; }
-    [[nodiscard]] bool commit();
+    Status commit();
     void rollback();
 
 private:
     Connection& m_connection;
+    Status m_begun;
     bool m_active = false;
     bool m_nested = false;
 };
-
-/// Sets SQLite's process-wide configuration, which it takes only before it starts, and
-/// starts it; once, however often it is called. Everything here that may be SQLite's
-/// first use (opening a connection, asking its file system's limits) calls it first.
-void configure();
-
-/// The longest path of a database file SQLite opens: it keeps room for "-journal".
-std::size_t maxPathBytes();
-/// Why `file` must not be handed to SQLite, or empty when it may: a path longer than
-/// maxPathBytes(), or a file or rollback journal there that is no regular file (SQLite
-/// would wait forever in open() on a FIFO).
-std::string openRefusal(const std::filesystem::path& file);
 
 /// "name" with inner quotes doubled: always safe as an SQL identifier.
 std::string quoteIdentifier(std::string_view name);

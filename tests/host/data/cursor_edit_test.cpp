@@ -92,7 +92,7 @@ TEST(CursorEdit, ValuesMustFitTheirFieldType)
         SCOPED_TRACE(std::string(c.field) + " <- " + c.value.display());
         ASSERT_TRUE(cursor.setValue(c.field, Value()));
         EXPECT_EQ(cursor.setValue(c.field, c.value), c.accepted);
-        ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+        ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
         if (c.readsAs) {
             EXPECT_EQ(cursor.value(c.field).display(), c.readsAs);
         }
@@ -186,7 +186,7 @@ TEST(CursorEdit, AutoincrementIsNeverGivenOutTwice)
         EXPECT_TRUE(cursor.insertAfterRecord());
         EXPECT_FALSE(cursor.setValue("Seq", Value(99))) << "the table sets it";
         EXPECT_TRUE(cursor.setValue("Name", Value("x")));
-        EXPECT_TRUE(cursor.postRecord()) << cursor.lastError();
+        EXPECT_TRUE(cursor.postRecord()) << cursor.status().message();
         return cursor.value("Seq").integer();
     };
     makeTable(ws.session(), "L.DB", {{"Name", "A10"}, {"Seq", "+"}}, {});

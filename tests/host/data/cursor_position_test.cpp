@@ -73,7 +73,7 @@ void run(TCursor& cursor, const std::string& step)
     } else {
         FAIL() << "unknown operation " << op;
     }
-    EXPECT_EQ(ok, !expectFailure) << cursor.lastError();
+    EXPECT_EQ(ok, !expectFailure) << cursor.status().message();
 }
 
 /// Makes T.DB with a row for each name (keyed on Name when `keyed`), opens `cursor` on it
@@ -191,7 +191,7 @@ TEST(CursorPosition, FollowsEveryRule)
         EXPECT_EQ(cursor.recNo(), c.recNo);
         EXPECT_EQ(cursor.eot(), c.eot);
         EXPECT_EQ(cursor.bot(), c.bot);
-        ASSERT_TRUE(cursor.endEdit()) << cursor.lastError();
+        ASSERT_TRUE(cursor.endEdit()) << cursor.status().message();
         EXPECT_EQ(column(ws.session(), "T.DB"), c.expectRows);
     }
 }
@@ -210,7 +210,7 @@ TEST(CursorPosition, ManyInsertsAtOnePlaceKeepTheirOrder)
         ASSERT_TRUE(cursor.moveToRecord(i + 2));
         ASSERT_TRUE(cursor.insertBeforeRecord());
         ASSERT_TRUE(cursor.setValue("Name", Value(std::to_string(i))));
-        ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+        ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
         ASSERT_EQ(cursor.recNo(), i + 2);
         expected.push_back(std::to_string(i));
     }
@@ -219,7 +219,7 @@ TEST(CursorPosition, ManyInsertsAtOnePlaceKeepTheirOrder)
         ASSERT_TRUE(cursor.home());
         ASSERT_TRUE(cursor.insertBeforeRecord());
         ASSERT_TRUE(cursor.setValue("Name", Value("h" + std::to_string(i))));
-        ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+        ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
         expected.insert(expected.begin(), "h" + std::to_string(i));
     }
     ASSERT_TRUE(cursor.endEdit());
@@ -296,7 +296,7 @@ TEST(CursorPosition, ReadRowsReadsOnFromTheCurrentRowAndStandsOnTheLast)
         std::vector<Names> batches;
         std::vector<std::vector<Value>> read;
         do {
-            ASSERT_TRUE(cursor.readRows(c.batch, read)) << cursor.lastError();
+            ASSERT_TRUE(cursor.readRows(c.batch, read)) << cursor.status().message();
             Names names;
             for (const auto& row : read)
                 names.push_back(row.front().display());

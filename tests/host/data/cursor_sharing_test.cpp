@@ -2,6 +2,7 @@
 // another process that writes, holds a lock, or is killed in the middle of a write.
 #include "host/data/import/table_builder.h"
 #include "host/data/sql/sql.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -209,7 +210,7 @@ TEST(CursorSharing, AKeyedUpdateIsReadBackThroughASecondCursor)
         ASSERT_TRUE(first.edit());
         ASSERT_TRUE(first.qLocate({Value("C")}));
         ASSERT_TRUE(first.copyFromArray(c.update));
-        ASSERT_TRUE(first.postRecord()) << first.lastError();
+        ASSERT_TRUE(first.postRecord()) << first.status().message();
         EXPECT_EQ(current(), c.seen);
         EXPECT_EQ(second.recNo(), c.recNo);
         Names rows;
@@ -262,7 +263,7 @@ TEST(CursorSharing, ABatchOfRowsSeesAnotherProcessesCommitsMadeBeforeIt)
     runWriter(ws, {"delete", "C"});
     runWriter(ws, {"append", "D"});
     ASSERT_TRUE(cursor.nextRecord());
-    ASSERT_TRUE(cursor.readRows(10, rows)) << cursor.lastError();
+    ASSERT_TRUE(cursor.readRows(10, rows)) << cursor.status().message();
     Names names;
     for (const auto& row : rows)
         names.push_back(row.front().display() + "|" + row.back().display());
@@ -299,7 +300,7 @@ TEST(CursorSharing, AWriterKilledWhileInsertingLosesNoCommittedRow)
     ASSERT_TRUE(cursor.end());
     ASSERT_TRUE(cursor.insertAfterRecord());
     ASSERT_TRUE(cursor.setValue("Name", Value("after")));
-    ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+    ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
     EXPECT_GT(cursor.value("Seq").integer(), static_cast<int64_t>(stored.size()));
     EXPECT_GT(cursor.value("Seq").integer(), committed.back());
 }
@@ -325,7 +326,7 @@ TEST(CursorSharing, AWriterKilledInTheMiddleOfATransactionIsRolledBack)
     ASSERT_TRUE(cursor.edit());
     ASSERT_TRUE(cursor.insertRecord());
     ASSERT_TRUE(cursor.setValue("Name", Value("C")));
-    ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+    ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
     EXPECT_EQ(cursor.value("Seq").integer(), 3);
 }
 
@@ -340,15 +341,15 @@ TEST(CursorSharing, ATableBuiltOverOneAKilledWriterLeftTakesNoneOfItsJournal)
     }
     ASSERT_TRUE(std::filesystem::exists(ws.work() / "T.DB-journal"));
     TableBuilder builder(ws.session());
-    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Name", "A40")}, {}}, true));
-    ASSERT_TRUE(builder.append({Value("new")}));
-    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Name", "A40")}, {}}, true).ok());
+    ASSERT_TRUE(builder.append({Value("new")}).ok());
+    ASSERT_TRUE(builder.finish().ok());
     Session session(ws.aliases());
     EXPECT_EQ(column(session, "T.DB"), (Names {"new"}));
     std::string error;
-    auto db = sql::Connection::open(ws.work() / "T.DB", sql::OpenMode::ReadOnly, error);
+    auto db = testing_support::openSqlite(ws.work() / "T.DB", sql::OpenMode::ReadOnly, error);
     ASSERT_TRUE(db) << error;
-    auto check = db->prepare("PRAGMA integrity_check");
+    auto check = testing_support::prepared(*db, "PRAGMA integrity_check");
     ASSERT_TRUE(check && check->step() == sql::Statement::Step::Row);
     EXPECT_EQ(check->column(0).display(), "ok");
 }
@@ -363,32 +364,33 @@ TEST(CursorSharing, ALockedTableFailsAfterABoundedWait)
     ASSERT_TRUE(cursor.edit());
 
     std::string error;
-    auto holder = sql::Connection::open(ws.work() / "T.DB", sql::OpenMode::ReadWrite, error);
+    auto holder = testing_support::openSqlite(ws.work() / "T.DB", sql::OpenMode::ReadWrite, error);
     // Another writer: reads go on, our write waits and gives up.
-    ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE; UPDATE data SET \"Name\" = 'held'"));
+    ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE; UPDATE data SET \"Name\" = 'held'").ok());
     ASSERT_TRUE(cursor.insertAfterRecord());
     ASSERT_TRUE(cursor.setValue("Name", Value("B")));
     EXPECT_FALSE(cursor.postRecord());
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A"}));
     // A writer in the middle of its commit: nothing can be read either.
-    ASSERT_TRUE(holder->exec("ROLLBACK; BEGIN EXCLUSIVE; UPDATE data SET \"Name\" = 'held'"));
+    ASSERT_TRUE(holder->exec("ROLLBACK; BEGIN EXCLUSIVE; UPDATE data SET \"Name\" = 'held'").ok());
     EXPECT_FALSE(cursor.postRecord());
     Session elsewhere(ws.aliases());
     elsewhere.setBusyTimeoutMs(100);
     TCursor stranger(elsewhere);
     EXPECT_FALSE(stranger.open("T.DB"));
-    EXPECT_TRUE(stranger.lastFailureWasLock()) << stranger.lastError();
+    EXPECT_TRUE(stranger.status().is(host::data::StatusCode::Busy)) << stranger.status().message();
     Table table(elsewhere);
     ASSERT_TRUE(table.attach("T.DB"));
     EXPECT_FALSE(table.isTable());
-    EXPECT_TRUE(table.lastFailureWasLock()) << table.lastError();
-    ASSERT_TRUE(holder->exec("ROLLBACK"));
+    EXPECT_TRUE(table.status().is(host::data::StatusCode::Busy)) << table.status().message();
+    ASSERT_TRUE(holder->exec("ROLLBACK").ok());
     EXPECT_TRUE(table.isTable());
-    EXPECT_FALSE(table.lastFailureWasLock());
+    EXPECT_FALSE(table.status().is(host::data::StatusCode::Busy));
     EXPECT_FALSE(stranger.open("NONE.DB"));
-    EXPECT_FALSE(stranger.lastFailureWasLock()) << "a missing table is no lock";
+    EXPECT_FALSE(stranger.status().is(host::data::StatusCode::Busy))
+        << "a missing table is no lock";
 
-    EXPECT_TRUE(cursor.postRecord()) << cursor.lastError();
+    EXPECT_TRUE(cursor.postRecord()) << cursor.status().message();
     ASSERT_TRUE(cursor.endEdit());
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B"}));
     EXPECT_EQ(cursor.value("Seq").integer(), 2);

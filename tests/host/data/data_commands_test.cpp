@@ -1,6 +1,7 @@
 // The velta binary's data commands: `velta import` and `velta sample`, run for real.
 #include "host/data/sql/sql.h"
 #include "tests/support/process.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -164,18 +165,19 @@ TEST(VeltaImport, CataloguesTablesAndLinksThemAlongForeignKeys)
     const auto file = ws.root() / "flights.sqlite";
     {
         std::string error;
-        auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+        auto db = testing_support::openSqlite(file, sql::OpenMode::Create, error);
         ASSERT_TRUE(db) << error;
-        ASSERT_TRUE(db->exec(
-            "CREATE TABLE airports(faa TEXT PRIMARY KEY, name TEXT);"
-            "CREATE TABLE planes(tailnum TEXT PRIMARY KEY, model TEXT, "
-            "  successor TEXT REFERENCES planes);"
-            "CREATE TABLE flights(id INTEGER PRIMARY KEY, origin TEXT REFERENCES airports, "
-            "  dest TEXT REFERENCES airports(faa), tailnum TEXT REFERENCES planes(tailnum));"
-            "INSERT INTO airports VALUES('JFK', 'Kennedy'), ('LGA', 'La Guardia');"
-            "INSERT INTO planes VALUES('N1', 'A320', NULL);"
-            "INSERT INTO flights VALUES(1, 'JFK', 'LGA', 'N1');"))
-            << db->lastError();
+        ASSERT_TRUE(
+            db->exec(
+                  "CREATE TABLE airports(faa TEXT PRIMARY KEY, name TEXT);"
+                  "CREATE TABLE planes(tailnum TEXT PRIMARY KEY, model TEXT, "
+                  "  successor TEXT REFERENCES planes);"
+                  "CREATE TABLE flights(id INTEGER PRIMARY KEY, origin TEXT REFERENCES airports, "
+                  "  dest TEXT REFERENCES airports(faa), tailnum TEXT REFERENCES planes(tailnum));"
+                  "INSERT INTO airports VALUES('JFK', 'Kennedy'), ('LGA', 'La Guardia');"
+                  "INSERT INTO planes VALUES('N1', 'A320', NULL);"
+                  "INSERT INTO flights VALUES(1, 'JFK', 'LGA', 'N1');")
+                .ok());
     }
     ws.writeFile(ws.root() / "notes.csv", "Id,Note\n1,late\n");
     const std::string work = ws.work().string();

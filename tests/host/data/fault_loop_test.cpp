@@ -107,8 +107,8 @@ TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
             [](Session& s) {
                 TableSchema schema {{*FieldDef::make("Name", "A10")}, {}};
                 TableBuilder builder(s);
-                return builder.begin("T.DB", schema, true) && builder.append({Value("X")})
-                    && builder.append({Value("Y")}) && builder.finish();
+                return builder.begin("T.DB", schema, true).ok() && builder.append({Value("X")}).ok()
+                    && builder.append({Value("Y")}).ok() && builder.finish().ok();
             },
             {"X", "Y"}},
     };

@@ -81,18 +81,17 @@ TEST(FileKinds, AFifoIsNeverOpenedAsATableNorAsItsJournal)
         {
             FifoWatch watch(fifo);
             Session session(ws.aliases()); // nothing cached from before
-            std::string error;
-            EXPECT_FALSE(readTableSchema(session, file, error));
-            EXPECT_EQ(error, c.reason);
+            const auto schema = readTableSchema(session, TableRef::file(file));
+            EXPECT_FALSE(schema.ok());
+            EXPECT_EQ(schema.status().message(), c.reason);
             TCursor cursor(session);
             EXPECT_FALSE(cursor.open(c.table));
             Table table(session);
             ASSERT_TRUE(table.attach(c.table));
             EXPECT_FALSE(table.isTable());
             AnswerWriter writer(session);
-            ASSERT_TRUE(writer.begin(ws.priv() / "ANSWER.DB")) << writer.lastError();
-            EXPECT_FALSE(writer.attach(file, "source"));
-            EXPECT_EQ(writer.lastError(), c.reason);
+            EXPECT_EQ(
+                writer.begin(ws.priv() / "ANSWER.DB", {TableRef::file(file)}).message(), c.reason);
             EXPECT_EQ(watch.readers(), 0) << "the FIFO was opened";
         }
         std::filesystem::remove(fifo);
@@ -131,31 +130,30 @@ TEST(FileKinds, ANameOrPathTooLongForATableIsRefusedWithTheReason)
         Table table(session);
         ASSERT_TRUE(table.attach(name));
         EXPECT_EQ(table.create(schema.fields), c.reason.empty());
-        EXPECT_EQ(table.lastError(), c.reason);
+        EXPECT_EQ(table.status().message(), c.reason);
         std::filesystem::remove(c.file);
 
         TableBuilder builder(session);
-        const bool begun = builder.begin(name, schema);
-        EXPECT_EQ(builder.lastError(), c.reason);
-        if (begun) {
-            ASSERT_TRUE(builder.append({Value("built")})) << builder.lastError();
-            ASSERT_TRUE(builder.finish()) << builder.lastError();
+        const Status begun = builder.begin(name, schema);
+        EXPECT_EQ(begun.message(), c.reason);
+        if (begun.ok()) {
+            ASSERT_TRUE(builder.append({Value("built")}).ok());
+            ASSERT_TRUE(builder.finish().ok());
             TCursor cursor(session);
-            ASSERT_TRUE(cursor.open(name)) << cursor.lastError();
+            ASSERT_TRUE(cursor.open(name)) << cursor.status().message();
             ASSERT_TRUE(cursor.edit());
-            ASSERT_TRUE(cursor.setValue("Name", Value("edited"))) << cursor.lastError();
-            EXPECT_TRUE(cursor.endEdit()) << cursor.lastError();
+            ASSERT_TRUE(cursor.setValue("Name", Value("edited"))) << cursor.status().message();
+            EXPECT_TRUE(cursor.endEdit()) << cursor.status().message();
             EXPECT_EQ(column(session, name, "Name"), Names {"edited"});
         }
 
         AnswerWriter writer(session);
-        EXPECT_EQ(writer.begin(c.file), c.reason.empty());
-        EXPECT_EQ(writer.lastError(), c.reason);
+        EXPECT_EQ(writer.begin(c.file, {}).message(), c.reason);
     }
     // A table that came there by other means does not open either, and says why.
     std::filesystem::copy_file(ws.work() / (fits + ".DB"), deep / "T.DB");
     Session session({deep, ws.priv(), ws.velta()});
-    std::string error;
-    EXPECT_FALSE(readTableSchema(session, deep / "T.DB", error));
-    EXPECT_EQ(error, pathReason);
+    const auto found = readTableSchema(session, TableRef::file(deep / "T.DB"));
+    EXPECT_FALSE(found.ok());
+    EXPECT_EQ(found.status().message(), pathReason);
 }

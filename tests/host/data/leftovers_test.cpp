@@ -57,13 +57,19 @@ TEST(Leftovers, TheNextTableMadeInADirectoryRemovesTemporariesWhoseProcessIsGone
         {"an answer",
             [](Session& s) {
                 AnswerWriter writer(s);
-                return writer.begin(s.aliases().work / "ANSWER.DB") && writer.create(NameSchema)
-                    && writer.commit();
+                const auto empty = [](const PlanTarget&) -> StatusOr<AnswerWriter::Answer> {
+                    AnswerWriter::Answer answer;
+                    answer.schema = NameSchema;
+                    answer.rows = {"SELECT NULL WHERE 0", {}, {"c1"}};
+                    return answer;
+                };
+                return writer.begin(s.aliases().work / "ANSWER.DB", {}).ok()
+                    && writer.write(empty, {}).ok() && writer.commit().ok();
             }},
         {"an import",
             [](Session& s) {
                 TableBuilder builder(s);
-                return builder.begin("IMP.DB", NameSchema, true) && builder.finish();
+                return builder.begin("IMP.DB", NameSchema, true).ok() && builder.finish().ok();
             }},
         {"a new table",
             [](Session& s) {
@@ -106,16 +112,16 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
         const pid_t child = fork();
         if (child == 0) {
             StagedTables staged;
-            if (!staged.begin(ws.work(), purpose))
+            if (!staged.begin(ws.work(), purpose).ok())
                 _exit(2);
             Session session({staged.folder(), staged.folder(), staged.folder()});
             for (const char* table : {"A.DB", "B.DB"}) {
                 TableBuilder builder(session);
-                if (!builder.begin(table, NameSchema) || !builder.append({Value("new")})
-                    || !builder.finish())
+                if (!builder.begin(table, NameSchema).ok() || !builder.append({Value("new")}).ok()
+                    || !builder.finish().ok())
                     _exit(3);
             }
-            if (whileMoving && staged.commit())
+            if (whileMoving && staged.commit().ok())
                 _exit(4);
             _exit(0); // as a kill: no destructor runs
         }
@@ -131,24 +137,25 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
 
     killedRun("sample", false);
     StagedTables next;
-    ASSERT_TRUE(next.begin(ws.work(), "sample")) << next.lastError();
+    ASSERT_TRUE(next.begin(ws.work(), "sample").ok());
     EXPECT_EQ(next.recovered(), "");
     EXPECT_EQ(names("A.DB"), Names {"old a"}) << "a run killed while building changed nothing";
     EXPECT_EQ(names("B.DB"), Names {"old b"});
-    ASSERT_TRUE(next.commit());
+    ASSERT_TRUE(next.commit().ok());
 
     killedRun("sample", true);
     EXPECT_EQ(names("B.DB"), Names {"old b"}) << "B.DB was moved in";
     // A run of another purpose leaves the folder alone.
     StagedTables other;
-    ASSERT_TRUE(other.begin(ws.work(), "other")) << other.lastError();
+    ASSERT_TRUE(other.begin(ws.work(), "other").ok());
     EXPECT_EQ(names("B.DB"), Names {"old b"});
-    ASSERT_TRUE(other.commit());
+    ASSERT_TRUE(other.commit().ok());
     StagedTables last;
-    ASSERT_TRUE(last.begin(ws.work(), "sample")) << last.lastError();
+    ASSERT_TRUE(last.begin(ws.work(), "sample").ok());
+
     EXPECT_NE(last.recovered(), "");
     EXPECT_EQ(names("A.DB"), Names {"new"}) << "the run killed while moving was not completed";
     EXPECT_EQ(names("B.DB"), Names {"new"});
-    ASSERT_TRUE(last.commit());
+    ASSERT_TRUE(last.commit().ok());
     EXPECT_EQ(filesIn(ws.work()), (std::set<std::string> {"A.DB", "B.DB"}));
 }

@@ -2,8 +2,9 @@
 // its own (its own connections), sharing the tables of one schema. Needs
 // VELTA_TEST_WORK_SERVER (a connection URI); ctest runs it in a throwaway cluster.
 #include "host/data/cursor/table_transaction.h"
+#include "host/data/file/sqlite_connection.h"
 #include "host/data/import/table_builder.h"
-#include "host/data/server/pg_sql.h"
+#include "host/data/server/server_connection.h"
 #include "host/data/server/server_format.h"
 #include "host/data/server/server_location.h"
 #include "tests/support/seen_within.h"
@@ -136,31 +137,55 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
     }
 }
 
-TEST(ServerSql, PlaceholdersAndBlankEqualityReadAsTheServerReadsThem)
+// SQL written once is put in each engine's terms where it is rendered: parameters numbered
+// where they stand (a value standing twice is bound twice), IN lists, null-safe equality,
+// matching without case, truth, and the functions each engine has.
+TEST_F(ServerStorage, TextIsPutInEachEnginesTerms)
 {
+    ASSERT_TRUE(reachServer(*ws.aliases().workServer).ok()) << "the schema is made";
+    auto opened = server::ServerConnection::open(*ws.aliases().workServer);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    const sql::Dialect& pg = (*opened)->dialect();
+    const sql::Dialect& lite = sql::sqliteDialect();
+    using sql::Text;
+    const Text x = Text::parameter(0), y = Text::parameter(1);
     const struct {
+        const char* what;
+        std::function<Text(const sql::Dialect&)> text;
         const char* sqlite;
         const char* server;
+        std::vector<Value> bound;
     } cases[] = {
-        {"a = ? AND b = ?", "a = $1 AND b = $2"},
-        // A bare "?" after numbered ones takes the next number, as SQLite gives it.
-        {"a > ?1 OR a IN (?, ?)", "a > $1 OR a IN ($2, $3)"},
-        {"a = ?2 AND b = ?1 AND c = ?", "a = $2 AND b = $1 AND c = $3"},
-        {"a IS ? AND b is not ?", "a IS NOT DISTINCT FROM $1 AND b IS DISTINCT FROM $2"},
-        {"'?' || \"IS ?\" || ?", "'?' || \"IS ?\" || $1"},
-        {"THIS ?", "THIS $1"},
+        {"numbered where they stand",
+            [&](const sql::Dialect&) { return "a = " + y + " AND b = " + x + " OR c = " + y; },
+            "a = ?1 AND b = ?2 OR c = ?3", "a = $1 AND b = $2 OR c = $3",
+            {Value("y"), Value("x"), Value("y")}},
+        {"an IN list",
+            [&](const sql::Dialect&) { return "a IN (" + x.inList() + ", " + y.inList() + ")"; },
+            "a IN (?, ?)", "a IN ($1, $2)", {Value("x"), Value("y")}},
+        {"null-safe equality", [&](const sql::Dialect& d) { return d.same("a", x); }, "a IS ?1",
+            "a IS NOT DISTINCT FROM $1", {Value("x")}},
+        {"matching without case",
+            [&](const sql::Dialect& d) { return d.likeWithoutCase("a", x, true); },
+            "a LIKE ?1 ESCAPE '\\'", "CAST(a AS text) ILIKE $1 ESCAPE '\\'", {Value("x")}},
+        {"not true", [&](const sql::Dialect& d) { return d.notTrue("a = " + x); },
+            "(NOT IFNULL(a = ?1, 0))", "(NOT COALESCE(a = $1, FALSE))", {Value("x")}},
+        {"truth", [&](const sql::Dialect& d) { return Text(d.truth(true)); }, "1", "TRUE", {}},
     };
+    const std::vector<Value> values {Value("x"), Value("y")};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.sqlite);
-        EXPECT_EQ(pg::serverSql(c.sqlite), c.server);
+        SCOPED_TRACE(c.what);
+        std::vector<Value> bound;
+        EXPECT_EQ(c.text(lite).render(lite, values, bound), c.sqlite);
+        EXPECT_EQ(bound, c.bound);
+        EXPECT_EQ(c.text(pg).render(pg, values, bound), c.server);
+        EXPECT_EQ(bound, c.bound);
     }
-    EXPECT_EQ(pg::serverDialect("x LIKE ?1 AND NOT IFNULL(y = ?2, 0) AND 'LIKE'", "s"),
-        "x ILIKE ?1 AND NOT \"s\".ifnull(y = ?2, 0) AND 'LIKE'");
-    EXPECT_FALSE(pg::serverDialect("velta_fold(x) GLOB ?1", "s"));
-    EXPECT_FALSE(pg::serverDialect("velta_soundex(x) = ?1", "s"));
-    EXPECT_EQ(pg::serverDialect("velta_soundex(x) = ?1", "s", {"velta_soundex"}),
-        "\"s\".velta_soundex(x) = ?1");
-    EXPECT_FALSE(pg::serverDialect("velta_fold(x) GLOB ?1", "s", {"velta_soundex"}));
+    EXPECT_EQ(lite.function("velta_fold"), "velta_fold");
+    EXPECT_EQ(pg.function("velta_fold"), std::nullopt) << "the server has no folding of ours";
+    EXPECT_EQ(pg.function("velta_soundex"),
+        sql::quoteIdentifier(ws.aliases().workServer->schema) + ".velta_soundex");
+    EXPECT_FALSE(pg.hasGlob());
 }
 
 TEST_F(ServerStorage, TablesAreListedAndNamedWithoutCase)
@@ -173,7 +198,7 @@ TEST_F(ServerStorage, TablesAreListedAndNamedWithoutCase)
     auto resolved = ws.session().resolve("album.DB");
     ASSERT_TRUE(resolved);
     EXPECT_TRUE(resolved->exists);
-    EXPECT_TRUE(resolved->onServer);
+    EXPECT_EQ(resolved->home, TableRef::Home::Server);
     EXPECT_EQ(resolved->fileName, "Album.DB");
     // A name taken without regard to case can't be made twice.
     Table again(ws.session());
@@ -191,27 +216,33 @@ TEST_F(ServerStorage, AKeyMadeAsAConstraintGetsTheKeysIndex)
 {
     makeTable(ws.session(), "K.DB", {{"Code", "A10"}, {"Name", "A10"}},
         {{"b", "two"}, {"", "blank"}, {"a", "one"}}, {"Code"});
-    std::string error;
-    auto admin = pg::ServerConnection::open(*ws.aliases().workServer, error);
-    ASSERT_TRUE(admin) << error;
+    auto opened = server::ServerConnection::open(*ws.aliases().workServer);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    auto& admin = *opened;
     const std::string table = server::qualified(ws.aliases().workServer->schema, "K");
     const auto uniqueIndexes = [&] {
         std::vector<std::string> found;
-        EXPECT_TRUE(admin->forEachRow(
-            "SELECT indexrelid::regclass::text || CASE WHEN (indoption[0] & 2) <> 0 THEN "
-            "' nulls first' ELSE '' END || CASE WHEN c.conname IS NULL THEN '' ELSE "
-            "' constraint' END FROM pg_index LEFT JOIN pg_constraint c ON c.conindid = "
-            "indexrelid WHERE indrelid = ?::regclass AND indisunique AND NOT indisprimary",
-            {Value(table)}, [&](const std::vector<Value>& row) {
-                found.push_back(row[0].text());
-                return true;
-            }));
+        EXPECT_TRUE(
+            admin
+                ->forEachRow(
+                    "SELECT indexrelid::regclass::text || CASE WHEN (indoption[0] & 2) <> 0 THEN "
+                    "' nulls first' ELSE '' END || CASE WHEN c.conname IS NULL THEN '' ELSE "
+                    "' constraint' END FROM pg_index LEFT JOIN pg_constraint c ON c.conindid = "
+                    "indexrelid WHERE indrelid = $1::regclass AND indisunique AND NOT indisprimary",
+                    {Value(table)},
+                    [&](const std::vector<Value>& row) {
+                        found.push_back(row[0].text());
+                        return true;
+                    })
+                .ok());
         return found;
     };
     const auto made = uniqueIndexes();
     ASSERT_EQ(made.size(), 1u);
-    ASSERT_TRUE(admin->exec("DROP INDEX " + made[0].substr(0, made[0].find(' ')) + "; ALTER TABLE "
-        + table + " ADD UNIQUE NULLS NOT DISTINCT (\"Code\")"));
+    ASSERT_TRUE(admin
+                    ->exec("DROP INDEX " + made[0].substr(0, made[0].find(' ')) + "; ALTER TABLE "
+                        + table + " ADD UNIQUE NULLS NOT DISTINCT (\"Code\")")
+                    .ok());
     ASSERT_EQ(uniqueIndexes().size(), 1u);
     EXPECT_EQ(uniqueIndexes()[0].find("nulls first"), std::string::npos);
 
@@ -225,7 +256,7 @@ TEST_F(ServerStorage, AKeyMadeAsAConstraintGetsTheKeysIndex)
     ASSERT_TRUE(cursor.open("K.DB") && cursor.edit() && cursor.insertRecord());
     ASSERT_TRUE(cursor.setValue("Code", Value("a")));
     EXPECT_FALSE(cursor.postRecord());
-    EXPECT_EQ(cursor.lastError(), "the key already exists");
+    EXPECT_EQ(cursor.status().message(), "the key already exists");
 }
 
 TEST_F(ServerStorage, AnotherUsersCommitsAreSeenAtTheNextMove)
@@ -257,8 +288,8 @@ TEST_F(ServerStorage, CountersOfTwoUsersNeverRepeat)
     ASSERT_TRUE(mine.open("T.DB") && mine.edit());
     ASSERT_TRUE(theirs.open("T.DB") && theirs.edit());
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(append(mine, "m" + std::to_string(i))) << mine.lastError();
-        ASSERT_TRUE(append(theirs, "t" + std::to_string(i))) << theirs.lastError();
+        ASSERT_TRUE(append(mine, "m" + std::to_string(i))) << mine.status().message();
+        ASSERT_TRUE(append(theirs, "t" + std::to_string(i))) << theirs.status().message();
     }
     ASSERT_TRUE(mine.deleteRecord());
     ASSERT_TRUE(append(mine, "after delete"));
@@ -278,18 +309,18 @@ TEST_F(ServerStorage, AWriterHoldingTheTableMakesTheOtherWaitThenGiveUp)
     ASSERT_TRUE(theirs.open("T.DB") && theirs.edit());
     {
         TableTransaction held(mine);
-        ASSERT_TRUE(held.active()) << held.lastError();
+        ASSERT_TRUE(held.active()) << held.status().message();
         ASSERT_TRUE(mine.home() && mine.setValue("Name", Value("held")) && mine.postRecord());
         // Reads go on and see what was committed; a write waits and gives up, as a lock.
         EXPECT_EQ(column(other, "T.DB"), Names {"A"});
         TableTransaction second(theirs);
         EXPECT_FALSE(second.active());
-        EXPECT_TRUE(second.busy()) << second.lastError();
+        EXPECT_EQ(second.status().code(), StatusCode::Busy) << second.status().message();
         EXPECT_FALSE(append(theirs, "B"));
-        ASSERT_TRUE(held.commit());
+        ASSERT_TRUE(held.commit().ok());
     }
     theirs.cancelEdit();
-    EXPECT_TRUE(append(theirs, "B")) << theirs.lastError();
+    EXPECT_TRUE(append(theirs, "B")) << theirs.status().message();
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"held", "B"}));
 }
 
@@ -309,7 +340,7 @@ TEST_F(ServerStorage, AWriterKilledInsideItsTransactionLeavesTheTableAsItWas)
     ws.session().setBusyTimeoutMs(5000);
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
-    ASSERT_TRUE(append(cursor, "C")) << cursor.lastError();
+    ASSERT_TRUE(append(cursor, "C")) << cursor.status().message();
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B", "C"}));
     EXPECT_EQ(column(ws.session(), "T.DB", "Seq"), (Names {"1", "2", "3"}));
 }
@@ -321,10 +352,9 @@ TEST_F(ServerStorage, ATableReplacedByAnotherUserIsOpenedAnew)
     ASSERT_TRUE(before.open("T.DB"));
     Session other(ws.aliases());
     TableBuilder builder(other);
-    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Title", "A10")}, {}}, true))
-        << builder.lastError();
-    ASSERT_TRUE(builder.append({Value("new")}));
-    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Title", "A10")}, {}}, true).ok());
+    ASSERT_TRUE(builder.append({Value("new")}).ok());
+    ASSERT_TRUE(builder.finish().ok());
     // A cursor opened now is on the new table, with its fields.
     EXPECT_EQ(column(ws.session(), "T.DB", "Title"), Names {"new"});
     TCursor after(ws.session());
@@ -382,18 +412,18 @@ TEST_F(ServerStorage, ARecordBeingEditedIsLockedAgainstTheOtherUser)
         TCursor mine(ws.session()), theirs(other);
         ASSERT_TRUE(mine.open(table) && mine.edit());
         ASSERT_TRUE(theirs.open(table) && theirs.edit());
-        ASSERT_TRUE(editRow(mine, 2, "Note", "mine")) << mine.lastError();
+        ASSERT_TRUE(editRow(mine, 2, "Note", "mine")) << mine.status().message();
         if (c.first == First::Posts) {
-            ASSERT_TRUE(mine.postRecord()) << mine.lastError();
+            ASSERT_TRUE(mine.postRecord()) << mine.status().message();
         } else if (c.first == First::Cancels) {
             mine.cancelEdit();
         }
-        EXPECT_EQ(c.second(theirs), c.allowed) << theirs.lastError();
+        EXPECT_EQ(c.second(theirs), c.allowed) << theirs.status().message();
         if (!c.allowed) {
-            EXPECT_EQ(theirs.lastError(), RecordLocked);
+            EXPECT_EQ(theirs.status().message(), RecordLocked);
             EXPECT_FALSE(theirs.isPending());
         }
-        ASSERT_TRUE(mine.endEdit()) << mine.lastError();
+        ASSERT_TRUE(mine.endEdit()) << mine.status().message();
         EXPECT_EQ(rowsOf(other, table), c.rows);
     }
 }
@@ -405,19 +435,19 @@ TEST_F(ServerStorage, CursorsOfOneUserShareTheRecordLock)
     TCursor first(ws.session()), second(ws.session()), theirs(other);
     for (TCursor* cursor : {&first, &second, &theirs})
         ASSERT_TRUE(cursor->open("T.DB") && cursor->edit());
-    ASSERT_TRUE(editRow(first, 2, "Note", "first")) << first.lastError();
-    ASSERT_TRUE(editRow(second, 2, "Name", "second")) << second.lastError();
+    ASSERT_TRUE(editRow(first, 2, "Note", "first")) << first.status().message();
+    ASSERT_TRUE(editRow(second, 2, "Name", "second")) << second.status().message();
     // One cursor's post leaves the row locked while the other still edits it.
-    ASSERT_TRUE(first.postRecord()) << first.lastError();
+    ASSERT_TRUE(first.postRecord()) << first.status().message();
     EXPECT_FALSE(editRow(theirs, 2, "Name", "theirs"));
-    EXPECT_EQ(theirs.lastError(), RecordLocked);
+    EXPECT_EQ(theirs.status().message(), RecordLocked);
     second.cancelEdit();
-    EXPECT_TRUE(editRow(theirs, 2, "Name", "theirs")) << theirs.lastError();
+    EXPECT_TRUE(editRow(theirs, 2, "Name", "theirs")) << theirs.status().message();
     // And a cursor that goes away gives its hold up.
     ASSERT_TRUE(
         theirs.postRecord() && theirs.moveToRecord(2) && theirs.setValue("Note", Value("x")));
     theirs.close();
-    EXPECT_TRUE(editRow(first, 2, "Note", "again")) << first.lastError();
+    EXPECT_TRUE(editRow(first, 2, "Note", "again")) << first.status().message();
 }
 
 TEST_F(ServerStorage, AKilledEditorLeavesItsRecordUnlocked)
@@ -429,11 +459,11 @@ TEST_F(ServerStorage, AKilledEditorLeavesItsRecordUnlocked)
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
     EXPECT_FALSE(editRow(cursor, 2, "Name", "mine"));
-    EXPECT_EQ(cursor.lastError(), RecordLocked);
+    EXPECT_EQ(cursor.status().message(), RecordLocked);
     killUser(user);
     // The server ends the dead connection's session, and its locks with it.
     EXPECT_TRUE(seenWithin([&] { return editRow(cursor, 2, "Name", "mine"); }))
-        << cursor.lastError();
-    ASSERT_TRUE(cursor.postRecord()) << cursor.lastError();
+        << cursor.status().message();
+    ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
     EXPECT_EQ(rowsOf(ws.session(), "T.DB"), (Names {"A|a", "mine|b", "C|c"}));
 }

@@ -2,7 +2,7 @@
 // read in: walks both ways, jumps, searches and ranges land on the rows they would on
 // the whole order, the handle never holds the whole order, and other users' changes on
 // either side of the cursor are seen at the next move. Needs VELTA_TEST_WORK_SERVER.
-#include "host/data/file/table_handle.h"
+#include "host/data/cursor/table_handle.h"
 #include "host/data/import/table_builder.h"
 #include "host/data/session_access.h"
 #include "tests/support/seen_within.h"
@@ -40,19 +40,20 @@ protected:
         ASSERT_TRUE(ws.aliases().workServer) << "VELTA_TEST_WORK_SERVER is not set";
         // Made in an order that is not the table order.
         TableBuilder builder(ws.session());
-        ASSERT_TRUE(builder.begin("BIG.DB",
-            {{*FieldDef::make("Grp", "A4"), *FieldDef::make("No", "I"),
-                 *FieldDef::make("Name", "A12")},
-                {"Grp", "No"}}))
-            << builder.lastError();
+        ASSERT_TRUE(builder
+                        .begin("BIG.DB",
+                            {{*FieldDef::make("Grp", "A4"), *FieldDef::make("No", "I"),
+                                 *FieldDef::make("Name", "A12")},
+                                {"Grp", "No"}})
+                        .ok());
         std::vector<std::tuple<std::string, int>> order;
         for (int k = 0; k < RowCount; ++k) {
             const int i = (k * 7919) % RowCount;
-            ASSERT_TRUE(builder.append({Value(groupOf(i)), Value(int64_t(i)), Value(nameOf(i))}))
-                << builder.lastError();
+            ASSERT_TRUE(
+                builder.append({Value(groupOf(i)), Value(int64_t(i)), Value(nameOf(i))}).ok());
             order.emplace_back(groupOf(i), i);
         }
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+        ASSERT_TRUE(builder.finish().ok());
         std::sort(order.begin(), order.end());
         for (const auto& [group, i] : order)
             expected.push_back(nameOf(i));
@@ -61,10 +62,9 @@ protected:
     /// The handle every cursor of the session shares on `cursor`'s table.
     std::shared_ptr<TableHandle> handleOf(const TCursor& cursor)
     {
-        std::string error;
-        auto handle = internal::SessionAccess::handle(ws.session(), cursor.file(), error);
-        EXPECT_TRUE(handle) << error;
-        return handle;
+        auto handle = internal::SessionAccess::handle(ws.session(), cursor.table());
+        EXPECT_TRUE(handle.ok()) << handle.status().message();
+        return handle.ok() ? *handle : nullptr;
     }
 
     TempWorkspace ws;
@@ -81,7 +81,7 @@ std::string nameAt(TCursor& cursor)
 TEST_F(ServerWindows, WalksBothWaysAndJumpsAsTheWholeOrderWould)
 {
     TCursor cursor(ws.session());
-    ASSERT_TRUE(cursor.open("BIG.DB")) << cursor.lastError();
+    ASSERT_TRUE(cursor.open("BIG.DB")) << cursor.status().message();
     ASSERT_EQ(cursor.nRecords(), RowCount);
     Names forwards {nameAt(cursor)};
     while (cursor.nextRecord())
@@ -98,7 +98,7 @@ TEST_F(ServerWindows, WalksBothWaysAndJumpsAsTheWholeOrderWould)
     for (const int64_t n : {int64_t(RowCount / 2), int64_t(RowCount), int64_t(1), int64_t(1777),
              int64_t(RowCount - 1), int64_t(2)}) {
         SCOPED_TRACE(n);
-        ASSERT_TRUE(cursor.moveToRecord(n)) << cursor.lastError();
+        ASSERT_TRUE(cursor.moveToRecord(n)) << cursor.status().message();
         EXPECT_EQ(cursor.recNo(), n);
         EXPECT_EQ(nameAt(cursor), expected[static_cast<size_t>(n - 1)]);
         if (n < RowCount) {
@@ -122,9 +122,9 @@ TEST_F(ServerWindows, WalksBothWaysAndJumpsAsTheWholeOrderWould)
 TEST_F(ServerWindows, OpeningAndReadingAPageHoldsThatPageNotTheOrder)
 {
     TCursor cursor(ws.session());
-    ASSERT_TRUE(cursor.open("BIG.DB")) << cursor.lastError();
+    ASSERT_TRUE(cursor.open("BIG.DB")) << cursor.status().message();
     std::vector<std::vector<Value>> page;
-    ASSERT_TRUE(cursor.readRows(20, page)) << cursor.lastError();
+    ASSERT_TRUE(cursor.readRows(20, page)) << cursor.status().message();
     ASSERT_EQ(page.size(), 20u);
     EXPECT_EQ(page.back()[2].display(), expected[19]);
     EXPECT_EQ(cursor.recNo(), 20);
@@ -136,7 +136,7 @@ TEST_F(ServerWindows, OpeningAndReadingAPageHoldsThatPageNotTheOrder)
 TEST_F(ServerWindows, SearchesAndRangesGiveTheRecordNumbersOfTheWholeOrder)
 {
     TCursor cursor(ws.session());
-    ASSERT_TRUE(cursor.open("BIG.DB")) << cursor.lastError();
+    ASSERT_TRUE(cursor.open("BIG.DB")) << cursor.status().message();
     const auto recordOf = [&](const std::string& name) {
         return static_cast<int64_t>(
                    std::find(expected.begin(), expected.end(), name) - expected.begin())
@@ -151,7 +151,7 @@ TEST_F(ServerWindows, SearchesAndRangesGiveTheRecordNumbersOfTheWholeOrder)
             {{Value("gc"), Value(int64_t(2))}, 2}, {{Value(""), Value(int64_t(0))}, 0}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.row);
-        ASSERT_TRUE(cursor.qLocate(k.key)) << cursor.lastError();
+        ASSERT_TRUE(cursor.qLocate(k.key)) << cursor.status().message();
         EXPECT_EQ(nameAt(cursor), nameOf(k.row));
         EXPECT_EQ(cursor.recNo(), recordOf(nameOf(k.row)));
         ASSERT_TRUE(cursor.nextRecord());
@@ -174,7 +174,7 @@ TEST_F(ServerWindows, SearchesAndRangesGiveTheRecordNumbersOfTheWholeOrder)
     };
     for (const std::string group : {"gb", ""}) {
         SCOPED_TRACE(group);
-        ASSERT_TRUE(cursor.setRange({Value(group)})) << cursor.lastError();
+        ASSERT_TRUE(cursor.setRange({Value(group)})) << cursor.status().message();
         const Names rows = groupRows(group);
         EXPECT_EQ(cursor.nRecords(), static_cast<int64_t>(rows.size()));
         EXPECT_EQ(cursor.recNo(), 1);
@@ -202,7 +202,7 @@ TEST_F(ServerWindows, AnotherUsersChangesOnEitherSideAreSeenAtTheNextMove)
     ASSERT_TRUE(theirs.insertRecord());
     ASSERT_TRUE(theirs.setValue("Grp", Value("")) && theirs.setValue("No", Value(int64_t(-1)))
         && theirs.setValue("Name", Value("first")) && theirs.postRecord())
-        << theirs.lastError();
+        << theirs.status().message();
     ASSERT_TRUE(theirs.locate("Name", Value(expected[middle + 10])) && theirs.deleteRecord());
     EXPECT_TRUE(seenWithin([&] { return mine.recNo() == middle + 1; }))
         << "the other user's changes were not seen";
@@ -231,8 +231,8 @@ TEST_F(ServerWindows, AnotherUsersCommitRightAfterOursIsSeenToo)
         SCOPED_TRACE(round);
         // Ours: a row renamed. Theirs, as soon as ours is in: the first row goes.
         ASSERT_TRUE(mine.moveToRecord(100) && mine.setValue("Name", Value("mine")));
-        ASSERT_TRUE(mine.postRecord()) << mine.lastError();
-        ASSERT_TRUE(theirs.home() && theirs.deleteRecord()) << theirs.lastError();
+        ASSERT_TRUE(mine.postRecord()) << mine.status().message();
+        ASSERT_TRUE(theirs.home() && theirs.deleteRecord()) << theirs.status().message();
         EXPECT_TRUE(seenWithin([&] { return mine.recNo() == 99; })) << mine.recNo();
         EXPECT_EQ(nameAt(mine), "mine");
         EXPECT_EQ(mine.nRecords(), RowCount - round - 1);
@@ -242,13 +242,13 @@ TEST_F(ServerWindows, AnotherUsersCommitRightAfterOursIsSeenToo)
 TEST_F(ServerWindows, AnUnkeyedTableTakesRowsInTheMiddleOfItsOrder)
 {
     TableBuilder builder(ws.session());
-    ASSERT_TRUE(builder.begin("LOG.DB", {{*FieldDef::make("Name", "A12")}, {}}));
+    ASSERT_TRUE(builder.begin("LOG.DB", {{*FieldDef::make("Name", "A12")}, {}}).ok());
     Names rows;
     for (int i = 0; i < RowCount; ++i) {
-        ASSERT_TRUE(builder.append({Value(nameOf(i))}));
+        ASSERT_TRUE(builder.append({Value(nameOf(i))}).ok());
         rows.push_back(nameOf(i));
     }
-    ASSERT_TRUE(builder.finish()) << builder.lastError();
+    ASSERT_TRUE(builder.finish().ok());
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("LOG.DB") && cursor.edit());
     // Rows in after a far row, before another, and at the end, each where it was put.
@@ -265,7 +265,7 @@ TEST_F(ServerWindows, AnUnkeyedTableTakesRowsInTheMiddleOfItsOrder)
         rows.insert(rows.begin() + at, insert.name);
         ASSERT_TRUE(insert.after ? cursor.insertAfterRecord() : cursor.insertBeforeRecord());
         ASSERT_TRUE(cursor.setValue("Name", Value(insert.name)) && cursor.postRecord())
-            << cursor.lastError();
+            << cursor.status().message();
         EXPECT_EQ(nameAt(cursor), insert.name);
         EXPECT_EQ(cursor.recNo(), at + 1);
     }
@@ -276,7 +276,7 @@ TEST_F(ServerWindows, AnUnkeyedTableTakesRowsInTheMiddleOfItsOrder)
         rows.insert(rows.begin() + 1499, name);
         ASSERT_TRUE(cursor.insertBeforeRecord() && cursor.setValue("Name", Value(name))
             && cursor.postRecord())
-            << cursor.lastError();
+            << cursor.status().message();
         EXPECT_EQ(cursor.recNo(), 1500);
     }
     ASSERT_TRUE(cursor.endEdit());

@@ -1,5 +1,7 @@
-// The SQLite wrapper: values through bind and column, functions, transactions, locks.
+// The SQLite wrapper: values through bind and column, functions, transactions, locks,
+// interrupts.
 #include "host/data/sql/sql.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +12,10 @@ using testing_support::TempWorkspace;
 
 namespace {
 
-std::unique_ptr<sql::Connection> openDb(const std::filesystem::path& file)
+std::unique_ptr<sql::SqliteConnection> openDb(const std::filesystem::path& file)
 {
     std::string error;
-    auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+    auto db = testing_support::openSqlite(file, sql::OpenMode::Create, error);
     EXPECT_TRUE(db) << error;
     return db;
 }
@@ -21,14 +23,14 @@ std::unique_ptr<sql::Connection> openDb(const std::filesystem::path& file)
 Value selectOne(sql::Connection& db, const std::string& text, const Value& bound = {})
 {
     auto statement = db.prepare(text);
-    EXPECT_TRUE(statement) << db.lastError();
-    if (!statement)
+    EXPECT_TRUE(statement.ok()) << statement.status().message();
+    if (!statement.ok())
         return {};
     if (text.find('?') != std::string::npos) {
-        EXPECT_TRUE(statement->bind(1, bound));
+        EXPECT_TRUE((*statement)->bind(1, bound).ok());
     }
-    EXPECT_EQ(statement->step(), sql::Statement::Step::Row) << db.lastError();
-    return statement->column(0);
+    EXPECT_EQ((*statement)->step(), sql::Statement::Step::Row) << (*statement)->status().message();
+    return (*statement)->column(0);
 }
 
 } // namespace
@@ -40,8 +42,7 @@ TEST(SqlConfiguration, HoldsWhenTheLimitsAreAskedBeforeAnyConnection)
     EXPECT_GT(sql::maxPathBytes(), 0u);
     auto db = openDb(":memory:");
     ASSERT_TRUE(db);
-    ASSERT_TRUE(db->exec("CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(100000));"))
-        << db->lastError();
+    ASSERT_TRUE(db->exec("CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(100000));").ok());
     // Without memory statistics SQLite counts no memory in use.
     sqlite3_int64 used = -1, highest = -1;
     ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0), SQLITE_OK);
@@ -83,33 +84,35 @@ TEST(SqlFunctions, RunFromSqlAndReportExceptionsAsErrors)
 {
     TempWorkspace ws;
     auto db = openDb(ws.work() / "functions.sqlite");
-    ASSERT_TRUE(db->createFunction(
-        "twice", 1, [](const std::vector<Value>& args) { return Value(args[0].integer() * 2); }));
-    ASSERT_TRUE(db->createFunction("explode", 0,
-        [](const std::vector<Value>&) -> Value { throw std::runtime_error("boom"); }));
+    ASSERT_TRUE(db->createFunction("twice", 1, [](const std::vector<Value>& args) {
+                      return Value(args[0].integer() * 2);
+                  }).ok());
+    ASSERT_TRUE(db->createFunction("explode", 0, [](const std::vector<Value>&) -> Value {
+                      throw std::runtime_error("boom");
+                  }).ok());
     EXPECT_EQ(selectOne(*db, "SELECT twice(21)").integer(), 42);
 
-    auto statement = db->prepare("SELECT explode()");
+    auto statement = testing_support::prepared(*db, "SELECT explode()");
     ASSERT_TRUE(statement);
     EXPECT_EQ(statement->step(), sql::Statement::Step::Error);
-    EXPECT_NE(db->lastError().find("boom"), std::string::npos);
+    EXPECT_NE(statement->status().message().find("boom"), std::string::npos);
 }
 
 TEST(SqlTransaction, RollsBackUnlessCommitted)
 {
     TempWorkspace ws;
     auto db = openDb(ws.work() / "tx.sqlite");
-    ASSERT_TRUE(db->exec("CREATE TABLE t(x)"));
+    ASSERT_TRUE(db->exec("CREATE TABLE t(x)").ok());
     {
         sql::Transaction tx(*db);
         ASSERT_TRUE(tx.active());
-        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)"));
+        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)").ok());
     }
     EXPECT_EQ(selectOne(*db, "SELECT count(*) FROM t").integer(), 0);
     {
         sql::Transaction tx(*db);
-        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)"));
-        ASSERT_TRUE(tx.commit());
+        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)").ok());
+        ASSERT_TRUE(tx.commit().ok());
     }
     EXPECT_EQ(selectOne(*db, "SELECT count(*) FROM t").integer(), 1);
     EXPECT_FALSE(db->inTransaction());
@@ -120,12 +123,13 @@ TEST(SqlTransaction, LockedDatabaseFailsAfterBoundedWait)
     TempWorkspace ws;
     auto holder = openDb(ws.work() / "lock.sqlite");
     auto waiter = openDb(ws.work() / "lock.sqlite");
-    ASSERT_TRUE(holder->exec("CREATE TABLE t(x); BEGIN EXCLUSIVE; INSERT INTO t VALUES(1)"));
+    ASSERT_TRUE(holder->exec("CREATE TABLE t(x); BEGIN EXCLUSIVE; INSERT INTO t VALUES(1)").ok());
     waiter->setBusyTimeout(50);
     sql::Transaction tx(*waiter);
     EXPECT_FALSE(tx.active());
-    EXPECT_TRUE(waiter->lastFailureWasBusy());
-    ASSERT_TRUE(holder->exec("COMMIT"));
+    EXPECT_EQ(tx.status().code(), StatusCode::Busy) << tx.status().message();
+
+    ASSERT_TRUE(holder->exec("COMMIT").ok());
 }
 
 TEST(SqlQuoting, IdentifiersAndStringsWithQuotes)
@@ -133,7 +137,7 @@ TEST(SqlQuoting, IdentifiersAndStringsWithQuotes)
     TempWorkspace ws;
     auto db = openDb(ws.work() / "quote.sqlite");
     const std::string column = sql::quoteIdentifier("odd \"name\"");
-    ASSERT_TRUE(db->exec("CREATE TABLE t(" + column + ")"));
-    ASSERT_TRUE(db->exec("INSERT INTO t VALUES(" + sql::quoteString("it's") + ")"));
+    ASSERT_TRUE(db->exec("CREATE TABLE t(" + column + ")").ok());
+    ASSERT_TRUE(db->exec("INSERT INTO t VALUES(" + sql::quoteString("it's") + ")").ok());
     EXPECT_EQ(selectOne(*db, "SELECT " + column + " FROM t").text(), "it's");
 }

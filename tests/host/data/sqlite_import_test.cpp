@@ -3,6 +3,7 @@
 // never takes such a database for one of its tables.
 #include "host/data/import/sqlite_import.h"
 #include "host/data/sql/sql.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -18,9 +19,9 @@ namespace {
 void makeDatabase(const std::filesystem::path& file, const std::string& statements)
 {
     std::string error;
-    auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+    auto db = testing_support::openSqlite(file, sql::OpenMode::Create, error);
     ASSERT_TRUE(db) << error;
-    ASSERT_TRUE(db->exec(statements)) << db->lastError();
+    ASSERT_TRUE(db->exec(statements).ok());
 }
 
 std::string bytesOf(const std::filesystem::path& file)
@@ -142,7 +143,7 @@ TEST(DatabaseImport, TheTableEngineNeverTakesAForeignDatabaseForATable)
     EXPECT_FALSE(table.isTable());
     TCursor cursor(ws.session());
     EXPECT_FALSE(cursor.open("SHOP.DB"));
-    EXPECT_EQ(cursor.lastError(),
+    EXPECT_EQ(cursor.status().message(),
         "not a table: an SQLite database of another program (velta import makes tables of its "
         "tables)");
     EXPECT_EQ(bytesOf(file), before) << "the database was changed";

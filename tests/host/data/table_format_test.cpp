@@ -1,5 +1,6 @@
 // The layout of a table inside its SQLite file: writing and reading the schema.
 #include "host/data/file/table_format.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TableSchema schemaOf(const std::vector<std::pair<std::string, std::string>>& fie
 std::unique_ptr<sql::Connection> openDb(const std::filesystem::path& file)
 {
     std::string error;
-    auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+    auto db = testing_support::openSqlite(file, sql::OpenMode::Create, error);
     EXPECT_TRUE(db) << error;
     return db;
 }
@@ -42,10 +43,9 @@ TEST(TableFormat, SchemaRoundTripsWithEveryTypeAndKey)
                        {"Count", "I"}, {"Seq", "+"}, {"Day", "D"}, {"At", "T"}, {"Stamp", "@"},
                        {"Flag", "L"}, {"Notes", "M"}, {"Styled", "F"}, {"Blob", "B"}},
             {"Name", "Count"});
-    std::string error;
-    ASSERT_TRUE(format::writeSchema(*db, "main", schema, error)) << error;
-    auto read = format::readSchema(*db, "main", error);
-    ASSERT_TRUE(read) << error;
+    ASSERT_TRUE(format::writeSchema(*db, "main", schema).ok());
+    auto read = format::readSchema(*db, "main");
+    ASSERT_TRUE(read.ok()) << read.status().message();
     EXPECT_EQ(read->fields, schema.fields);
     EXPECT_EQ(read->key, schema.key);
 }
@@ -54,10 +54,9 @@ TEST(TableFormat, TextKeepsLeadingZeros)
 {
     TempWorkspace ws;
     auto db = openDb(ws.work() / "ZIP.DB");
-    std::string error;
-    ASSERT_TRUE(format::writeSchema(*db, "main", schemaOf({{"Zip", "A5"}}), error)) << error;
-    ASSERT_TRUE(db->exec("INSERT INTO data(\"Zip\") VALUES('00123')"));
-    auto select = db->prepare("SELECT \"Zip\" FROM data");
+    ASSERT_TRUE(format::writeSchema(*db, "main", schemaOf({{"Zip", "A5"}})).ok());
+    ASSERT_TRUE(db->exec("INSERT INTO data(\"Zip\") VALUES('00123')").ok());
+    auto select = testing_support::prepared(*db, "SELECT \"Zip\" FROM data");
     ASSERT_EQ(select->step(), sql::Statement::Step::Row);
     EXPECT_EQ(select->column(0), Value("00123"));
 }
@@ -67,11 +66,11 @@ TEST(TableFormat, WritesIntoAnAttachedDatabase)
     TempWorkspace ws;
     auto db = openDb(ws.work() / "main.sqlite");
     ASSERT_TRUE(
-        db->exec("ATTACH " + sql::quoteString((ws.work() / "OTHER.DB").string()) + " AS other"));
-    std::string error;
-    ASSERT_TRUE(format::writeSchema(*db, "other", schemaOf({{"A", "I"}}), error)) << error;
-    EXPECT_TRUE(format::readSchema(*db, "other", error));
-    EXPECT_FALSE(format::readSchema(*db, "main", error));
+        db->exec("ATTACH " + sql::quoteString((ws.work() / "OTHER.DB").string()) + " AS other")
+            .ok());
+    ASSERT_TRUE(format::writeSchema(*db, "other", schemaOf({{"A", "I"}})).ok());
+    EXPECT_TRUE(format::readSchema(*db, "other").ok());
+    EXPECT_FALSE(format::readSchema(*db, "main").ok());
 }
 
 TEST(TableFormat, RefusesSchemasThatCannotMakeATable)
@@ -99,24 +98,24 @@ TEST(TableFormat, RefusesSchemasThatCannotMakeATable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto db = openDb(ws.work() / "BAD.DB");
-        std::string error;
-        EXPECT_FALSE(format::writeSchema(*db, "main", c.schema, error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_FALSE(format::readSchema(*db, "main", error));
+        const Status written = format::writeSchema(*db, "main", c.schema);
+        EXPECT_EQ(written.code(), StatusCode::Invalid);
+        EXPECT_FALSE(written.message().empty());
+        EXPECT_FALSE(format::readSchema(*db, "main").ok());
     }
 }
 
 TEST(TableFormat, ForeignOrNewerDatabasesAreNotTables)
 {
     TempWorkspace ws;
-    std::string error;
     auto foreign = openDb(ws.work() / "foreign.sqlite");
-    ASSERT_TRUE(foreign->exec("CREATE TABLE data(x)"));
-    EXPECT_FALSE(format::readSchema(*foreign, "main", error));
+    ASSERT_TRUE(foreign->exec("CREATE TABLE data(x)").ok());
+    EXPECT_EQ(format::readSchema(*foreign, "main").status().code(), StatusCode::Invalid);
 
     auto newer = openDb(ws.work() / "NEWER.DB");
-    ASSERT_TRUE(format::writeSchema(*newer, "main", schemaOf({{"A", "I"}}), error));
-    ASSERT_TRUE(newer->exec("UPDATE _velta_meta SET value = 99 WHERE key = 'format'"));
-    EXPECT_FALSE(format::readSchema(*newer, "main", error));
-    EXPECT_NE(error.find("newer"), std::string::npos);
+    ASSERT_TRUE(format::writeSchema(*newer, "main", schemaOf({{"A", "I"}})).ok());
+    ASSERT_TRUE(newer->exec("UPDATE _velta_meta SET value = 99 WHERE key = 'format'").ok());
+    const auto read = format::readSchema(*newer, "main");
+    EXPECT_FALSE(read.ok());
+    EXPECT_NE(read.status().message().find("newer"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "host/data/sql/sql.h"
 #include "host/data/values/field_value.h"
 #include "tests/support/fault_loop.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -24,7 +25,7 @@ void writeFormatOne(
     const std::filesystem::path& file, const FieldList& fields, const Names& key, const Rows& rows)
 {
     std::string error;
-    auto db = sql::Connection::open(file, sql::OpenMode::Create, error);
+    auto db = testing_support::openSqlite(file, sql::OpenMode::Create, error);
     ASSERT_TRUE(db) << error;
     std::string columns, marks, keyColumns, keyText;
     for (const auto& [name, type] : fields) {
@@ -52,15 +53,16 @@ void writeFormatOne(
             text += "INSERT INTO _velta_counters VALUES(" + sql::quoteString(fields[i].first) + ", "
                 + std::to_string(rows.size() + 1) + ");";
     }
-    ASSERT_TRUE(db->exec(text)) << db->lastError();
-    auto insert = db->prepare("INSERT INTO data(" + columns + "_velta_pos) VALUES(" + marks + "?)");
-    ASSERT_TRUE(insert) << db->lastError();
+    ASSERT_TRUE(db->exec(text).ok());
+    auto insert = testing_support::prepared(
+        *db, "INSERT INTO data(" + columns + "_velta_pos) VALUES(" + marks + "?)");
+    ASSERT_TRUE(insert);
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t i = 0; i < fields.size(); ++i)
-            insert->bind(static_cast<int>(i + 1), i < rows[r].size() ? rows[r][i] : Value());
-        insert->bind(static_cast<int>(fields.size() + 1),
+            (void)insert->bind(static_cast<int>(i + 1), i < rows[r].size() ? rows[r][i] : Value());
+        (void)insert->bind(static_cast<int>(fields.size() + 1),
             key.empty() ? Value(static_cast<int64_t>(r + 1) * 1024) : Value());
-        ASSERT_EQ(insert->step(), sql::Statement::Step::Done) << db->lastError();
+        ASSERT_EQ(insert->step(), sql::Statement::Step::Done);
         insert->reset();
     }
 }
@@ -69,12 +71,12 @@ void writeFormatOne(
 std::string meta(const std::filesystem::path& file, const std::string& key)
 {
     std::string error;
-    auto db = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
+    auto db = testing_support::openSqlite(file, sql::OpenMode::ReadOnly, error);
     EXPECT_TRUE(db) << error;
     if (!db)
         return {};
-    auto select = db->prepare("SELECT value FROM _velta_meta WHERE key = ?");
-    select->bind(1, Value(key));
+    auto select = testing_support::prepared(*db, "SELECT value FROM _velta_meta WHERE key = ?");
+    (void)select->bind(1, Value(key));
     return select->step() == sql::Statement::Step::Row ? select->column(0).display() : "";
 }
 
@@ -156,9 +158,9 @@ TEST(TableLayout, AFileOfTheFirstFormatIsReadAndWrittenAsItWas)
         EXPECT_EQ(soundRows(ws.session(), "OLD.DB"), c.before);
         {
             TCursor cursor(ws.session());
-            ASSERT_TRUE(cursor.open("OLD.DB")) << cursor.lastError();
+            ASSERT_TRUE(cursor.open("OLD.DB")) << cursor.status().message();
             ASSERT_TRUE(cursor.edit());
-            EXPECT_TRUE(c.write(cursor)) << cursor.lastError();
+            EXPECT_TRUE(c.write(cursor)) << cursor.status().message();
         }
         EXPECT_EQ(soundRows(ws.session(), "OLD.DB"), c.after);
         Session reopened(ws.aliases());
@@ -221,7 +223,7 @@ TEST(TableLayout, AWriteThatNeedsAnIndexGivesTheTableOneAndEveryoneFollows)
             TCursor writer(ws.session());
             ASSERT_TRUE(writer.open("T.DB"));
             ASSERT_TRUE(writer.edit());
-            ASSERT_TRUE(c.write(writer)) << writer.lastError();
+            ASSERT_TRUE(c.write(writer)) << writer.status().message();
         }
         EXPECT_EQ(meta(file, "layout"), c.layoutAfter);
         EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
@@ -235,7 +237,7 @@ TEST(TableLayout, AWriteThatNeedsAnIndexGivesTheTableOneAndEveryoneFollows)
         ASSERT_TRUE(otherCursor.end() && otherCursor.insertAfterRecord()
             && otherCursor.setValue(1, c.key.empty() ? Value("Z") : Value(99))
             && otherCursor.postRecord())
-            << otherCursor.lastError();
+            << otherCursor.status().message();
         EXPECT_EQ(soundRows(ws.session(), "T.DB").size(), c.after.size() + 1);
     }
 }
@@ -269,19 +271,20 @@ TEST(TableLayout, BuiltTablesAndTheirStatisticsFollowTheKey)
             schema.fields.push_back(*FieldDef::make(name, type));
         schema.key = c.key;
         TableBuilder builder(ws.session());
-        ASSERT_TRUE(builder.begin("T.DB", schema)) << builder.lastError();
+        ASSERT_TRUE(builder.begin("T.DB", schema).ok());
         for (const auto& row : c.rows)
-            ASSERT_TRUE(builder.append(row)) << builder.lastError();
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+            ASSERT_TRUE(builder.append(row).ok());
+        ASSERT_TRUE(builder.finish().ok());
         EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         const auto file = ws.work() / "T.DB";
         EXPECT_EQ(meta(file, "layout"), c.layout);
         // The planner knows how many rows the table holds.
         std::string error;
-        auto db = sql::Connection::open(file, sql::OpenMode::ReadOnly, error);
+        auto db = testing_support::openSqlite(file, sql::OpenMode::ReadOnly, error);
         ASSERT_TRUE(db) << error;
-        auto stat = db->prepare("SELECT stat FROM sqlite_stat1 WHERE tbl = 'data'");
-        ASSERT_TRUE(stat) << db->lastError();
+        auto stat
+            = testing_support::prepared(*db, "SELECT stat FROM sqlite_stat1 WHERE tbl = 'data'");
+        ASSERT_TRUE(stat);
         ASSERT_EQ(stat->step(), sql::Statement::Step::Row);
         const std::string rows = stat->column(0).display();
         EXPECT_EQ(rows.substr(0, rows.find(' ')), std::to_string(c.rows.size()));
@@ -336,10 +339,10 @@ TEST(TableLayout, ManyRowsAtOnceKeepEachLayoutsOrder)
         TCursor cursor(ws.session()), watcher(ws.session());
         ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
         if (c.before) {
-            ASSERT_TRUE(c.before(cursor)) << cursor.lastError();
+            ASSERT_TRUE(c.before(cursor)) << cursor.status().message();
         }
         ASSERT_TRUE(watcher.open("T.DB") && watcher.end());
-        EXPECT_TRUE(c.write(cursor)) << cursor.lastError();
+        EXPECT_TRUE(c.write(cursor)) << cursor.status().message();
         EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
         EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         Session reopened(ws.aliases());
@@ -371,7 +374,7 @@ TEST(TableLayout, AKeyOfZeroThatIsThereIsAKeyViolation)
         TCursor cursor(ws.session());
         ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
         EXPECT_FALSE(insert(cursor));
-        EXPECT_EQ(cursor.lastError(), "the key already exists");
+        EXPECT_EQ(cursor.status().message(), "the key already exists");
         EXPECT_EQ(soundRows(ws.session(), "T.DB"), (Names {"0|z", "5|e"}));
     }
 }
@@ -410,11 +413,11 @@ TEST(TableLayout, ALayoutChangeRolledBackWithItsTransactionIsForgotten)
         ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
         {
             TableTransaction transaction(cursor);
-            ASSERT_TRUE(transaction.active()) << transaction.lastError();
-            ASSERT_TRUE(c.write(cursor)) << cursor.lastError();
+            ASSERT_TRUE(transaction.active()) << transaction.status().message();
+            ASSERT_TRUE(c.write(cursor)) << cursor.status().message();
         }
         EXPECT_EQ(soundRows(ws.session(), "T.DB").size(), c.rows.size());
-        EXPECT_TRUE(c.next(cursor)) << cursor.lastError();
+        EXPECT_TRUE(c.next(cursor)) << cursor.status().message();
         EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         Session reopened(ws.aliases());
         EXPECT_EQ(soundRows(reopened, "T.DB"), c.after);
@@ -445,14 +448,16 @@ TEST(TableLayout, AKeyFieldRedefinedWhileBuiltKeepsTheLayoutRight)
         TableSchema schema {
             {*FieldDef::make("Id", c.from), *FieldDef::make("Note", "A10")}, {"Id"}};
         TableBuilder builder(ws.session());
-        ASSERT_TRUE(builder.begin("T.DB", schema)) << builder.lastError();
+        ASSERT_TRUE(builder.begin("T.DB", schema).ok());
         for (const auto& row : c.rows)
-            ASSERT_TRUE(builder.append(row)) << builder.lastError();
+            ASSERT_TRUE(builder.append(row).ok());
         const FieldDef to = *FieldDef::make("Id", c.to);
-        ASSERT_TRUE(builder.redefine(0, to, [&to](const Value& stored) {
-            return toStored(to, Value(stored.display()));
-        })) << builder.lastError();
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+        ASSERT_TRUE(
+            builder
+                .redefine(0, to,
+                    [&to](const Value& stored) { return toStored(to, Value(stored.display())); })
+                .ok());
+        ASSERT_TRUE(builder.finish().ok());
         EXPECT_EQ(soundRows(ws.session(), "T.DB"), c.after);
         EXPECT_EQ(meta(ws.work() / "T.DB", "layout"), c.layout);
     }

@@ -1,7 +1,7 @@
 // Table: attach, isTable, create and the field structure; names that are refused and
 // files that are not tables.
-#include "host/data/file/table_probe.h"
 #include "host/data/sql/sql.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -18,7 +18,7 @@ TEST(Table, CreateMakesAnEmptyTableWithItsFieldsInOrder)
     EXPECT_FALSE(table.isTable());
     ASSERT_TRUE(table.create(
         {{"TblName1", "A12"}, {"TblName2", "A12"}, {"Seq", "+"}}, {"TblName1", "TblName2"}))
-        << table.lastError();
+        << table.status().message();
     EXPECT_TRUE(table.isTable());
     EXPECT_EQ(table.schema().key, (Names {"TblName1", "TblName2"}));
 
@@ -79,7 +79,7 @@ TEST(Table, NamesOneTableWhateverTheCase)
         EXPECT_TRUE(table.isTable());
         TCursor cursor(ws.session());
         ASSERT_TRUE(cursor.open(path));
-        EXPECT_EQ(cursor.file(), ws.work() / "Foo.db");
+        EXPECT_EQ(cursor.table().path(), ws.work() / "Foo.db");
         EXPECT_EQ(cursor.value("Name").display(), "x");
     }
 }
@@ -121,9 +121,9 @@ TEST(Table, FilesThatAreNotTablesAttachButNeverOpen)
     ws.writeFile(ws.work() / "TEXT.DB", "TblName,TblDesc\nALBUM.DB,Albums\n");
     {
         std::string error;
-        auto other = host::data::sql::Connection::open(
+        auto other = testing_support::openSqlite(
             ws.work() / "OTHER.DB", host::data::sql::OpenMode::Create, error);
-        ASSERT_TRUE(other->exec("CREATE TABLE data(x); INSERT INTO data VALUES(1)"));
+        ASSERT_TRUE(other->exec("CREATE TABLE data(x); INSERT INTO data VALUES(1)").ok());
     }
     std::filesystem::create_directory(ws.work() / "FOLDER.DB");
 
@@ -174,7 +174,7 @@ TEST(Table, ManyFilesCheckedAtOnceGiveTheAnswersOfIsTable)
     names.insert(names.end(), {"../T0.DB", ":NOSUCH:T0.DB", "t4.db"});
 
     Session session(ws.aliases()); // nothing cached from making them
-    const std::vector<bool> opens = opensAsTables(session, names);
+    const std::vector<bool> opens = session.opensAsTables(names);
     ASSERT_EQ(opens.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);

@@ -3,6 +3,7 @@
 // leaves the table as it was. Also many rows inserted at once.
 #include "host/data/cursor/table_transaction.h"
 #include "host/data/sql/sql.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -75,14 +76,14 @@ TEST(TableTransaction, WritesLandTogetherOrNotAtAll)
         ASSERT_TRUE(cursor.edit() && other.edit());
         {
             TableTransaction transaction(cursor);
-            ASSERT_TRUE(transaction.active()) << transaction.lastError();
-            ASSERT_TRUE(moveFirstToEnd(cursor)) << cursor.lastError();
+            ASSERT_TRUE(transaction.active()) << transaction.status().message();
+            ASSERT_TRUE(moveFirstToEnd(cursor)) << cursor.status().message();
             ASSERT_TRUE(other.end() && other.insertAfterRecord()
                 && other.setValue("Name", Value("D")) && other.postRecord());
             // Inside, every cursor of the session sees the writes.
             EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"B", "C", "A", "D"}));
             if (c.commit) {
-                ASSERT_TRUE(transaction.commit()) << transaction.lastError();
+                ASSERT_TRUE(transaction.commit().ok()) << transaction.status().message();
             }
         }
         EXPECT_EQ(column(ws.session(), "T.DB"), c.expected);
@@ -108,25 +109,25 @@ TEST(TableTransaction, AnotherProcessWaitsForTheLockOrTheTransactionDoes)
     TCursor cursor(ws.session());
     ASSERT_TRUE(cursor.open("T.DB") && cursor.edit());
     std::string error;
-    auto stranger = sql::Connection::open(ws.work() / "T.DB", sql::OpenMode::ReadWrite, error);
+    auto stranger
+        = testing_support::openSqlite(ws.work() / "T.DB", sql::OpenMode::ReadWrite, error);
     ASSERT_TRUE(stranger) << error;
     stranger->setBusyTimeout(100);
     {
         // Held before the first read: the stranger's write waits and gives up.
         TableTransaction transaction(cursor);
         ASSERT_TRUE(transaction.active());
-        EXPECT_FALSE(stranger->exec("UPDATE data SET \"Name\" = 'theirs'"));
-        EXPECT_TRUE(stranger->lastFailureWasBusy());
-        ASSERT_TRUE(transaction.commit());
+        EXPECT_EQ(stranger->exec("UPDATE data SET \"Name\" = 'theirs'").code(), StatusCode::Busy);
+        ASSERT_TRUE(transaction.commit().ok());
     }
     {
         // The stranger holds it: the transaction is not had, and nothing is written.
-        ASSERT_TRUE(stranger->exec("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(stranger->exec("BEGIN IMMEDIATE").ok());
         TableTransaction transaction(cursor);
         EXPECT_FALSE(transaction.active());
-        EXPECT_TRUE(transaction.busy());
-        EXPECT_FALSE(transaction.commit());
-        ASSERT_TRUE(stranger->exec("ROLLBACK"));
+        EXPECT_EQ(transaction.status().code(), StatusCode::Busy);
+        EXPECT_FALSE(transaction.commit().ok());
+        ASSERT_TRUE(stranger->exec("ROLLBACK").ok());
     }
     {
         // A reader that stays in the stranger's way holds the commit back: rolled back.
@@ -134,20 +135,19 @@ TEST(TableTransaction, AnotherProcessWaitsForTheLockOrTheTransactionDoes)
         ASSERT_TRUE(transaction.active());
         ASSERT_TRUE(cursor.insertAfterRecord() && cursor.setValue("Name", Value("B"))
             && cursor.postRecord());
-        ASSERT_TRUE(stranger->exec("BEGIN; SELECT count(*) FROM data"));
-        EXPECT_FALSE(transaction.commit());
-        EXPECT_TRUE(transaction.busy());
-        ASSERT_TRUE(stranger->exec("COMMIT"));
+        ASSERT_TRUE(stranger->exec("BEGIN; SELECT count(*) FROM data").ok());
+        EXPECT_EQ(transaction.commit().code(), StatusCode::Busy);
+        EXPECT_EQ(transaction.status().code(), StatusCode::Busy);
+        ASSERT_TRUE(stranger->exec("COMMIT").ok());
     }
     {
         // A read transaction sees one state: the stranger's commit waits for it.
         TableTransaction reading(cursor, TableTransaction::Access::Read);
         ASSERT_TRUE(reading.active());
         EXPECT_EQ(cursor.nRecords(), 1);
-        EXPECT_FALSE(stranger->exec("UPDATE data SET \"Name\" = 'theirs'"));
-        EXPECT_TRUE(stranger->lastFailureWasBusy());
+        EXPECT_EQ(stranger->exec("UPDATE data SET \"Name\" = 'theirs'").code(), StatusCode::Busy);
         EXPECT_EQ(cursor.value("Name").display(), "A");
-        ASSERT_TRUE(reading.commit());
+        ASSERT_TRUE(reading.commit().ok());
     }
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A"}));
 }
@@ -167,16 +167,16 @@ TEST(TableTransaction, APartInsideRollsBackAlone)
         ASSERT_TRUE(append("B"));
         {
             TableTransaction inner(cursor);
-            ASSERT_TRUE(inner.active()) << inner.lastError();
+            ASSERT_TRUE(inner.active()) << inner.status().message();
             ASSERT_TRUE(append("C"));
         }
         {
             TableTransaction inner(cursor);
             ASSERT_TRUE(append("D"));
-            ASSERT_TRUE(inner.commit());
+            ASSERT_TRUE(inner.commit().ok());
         }
         EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B", "D"}));
-        ASSERT_TRUE(outer.commit());
+        ASSERT_TRUE(outer.commit().ok());
     }
     Session fresh(ws.aliases());
     EXPECT_EQ(column(fresh, "T.DB"), (Names {"A", "B", "D"}));
@@ -235,7 +235,7 @@ TEST(TableTransaction, ManyRowsInsertedAtOnce)
         ASSERT_TRUE(cursor.open("P.DB"));
         EXPECT_FALSE(cursor.insertRecords(c.inserted)) << "needs edit mode";
         ASSERT_TRUE(cursor.edit());
-        EXPECT_EQ(cursor.insertRecords(c.inserted), c.accepted) << cursor.lastError();
+        EXPECT_EQ(cursor.insertRecords(c.inserted), c.accepted) << cursor.status().message();
         EXPECT_EQ(pairs(ws.session(), "P.DB"), c.expected);
         Session fresh(ws.aliases());
         EXPECT_EQ(pairs(fresh, "P.DB"), c.expected);
@@ -256,7 +256,7 @@ TEST(TableTransaction, ManyRowsInsertedAtOnce)
         ASSERT_TRUE(cursor.insertRecords({{Value("B")}, {Value("C")}}));
         ASSERT_TRUE(cursor.end() && cursor.insertAfterRecord()
             && cursor.setValue("Name", Value("D")) && cursor.postRecord());
-        ASSERT_TRUE(transaction.commit());
+        ASSERT_TRUE(transaction.commit().ok());
     }
     EXPECT_EQ(column(ws.session(), "T.DB"), (Names {"A", "B", "C", "D"}));
     EXPECT_EQ(column(ws.session(), "T.DB", "Seq"), (Names {"1", "2", "3", "4"}));
@@ -287,7 +287,7 @@ TEST(TableTransaction, ManyRowsDeletedAtOnce)
             TCursor cursor(ws.session()), other(ws.session());
             ASSERT_TRUE(cursor.open("T.DB") && other.open("T.DB") && other.moveToRecord(4));
             ASSERT_TRUE(cursor.edit());
-            EXPECT_EQ(cursor.deleteRecords(c.deleted), c.accepted) << cursor.lastError();
+            EXPECT_EQ(cursor.deleteRecords(c.deleted), c.accepted) << cursor.status().message();
             EXPECT_EQ(column(ws.session(), "T.DB"), c.left);
             Session fresh(ws.aliases());
             EXPECT_EQ(column(fresh, "T.DB"), c.left);

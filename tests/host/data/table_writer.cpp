@@ -9,6 +9,7 @@
 #include "host/data/cursor/table_transaction.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/data/sql/sql.h"
+#include "tests/support/sqlite_files.h"
 
 #include <cstdio>
 #include <string>
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
     TCursor cursor(session);
     if (mode == "mid-transaction") {
         std::string error;
-        auto db = sql::Connection::open(work / "T.DB", sql::OpenMode::ReadWrite, error);
+        auto db = testing_support::openSqlite(work / "T.DB", sql::OpenMode::ReadWrite, error);
         if (!db)
             return fail(error);
         // A tiny page cache makes SQLite write pages into the file before the commit.
@@ -51,25 +52,26 @@ int main(int argc, char** argv)
                       "UPDATE _velta_counters SET next = next + 5000;"
                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
                       " WHERE i < 5000) INSERT INTO data(\"Name\", \"Seq\", _velta_pos)"
-                      " SELECT printf('%040d', i), 100000 + i, 1000000 + i FROM n"))
-            return fail(db->lastError());
+                      " SELECT printf('%040d', i), 100000 + i, 1000000 + i FROM n")
+                 .ok())
+            return fail("the transaction could not be begun");
         std::printf("ready\n");
         std::fflush(stdout);
         pause();
         return 0;
     }
     if (!cursor.open("T.DB") || !cursor.edit())
-        return fail(cursor.lastError());
+        return fail(cursor.status().message());
     if (mode == "append")
-        return append(cursor, name) && cursor.endEdit() ? 0 : fail(cursor.lastError());
+        return append(cursor, name) && cursor.endEdit() ? 0 : fail(cursor.status().message());
     if (mode == "delete")
         return cursor.locate("Name", Value(name)) && cursor.deleteRecord()
             ? 0
-            : fail(cursor.lastError());
+            : fail(cursor.status().message());
     if (mode == "delete-in-transaction") {
         TableTransaction transaction(cursor);
         if (!transaction.active() || !cursor.deleteRecord())
-            return fail(cursor.lastError());
+            return fail(cursor.status().message());
         std::printf("ready\n");
         std::fflush(stdout);
         pause();
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
     if (mode == "insert-forever") {
         for (int i = 0;; ++i) {
             if (!append(cursor, "row " + std::to_string(i)))
-                return fail(cursor.lastError());
+                return fail(cursor.status().message());
             std::printf("%lld\n", static_cast<long long>(cursor.value("Seq").integer()));
             std::fflush(stdout);
         }

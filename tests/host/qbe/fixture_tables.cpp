@@ -31,7 +31,7 @@ TableContent readTable(const std::filesystem::path& file)
     const auto directory = file.parent_path();
     host::data::Session session(host::data::Aliases {directory, directory, directory});
     host::data::TCursor cursor(session);
-    EXPECT_TRUE(cursor.open(file.filename().string())) << cursor.lastError();
+    EXPECT_TRUE(cursor.open(file.filename().string())) << cursor.status().message();
     if (!cursor.isOpen())
         return content;
     content.fields = cursor.schema().fields;

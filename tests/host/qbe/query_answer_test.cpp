@@ -51,7 +51,7 @@ TEST_F(QbeTest, CursorsReadTheAnswerAndSeeItReplaced)
     answerRows(queryText({"CUSTOMER.DB | Name | Joined | Balance | Active |",
         " | check Sm.. | check | check | check |"}));
     host::data::TCursor cursor(session());
-    ASSERT_TRUE(cursor.open(":PRIV:ANSWER.DB")) << cursor.lastError();
+    ASSERT_TRUE(cursor.open(":PRIV:ANSWER.DB")) << cursor.status().message();
     ASSERT_EQ(cursor.nRecords(), 3);
     std::vector<std::string> rows;
     do {
@@ -96,7 +96,7 @@ TEST_F(QbeTest, EachRunReadsTheAnswerItWroteWhenAnotherReplacedIt)
         products.push_back(cursor.value("Product").display());
     } while (cursor.nextRecord());
     EXPECT_EQ(products, (std::vector<std::string> {"Drums", "Guitar", "Strings"}));
-    EXPECT_EQ(cursor.file(), answerFile());
+    EXPECT_EQ(cursor.table().path(), answerFile());
     host::data::TCursor byPath(session());
     ASSERT_TRUE(byPath.open(":PRIV:ANSWER.DB"));
     std::vector<std::string> names;

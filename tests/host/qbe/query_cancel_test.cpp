@@ -58,10 +58,10 @@ TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
     schema.fields = {*host::data::FieldDef::make("N", "I"), *host::data::FieldDef::make("M", "I")};
     for (const char* path : {":WORK:MANY.DB", ":WORK:OTHER.DB"}) {
         host::data::TableBuilder many(session());
-        ASSERT_TRUE(many.begin(path, schema));
+        ASSERT_TRUE(many.begin(path, schema).ok());
         for (int i = 1; i <= 700; ++i)
-            ASSERT_TRUE(many.append({i, i % 7}));
-        ASSERT_TRUE(many.finish());
+            ASSERT_TRUE(many.append({i, i % 7}).ok());
+        ASSERT_TRUE(many.finish().ok());
     }
     // Each row with the 100 of the other table that share its M: 70,000 rows to write.
     const std::string text = queryText(

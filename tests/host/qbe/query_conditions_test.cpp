@@ -1,9 +1,9 @@
 // Each condition form on each kind of field, with the matching rule it follows, and
 // the conditions that do not fit their field.
 #include "host/base/text.h"
-#include "host/data/server/pg_sql.h"
+#include "host/base/text_fold.h"
+#include "host/data/server/server_connection.h"
 #include "host/qbe/literals.h"
-#include "host/qbe/text_fold.h"
 #include "tests/host/qbe/query_fixture.h"
 
 #include <random>
@@ -131,17 +131,18 @@ TEST_F(QbeTest, TheServerSoundsTextsAsWeDo)
             host::appendUtf8(word, alphabet[random() % alphabet.size()]);
         texts.push_back(word);
     }
-    std::string error;
-    auto connection = host::data::pg::ServerConnection::open(*server, error);
-    ASSERT_TRUE(connection) << error;
-    auto select = connection->prepare(
-        "SELECT " + host::data::sql::quoteIdentifier(server->schema) + ".velta_soundex(?)");
-    ASSERT_TRUE(select);
+    auto connection = host::data::server::ServerConnection::open(*server);
+    ASSERT_TRUE(connection.ok()) << connection.status().message();
+    auto prepared = (*connection)
+                        ->prepare("SELECT " + host::data::sql::quoteIdentifier(server->schema)
+                            + ".velta_soundex($1)");
+    ASSERT_TRUE(prepared.ok());
+    auto& select = *prepared;
     for (const auto& text : texts) {
-        select->bind(1, host::data::Value(text));
-        ASSERT_EQ(select->step(), host::data::sql::Statement::Step::Row) << connection->lastError();
+        (void)select->bind(1, host::data::Value(text));
+        ASSERT_EQ(select->step(), host::data::sql::Statement::Step::Row);
         const auto code = select->column(0);
-        EXPECT_EQ(code.isBlank() ? "" : code.text(), host::qbe::soundex(text)) << text;
+        EXPECT_EQ(code.isBlank() ? "" : code.text(), host::soundex(text)) << text;
         select->reset();
     }
 }

@@ -58,9 +58,9 @@ void copyToServer(const TempWorkspace& workspace)
     const auto work = workspace.work();
     host::data::Session local({work, work, work});
     std::vector<std::string> tables;
-    std::string error;
     ASSERT_TRUE(local.enumDataBaseTables(tables, work.string(), "*.DB"));
-    ASSERT_TRUE(host::data::copyTablesToServer(work, tables, *server, error)) << error;
+    const host::data::Status copied = host::data::server::copyTablesToServer(work, tables, *server);
+    ASSERT_TRUE(copied.ok()) << copied.message();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // same files in SQL, the answer fields' types, and the calcs that do not fit.
 #include "host/data/sql/sql.h"
 #include "tests/host/qbe/query_fixture.h"
+#include "tests/support/sqlite_files.h"
 
 namespace velta::testing {
 namespace {
@@ -43,7 +44,7 @@ protected:
                 + ") AS REAL)" + sql.substr(close);
         }
         std::string error;
-        auto peer = host::data::sql::Connection::open(
+        auto peer = testing_support::openSqlite(
             workspace().priv() / "PEER.DB", host::data::sql::OpenMode::Create, error);
         EXPECT_TRUE(peer) << error;
         if (!peer)
@@ -51,11 +52,11 @@ protected:
         for (const char* table : {"SALES", "CUSTOMER", "ORDERS"}) {
             const std::string file = (workspace().work() / (std::string(table) + ".DB")).string();
             EXPECT_TRUE(peer->exec("ATTACH " + host::data::sql::quoteString(file) + " AS "
-                + host::data::sql::quoteIdentifier(table)))
-                << peer->lastError();
+                                + host::data::sql::quoteIdentifier(table))
+                            .ok());
         }
-        auto statement = peer->prepare(sql);
-        EXPECT_TRUE(statement) << peer->lastError() << "\n" << sql;
+        auto statement = testing_support::prepared(*peer, sql);
+        EXPECT_TRUE(statement) << sql;
         std::vector<std::string> rows;
         while (statement && statement->step() == host::data::sql::Statement::Step::Row) {
             std::string joined;

@@ -1,7 +1,7 @@
 // The rules under the matching: case folding beyond ASCII, sound codes, and values
 // read as numbers, dates and times.
+#include "host/base/text_fold.h"
 #include "host/qbe/literals.h"
-#include "host/qbe/text_fold.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(QbeTextRules, FoldsLatinGreekAndCyrillicLetters)
         {"a\xff\xc3", "a\xff\xc3"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(foldCase(c.text), c.folded) << c.text;
+        EXPECT_EQ(host::foldCase(c.text), c.folded) << c.text;
 }
 
 TEST(QbeTextRules, SoundexCodesFollowTheAmericanRules)
@@ -47,7 +47,7 @@ TEST(QbeTextRules, SoundexCodesFollowTheAmericanRules)
         {"1234", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(soundex(c.text), c.code) << c.text;
+        EXPECT_EQ(host::soundex(c.text), c.code) << c.text;
 }
 
 TEST(QbeTextRules, ReadsDatesTimesAndNumbers)

@@ -104,10 +104,10 @@ protected:
             schema.fields = {*host::data::FieldDef::make(std::string(side) + "Id", "I"),
                 *host::data::FieldDef::make("K", "I")};
             host::data::TableBuilder rows(session);
-            ASSERT_TRUE(rows.begin(":WORK:" + host::toUpper(side) + ".DB", schema));
+            ASSERT_TRUE(rows.begin(":WORK:" + host::toUpper(side) + ".DB", schema).ok());
             for (int i = 1; i <= 2000; ++i)
-                ASSERT_TRUE(rows.append({i, 1}));
-            ASSERT_TRUE(rows.finish());
+                ASSERT_TRUE(rows.append({i, 1}).ok());
+            ASSERT_TRUE(rows.finish().ok());
         }
         makeTable(session, ":WORK:VLTTBLS.DB", {{"TblName", "A12"}, {"TblDesc", "A20"}},
             {{"LEFT.DB", "Left"}, {"RIGHT.DB", "Right"}});

@@ -49,14 +49,14 @@ protected:
             schema.fields.push_back(
                 *host::data::FieldDef::make("Extra" + std::to_string(c), "A30"));
         host::data::TableBuilder builder(session);
-        ASSERT_TRUE(builder.begin(":PRIV:ANSWER.DB", schema, true));
+        ASSERT_TRUE(builder.begin(":PRIV:ANSWER.DB", schema, true).ok());
         for (int i = 1; i <= rows; ++i) {
             std::vector<Value> row {i, "name " + std::to_string(i), i * 0.5};
             for (int c = 4; c <= columns; ++c)
                 row.emplace_back("a text of some length " + std::to_string(c));
-            ASSERT_TRUE(builder.append(row));
+            ASSERT_TRUE(builder.append(row).ok());
         }
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+        ASSERT_TRUE(builder.finish().ok()) << "the table could not be built";
     }
 
     /// Runs VELTARP on ANSWER.DB as the query form does; the window it opened.

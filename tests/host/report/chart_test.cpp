@@ -5,6 +5,7 @@
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -17,10 +18,10 @@ protected:
     ChartData read(const std::string& path, ChartSpec spec)
     {
         host::data::TCursor cursor(workspace.session());
-        EXPECT_TRUE(cursor.open(path)) << cursor.lastError();
+        EXPECT_TRUE(cursor.open(path)) << cursor.status().message();
         ChartData data;
         std::string error;
-        EXPECT_TRUE(chartData(cursor, spec, data, error)) << error;
+        EXPECT_TRUE(chartData(cursor, std::move(spec), data, error)) << error;
         return data;
     }
     testing_support::TempWorkspace workspace;

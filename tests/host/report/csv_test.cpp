@@ -64,10 +64,10 @@ TEST(TableExport, WritesTheFileWholeOrLeavesNothing)
         host::data::TableSchema schema;
         schema.fields
             = {*host::data::FieldDef::make("Id", "I"), *host::data::FieldDef::make("Name", "A20")};
-        ASSERT_TRUE(builder.begin("ROWS.DB", schema));
+        ASSERT_TRUE(builder.begin("ROWS.DB", schema).ok());
         for (int i = 1; i <= 10000; ++i)
-            ASSERT_TRUE(builder.append({i, "name " + std::to_string(i)}));
-        ASSERT_TRUE(builder.finish()) << builder.lastError();
+            ASSERT_TRUE(builder.append({i, "name " + std::to_string(i)}).ok());
+        ASSERT_TRUE(builder.finish().ok()) << "the table could not be built";
     }
     host::data::TCursor cursor(workspace.session());
     ASSERT_TRUE(cursor.open("ROWS.DB"));

@@ -414,10 +414,10 @@ TEST_F(ReportTest, OnATableTooLargeToMeasureALongTextIsSetSmallerToFitItsRow)
     schema.fields
         = {*host::data::FieldDef::make("Id", "I"), *host::data::FieldDef::make("Note", "M")};
     host::data::TableBuilder builder(workspace.session());
-    ASSERT_TRUE(builder.begin(":PRIV:__VELTA.DB", schema));
+    ASSERT_TRUE(builder.begin(":PRIV:__VELTA.DB", schema).ok());
     for (int r = 1; r <= 6000; ++r)
-        ASSERT_TRUE(builder.append({r, r == 3000 ? longNote : "short"}));
-    ASSERT_TRUE(builder.finish()) << builder.lastError();
+        ASSERT_TRUE(builder.append({r, r == 3000 ? longNote : "short"}).ok());
+    ASSERT_TRUE(builder.finish().ok());
     Report report(workspace.session(), &viewer);
     ASSERT_TRUE(report.load(":VELTA:VELTARP"));
     ReportPages pages(report, measure);

@@ -1,11 +1,11 @@
 // UTF-8 decoding, the case fold table and American Soundex.
-#include "host/qbe/text_fold.h"
+#include "host/base/text_fold.h"
 
 #include "host/base/text.h"
 
 #include <cstdint>
 
-namespace host::qbe {
+namespace host {
 
 namespace {
 
@@ -96,6 +96,8 @@ constexpr std::string_view LatinBase =
     "SSTTTTTTUUUUUUUU"
     "UUUUWWYYYZZZZZZS";
 
+} // namespace
+
 char soundexBase(char32_t cp)
 {
     if (cp >= 'a' && cp <= 'z')
@@ -144,8 +146,6 @@ char soundexDigit(char letter)
     }
 }
 
-} // namespace
-
 std::string foldCase(std::string_view text)
 {
     std::string out;
@@ -161,45 +161,6 @@ std::string foldCase(std::string_view text)
             appendUtf8(out, lowerCase(cp));
     }
     return out;
-}
-
-std::string soundexServerFunction()
-{
-    // The letters' unaccented upper-case bases, then their digits, by translate(); what is
-    // not a letter then goes, as soundex() skips it.
-    std::string letters = "abcdefghijklmnopqrstuvwxyz", bases = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (char32_t cp = 0xC0; cp <= 0x17F; ++cp) {
-        if (const char base = soundexBase(cp)) {
-            appendUtf8(letters, cp);
-            bases += base;
-        }
-    }
-    std::string digits;
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-        digits += soundexDigit(letter);
-    return "CREATE OR REPLACE FUNCTION velta_soundex(text) RETURNS text LANGUAGE plpgsql"
-           " IMMUTABLE STRICT PARALLEL SAFE AS $velta$\n"
-           "DECLARE\n"
-           "  letters text := regexp_replace(translate($1, '"
-        + letters + "', '" + bases
-        + "'), '[^A-Z]', '', 'g');\n"
-          "  digits text := translate(letters, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', '"
-        + digits
-        + "');\n"
-          "  code text := left(letters, 1);\n"
-          "  last text := left(digits, 1);\n"
-          "  digit text;\n"
-          "BEGIN\n"
-          "  IF letters = '' THEN RETURN NULL; END IF;\n"
-          "  FOR i IN 2..length(digits) LOOP\n"
-          "    EXIT WHEN length(code) = 4;\n"
-          "    digit := substr(digits, i, 1);\n"
-          "    CONTINUE WHEN digit = 'h';\n"
-          "    IF digit <> '0' AND digit <> last THEN code := code || digit; END IF;\n"
-          "    last := digit;\n"
-          "  END LOOP;\n"
-          "  RETURN rpad(code, 4, '0');\n"
-          "END $velta$";
 }
 
 std::string soundex(std::string_view text)
@@ -227,4 +188,4 @@ std::string soundex(std::string_view text)
     return code;
 }
 
-} // namespace host::qbe
+} // namespace host

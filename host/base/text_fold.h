@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace host::qbe {
+namespace host {
 
 /// The text with every letter of the ranges above in lower case. Only letters outside
 /// ASCII change to letters outside ASCII, so a pattern of ASCII characters matches a
@@ -17,9 +17,11 @@ std::string foldCase(std::string_view text);
 /// taken off first ("Gonçalves" sounds as "Goncalves"); empty when it has no letter.
 std::string soundex(std::string_view text);
 
-/// soundex() as a PostgreSQL function velta_soundex(text), built from the same letter
-/// tables, so that a server gives every text the code soundex() gives it (null where
-/// soundex() gives none): its CREATE OR REPLACE FUNCTION statement.
-std::string soundexServerFunction();
+/// The letter soundex() takes a character for: the unaccented upper-case base of a Latin
+/// letter, 0 for any other character.
+char soundexBase(char32_t point);
+/// The digit soundex() gives an upper-case letter: '1' to '6', '0' for a vowel (which
+/// parts two equal digits) and 'h' for H and W (which do not).
+char soundexDigit(char letter);
 
-} // namespace host::qbe
+} // namespace host

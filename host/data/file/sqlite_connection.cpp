@@ -1,0 +1,550 @@
+// The SQL layer over sqlite3: connections, prepared statements, scalar and aggregate
+// functions, with values converted to and from Value and SQLite's codes to statuses.
+#include "host/data/file/sqlite_connection.h"
+
+#include "host/data/sql/sql_faults.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace host::data::sql {
+
+namespace {
+
+/// Virtual machine steps between two calls of the progress handler.
+constexpr int ProgressSteps = 4096;
+
+int sqliteCode(Failure failure)
+{
+    switch (failure) {
+    case Failure::IoError:
+        return SQLITE_IOERR;
+    case Failure::DiskFull:
+        return SQLITE_FULL;
+    case Failure::Busy:
+        return SQLITE_BUSY;
+    }
+    return SQLITE_ERROR;
+}
+
+StatusCode codeOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StatusCode::Busy;
+    case SQLITE_FULL:
+        return StatusCode::Full;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOLFS:
+        return StatusCode::Io;
+    case SQLITE_CONSTRAINT:
+        return StatusCode::KeyViolation;
+    case SQLITE_INTERRUPT:
+        return StatusCode::Cancelled;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return StatusCode::Permission;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG:
+        return StatusCode::Invalid;
+    default:
+        return StatusCode::Failed;
+    }
+}
+
+Status plannedStatus(FaultSite site)
+{
+    if (const auto failure = plannedFailure(site)) {
+        const int code = sqliteCode(*failure);
+        return Status(codeOf(code), sqlite3_errstr(code));
+    }
+    return {};
+}
+
+Status cancelledStatus()
+{
+    return Status(StatusCode::Cancelled, sqlite3_errstr(SQLITE_INTERRUPT));
+}
+
+Value valueOf(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<int64_t>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return Value(
+            std::string(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value))));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return Value::bytes(
+            std::string(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(value))));
+    }
+    default:
+        return {};
+    }
+}
+
+void setResult(sqlite3_context* context, const Value& value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Blank:
+        sqlite3_result_null(context);
+        return;
+    case Value::Kind::Text:
+        if (value.isBlank())
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_text(context, value.text().data(), static_cast<int>(value.text().size()),
+                SQLITE_TRANSIENT);
+        return;
+    case Value::Kind::Bytes:
+        sqlite3_result_blob(
+            context, value.text().data(), static_cast<int>(value.text().size()), SQLITE_TRANSIENT);
+        return;
+    case Value::Kind::Integer:
+    case Value::Kind::Logical:
+        sqlite3_result_int64(context, value.integer());
+        return;
+    case Value::Kind::Number:
+        sqlite3_result_double(context, value.number());
+        return;
+    }
+}
+
+std::vector<Value> argumentsOf(int argc, sqlite3_value** argv)
+{
+    std::vector<Value> args;
+    args.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(valueOf(argv[i]));
+    return args;
+}
+
+void callFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* function = static_cast<SqliteConnection::Function*>(sqlite3_user_data(context));
+    // Nothing may throw through SQLite's frames, not even building the arguments.
+    try {
+        setResult(context, (*function)(argumentsOf(argc, argv)));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "function failed", -1);
+    }
+}
+
+void destroyFunction(void* function)
+{
+    delete static_cast<SqliteConnection::Function*>(function);
+}
+
+/// What SQLite's aggregate context holds for a group: its state, made at its first row.
+struct AggregateSlot {
+    Aggregate* state;
+};
+
+/// The group's slot (zeroed when new); null on no memory, or when `make` is false and no
+/// row came.
+AggregateSlot* aggregateSlot(sqlite3_context* context, bool make)
+{
+    return static_cast<AggregateSlot*>(
+        sqlite3_aggregate_context(context, make ? static_cast<int>(sizeof(AggregateSlot)) : 0));
+}
+
+void stepAggregate(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* factory = static_cast<SqliteConnection::AggregateFactory*>(sqlite3_user_data(context));
+    try {
+        AggregateSlot* slot = aggregateSlot(context, true);
+        if (!slot) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        if (!slot->state)
+            slot->state = (*factory)().release();
+        slot->state->step(argumentsOf(argc, argv));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "function failed", -1);
+    }
+}
+
+/// SQLite calls this once for every group, also when a statement ends early.
+void finishAggregate(sqlite3_context* context)
+{
+    auto* factory = static_cast<SqliteConnection::AggregateFactory*>(sqlite3_user_data(context));
+    AggregateSlot* slot = aggregateSlot(context, false);
+    std::unique_ptr<Aggregate> state(slot ? slot->state : nullptr);
+    if (slot)
+        slot->state = nullptr;
+    try {
+        if (!state)
+            state = (*factory)();
+        setResult(context, state->result());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "function failed", -1);
+    }
+}
+
+void destroyAggregate(void* factory)
+{
+    delete static_cast<SqliteConnection::AggregateFactory*>(factory);
+}
+
+/// SQLite's terms: numbered parameters (plain ones in IN lists, which it compiles in time
+/// linear in their length), IS for null-safe equality, LIKE that folds ASCII letters.
+class SqliteDialect final : public Dialect {
+public:
+    std::string parameter(int n) const override { return "?" + std::to_string(n); }
+    std::string listParameter(int) const override { return "?"; }
+    Text same(const Text& a, const Text& b) const override { return a + " IS " + b; }
+    Text likeWithoutCase(const Text& text, const Text& pattern, bool escaped) const override
+    {
+        return text + " LIKE " + pattern + (escaped ? " ESCAPE '\\'" : "");
+    }
+    Text notTrue(const Text& condition) const override
+    {
+        return "(NOT IFNULL(" + condition + ", 0))";
+    }
+    std::string truth(bool value) const override { return value ? "1" : "0"; }
+    Text ifBlank(const Text& value, const Text& fallback) const override
+    {
+        return "IFNULL(" + value + ", " + fallback + ")";
+    }
+
+    /// Every function of ours is registered on the connections that run our queries.
+    std::optional<std::string> function(std::string_view name) const override
+    {
+        return std::string(name);
+    }
+    bool hasGlob() const override { return true; }
+};
+
+} // namespace
+
+const Dialect& sqliteDialect()
+{
+    static const SqliteDialect dialect;
+    return dialect;
+}
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(SqliteConnection& connection, sqlite3_stmt* stmt)
+        : m_connection(connection)
+        , m_stmt(stmt)
+    {
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+
+    Status bind(int index, const Value& value) override
+    {
+        return bindValue(index, value, SQLITE_TRANSIENT);
+    }
+    Status bindUncopied(int index, const Value& value) override
+    {
+        return bindValue(index, value, SQLITE_STATIC);
+    }
+
+    Step step() override
+    {
+        if (m_connection.interrupted()) {
+            sqlite3_reset(m_stmt);
+            return failStep(cancelledStatus());
+        }
+        const FaultSite site = sqlite3_stmt_readonly(m_stmt) ? FaultSite::Step : FaultSite::Write;
+        if (Status planned = plannedStatus(site); !planned.ok()) {
+            sqlite3_reset(m_stmt);
+            return failStep(std::move(planned));
+        }
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            clearStatus();
+            return rc == SQLITE_ROW ? Step::Row : Step::Done;
+        }
+        Status failed = m_connection.failure(rc);
+        // Leave the statement ready to run again.
+        sqlite3_reset(m_stmt);
+        return failStep(std::move(failed));
+    }
+
+    int columnCount() const override { return sqlite3_column_count(m_stmt); }
+    std::string columnName(int index) const override
+    {
+        const char* name = sqlite3_column_name(m_stmt, index);
+        return name ? name : "";
+    }
+    Value column(int index) const override { return valueOf(sqlite3_column_value(m_stmt, index)); }
+    void reset() override
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    std::string sql() const override
+    {
+        const char* text = sqlite3_sql(m_stmt);
+        return text ? text : "";
+    }
+
+private:
+    Status bindValue(int index, const Value& value, void (*lifetime)(void*))
+    {
+        int rc = SQLITE_OK;
+        switch (value.kind()) {
+        case Value::Kind::Blank:
+            rc = sqlite3_bind_null(m_stmt, index);
+            break;
+        case Value::Kind::Text:
+            if (value.isBlank())
+                rc = sqlite3_bind_null(m_stmt, index);
+            else
+                rc = sqlite3_bind_text64(
+                    m_stmt, index, value.text().data(), value.text().size(), lifetime, SQLITE_UTF8);
+            break;
+        case Value::Kind::Bytes:
+            rc = sqlite3_bind_blob64(
+                m_stmt, index, value.text().data(), value.text().size(), lifetime);
+            break;
+        case Value::Kind::Integer:
+        case Value::Kind::Logical:
+            rc = sqlite3_bind_int64(m_stmt, index, value.integer());
+            break;
+        case Value::Kind::Number:
+            rc = sqlite3_bind_double(m_stmt, index, value.number());
+            break;
+        }
+        return rc == SQLITE_OK ? okStatus() : m_connection.failure(rc);
+    }
+
+    SqliteConnection& m_connection;
+    sqlite3_stmt* m_stmt;
+};
+
+void configure()
+{
+    static const bool started = [] {
+        // Nothing reads SQLite's memory statistics, and keeping them takes a global mutex
+        // on every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)started;
+}
+
+std::size_t maxPathBytes()
+{
+    configure();
+    constexpr std::size_t JournalSuffix = 8; // "-journal"
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const auto longest = static_cast<std::size_t>(vfs ? vfs->mxPathname : 512);
+    return longest > JournalSuffix ? longest - JournalSuffix : 0;
+}
+
+std::string openRefusal(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    const std::size_t length = (ec ? file : absolute).native().size();
+    if (length > maxPathBytes())
+        return "the path is too long (" + std::to_string(length)
+            + " bytes; a table's path has at most " + std::to_string(maxPathBytes()) + ")";
+    for (const std::string& path : {file.string(), file.string() + "-journal"}) {
+        struct stat info { };
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return (path == file.string() ? "it" : "its journal " + path) + " is no regular file";
+    }
+    return {};
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+StatusOr<std::unique_ptr<SqliteConnection>> SqliteConnection::open(
+    const std::filesystem::path& file, OpenMode mode)
+{
+    configure();
+    if (file != ":memory:") {
+        if (std::string refusal = openRefusal(file); !refusal.empty())
+            return Status(StatusCode::Invalid, std::move(refusal));
+    }
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    if (Status planned = plannedStatus(FaultSite::Open); !planned.ok())
+        return planned;
+    std::unique_ptr<SqliteConnection> connection(new SqliteConnection());
+    const int rc = sqlite3_open_v2(file.c_str(), &connection->m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!connection->m_db)
+            return Status(codeOf(rc), sqlite3_errstr(rc));
+        return connection->failure(rc);
+    }
+    sqlite3_extended_result_codes(connection->m_db, 1);
+    // A table file may come from anywhere: its schema must not run our functions, nor be
+    // edited behind SQLite's back.
+    sqlite3_db_config(connection->m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(connection->m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    connection->installProgressHandler();
+    return connection;
+}
+
+Status SqliteConnection::failure(int code) const
+{
+    const char* message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
+    return Status(codeOf(code), message ? message : sqlite3_errstr(code));
+}
+
+void SqliteConnection::installProgressHandler()
+{
+    // Stops a running statement once interrupted, also one that began after the
+    // interrupt came (sqlite3_interrupt reaches only those running when it is called),
+    // and counts for the progress callback.
+    sqlite3_progress_handler(
+        m_db, ProgressSteps,
+        [](void* self) {
+            auto* connection = static_cast<SqliteConnection*>(self);
+            if (connection->interrupted())
+                return 1;
+            if (connection->m_progress)
+                connection->m_progress();
+            return 0;
+        },
+        this);
+}
+
+Status SqliteConnection::exec(std::string_view sqlText)
+{
+    if (interrupted())
+        return cancelledStatus();
+    if (Status planned = plannedStatus(FaultSite::Write); !planned.ok())
+        return planned;
+    const std::string text(sqlText);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
+        return {};
+    Status failed(codeOf(rc), message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return failed;
+}
+
+Status SqliteConnection::beginTransaction(bool immediate)
+{
+    return exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void SqliteConnection::rollbackTransaction(bool nested)
+{
+    sqlite3_exec(m_db, nested ? "ROLLBACK TO velta_nested; RELEASE velta_nested" : "ROLLBACK",
+        nullptr, nullptr, nullptr);
+}
+
+StatusOr<std::unique_ptr<Statement>> SqliteConnection::prepare(std::string_view sqlText)
+{
+    if (interrupted())
+        return cancelledStatus();
+    if (Status planned = plannedStatus(FaultSite::Prepare); !planned.ok())
+        return planned;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(
+        m_db, sqlText.data(), static_cast<int>(sqlText.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK)
+            return Status(StatusCode::Invalid, "empty statement");
+        return failure(rc);
+    }
+    return std::unique_ptr<Statement>(std::make_unique<SqliteStatement>(*this, stmt));
+}
+
+Status SqliteConnection::createFunction(
+    const std::string& name, int argumentCount, Function function)
+{
+    auto* holder = new Function(std::move(function));
+    // On failure SQLite calls destroyFunction itself.
+    const int rc = sqlite3_create_function_v2(m_db, name.c_str(), argumentCount, SQLITE_UTF8,
+        holder, callFunction, nullptr, nullptr, destroyFunction);
+    return rc == SQLITE_OK ? okStatus() : failure(rc);
+}
+
+Status SqliteConnection::createAggregate(
+    const std::string& name, int argumentCount, AggregateFactory factory)
+{
+    auto* holder = new AggregateFactory(std::move(factory));
+    const int rc = sqlite3_create_function_v2(m_db, name.c_str(), argumentCount, SQLITE_UTF8,
+        holder, nullptr, stepAggregate, finishAggregate, destroyAggregate);
+    return rc == SQLITE_OK ? okStatus() : failure(rc);
+}
+
+void SqliteConnection::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
+}
+
+int64_t SqliteConnection::lastInsertRowId()
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int64_t SqliteConnection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+void SqliteConnection::interrupt()
+{
+    m_interrupted.store(true, std::memory_order_relaxed);
+    sqlite3_interrupt(m_db);
+}
+
+void SqliteConnection::clearInterrupt()
+{
+    m_interrupted.store(false, std::memory_order_relaxed);
+}
+
+const Dialect& SqliteConnection::dialect() const
+{
+    return sqliteDialect();
+}
+
+void SqliteConnection::setLastInsertRowId(int64_t rowid)
+{
+    sqlite3_set_last_insert_rowid(m_db, rowid);
+}
+
+void SqliteConnection::setProgressHandler(std::function<void()> handler)
+{
+    m_progress = std::move(handler);
+}
+
+} // namespace host::data::sql

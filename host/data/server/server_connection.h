@@ -1,0 +1,113 @@
+// The SQL layer on a PostgreSQL server: a connection through libpq that takes SQL written
+// in the server's own terms ($1, IS NOT DISTINCT FROM, ILIKE), with what only a server
+// offers besides the common interface: bulk copies in, rows streamed out, change notices,
+// and the functions of ours that it can be given.
+#pragma once
+
+#include "host/data/server/server_location.h"
+#include "host/data/sql/sql.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace host::data::server {
+
+class ServerConnection;
+
+/// The server's terms. Our functions are made in the schema when first asked for, where
+/// the user may; those it can't have leave their work to a local engine.
+class ServerDialect final : public sql::Dialect {
+public:
+    ServerDialect(ServerConnection& connection, std::string schema)
+        : m_connection(connection)
+        , m_schema(std::move(schema))
+    {
+    }
+    std::string parameter(int n) const override { return "$" + std::to_string(n); }
+    sql::Text same(const sql::Text& a, const sql::Text& b) const override;
+    sql::Text likeWithoutCase(
+        const sql::Text& text, const sql::Text& pattern, bool escaped) const override;
+    sql::Text notTrue(const sql::Text& condition) const override;
+    std::string truth(bool value) const override { return value ? "TRUE" : "FALSE"; }
+    sql::Text ifBlank(const sql::Text& value, const sql::Text& fallback) const override;
+
+    std::optional<std::string> function(std::string_view name) const override;
+    bool hasGlob() const override { return false; }
+
+private:
+    ServerConnection& m_connection;
+    std::string m_schema;
+    mutable std::map<std::string, bool, std::less<>> m_functions; // asked for: made or not
+};
+
+class ServerConnection final : public sql::Connection {
+public:
+    static StatusOr<std::unique_ptr<ServerConnection>> open(const ServerLocation& location);
+    ~ServerConnection() override;
+
+    Status exec(std::string_view sql) override;
+    StatusOr<std::unique_ptr<sql::Statement>> prepare(std::string_view sql) override;
+    /// Also how long any statement waits for a lock another connection holds.
+    void setBusyTimeout(int ms) override;
+    int64_t lastInsertRowId() override;
+    int64_t changes() const override { return m_changes; }
+    bool inTransaction() const override;
+    /// Asks the server to cancel what runs (on a thread of its own: the request is a
+    /// round trip) and refuses every statement until clearInterrupt().
+    void interrupt() override;
+    void clearInterrupt() override;
+    const sql::Dialect& dialect() const override { return m_dialect; }
+
+    const std::string& schema() const { return m_schema; }
+    /// The table that an immediate transaction locks for writing (qualified and quoted);
+    /// without one it locks nothing.
+    void setWriteLockTarget(std::string table) { m_lockTarget = std::move(table); }
+    /// Copies rows in with COPY ... FROM STDIN: `table` qualified and quoted, `columns`
+    /// quoted, each row's values as the columns take them.
+    Status copyIn(const std::string& table, const std::vector<std::string>& columns,
+        const std::vector<std::vector<Value>>& rows);
+    /// In the server's single-row mode: one row held at a time.
+    Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
+        const std::function<bool(const std::vector<Value>&)>& take) override;
+    /// Listens for the changes that the tables' triggers announce.
+    Status listenForChanges();
+    /// True when another connection has committed a change to `table` (schema.name) since
+    /// the last call; costs no round trip to the server, only reading what it has sent.
+    bool changeAnnounced(const std::string& table);
+    /// False once the server has gone away.
+    bool isOk() const;
+
+    /// The status of a failed result (or of the connection, without one).
+    Status failure(const PGresult* result) const;
+    /// Refuses a statement while interrupted, or as the fault plan says at `site`.
+    Status refusal(unsigned site) const;
+    PGconn* raw() const { return m_conn; }
+    void setChanges(int64_t changes) { m_changes = changes; }
+
+private:
+    struct Cancel;
+    explicit ServerConnection(std::string schema);
+    Status beginTransaction(bool immediate) override;
+    void rollbackTransaction(bool nested) override;
+    /// PQexec of `sql` without the checks of exec().
+    Status execUnchecked(const std::string& sql);
+
+    PGconn* m_conn = nullptr;
+    std::shared_ptr<Cancel> m_cancel;
+    std::atomic<bool> m_interrupted {false};
+    std::string m_schema;
+    ServerDialect m_dialect;
+    std::string m_lockTarget;
+    int m_busyTimeoutMs = 2000;
+    int64_t m_changes = 0;
+};
+
+} // namespace host::data::server

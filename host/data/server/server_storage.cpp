@@ -1,0 +1,111 @@
+// A server's working database as a storage of tables.
+#include "host/data/server/server_storage.h"
+
+#include "host/data/server/server_copy.h"
+#include "host/data/server/server_format.h"
+#include "host/data/server/server_table.h"
+
+namespace host::data::server {
+
+ServerStorage::ServerStorage(ServerLocation location)
+    : m_location(std::move(location))
+{
+}
+
+ServerStorage::~ServerStorage() = default;
+
+StatusOr<ServerConnection*> ServerStorage::connection()
+{
+    if (m_connection && m_connection->isOk())
+        return m_connection.get();
+    m_connection.reset();
+    auto opened = ServerConnection::open(m_location);
+    if (!opened.ok())
+        return opened.status();
+    if (Status prepared = prepareSchema(**opened, m_location.schema); !prepared.ok())
+        return prepared;
+    (*opened)->setBusyTimeout(m_busyTimeoutMs);
+    m_connection = std::move(*opened);
+    return m_connection.get();
+}
+
+StatusOr<std::string> ServerStorage::find(const std::filesystem::path&, const std::string& fileName)
+{
+    auto server = connection();
+    if (!server.ok())
+        return server.status();
+    return findTable(**server, m_location.schema, fileName);
+}
+
+StatusOr<std::vector<std::string>> ServerStorage::list(const std::filesystem::path&)
+{
+    auto server = connection();
+    if (!server.ok())
+        return server.status();
+    return listTables(**server, m_location.schema);
+}
+
+StatusOr<std::shared_ptr<TableHandle>> ServerStorage::open(const TableRef& table, int busyTimeoutMs)
+{
+    auto opened = ServerTable::open(m_location, table, busyTimeoutMs);
+    if (!opened.ok())
+        return opened.status();
+    return std::shared_ptr<TableHandle>(std::move(*opened));
+}
+
+Status ServerStorage::create(const TableRef& table, const TableSchema& schema)
+{
+    auto server = connection();
+    if (!server.ok())
+        return server.status();
+    return createTable(**server, m_location.schema, tableName(table.fileName()), schema);
+}
+
+StatusOr<TableSchema> ServerStorage::readSchema(const TableRef& table, int)
+{
+    auto server = connection();
+    if (!server.ok())
+        return server.status();
+    return readTable(**server, m_location.schema, tableName(table.fileName()));
+}
+
+std::vector<bool> ServerStorage::opensAsTables(const std::vector<TableRef>& tables, int)
+{
+    return std::vector<bool>(tables.size(), true);
+}
+
+Status ServerStorage::adopt(
+    const std::filesystem::path& directory, const std::vector<std::string>& fileNames)
+{
+    return copyTablesToServer(directory, fileNames, m_location);
+}
+
+StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector<TableRef>& tables)
+{
+    // One held by a query still running is that query's alone.
+    if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1) {
+
+        auto opened = ServerConnection::open(m_location);
+        if (!opened.ok())
+            return opened.status();
+        (*opened)->setBusyTimeout(m_busyTimeoutMs);
+        m_queries = std::move(*opened);
+    }
+    m_queries->clearInterrupt();
+    std::vector<QuerySource> sources;
+    for (const TableRef& table : tables)
+        sources.push_back(
+            QuerySource {{}, m_queries, qualified(m_location.schema, tableName(table.fileName()))});
+    return sources;
+}
+
+void ServerStorage::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (m_connection)
+        m_connection->setBusyTimeout(ms);
+    if (m_queries)
+        m_queries->setBusyTimeout(ms);
+}
+
+} // namespace host::data::server

@@ -1,0 +1,47 @@
+// The working database on a server: its tables found, listed, opened, made and read in
+// the schema, over the session's own connection (made on first use, with the schema's
+// tables of tables) and, for each open table, a connection of its own.
+#pragma once
+
+#include "host/data/server/server_connection.h"
+#include "host/data/server/server_location.h"
+#include "host/data/storage.h"
+
+#include <memory>
+
+namespace host::data::server {
+
+class ServerStorage final : public Storage {
+public:
+    explicit ServerStorage(ServerLocation location);
+    ~ServerStorage() override;
+
+    StatusOr<std::string> find(
+        const std::filesystem::path& place, const std::string& fileName) override;
+    StatusOr<std::vector<std::string>> list(const std::filesystem::path& place) override;
+    StatusOr<std::shared_ptr<TableHandle>> open(const TableRef& table, int busyTimeoutMs) override;
+    Status create(const TableRef& table, const TableSchema& schema) override;
+    StatusOr<TableSchema> readSchema(const TableRef& table, int busyTimeoutMs) override;
+    /// What the schema lists is a table, with its fields.
+    std::vector<bool> opensAsTables(
+        const std::vector<TableRef>& tables, int busyTimeoutMs) override;
+    bool buildsInPlace() const override { return false; }
+    Status adopt(
+        const std::filesystem::path& directory, const std::vector<std::string>& fileNames) override;
+    StatusOr<std::vector<QuerySource>> querySources(const std::vector<TableRef>& tables) override;
+
+    void setBusyTimeout(int ms) override;
+
+private:
+    /// The session's own connection, made again when the server has dropped it.
+    StatusOr<ServerConnection*> connection();
+
+    ServerLocation m_location;
+    std::unique_ptr<ServerConnection> m_connection;
+    /// The queries' connection: apart from the session's, so that a query on a thread of
+    /// its own never shares one with the session; kept for the next query.
+    std::shared_ptr<ServerConnection> m_queries;
+    int m_busyTimeoutMs = 2000;
+};
+
+} // namespace host::data::server
