@@ -56,6 +56,13 @@ const Case cases[] = {
     {"pasting stops at the width", "Cell", "abc", "Home Ctrl+V", "paste|abc", "pasted",
         "The field is full: at most 8 characters."},
     {"CJK characters count one each", "Cell", "東京", "Ctrl+V", "東京pasted|", "pasted"},
+    {"ctrl+z takes back the last edit", "Free", "Paris", "Left X Y Ctrl+Z", "PariX|s", "pasted"},
+    {"ctrl+z takes back edits one by one, caret and selection too", "Free", "Paris",
+        "Shift+Left Shift+Left Ctrl+X Ctrl+V Ctrl+Z Ctrl+Z", "Par|is^", "is"},
+    {"ctrl+z with nothing to take back does nothing", "Free", "Paris", "Ctrl+Z", "Paris|",
+        "pasted"},
+    {"ctrl+z in a cell while it is edited", "Cell", "abc", "Home Del Del Ctrl+Z", "|bc",
+        "pasted"},
 };
 
 class FieldEditing : public RuntimeFixture, public ::testing::WithParamInterface<Case> {
