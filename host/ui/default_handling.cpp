@@ -507,6 +507,12 @@ std::string fieldFullMessage(std::size_t width)
     return "The field is full: at most " + std::to_string(width) + " characters.";
 }
 
+void pasteText(const Form& form, Field& field, std::string_view text)
+{
+    if (takesTyping(&field))
+        typeText(form, field, text.substr(0, text.find_first_of("\r\n")));
+}
+
 void runDefaultKey(Form& form, Control& target, const KeyPress& key)
 {
     if (!form.isOpen())

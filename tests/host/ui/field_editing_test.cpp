@@ -114,6 +114,26 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditing, ::testing::ValuesIn(cases),
         return name;
     });
 
+TEST_F(FieldEditing, AMiddleClickPastesItsTextWhereItClicks)
+{
+    // The desktop's middle click hands the X11 primary selection to pasteAt.
+    Field& free = form->get<Field>("Free");
+    ASSERT_TRUE(free.setValue(Value("Paris")));
+    ASSERT_TRUE(runtime.pasteAt(free, 2, "XY\nnot this line"));
+    EXPECT_EQ(marked(free), "PaXY|ris");
+    EXPECT_EQ(form->active(), &free);
+    // In a cell it stops at the column's width, and says so; a read-only field takes none.
+    Field& cell = form->get<Field>("Cell");
+    ASSERT_TRUE(runtime.pasteAt(cell, 0, "pasted"));
+    EXPECT_EQ(marked(cell), "paste|one");
+    EXPECT_EQ(driver.seen.back(), "status The field is full: at most 8 characters.");
+    Field& fixed = form->get<Field>("Fixed");
+    ASSERT_TRUE(fixed.setValue(Value("fixed")));
+    ASSERT_TRUE(runtime.pasteAt(fixed, 0, "x"));
+    EXPECT_EQ(fixed.text(), "fixed");
+    EXPECT_FALSE(runtime.pasteAt(free, 99, "x"));
+}
+
 TEST_F(FieldEditing, TheCaretGoesAfterTheTextOnArrivalOnAnotherRowAndOnAValueSetElsewhere)
 {
     testing_support::makeTable(session, ":WORK:TWO.DB", {{"Name", "A8"}}, {{"first"}, {"second"}});
