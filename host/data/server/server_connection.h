@@ -61,9 +61,13 @@ public:
     int64_t changes() const override { return m_changes; }
     bool inTransaction() const override;
     /// Asks the server to cancel what runs (on a thread of its own: the request is a
-    /// round trip) and refuses every statement until clearInterrupt().
+    /// round trip) and refuses every statement until clearInterrupt(). The request may
+    /// reach the server after a later statement has begun and stop that one: a connection
+    /// once interrupted is best given up.
     void interrupt() override;
     void clearInterrupt() override;
+    bool interrupted() const override { return m_interrupted.load(std::memory_order_relaxed); }
+
     const sql::Dialect& dialect() const override { return m_dialect; }
 
     const std::string& schema() const { return m_schema; }
