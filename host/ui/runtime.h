@@ -152,7 +152,14 @@ private:
     /// Lives for one user input; the views are brought up to date when it ends.
     struct InputScope {
         Runtime& runtime;
+        /// A failure of the storage met before this input is not this input's.
+        explicit InputScope(Runtime& owner)
+            : runtime(owner)
+        {
+            runtime.m_session.clearFailure();
+        }
         ~InputScope()
+
         {
             runtime.syncViews();
             runtime.runAssistHandler();

@@ -91,6 +91,11 @@ public:
 
     /// The status of a failed result (or of the connection, without one).
     Status failure(const PGresult* result) const;
+    /// Who holds a lock of `table` (qualified and quoted) that this connection waited for,
+    /// as the server knows them ("alice (velta) since 10:42:07"); empty when nobody does
+    /// or it can't be asked. Outside a failed transaction only.
+    std::string lockHolder(const std::string& table);
+
     /// Refuses a statement while interrupted, or as the fault plan says at `site`.
     Status refusal(unsigned site) const;
     PGconn* raw() const { return m_conn; }
