@@ -18,18 +18,19 @@ namespace app {
 
 namespace {
 
-int runHeadless(host::data::Session& session, std::istream& script)
+int runHeadless(host::data::Session& session, std::istream& script, bool streamed = false)
 {
     host::ui::HeadlessDriver driver(std::cout, std::cerr);
     host::ui::Runtime runtime(session, driver);
-    return driver.run(runtime, script);
+    return streamed ? driver.runStreamed(runtime, script) : driver.run(runtime, script);
 }
 
 int runScriptFile(const HostOptions& options, const std::string& script)
 {
     host::data::Session session(options.aliases());
+    // Standard input is read as it comes: a program may answer the session's output.
     if (script == "-")
-        return runHeadless(session, std::cin);
+        return runHeadless(session, std::cin, true);
     std::ifstream in(script);
     if (!in) {
         std::cerr << "velta: cannot read the script " << script << '\n';

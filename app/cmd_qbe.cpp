@@ -7,6 +7,7 @@
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/qbe/query.h"
+#include "host/qbe/repeated_rows.h"
 #include "host/qbe/why_no_rows.h"
 #include "host/report/about.h"
 #include "host/report/chart.h"
@@ -352,6 +353,16 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: cannot read the answer " << options.answer << ": "
                   << cursor.status().message() << "\n";
         return 1;
+    }
+    // A total that a one-to-many join repeats is said, with the way to the right one.
+    {
+        host::data::WorkProgress progress;
+        std::vector<std::string> warnings;
+        host::qbe::QueryError failed;
+        if (host::qbe::repeatedTotals(session, context.queryText, progress, warnings, failed)) {
+            for (const auto& warning : warnings)
+                std::cerr << "velta qbe: " << warning << "\n";
+        }
     }
     if (options.explain) {
         host::data::WorkProgress progress;

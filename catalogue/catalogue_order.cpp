@@ -52,7 +52,8 @@ void CatalogueForm::modifyDescription()
             "trying to modify, try double clicking on the cell.");
     }
 
-    const std::string text = view("Description of " + name, m_descList->value());
+    const std::string text
+        = viewAtMost("Description of " + name, m_descList->value(), MaxDescriptionLength);
     delayScreenUpdates(true);
     show(describeTable(session(), name, text));
 

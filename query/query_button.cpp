@@ -3,6 +3,7 @@
 #include "host/data/cursor/tcursor.h"
 #include "host/data/long_work.h"
 #include "host/qbe/query.h"
+#include "host/qbe/repeated_rows.h"
 #include "host/qbe/why_no_rows.h"
 #include "host/ui/event.h"
 #include "host/ui/runtime.h"
@@ -68,14 +69,7 @@ void VeltaForm::runQuery()
         return;
     }
 
-    // An empty answer says which condition or join left no row.
-    std::vector<std::string> notes = paths.notes;
-    host::data::TCursor answer(session());
-    if (query.openAnswer(answer) && answer.nRecords() == 0) {
-        if (std::string reason = whyNoRows(m_composer.text()); !reason.empty())
-            notes.push_back(std::move(reason));
-    }
-    showAnswerNotes(std::move(notes));
+    showAnswerNotes(answerNotes(query, paths.notes));
 
     host::report::Report report(session(), &runtime().reportViewer());
     if (!loadAnswerReport(report, ReportTableName)) {
@@ -95,16 +89,24 @@ void VeltaForm::runQuery()
         msgStop("Report Error", "Unable to load the Velta Report");
 }
 
-std::string VeltaForm::whyNoRows(const std::string& text)
+std::vector<std::string> VeltaForm::answerNotes(
+    const host::qbe::Query& query, std::vector<std::string> notes)
 {
-    std::string reason;
+    // Counted as long work, which the user may stop: then nothing more is said.
+    host::data::TCursor answer(session());
+    const bool empty = query.openAnswer(answer) && answer.nRecords() == 0;
+    const std::string& text = m_composer.text();
     host::data::runLongWork(session(), "Query", [&](host::data::WorkProgress& progress) {
-        host::qbe::WhyNoRows why;
         host::qbe::QueryError error;
-        if (host::qbe::countSteps(session(), text, progress, why, error, 0))
-            reason = why.reason;
+        std::vector<std::string> warnings;
+        if (host::qbe::repeatedTotals(session(), text, progress, warnings, error))
+            notes.insert(notes.end(), warnings.begin(), warnings.end());
+        host::qbe::WhyNoRows why;
+        if (empty && host::qbe::countSteps(session(), text, progress, why, error, 0)
+            && !why.reason.empty())
+            notes.push_back(why.reason);
     });
-    return reason;
+    return notes;
 }
 
 } // namespace query

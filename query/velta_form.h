@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace host::qbe {
+class Query;
+}
+
 namespace query {
 
 class VeltaForm final : public host::ui::Form {
@@ -64,9 +68,10 @@ private:
     /// What the assistant's section says of the answer just written: the join paths
     /// taken (`notes`), and more to come.
     void showAnswerNotes(std::vector<std::string> notes);
-    /// Which condition or join of the query `text` left no row, counted as long work;
-    /// empty when the counts could not tell.
-    std::string whyNoRows(const std::string& text);
+    /// `notes` and what the engine tells of the answer `query` wrote: the totals a join
+    /// repeats, and for an empty answer the condition or join that left no row.
+    std::vector<std::string> answerNotes(
+        const host::qbe::Query& query, std::vector<std::string> notes);
 
     // The assistant: the filter being typed in words, its count, suggested values.
     void installAssistant();

@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 tools/install-deps.sh test
 dir=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+. tools/llvm-version.sh
+CC=clang-$llvm_version CXX=clang++-$llvm_version \
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELTA_FUZZ=ON -DVELTA_SANITIZE=ON -DVELTA_TESTS=OFF -DVELTA_BENCH=OFF >/dev/null
-cmake --build "$dir" --target qbe_fuzzer -- -j 6
+cmake --build "$dir" --target qbe_fuzzer
 corpus=$dir/corpus
 mkdir -p "$corpus"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

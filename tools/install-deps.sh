@@ -3,14 +3,18 @@
 # any is missing. Usage: tools/install-deps.sh [run|test|bench]
 #   bench: the test packages and the benchmarks' peers (the PostgreSQL server)
 set -euo pipefail
+. "$(dirname "$0")/llvm-version.sh"
 
 packages=(build-essential cmake ninja-build pkg-config
           libsqlite3-dev sqlite3 libpq-dev libsodium-dev libcli11-dev libxlsxwriter-dev
           nlohmann-json3-dev
           qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins)
 if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-               clang-format clang-tidy xvfb xauth poppler-utils python3-openpyxl
+    # clang-format without a version: the one a developer types to format a file.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+               "clang-$llvm_version" "libclang-rt-$llvm_version-dev" "clang-tidy-$llvm_version"
+               "clang-format-$llvm_version" clang-format
+               xvfb xauth poppler-utils python3-openpyxl
                dpkg-dev desktop-file-utils man-db postgresql)
 fi
 

@@ -109,10 +109,23 @@ std::optional<Text> expressionSql(const Expression& expression,
 }
 
 std::optional<Text> summarySql(const Calc& calc, const Text& values, const data::FieldDef& type,
-    const Parameters& parameters, QueryError& error)
+    const Parameters& parameters, QueryError& error, const std::optional<Text>& perRow)
 {
     const Text counted
         = typeClass(type.type) == TypeClass::Text ? "NULLIF(" + values + ", '')" : values;
+    // The lowest and the highest are the same however often a row repeats.
+    if (perRow && calc.summary != Summary::Min && calc.summary != Summary::Max) {
+        const bool count = calc.summary == Summary::Count;
+        const std::string_view name = count ? "velta_count_per"
+            : calc.summary == Summary::Sum  ? "velta_sum_per"
+                                            : "velta_avg_per";
+        const auto once = parameters.function(name, error);
+        const auto round = once && !count ? parameters.function("velta_round15", error) : once;
+        if (!once || !round)
+            return std::nullopt;
+        const Text aggregate = *once + "(" + *perRow + ", " + (count ? counted : values) + ")";
+        return count ? aggregate : *round + "(" + aggregate + ")";
+    }
     // Sums and averages add without rounding errors piling up, to 15 significant digits.
     const auto compensated = [&](std::string_view aggregate) -> std::optional<Text> {
         const auto sum = parameters.function(aggregate, error);

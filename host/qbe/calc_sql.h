@@ -25,9 +25,11 @@ std::optional<data::sql::Text> expressionSql(const Expression& expression,
 /// The aggregate of the summary of `calc` over `values` (of type `type`): count
 /// counts each value once unless "all" is given, the other summaries take every value
 /// unless "unique" is given; blank values (an empty text too) count for nothing. Sums
-/// and averages have 15 significant digits. Nullopt, with `error`, where the engine lacks
-/// a function it needs.
+/// and averages have 15 significant digits. With `perRow` (the row of the "per" table),
+/// each of that table's rows counts once, however often a join repeats it. Nullopt, with
+/// `error`, where the engine lacks a function it needs.
 std::optional<data::sql::Text> summarySql(const Calc& calc, const data::sql::Text& values,
-    const data::FieldDef& type, const Parameters& parameters, QueryError& error);
+    const data::FieldDef& type, const Parameters& parameters, QueryError& error,
+    const std::optional<data::sql::Text>& perRow = std::nullopt);
 
 } // namespace host::qbe

@@ -153,7 +153,8 @@ private:
         return scan::trim(Span {span.text.substr(length), span.offset + length});
     }
 
-    /// "calc [count|sum|average|min|max [all|unique]] [EXPRESSION] [as NAME | CONDITION]".
+    /// "calc [count|sum|average|min|max [all|unique] [per TABLE]] [EXPRESSION]
+    /// [as NAME | CONDITION]".
     bool parseCalc(Span span)
     {
         if (m_cell.calc)
@@ -179,6 +180,19 @@ private:
         } else if (calc.summary != Summary::None && scan::startsWithWord(rest.text, "unique")) {
             calc.unique = true;
             rest = afterWord(rest, 6);
+        }
+        if (calc.summary != Summary::None && scan::startsWithWord(rest.text, "per")) {
+            rest = afterWord(rest, 3);
+            std::size_t length = 0;
+            while (length < rest.text.size() && !scan::isSpace(rest.text[length])
+                && rest.text[length] != ',')
+                ++length;
+            if (length == 0)
+                return fail(ErrorCode::ExpectingTableName, rest.offset,
+                    "Expected the table whose rows count once after \"per\".");
+            calc.per = std::string(rest.text.substr(0, length));
+            calc.perPos = m_line.at(rest.offset);
+            rest = afterWord(rest, length);
         }
         std::size_t consumed = 0;
         if (!parseExpression(m_line, rest, calc.expression, consumed, m_error))

@@ -175,6 +175,8 @@ std::string calcWords(const Calc& calc, const data::FieldDef& field,
             words += ", each value once";
         for (std::size_t i = 0; i < groupFields.size(); ++i)
             words += (i == 0 ? " per " : ", ") + groupFields[i];
+        if (!calc.per.empty())
+            words += ", each " + calc.per + " row once";
     }
     if (!calc.asName.empty())
         words += " as " + calc.asName;

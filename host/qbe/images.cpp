@@ -287,7 +287,8 @@ private:
                 column.calcCell = candidate.calcCell;
                 if (!calcField(*candidate.calcCell->calc,
                         m_analysis.images[candidate.image].schema.fields[candidate.field],
-                        candidate.asName, m_analysis.elementFields, column.def, error))
+                        candidate.asName, m_analysis.elementFields, column.def, error)
+                    || !findPerImage(*candidate.calcCell->calc, column, error))
                     return false;
                 m_explicit.push_back(true);
                 placeOf.emplace_back(candidate.block, candidate.column);
@@ -345,6 +346,25 @@ private:
         m_analysis.grouped = std::any_of(m_analysis.columns.begin(), m_analysis.columns.end(),
             [](const AnswerColumn& column) { return column.isSummary(); });
         return true;
+    }
+
+    /// The image a summary "per TABLE" counts each row of once.
+    bool findPerImage(const Calc& calc, AnswerColumn& column, QueryError& error) const
+    {
+        if (calc.per.empty())
+            return true;
+        if (auto resolved = m_session.resolve(calc.per); resolved && resolved->exists) {
+            const std::string key = resolved->table().identity();
+            for (std::size_t i = 0; i < m_analysis.images.size(); ++i) {
+                if (m_analysis.images[i].source.identity() == key) {
+                    column.perImage = i;
+                    return true;
+                }
+            }
+        }
+        error = makeError(ErrorCode::CannotOpenTable, calc.perPos,
+            calc.per + " is no table of the query; \"per\" names one whose rows count once.");
+        return false;
     }
 
     /// The field of every element's first defining occurrence, in text order.

@@ -10,6 +10,7 @@
 #include "host/qbe/syntax.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct AnswerColumn {
     CheckKind check = CheckKind::Check;
     data::FieldDef def; // name and type in the answer table
     const Cell* calcCell = nullptr; // a calculated column: the cell of its calc
+    /// A summary "per TABLE": the image whose rows it counts once each.
+    std::optional<std::size_t> perImage;
 
     const Calc* calc() const { return calcCell ? &*calcCell->calc : nullptr; }
     bool isSummary() const { return calcCell && calcCell->calc->summary != Summary::None; }

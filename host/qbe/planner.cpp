@@ -185,7 +185,33 @@ bool havingTerms(const Analysis& analysis, const std::vector<Text>& aggregates,
     return true;
 }
 
+/// " FROM" and every image's rows under its alias.
+std::string fromClause(const Analysis& analysis, const std::vector<std::string>& tables)
+{
+    std::string from = " FROM ";
+    for (std::size_t i = 0; i < analysis.images.size(); ++i)
+        from += (i > 0 ? ", " : "") + tables.at(i) + " AS " + imageAlias(i);
+    return from;
+}
+
 } // namespace
+
+bool planJoinedRows(const Analysis& analysis, const data::sql::Dialect& dialect,
+    const std::vector<std::string>& tables, std::size_t image, std::string& select,
+    std::vector<Value>& parameters, QueryError& error)
+{
+    std::vector<Value> values;
+    Parameters bound(values, dialect);
+    StatementPlanner rows(analysis, bound);
+    std::vector<Text> alternatives;
+    if (!rows.plan(alternatives, error))
+        return false;
+    const Text counts = "SELECT count(*), count(DISTINCT " + imageAlias(image) + "._rowid_)"
+        + fromClause(analysis, tables) + " WHERE (" + joinTerms(alternatives, "OR", dialect) + ")";
+    parameters.clear();
+    select = counts.render(dialect, values, parameters);
+    return true;
+}
 
 bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     data::AnswerWriter::Answer& plan, QueryError& error)
@@ -204,8 +230,12 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     for (std::size_t c = 0; c < analysis.columns.size(); ++c) {
         const AnswerColumn& column = analysis.columns[c];
         if (column.isSummary()) {
-            auto summary
-                = summarySql(*column.calc(), rows.value(c), rows.valueType(c), parameters, error);
+            // "per TABLE": each row of that table once, however often the joins repeat it.
+            const std::optional<Text> perRow = column.perImage
+                ? std::optional<Text>(imageAlias(*column.perImage) + "._rowid_")
+                : std::nullopt;
+            auto summary = summarySql(
+                *column.calc(), rows.value(c), rows.valueType(c), parameters, error, perRow);
             if (!summary)
                 return false;
             aggregates[c] = std::move(*summary);
@@ -219,13 +249,8 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
         select += aggregates[c] + " AS " + quoteIdentifier(plan.rows.columns.back());
         plan.schema.fields.push_back(column.def);
     }
-    select += " FROM ";
-    for (std::size_t i = 0; i < analysis.images.size(); ++i) {
-        if (i > 0)
-            select += ", ";
-        select += target.tables.at(i) + " AS " + imageAlias(i);
-    }
-    select += " WHERE (" + joinTerms(alternatives, "OR", target.dialect) + ")";
+    select += fromClause(analysis, target.tables) + " WHERE ("
+        + joinTerms(alternatives, "OR", target.dialect) + ")";
     if (!target.foundRowCounter.empty()) {
         // The last condition, and on every image's rows: the engine tests it once for
         // each row that met the others.

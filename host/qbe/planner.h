@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace host::qbe {
 
@@ -16,6 +17,14 @@ namespace host::qbe {
 /// field, or (NotHere) when the target's engine lacks what the statement needs.
 bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     data::AnswerWriter::Answer& plan, QueryError& error);
+
+/// A SELECT of two counts over the rows the query's joins and conditions keep, before any
+/// group: all of them, and the distinct rows of `image` among them (how often the joins
+/// repeat that image's rows); the images' rows are `tables` in the engine `dialect`
+/// writes for.
+bool planJoinedRows(const Analysis& analysis, const data::sql::Dialect& dialect,
+    const std::vector<std::string>& tables, std::size_t image, std::string& select,
+    std::vector<data::Value>& parameters, QueryError& error);
 
 /// What to copy of image `image`'s table, whose rows are `source` in the engine `dialect`
 /// writes for, into a temporary table: the fields the query uses, and (with `filtered`)

@@ -1,4 +1,5 @@
-// velta_fold, velta_soundex, velta_round15, velta_sum and velta_avg, registered on the
+// velta_fold, velta_soundex, velta_round15, velta_sum and velta_avg, and their "per
+// TABLE" forms velta_sum_per, velta_avg_per and velta_count_per, registered on the
 // connection that runs a query.
 #include "host/qbe/sql_functions.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 namespace host::qbe {
 
@@ -78,6 +80,42 @@ private:
     double m_compensation = 0;
 };
 
+/// The values of a count that counts every one.
+class ValueCount final : public data::sql::Aggregate {
+public:
+    void step(const std::vector<Value>& args) override
+    {
+        if (!args.at(0).isBlank())
+            ++m_count;
+    }
+    Value result() override { return Value(m_count); }
+
+private:
+    int64_t m_count = 0;
+};
+
+/// An aggregate over the rows of one table however often a join repeats them: the first
+/// argument is the row, and each row's value goes into `inner` the first time only.
+class OncePerRow final : public data::sql::Aggregate {
+public:
+    explicit OncePerRow(std::unique_ptr<data::sql::Aggregate> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    void step(const std::vector<Value>& args) override
+    {
+        const Value& row = args.at(0);
+        if (!row.isBlank() && m_seen.insert(row.integer()).second)
+            m_inner->step({args.at(1)});
+    }
+    Value result() override { return m_inner->result(); }
+
+private:
+    std::unique_ptr<data::sql::Aggregate> m_inner;
+    std::unordered_set<int64_t> m_seen;
+};
+
 } // namespace
 
 data::Status registerSqlFunctions(data::sql::FunctionHost& engine)
@@ -116,8 +154,21 @@ data::Status registerSqlFunctions(data::sql::FunctionHost& engine)
             "velta_sum", 1, [] { return std::make_unique<CompensatedSum>(false); });
         !sum.ok())
         return sum;
-    return engine.createAggregate(
-        "velta_avg", 1, [] { return std::make_unique<CompensatedSum>(true); });
+    if (data::Status average = engine.createAggregate(
+            "velta_avg", 1, [] { return std::make_unique<CompensatedSum>(true); });
+        !average.ok())
+        return average;
+    // "calc sum per TABLE": each of that table's rows once, as an aggregate before the join.
+    if (data::Status sum = engine.createAggregate("velta_sum_per", 2,
+            [] { return std::make_unique<OncePerRow>(std::make_unique<CompensatedSum>(false)); });
+        !sum.ok())
+        return sum;
+    if (data::Status average = engine.createAggregate("velta_avg_per", 2,
+            [] { return std::make_unique<OncePerRow>(std::make_unique<CompensatedSum>(true)); });
+        !average.ok())
+        return average;
+    return engine.createAggregate("velta_count_per", 2,
+        [] { return std::make_unique<OncePerRow>(std::make_unique<ValueCount>()); });
 }
 
 } // namespace host::qbe

@@ -98,6 +98,8 @@ struct Calc {
     Summary summary = Summary::None;
     bool all = false; // "all": duplicates count too
     bool unique = false; // "unique": each value counts once
+    std::string per; // "per TABLE": each row of that table counts once, however often joined
+    Pos perPos;
     Expression expression; // empty: the field's own values
     std::string asName; // "as NAME": the answer column's name
     Pos pos;

@@ -5,15 +5,13 @@
 
 #include "host/base/text.h"
 #include "host/base/text_fold.h"
-#include "host/data/query_storage.h"
 #include "host/data/sql/sql.h"
-#include "host/data/table_reader.h"
 #include "host/qbe/condition_sql.h"
 #include "host/qbe/condition_words.h"
+#include "host/qbe/count_workspace.h"
 #include "host/qbe/images.h"
 #include "host/qbe/parser.h"
 #include "host/qbe/planner.h"
-#include "host/qbe/sql_functions.h"
 
 #include <algorithm>
 #include <map>
@@ -89,100 +87,9 @@ std::size_t editDistance(std::string_view a, std::string_view b)
     return d[a.size()][b.size()];
 }
 
-/// The query's tables where they are read, and counts run there.
-class StepCounter {
-public:
-    StepCounter(data::Session& session, const Analysis& analysis, data::WorkProgress& progress)
-        : m_analysis(analysis)
-        , m_progress(progress)
-        , m_reader(session)
-    {
-    }
-    ~StepCounter() { m_reader.unwatch(); }
-    StepCounter(const StepCounter&) = delete;
-    StepCounter& operator=(const StepCounter&) = delete;
-
-    bool open(QueryError& error)
-    {
-        if (m_progress.cancelled())
-            return fail({}, error);
-        std::vector<data::TableRef> tables;
-        for (const Image& image : m_analysis.images)
-            tables.push_back(image.source);
-        if (data::Status opened = m_reader.open(tables); !opened.ok()) {
-            if (!opened.is(data::StatusCode::NotHere))
-                return fail(opened, error);
-            error = makeError(ErrorCode::CannotOpenTable, Pos {},
-                "The tables of the query are not all in one place; their rows are not "
-                "counted.");
-            return false;
-        }
-        if (auto* functions = m_reader.functions()) {
-            if (data::Status registered = registerSqlFunctions(*functions); !registered.ok())
-                return fail(registered, error);
-        }
-        m_reader.watch(m_progress);
-        return true;
-    }
-
-    /// The SQL name of each table's rows; fewer than the images when some are not there
-    /// (the joins past them are not counted step by step).
-    const std::vector<std::string>& rows() const { return m_reader.allRows(); }
-    const data::sql::Dialect& dialect() const { return m_reader.dialect(); }
-
-    /// Runs a count.
-    bool count(const std::string& select, const std::vector<Value>& parameters, int64_t& rows,
-        QueryError& error)
-    {
-        std::vector<std::string> values;
-        if (!read(select, parameters, values, error))
-            return false;
-        rows = values.empty() ? 0 : std::stoll(values.front());
-        return true;
-    }
-
-    /// The same for a text written through the dialect, rendered with its values.
-    bool count(
-        const Text& select, const std::vector<Value>& values, int64_t& rows, QueryError& error)
-    {
-        std::vector<Value> bound;
-        return count(select.render(dialect(), values, bound), bound, rows, error);
-    }
-
-    /// The first column of every row of `select`.
-    bool read(const std::string& select, const std::vector<Value>& parameters,
-        std::vector<std::string>& values, QueryError& error)
-    {
-        if (m_progress.cancelled())
-            return fail({}, error);
-        const data::Status read
-            = m_reader.forEachRow(select, parameters, [&](const std::vector<Value>& row) {
-                  values.push_back(row.empty() ? std::string() : row[0].display());
-                  return true;
-              });
-        return read.ok() || fail(read, error);
-    }
-
-private:
-    bool fail(const data::Status& cause, QueryError& error)
-    {
-        if (m_progress.cancelled() || cause.is(data::StatusCode::Cancelled)) {
-            error = makeError(ErrorCode::Cancelled, Pos {}, {});
-        } else if (!error) {
-            error = makeError(ErrorCode::CannotOpenTable, Pos {}, cause.text());
-            error.cause = cause;
-        }
-        return false;
-    }
-
-    const Analysis& m_analysis;
-    data::WorkProgress& m_progress;
-    data::TableReader m_reader;
-};
-
 class Steps {
 public:
-    Steps(const Analysis& analysis, StepCounter& counter, WhyNoRows& why)
+    Steps(const Analysis& analysis, CountWorkspace& counter, WhyNoRows& why)
         : m_analysis(analysis)
         , m_counter(counter)
         , m_why(why)
@@ -294,7 +201,7 @@ public:
     bool whole(int64_t rows, bool& done, QueryError& error)
     {
         if (rows < 0) {
-            if (m_counter.rows().size() < m_analysis.images.size())
+            if (!m_counter.hasEveryTable())
                 return true;
             data::AnswerWriter::Answer plan;
             if (!planQuery(m_analysis, {m_counter.dialect(), m_counter.rows(), {}}, plan, error)
@@ -392,7 +299,7 @@ private:
     }
 
     const Analysis& m_analysis;
-    StepCounter& m_counter;
+    CountWorkspace& m_counter;
     WhyNoRows& m_why;
 };
 
@@ -407,7 +314,7 @@ bool countSteps(data::Session& session, std::string_view text, data::WorkProgres
     Analysis analysis;
     if (!parseQueryText(text, query, error) || !analyseQuery(query, session, analysis, error))
         return false;
-    StepCounter counter(session, analysis, progress);
+    CountWorkspace counter(session, analysis, progress);
     if (!counter.open(error))
         return false;
     Steps steps(analysis, counter, why);

@@ -112,6 +112,11 @@ public:
     /// The 1-based item under `pos`; 0 when there is none.
     int itemAt(const QPoint& pos) const;
     QRect itemRect(int item) const;
+    /// The table its list is filled from ("[:WORK:VLTTBLS"); empty for none.
+    std::string sourceTable() const;
+    /// The first item in view (from 0), as its scroll bar sets it.
+    int topItem() const;
+    void scrollTo(int top);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

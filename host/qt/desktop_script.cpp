@@ -13,6 +13,8 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -56,13 +58,28 @@ int DesktopScript::run(std::istream& script)
     return 0;
 }
 
+void DesktopScript::enterAnswer(QInputDialog& input, const QString& answer)
+{
+    auto* edit = input.findChild<QLineEdit*>();
+    if (!edit || edit->maxLength() >= answer.size()) {
+        input.setTextValue(answer);
+        return;
+    }
+    // Too long for the prompt: typed key by key, so that the prompt stops it and says so.
+    edit->clear();
+    for (const QChar c : answer) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
 bool DesktopScript::dismissDialog()
 {
     // A box or prompt shown by a handler: the script answers it as a user would.
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* input = qobject_cast<QInputDialog*>(modal)) {
         if (hasAnswer())
-            input->setTextValue(QString::fromStdString(answerPrompt({})));
+            enterAnswer(*input, QString::fromStdString(answerPrompt({})));
         input->accept();
         return true;
     }

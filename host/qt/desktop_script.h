@@ -14,6 +14,9 @@
 
 class QTimer;
 
+class QInputDialog;
+class QString;
+
 namespace host::qt {
 
 class QtDriver;
@@ -38,6 +41,8 @@ protected:
 private:
     void tick();
     bool dismissDialog();
+    /// Puts the script's answer into a prompt as a user would.
+    void enterAnswer(QInputDialog& input, const QString& answer);
     void snap(const std::string& file);
     /// The report window's own commands: its Chart view, Group By, the About block's
     /// place, a double click on a row.

@@ -1,5 +1,6 @@
 // Fields: plain and calculated fields with their captions, list boxes, drop-downs and
 // memo fields.
+#include "host/base/text.h"
 #include "host/qt/classic_paint.h"
 #include "host/qt/control_widgets.h"
 #include "host/qt/form_view.h"
@@ -134,11 +135,35 @@ ListBoxWidget::ListBoxWidget(FormView& view, Field& field, QWidget* parent)
     , m_scroll(makeControlScrollBar(this))
 {
     connect(m_scroll, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    // Lists of one table stand side by side row for row: they scroll together.
+    connect(m_scroll, &QScrollBar::valueChanged, this,
+        [this](int top) { m_view.scrollListsOf(*this, top); });
 }
 
 Field* ListBoxWidget::field() const
 {
     return static_cast<Field*>(control());
+}
+
+std::string ListBoxWidget::sourceTable() const
+{
+    const Field* list = field();
+    if (!list || !list->list())
+        return {};
+    const std::string& source = list->list()->dataSource();
+    const auto dot = source.rfind('.');
+    return dot == std::string::npos ? std::string() : host::toUpper(source.substr(0, dot));
+}
+
+int ListBoxWidget::topItem() const
+{
+    return m_scroll->value();
+}
+
+void ListBoxWidget::scrollTo(int top)
+{
+    if (m_scroll->value() != top)
+        m_scroll->setValue(top);
 }
 
 int ListBoxWidget::itemHeight() const
@@ -328,6 +353,8 @@ void DropDownWidget::showList()
     auto* field = static_cast<Field*>(control());
     if (!field || !field->list())
         return;
+    // The list offers what its table holds now, another user's rows among them.
+    m_view.deliver([this] { m_view.runtime().followData(); });
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFont(font());

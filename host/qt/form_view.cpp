@@ -176,6 +176,18 @@ void FormView::detach()
         widget->hide();
 }
 
+void FormView::scrollListsOf(const ListBoxWidget& list, int top)
+{
+    const std::string table = list.sourceTable();
+    if (table.empty())
+        return;
+    for (ControlWidget* widget : m_order) {
+        auto* other = dynamic_cast<ListBoxWidget*>(widget);
+        if (other && other != &list && other->sourceTable() == table)
+            other->scrollTo(top);
+    }
+}
+
 ControlWidget* FormView::widgetFor(const Control& control) const
 {
     auto it = m_widgets.find(&control);

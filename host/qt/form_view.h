@@ -20,6 +20,7 @@ class Runtime;
 namespace host::qt {
 
 class ControlWidget;
+class ListBoxWidget;
 class QtDriver;
 
 class FormView : public QWidget {
@@ -41,6 +42,9 @@ public:
     ControlWidget* widgetFor(const host::ui::Control& control) const;
     /// The page's size in pixels, grown to hold every control that reaches past it.
     QSize pageSize() const;
+    /// `list` scrolled to show `top` first: the other lists of its table follow, so that
+    /// their rows stay in step.
+    void scrollListsOf(const ListBoxWidget& list, int top);
     /// `text`, which `object` shows, as drawn with Qt::TextShowMnemonic: the letter of an
     /// Alt accelerator that it shows marked, any other "&" doubled.
     QString drawnText(const host::ui::Control& object, const std::string& text) const;

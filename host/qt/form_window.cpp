@@ -46,12 +46,18 @@ void FormWindow::sync()
     // A control that reaches past the form's size still shows whole.
     const QSize client = scale.size(place.width, place.height).expandedTo(m_view->pageSize());
     m_view->setMinimumSize(client);
-    // The form's size is its client area: the frame and title bar come on top.
     ensurePolished();
-    const QMargins frame = contentsMargins();
-    resize(client.width() + frame.left() + frame.right(),
-        client.height() + frame.top() + frame.bottom());
+    resize(formSize());
     move(scale.px(place.x), scale.px(place.y));
+}
+
+QSize FormWindow::formSize() const
+{
+    // The form's size is its client area: the frame and title bar come on top.
+    const QSize client = m_view->minimumSize();
+    const QMargins frame = contentsMargins();
+    return {client.width() + frame.left() + frame.right(),
+        client.height() + frame.top() + frame.bottom()};
 }
 
 void FormWindow::detach()

@@ -17,6 +17,8 @@ public:
     FormWindow(QtDriver& driver, FormView* view, QWidget* parent = nullptr);
 
     FormView& view() const { return *m_view; }
+    /// The window's size that shows its whole form: the form's client area and the frame.
+    QSize formSize() const;
     /// Takes the title and, when the form was moved or resized, the place from the model.
     void sync();
     /// The form has closed: the window goes without asking the runtime again.

@@ -23,6 +23,7 @@ MainWindow::MainWindow(QtDriver& driver)
     , m_status(new QLabel(this))
     , m_formMenu(new QMenu(this))
     , m_windowMenu(new QMenu(QStringLiteral("&Window"), this))
+    , m_arrangement(std::make_unique<WindowArrangement>(*m_area))
 {
     setWindowTitle(QStringLiteral("Velta"));
     setWindowIcon(applicationIcon());
@@ -100,8 +101,8 @@ void MainWindow::fillFormMenu()
 void MainWindow::fillWindowMenu()
 {
     m_windowMenu->clear();
-    m_windowMenu->addAction(QStringLiteral("&Cascade"), m_area, &QMdiArea::cascadeSubWindows);
-    m_windowMenu->addAction(QStringLiteral("&Tile"), m_area, &QMdiArea::tileSubWindows);
+    m_windowMenu->addAction(QStringLiteral("&Cascade"), this, [this] { m_arrangement->cascade(); });
+    m_windowMenu->addAction(QStringLiteral("&Tile"), this, [this] { m_arrangement->tile(); });
     bool separated = false;
     int number = 0;
     for (QMdiSubWindow* window : m_area->subWindowList()) {
@@ -131,6 +132,15 @@ void MainWindow::openMenu(const QString& label)
             return;
         }
     }
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // Back from another program: the lists show what other users changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()
+        && !m_driver.isRunningLongWork())
+        m_driver.deliver([this] { m_driver.runtime().followData(); });
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

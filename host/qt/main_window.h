@@ -4,7 +4,11 @@
 // status bar.
 #pragma once
 
+#include "host/qt/window_arrangement.h"
+
 #include <QMainWindow>
+
+#include <memory>
 
 class QLabel;
 class QMdiArea;
@@ -24,6 +28,8 @@ public:
     explicit MainWindow(QtDriver& driver);
 
     QMdiArea& area() const { return *m_area; }
+    /// Window › Cascade and Tile.
+    WindowArrangement& arrangement() const { return *m_arrangement; }
     void setStatusText(const QString& text);
     QString statusText() const;
     /// Shows `menu` as the window's bar (items with their states, mnemonics, key hints),
@@ -35,6 +41,7 @@ public:
     void openMenu(const QString& label);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -49,6 +56,7 @@ private:
     QLabel* m_status;
     QMenu* m_formMenu;
     QMenu* m_windowMenu;
+    std::unique_ptr<WindowArrangement> m_arrangement;
 };
 
 } // namespace host::qt

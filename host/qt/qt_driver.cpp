@@ -4,12 +4,14 @@
 #include "host/base/text.h"
 #include "host/qt/application.h"
 #include "host/qt/assistant_view.h"
+#include "host/qt/file_dialog.h"
 #include "host/qt/form_view.h"
 #include "host/qt/form_window.h"
 #include "host/qt/long_work.h"
 #include "host/qt/main_window.h"
 #include "host/qt/report_window.h"
 #include "host/report/report.h"
+#include "host/ui/default_handling.h"
 #include "host/ui/runtime.h"
 #include "host/ui/script.h"
 
@@ -17,7 +19,9 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -144,20 +148,94 @@ void QtDriver::infoBox(std::string_view title, std::string_view text)
 
 std::string QtDriver::prompt(std::string_view title, const std::string& initial, bool masked)
 {
+    return ask(title, initial, masked, 0);
+}
+
+std::string QtDriver::promptAtMost(
+    std::string_view title, const std::string& initial, std::size_t width)
+{
+    return ask(title, initial, false, width);
+}
+
+namespace {
+
+/// Says when a key or a paste would take a line edit past its width: the text stops
+/// there, and the prompt's label tells why.
+class FullFieldWatch final : public QObject {
+public:
+    FullFieldWatch(QLineEdit& edit, std::function<void()> full)
+        : QObject(&edit)
+        , m_edit(edit)
+        , m_full(std::move(full))
+    {
+        edit.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QString added;
+        if (key->matches(QKeySequence::Paste))
+            added = QGuiApplication::clipboard()->text().section(QLatin1Char('\n'), 0, 0);
+        else if (!key->text().isEmpty() && key->text().front().isPrint())
+            added = key->text();
+        const qsizetype kept = m_edit.text().size() - m_edit.selectedText().size();
+        if (!added.isEmpty() && kept + added.size() > m_edit.maxLength())
+            m_full();
+        return false;
+    }
+
+private:
+    QLineEdit& m_edit;
+    std::function<void()> m_full;
+};
+
+/// The width of a prompt that shows `title` whole in its title bar.
+int promptWidthFor(const QString& title, const QFont& font)
+{
+    // The title bar's font is bolder and often larger than the dialog's, and the bar
+    // holds the window's icon and buttons beside the title.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleWidth = std::max(QFontMetrics(titleFont).horizontalAdvance(title),
+        QFontMetrics(font).horizontalAdvance(title));
+    return std::max(320, titleWidth * 3 / 2 + 200);
+}
+
+} // namespace
+
+std::string QtDriver::ask(
+    std::string_view title, const std::string& initial, bool masked, std::size_t width)
+{
     if (m_transcript)
         m_transcript->prompt(title, masked);
     restoreCursor();
     QInputDialog dialog(m_window.get());
     const QString asked = QString::fromStdString(std::string(title));
     dialog.setWindowTitle(asked);
-    // The body says what is asked too: a window manager may cut the title short. The
-    // box is wide enough for the whole title beside the frame's buttons.
-    dialog.setLabelText(asked + QLatin1Char(':'));
-    dialog.setMinimumWidth(
-        std::max(300, QFontMetrics(dialog.font()).horizontalAdvance(asked) * 5 / 4 + 160));
+    // The body says what is asked too, and the box is wide enough for the whole title
+    // beside the frame's buttons.
+    const QString label = asked + QLatin1Char(':');
+    dialog.setLabelText(label);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(initial));
+    auto* edit = dialog.findChild<QLineEdit*>();
+    // The dialog's layout sets its least width from its contents: the line holds it.
+    if (edit)
+        edit->setMinimumWidth(promptWidthFor(asked, dialog.font()));
+    if (edit && width > 0) {
+        edit->setMaxLength(static_cast<int>(width));
+        const std::string full = host::ui::fieldFullMessage(width);
+        new FullFieldWatch(*edit, [this, &dialog, label, full] {
+            dialog.setLabelText(label + QLatin1Char('\n') + QString::fromStdString(full));
+            if (m_runtime)
+                m_runtime->noteStatus(full);
+        });
+    }
     execDialog(dialog);
     // Confirm and cancel alike hand back the text as edited.
     return dialog.textValue().toStdString();
@@ -171,9 +249,8 @@ std::string QtDriver::chooseFile(std::string_view title, const std::filesystem::
         return prompt(title, {}, false);
     restoreCursor();
     QFileDialog dialog(m_window.get(), QString::fromStdString(std::string(title)),
-        QString::fromStdString(folder.string()), QString::fromStdString(std::string(filter)));
-    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        QString::fromStdString(folder.string()));
+    setUpFileDialog(dialog, QString::fromStdString(std::string(filter)), forSaving);
     execDialog(dialog);
     const QStringList chosen = dialog.selectedFiles();
     return dialog.result() == QDialog::Accepted && !chosen.isEmpty() ? chosen.front().toStdString()

@@ -59,6 +59,8 @@ public:
     void stopBox(std::string_view title, std::string_view text) override;
     void infoBox(std::string_view title, std::string_view text) override;
     std::string prompt(std::string_view title, const std::string& initial, bool masked) override;
+    std::string promptAtMost(
+        std::string_view title, const std::string& initial, std::size_t width) override;
     std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
         std::string_view filter, bool forSaving) override;
     void statusChanged(const std::string& text) override;
@@ -90,6 +92,8 @@ public:
     QProgressDialog* progressBox() const { return m_progressBox.data(); }
 
 private:
+    std::string ask(
+        std::string_view title, const std::string& initial, bool masked, std::size_t width);
     struct Modal;
     void checkModals();
     void updateInputBlocks();

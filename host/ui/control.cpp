@@ -447,29 +447,65 @@ bool List::removeItem(int position)
 bool List::setDataSource(std::string source)
 {
     m_dataSource = std::move(source);
-    m_items.clear();
+    m_source.reset();
+    m_sourceColumn.clear();
     std::string_view spec = m_dataSource;
     if (spec.size() >= 2 && spec.front() == '[' && spec.back() == ']')
         spec = spec.substr(1, spec.size() - 2);
     const auto dot = spec.rfind('.');
-    bool ok = false;
     if (dot != std::string_view::npos && dot > 0) {
-        const std::string column(spec.substr(dot + 1));
-        host::data::TCursor cursor(form().session());
-        if (cursor.open(spec.substr(0, dot)) && cursor.schema().indexOf(column)) {
-            // One state of the table: another process's change waits until the list is read.
-            const host::data::TableTransaction reading(
-                cursor, host::data::TableTransaction::Access::Read);
-            ok = true;
-            for (bool more = cursor.home() && cursor.nRecords() > 0; more;
-                 more = cursor.nextRecord())
-                m_items.push_back(cursor.value(column).display());
-        }
+        auto cursor = std::make_unique<host::data::TCursor>(form().session());
+        m_sourceColumn = std::string(spec.substr(dot + 1));
+        if (cursor->open(spec.substr(0, dot)) && cursor->schema().indexOf(m_sourceColumn))
+            m_source = std::move(cursor);
     }
+    const bool ok = readDataSource();
     if (m_selection > count())
         m_selection = count();
     changed();
     return ok;
+}
+
+bool List::readDataSource()
+{
+    m_items.clear();
+    if (!m_source)
+        return false;
+    // One state of the table: another process's change waits until the list is read.
+    const host::data::TableTransaction reading(
+        *m_source, host::data::TableTransaction::Access::Read);
+    m_sourceChanges = m_source->changeCount();
+    for (bool more = m_source->home() && m_source->nRecords() > 0; more;
+         more = m_source->nextRecord())
+        m_items.push_back(m_source->value(m_sourceColumn).display());
+    return true;
+}
+
+bool List::followDataSource()
+{
+    if (!m_source || m_source->changeCount() == m_sourceChanges)
+        return false;
+    const std::vector<std::string> before = m_items;
+    const std::string selected = value();
+    readDataSource();
+    if (m_items == before)
+        return false;
+    // The selected item by its text; an item changed in place (as many items as before)
+    // keeps its place; one that is gone leaves nothing selected.
+    const auto kept = std::find(m_items.begin(), m_items.end(), selected);
+    if (m_selection <= 0)
+        m_selection = 0;
+    else if (kept != m_items.end())
+        m_selection = static_cast<int>(kept - m_items.begin()) + 1;
+    else if (m_items.size() != before.size())
+        m_selection = 0;
+    changed();
+    return true;
+}
+
+std::string List::dataSourceFile() const
+{
+    return m_source ? m_source->table().fileName() : std::string();
 }
 
 Field* List::field() const

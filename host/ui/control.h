@@ -285,15 +285,26 @@ public:
     /// False (and an empty list) when the table or column cannot be read.
     bool setDataSource(std::string source);
     const std::string& dataSource() const { return m_dataSource; }
+    /// Reads the list again from its data source when the table changed since it was
+    /// read (another process's commit, or a change the form did not read back), keeping
+    /// the selected item by its text. True when the items changed.
+    bool followDataSource();
+    /// The file of the table the data source reads; empty without one.
+    std::string dataSourceFile() const;
 
     bool canFocus() const override { return isVisible(); }
     /// The field that holds this list.
     Field* field() const;
 
 private:
+    bool readDataSource();
+
     std::vector<std::string> m_items;
     int m_selection = 0;
     std::string m_dataSource;
+    std::unique_ptr<host::data::TCursor> m_source; // open on the data source's table
+    std::string m_sourceColumn;
+    uint64_t m_sourceChanges = 0; // the table's change count when it was read
 };
 
 /// The row of a table frame: holds the column fields; its colour is the current row's.

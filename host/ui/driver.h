@@ -6,6 +6,7 @@
 #include "host/data/long_work.h"
 #include "host/ui/form.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,6 +26,15 @@ public:
     virtual void infoBox(std::string_view title, std::string_view text) = 0;
     /// A modal prompt; returns the text the user confirmed (or left).
     virtual std::string prompt(std::string_view title, const std::string& initial, bool masked) = 0;
+    /// A prompt for a text of at most `width` characters: typing and pasting stop there,
+    /// and the prompt says so. A driver that can't stop the typing asks as prompt() does;
+    /// the runtime cuts what comes back to the width.
+    virtual std::string promptAtMost(
+        std::string_view title, const std::string& initial, std::size_t width)
+    {
+        (void)width;
+        return prompt(title, initial, false);
+    }
     /// Asks for a file to open, or to save to, in `folder` first, of the type `filter`
     /// describes ("Selections (*.vsel)"); empty when the user cancels. A driver without
     /// file dialogs asks with a prompt.

@@ -359,6 +359,12 @@ std::string Form::view(std::string_view title, const std::string& initial, bool 
     return m_runtime.view(title, initial, masked);
 }
 
+std::string Form::viewAtMost(
+    std::string_view title, const std::string& initial, std::size_t width) const
+{
+    return m_runtime.viewAtMost(title, initial, width);
+}
+
 void Form::delayScreenUpdates(bool hold) const
 {
     m_runtime.delayScreenUpdates(hold);

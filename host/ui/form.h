@@ -87,6 +87,10 @@ public:
     /// A modal prompt on `initial`; returns the edited text (confirm and cancel alike).
     std::string view(
         std::string_view title, const std::string& initial = {}, bool masked = false) const;
+    /// A prompt for a text that is stored in at most `width` characters: typing stops
+    /// there, with "The field is full: at most N characters." (not for masked prompts).
+    std::string viewAtMost(
+        std::string_view title, const std::string& initial, std::size_t width) const;
     void delayScreenUpdates(bool hold) const;
     void setMouseShape(MouseShape shape) const;
     void maximize() const;

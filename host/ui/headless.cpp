@@ -20,6 +20,19 @@ int HeadlessDriver::run(Runtime& runtime, std::istream& script)
     m_runtime = &runtime;
     m_player = std::make_unique<ScriptPlayer>(runtime, m_transcript, m_err);
     m_player->load(script);
+    return play(runtime);
+}
+
+int HeadlessDriver::runStreamed(Runtime& runtime, std::istream& script)
+{
+    m_runtime = &runtime;
+    m_player = std::make_unique<ScriptPlayer>(runtime, m_transcript, m_err);
+    m_player->stream(script);
+    return play(runtime);
+}
+
+int HeadlessDriver::play(Runtime& runtime)
+{
     while (m_player->step()) { }
     runtime.closeAll();
     m_transcript.flush();

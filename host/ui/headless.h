@@ -23,6 +23,8 @@ public:
     /// exit would. Returns the exit status: 0, or 1 after an error (printed as
     /// "error line N: ..." on the error stream).
     int run(Runtime& runtime, std::istream& script);
+    /// The same with the commands read as they come (a script on a pipe).
+    int runStreamed(Runtime& runtime, std::istream& script);
 
     void stopBox(std::string_view title, std::string_view text) override;
     void infoBox(std::string_view title, std::string_view text) override;
@@ -45,6 +47,7 @@ public:
     void showReport(const host::report::Report& report) override;
 
 private:
+    int play(Runtime& runtime);
     Transcript m_transcript;
     std::ostream& m_err;
     Runtime* m_runtime = nullptr;

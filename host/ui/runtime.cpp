@@ -205,6 +205,20 @@ std::string Runtime::view(std::string_view title, const std::string& initial, bo
     return m_driver.prompt(title, initial, masked);
 }
 
+std::string Runtime::viewAtMost(
+    std::string_view title, const std::string& initial, std::size_t width)
+{
+    // What the last such prompt said of its text holds no longer.
+    if (statusShown() == fieldFullMessage(width))
+        noteStatus({});
+    std::string text = m_driver.promptAtMost(title, initial, width);
+    if (width > 0 && utf8Length(text) > width) {
+        text = utf8Prefix(text, width);
+        noteStatus(fieldFullMessage(width));
+    }
+    return text;
+}
+
 void Runtime::showMenuBar(const Menu& menu)
 {
     m_menuBar = menu;
@@ -244,6 +258,41 @@ void Runtime::delayScreenUpdates(bool hold)
 {
     m_screenHolds = std::max(0, m_screenHolds + (hold ? 1 : -1));
     m_driver.setScreenUpdates(m_screenHolds == 0);
+}
+
+namespace {
+
+void collectLists(Control& container, std::vector<List*>& out)
+{
+    for (const auto& child : container.children()) {
+        if (auto* list = dynamic_cast<List*>(child.get()))
+            out.push_back(list);
+        collectLists(*child, out);
+    }
+}
+
+} // namespace
+
+bool Runtime::followData()
+{
+    const Form* active = activeForm();
+    std::string movedTable;
+    bool moved = false;
+    for (const auto& form : std::vector<std::shared_ptr<Form>>(m_forms)) {
+        if (!form->isOpen())
+            continue;
+        std::vector<List*> lists;
+        collectLists(*form, lists);
+        for (List* list : lists) {
+            if (list->followDataSource() && form.get() == active) {
+                moved = true;
+                movedTable = list->dataSourceFile();
+            }
+        }
+    }
+    if (moved)
+        noteStatus("Another user changed " + movedTable + ": the lists show it as it stands now.");
+    return moved;
 }
 
 void Runtime::syncViews()

@@ -77,6 +77,9 @@ public:
     void msgInfo(std::string_view title, std::string_view text);
     void message(std::string_view text);
     std::string view(std::string_view title, const std::string& initial, bool masked);
+    /// A prompt for at most `width` characters; a longer text that comes back (a script's
+    /// answer) is cut to the width, and the status line says the field is full.
+    std::string viewAtMost(std::string_view title, const std::string& initial, std::size_t width);
     /// What the system wrote on the status line last.
     const std::string& status() const { return m_statusLine.written(); }
     /// The host's own text on the status line (what its work did, why the engine refused
@@ -107,6 +110,11 @@ public:
     /// after every user input, when a form opens and before a wait. What the forms show
     /// then never depends on when a driver draws them.
     void syncViews();
+    /// Reads again the lists of the open forms whose tables changed since they were read
+    /// (another user's commit: the engine sees other processes' commits), keeping each
+    /// one's selected item. When lists of the active form changed, the status line says
+    /// so; true then. The desktop calls it when the application window is active again.
+    bool followData();
     void changed() { m_driver.modelChanged(); }
 
     // User input, as the drivers deliver it. Each returns false when the object is not
@@ -149,21 +157,25 @@ public:
     void closeAll();
 
 private:
-    /// Lives for one user input; the views are brought up to date when it ends.
+    /// Lives for one user input: the lists follow their tables when it starts, so that
+    /// the input meets what another user left, and the views are brought up to date when
+    /// it ends.
     struct InputScope {
-        Runtime& runtime;
-        /// A failure of the storage met before this input is not this input's.
         explicit InputScope(Runtime& owner)
             : runtime(owner)
         {
-            runtime.m_session.clearFailure();
+            // A failure of the storage met before this input is not this input's.
+            owner.m_session.clearFailure();
+            owner.followData();
         }
         ~InputScope()
-
         {
             runtime.syncViews();
             runtime.runAssistHandler();
         }
+        InputScope(const InputScope&) = delete;
+        InputScope& operator=(const InputScope&) = delete;
+        Runtime& runtime;
     };
     void runAssistHandler();
     class DriverReportViewer;

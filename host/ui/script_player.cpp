@@ -19,18 +19,36 @@ ScriptPlayer::ScriptPlayer(Runtime& runtime, Transcript& transcript, std::ostrea
 
 void ScriptPlayer::load(std::istream& script)
 {
+    while (readLine(script)) { }
+}
+
+void ScriptPlayer::stream(std::istream& script)
+{
+    m_streamed = &script;
+}
+
+bool ScriptPlayer::readLine(std::istream& script)
+{
     std::string text;
-    int number = 0;
     while (std::getline(script, text)) {
-        ++number;
+        ++m_lastLine;
         std::string error;
         auto words = splitScriptLine(text, error);
         if (!words)
-            fail(number, error);
-        if (!words->empty())
-            m_lines.push_back(ScriptLine {number, std::move(*words)});
+            fail(m_lastLine, error);
+        if (!words->empty()) {
+            m_lines.push_back(ScriptLine {m_lastLine, std::move(*words)});
+            return true;
+        }
     }
-    m_lastLine = number;
+    return false;
+}
+
+bool ScriptPlayer::atEnd()
+{
+    if (m_next < m_lines.size())
+        return false;
+    return !m_streamed || !readLine(*m_streamed);
 }
 
 bool ScriptPlayer::step()

@@ -29,9 +29,13 @@ public:
 
     /// Reads every line of the script (a line that does not split fails the script).
     void load(std::istream& script);
-    bool atEnd() const { return m_next >= m_lines.size(); }
+    /// Reads the script's lines as the session needs them, so that a program can give
+    /// the commands one by one through a pipe, each after it read what the last printed.
+    void stream(std::istream& script);
+    /// True when no command is left (a streamed script: when its input has ended).
+    bool atEnd();
     /// The command the next step runs; empty at the end.
-    std::string nextCommand() const { return atEnd() ? std::string() : m_lines[m_next].words[0]; }
+    std::string nextCommand() { return atEnd() ? std::string() : m_lines[m_next].words[0]; }
     /// Runs the next command; false at the end of the script.
     bool step();
     /// The end of the script was reached while a form waits: that fails the script.
@@ -61,9 +65,13 @@ private:
     Control& control(const ScriptLine& line, std::size_t word);
     Field& fieldControl(const ScriptLine& line, std::size_t word);
 
+    /// Reads the next line that holds a command; false at the end of the input.
+    bool readLine(std::istream& script);
+
     Runtime& m_runtime;
     Transcript& m_transcript;
     std::ostream& m_err;
+    std::istream* m_streamed = nullptr;
     std::vector<ScriptLine> m_lines;
     std::size_t m_next = 0;
     int m_lastLine = 0;

@@ -66,6 +66,8 @@ TEST(ConditionWords, SaySummariesWithTheFieldsTheyGroupBy)
             "sum of Total per BillingCountry, BillingCity, groups kept where greater than "
             "100"},
         {"calc average as Mean", Total, {}, "average of Total as Mean"},
+        {"calc sum per INVOICE.DB", Total, {"BillingCountry"},
+            "sum of Total per BillingCountry, each INVOICE.DB row once"},
     };
     for (const auto& c : cases) {
         const FilterMeaning meaning = describeFilter(c.filter, c.field, c.groups);

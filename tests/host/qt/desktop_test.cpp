@@ -1,14 +1,17 @@
 // The desktop mirrors the model and hands input to it: places from twips, clicks,
 // keys, lists, frames, menus, boxes and prompts, and the nested loop of a modal wait.
 #include "host/qt/control_widgets.h"
+#include "host/qt/file_dialog.h"
 #include "host/qt/twips.h"
 #include "tests/host/qt/qt_fixture.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -174,6 +177,60 @@ TEST_F(DesktopTest, ButtonsAreTabStopsThatShowTheFocusTheirLetterAndTheirNameToS
     EXPECT_EQ(button.accessibleDescription(), "Go there and see.");
     EXPECT_EQ(widgetOf(*form, "btnUp").accessibleName(), "Btn Up");
     EXPECT_EQ(widgetOf(*form, "AT_Table").accessibleName(), "Table");
+}
+
+TEST_F(DesktopTest, TheFileDialogTakesANameWithOrWithoutItsExtension)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("join3.vsel")).open(QIODevice::WriteOnly);
+    // What the dialog hands back for a typed name, opening or saving.
+    const auto chosen = [&dir](const QString& typed, bool forSaving) {
+        QFileDialog dialog(nullptr, QStringLiteral("Open Selection"), dir.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        host::qt::setUpFileDialog(dialog, QStringLiteral("Selections (*.vsel)"), forSaving);
+        Later type(0, [&dialog, &typed] {
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        return accepted ? QFileInfo(dialog.selectedFiles().value(0)).fileName() : QString();
+    };
+    EXPECT_EQ(chosen(QStringLiteral("join3"), false), "join3.vsel");
+    EXPECT_EQ(chosen(QStringLiteral("join3.vsel"), false), "join3.vsel");
+    EXPECT_EQ(chosen(QStringLiteral("join4"), true), "join4.vsel");
+}
+
+TEST_F(DesktopTest, ListsOfOneTableScrollTogetherSoTheirRowsStayInStep)
+{
+    testing_support::Rows rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.push_back({"T" + std::to_string(i) + ".DB", "Table " + std::to_string(i)});
+    testing_support::makeTable(session, ":WORK:CAT.DB", {{"Name", "A12"}, {"Desc", "A20"}}, rows);
+    define("TWO", [](Form& form) {
+        Page& page = *form.page();
+        Field& names = page.addListField("Names", {100, 100, 2000, 1500}, "NameList");
+        Field& descs = page.addListField("Descs", {2200, 100, 2000, 1500}, "DescList");
+        Field& other = page.addListField("Other", {4400, 100, 1000, 1500}, "OtherList");
+        page.on(EventKind::Open, [&names, &descs, &other](Event&) {
+            names.list()->setDataSource("[:WORK:CAT.Name]");
+            descs.list()->setDataSource("[:WORK:CAT.Desc]");
+            other.list()->setDataSource("[:WORK:CAT.Name]");
+        });
+    });
+    auto form = open("TWO");
+    ASSERT_TRUE(form);
+    auto& names = static_cast<host::qt::ListBoxWidget&>(widgetOf(*form, "Names"));
+    auto& descs = static_cast<host::qt::ListBoxWidget&>(widgetOf(*form, "Descs"));
+    ASSERT_EQ(descs.topItem(), 0);
+    // The last row selected in one list scrolls it into view; the other follows.
+    ASSERT_TRUE(runtime.selectItem(form->get<Field>("Names"), 30));
+    QApplication::processEvents();
+    EXPECT_GT(names.topItem(), 0);
+    EXPECT_EQ(descs.topItem(), names.topItem());
+    EXPECT_EQ(
+        static_cast<host::qt::ListBoxWidget&>(widgetOf(*form, "Other")).topItem(), names.topItem());
+    descs.scrollTo(3);
+    EXPECT_EQ(names.topItem(), 3);
 }
 
 TEST_F(DesktopTest, TableFrameShowsItsRowsAndMovesOnAClick)
@@ -347,6 +404,40 @@ TEST_F(DesktopTest, BoxesAndPromptsAreShownAndDismissed)
     QTest::mouseClick(&widgetOf(*form, "Ask"), Qt::LeftButton);
     EXPECT_EQ(answer, "secret");
     EXPECT_NE(transcript.str().find("prompt masked \"Password\""), std::string::npos);
+}
+
+TEST_F(DesktopTest, APromptForAStoredWidthStopsTypingThereAndShowsItsWholeTitle)
+{
+    std::string answer;
+    define("PR", [&answer](Form& form) {
+        form.page()
+            ->addButton("Ask", {100, 100, 1200, 450}, "Ask")
+            .on(EventKind::PushButton, [&form, &answer](Event&) {
+                answer = form.viewAtMost("Description of ARTISTS.DB", "Artists", 20);
+            });
+    });
+    auto form = open("PR");
+    ASSERT_TRUE(form);
+    whenDialogShows([](QWidget& modal) {
+        auto* prompt = qobject_cast<QInputDialog*>(&modal);
+        ASSERT_TRUE(prompt);
+        auto* edit = prompt->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        // Wide enough for the title in a bold title font, beside the frame's buttons.
+        QFont bold = prompt->font();
+        bold.setBold(true);
+        EXPECT_GE(
+            prompt->width(), QFontMetrics(bold).horizontalAdvance(prompt->windowTitle()) + 150);
+        edit->selectAll();
+        QTest::keyClicks(edit, "Recording artists and bands");
+        EXPECT_EQ(edit->text(), "Recording artists an");
+        EXPECT_TRUE(prompt->labelText().endsWith("The field is full: at most 20 characters."))
+            << prompt->labelText().toStdString();
+        prompt->accept();
+    });
+    QTest::mouseClick(&widgetOf(*form, "Ask"), Qt::LeftButton);
+    EXPECT_EQ(answer, "Recording artists an");
+    EXPECT_EQ(driver.mainWindow().statusText(), "The field is full: at most 20 characters.");
 }
 
 TEST_F(DesktopTest, AnExceptionAHandlerLetsEscapeIsShownAsAnInternalErrorAndTheDesktopGoesOn)

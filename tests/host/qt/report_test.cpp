@@ -256,6 +256,37 @@ TEST_F(ReportTest, OpensCascadedFromTheActiveWindowAndIsListedInTheWindowMenu)
     EXPECT_EQ(area.activeSubWindow(), formWindow);
 }
 
+TEST_F(ReportTest, CascadeAfterTileKeepsEachWindowAtItsFormsSizeOrItsOwn)
+{
+    makeAnswer(3);
+    define(
+        "WIDE", [](host::ui::Form& form) { form.page()->addField("F", {100, 100, 2000, 300}); },
+        9000, 6000);
+    auto form = open("WIDE");
+    ASSERT_TRUE(form);
+    QMdiArea& area = driver.mainWindow().area();
+    auto* formWindow = dynamic_cast<host::qt::FormWindow*>(area.activeSubWindow());
+    ASSERT_TRUE(formWindow);
+    const QSize formSize = formWindow->formSize();
+    ASSERT_TRUE(runReport());
+    QMdiSubWindow* reportFrame = area.activeSubWindow();
+    const QSize reportSize = reportFrame->size();
+
+    // Twice, as a user tried: neither window is ever smaller than the form or than it was.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        driver.mainWindow().arrangement().tile();
+        EXPECT_GE(formWindow->width(), formSize.width());
+        EXPECT_GE(formWindow->height(), formSize.height());
+        driver.mainWindow().arrangement().cascade();
+        EXPECT_EQ(formWindow->size(), formSize);
+        EXPECT_EQ(reportFrame->size(), reportSize);
+        EXPECT_EQ(formWindow->pos(), QPoint(0, 0));
+        EXPECT_GT(reportFrame->pos().x(), 0);
+        EXPECT_EQ(area.activeSubWindow(), reportFrame);
+    }
+}
+
 TEST_F(ReportTest, TheReportMenuHoldsTheOutputsAndAnExportSaysWhatItWrote)
 {
     makeAnswer(412);
