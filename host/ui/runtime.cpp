@@ -449,6 +449,18 @@ bool Runtime::dragText(Field& field, std::size_t from, std::size_t to)
     return true;
 }
 
+bool Runtime::pasteAt(Field& field, std::size_t at, std::string_view text)
+{
+    InputScope input {*this};
+    if (!acceptsInput(field) || field.list() || at > utf8Length(field.text()))
+        return false;
+    if (field.form().active() != &field && !field.moveTo())
+        return field.canFocus();
+    field.setCaret({at, at});
+    pasteText(field.form(), field, text);
+    return true;
+}
+
 bool Runtime::moveToRow(TableFrame& frame, int64_t row)
 {
     InputScope input {*this};
