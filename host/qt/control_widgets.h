@@ -100,6 +100,8 @@ private:
     QRect valuePanel() const;
     QRect captionArea() const;
     QRect textArea() const;
+    /// A middle click: the X11 primary selection goes in where the pointer is.
+    void pastePrimarySelection(int x);
     TextLine m_line; // read at sync: painting never reads the tables
     std::size_t m_pressedAt = 0; // where a drag started
 };

@@ -7,6 +7,8 @@
 #include "host/ui/runtime.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,6 +88,10 @@ void FieldWidget::paintEvent(QPaintEvent*)
 
 void FieldWidget::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton) {
+        pastePrimarySelection(event->position().toPoint().x());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     m_view.setFocus(Qt::MouseFocusReason);
@@ -102,6 +108,18 @@ void FieldWidget::mousePressEvent(QMouseEvent* event)
         if (runtime.focus(*field))
             runtime.dragText(*field, m_pressedAt, at);
     });
+}
+
+void FieldWidget::pastePrimarySelection(int x)
+{
+    auto* field = static_cast<Field*>(control());
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!field || !clipboard->supportsSelection())
+        return;
+    m_view.setFocus(Qt::MouseFocusReason);
+    const std::size_t at = m_line.caretAt(fontMetrics(), textArea(), x);
+    const std::string text = clipboard->text(QClipboard::Selection).toStdString();
+    m_view.deliver([this, field, at, text] { m_view.runtime().pasteAt(*field, at, text); });
 }
 
 void FieldWidget::mouseMoveEvent(QMouseEvent* event)

@@ -6,6 +6,8 @@
 #include "host/qt/form_view.h"
 #include "host/ui/runtime.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -224,7 +226,8 @@ void FrameWidget::paintEvent(QPaintEvent*)
 
 void FrameWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    const bool middle = event->button() == Qt::MiddleButton;
+    if (event->button() != Qt::LeftButton && !middle)
         return;
     m_view.setFocus(Qt::MouseFocusReason);
     TableFrame* table = frame();
@@ -239,6 +242,19 @@ void FrameWidget::mousePressEvent(QMouseEvent* event)
         const QRect area
             = textArea(cellRect(static_cast<int>(cell.row - m_shown.top), *cell.column));
         at = lineAt(cell).caretAt(fontMetrics(), area, pos.x());
+    }
+    if (middle) {
+        // The X11 primary selection goes into the cell where the pointer is.
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!cell.column || !clipboard->supportsSelection())
+            return;
+        const std::string text = clipboard->text(QClipboard::Selection).toStdString();
+        m_view.deliver([this, table, cell, at, text] {
+            Runtime& runtime = m_view.runtime();
+            if (cell.row == table->currentRow() || runtime.moveToRow(*table, cell.row))
+                runtime.pasteAt(*cell.column, at, text);
+        });
+        return;
     }
     const bool extend = event->modifiers().testFlag(Qt::ShiftModifier)
         && cell.row == m_shown.current && cell.column && table->form().active() == cell.column;

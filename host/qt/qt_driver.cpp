@@ -14,6 +14,7 @@
 #include "host/ui/default_handling.h"
 #include "host/ui/runtime.h"
 #include "host/ui/script.h"
+#include "host/ui/text_edit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -100,6 +101,23 @@ void QtDriver::refreshAll()
     }
     // The list of suggested values follows its cell.
     m_assistant->refresh();
+    publishSelection();
+}
+
+void QtDriver::publishSelection()
+{
+    // Selected text is the X11 primary selection, which a middle click pastes anywhere.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const Form* form = m_runtime->activeForm();
+    const auto* field = form ? dynamic_cast<const host::ui::Field*>(form->active()) : nullptr;
+    if (!field || !clipboard->supportsSelection())
+        return;
+    const host::ui::TextEdit edit(field->text(), field->caret());
+    if (!edit.hasSelection())
+        return;
+    const QString selected = QString::fromStdString(edit.selectedText());
+    if (clipboard->text(QClipboard::Selection) != selected)
+        clipboard->setText(selected, QClipboard::Selection);
 }
 
 FormWindow* QtDriver::windowFor(const Form& form) const

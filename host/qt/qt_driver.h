@@ -92,6 +92,8 @@ public:
     QProgressDialog* progressBox() const { return m_progressBox.data(); }
 
 private:
+    /// Makes the text selected in the focused field the X11 primary selection.
+    void publishSelection();
     std::string ask(
         std::string_view title, const std::string& initial, bool masked, std::size_t width);
     struct Modal;

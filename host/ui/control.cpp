@@ -360,6 +360,30 @@ void Field::setCaret(TextCaret caret)
     changed();
 }
 
+void Field::rememberEdit(std::string before, TextCaret caretBefore)
+{
+    // Enough to take back what a user typed into one field in one go.
+    constexpr std::size_t KeptEdits = 200;
+    if (m_edits.size() == KeptEdits)
+        m_edits.erase(m_edits.begin());
+    m_edits.push_back({std::move(before), caretBefore, text(), shownRow()});
+}
+
+bool Field::undoEdit()
+{
+    // A value set from elsewhere, or another row of a frame, is not the edit's to undo.
+    if (m_edits.empty() || m_edits.back().after != text() || m_edits.back().row != shownRow()) {
+        m_edits.clear();
+        return false;
+    }
+    Edit edit = std::move(m_edits.back());
+    m_edits.pop_back();
+    if (!setValue(host::data::Value(edit.before)))
+        return false;
+    setCaret(edit.caretBefore);
+    return true;
+}
+
 std::size_t Field::maxLength() const
 {
     Binding* own = isBound() ? binding() : nullptr;

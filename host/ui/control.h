@@ -228,8 +228,18 @@ public:
     /// value set from elsewhere put it after the text, with nothing selected.
     TextCaret caret() const;
     void setCaret(TextCaret caret);
-    /// Puts the caret after the text, as arriving in the field does.
-    void resetCaret() { m_caret.reset(); }
+    /// Puts the caret after the text, as arriving in the field does; the edits made
+    /// before can no longer be taken back.
+    void resetCaret()
+    {
+        m_caret.reset();
+        m_edits.clear();
+    }
+    /// Keeps what the text and the caret were before an edit of the user's, for Ctrl+Z.
+    void rememberEdit(std::string before, TextCaret caretBefore);
+    /// Takes the last edit back while the field still shows what that edit left (same
+    /// text, same row); false when there is none to take back.
+    bool undoEdit();
     /// The most characters the field holds: the width of the text column it is bound
     /// to; 0 for no limit.
     std::size_t maxLength() const;
@@ -258,6 +268,14 @@ private:
         TextCaret caret;
     };
     std::optional<PlacedCaret> m_caret;
+    /// The edits made since the caret arrived, the last one at the back.
+    struct Edit {
+        std::string before;
+        TextCaret caretBefore;
+        std::string after;
+        int64_t row = 0;
+    };
+    std::vector<Edit> m_edits;
     int64_t shownRow() const;
 };
 

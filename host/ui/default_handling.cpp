@@ -47,6 +47,7 @@ enum class KeyAction {
     Paste,
     EraseBackward,
     EraseForward,
+    UndoEdit,
     TypeCharacter,
 };
 
@@ -124,6 +125,7 @@ constexpr KeyBinding keyBindings[] = {
     {{vk::Insert, Shift, None, Place::OnTextField}, KeyAction::Paste},
     {{vk::Back, None, Shift, Place::OnTextField}, KeyAction::EraseBackward},
     {{vk::Delete, None, None, Place::OnTextField}, KeyAction::EraseForward},
+    {{'Z', Ctrl, None, Place::OnTextField}, KeyAction::UndoEdit},
     {{AnyTypedCharacter, None, Shift, Place::OnTextField}, KeyAction::TypeCharacter},
 };
 
@@ -256,10 +258,15 @@ TextEdit editOf(const Field& field)
 /// caret where the edit left it; a field that refuses the text keeps its own.
 void takeEdit(Field& field, const TextEdit& edit)
 {
-    if (edit.text() != field.text() && !field.setValue(host::data::Value(edit.text())))
+    std::string before = field.text();
+    const TextCaret caretBefore = field.caret();
+    if (edit.text() != before && !field.setValue(host::data::Value(edit.text())))
         return;
-    if (field.text() == edit.text())
-        field.setCaret(edit.caret());
+    if (field.text() != edit.text())
+        return;
+    field.setCaret(edit.caret());
+    if (before != edit.text())
+        field.rememberEdit(std::move(before), caretBefore);
 }
 
 /// Types `text` over the selection, as much as the field's width holds; the status line
@@ -363,6 +370,7 @@ constexpr Effect<KeyAction, KeyContext> keyEffects[] = {
     {KeyAction::Paste, send<ActionId::EditPaste>},
     {KeyAction::EraseBackward, eraseText<&TextEdit::eraseBackward>},
     {KeyAction::EraseForward, eraseText<&TextEdit::eraseForward>},
+    {KeyAction::UndoEdit, [](const KeyContext& c) { c.field->undoEdit(); }},
     {KeyAction::TypeCharacter,
         [](const KeyContext& c) { typeText(c.form, *c.field, c.key.character); }},
 };
@@ -497,6 +505,12 @@ static_assert(everyActionIdHasAnEffect(), "a record or edit action lacks its eff
 std::string fieldFullMessage(std::size_t width)
 {
     return "The field is full: at most " + std::to_string(width) + " characters.";
+}
+
+void pasteText(const Form& form, Field& field, std::string_view text)
+{
+    if (takesTyping(&field))
+        typeText(form, field, text.substr(0, text.find_first_of("\r\n")));
 }
 
 void runDefaultKey(Form& form, Control& target, const KeyPress& key)

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace host::ui {
 
 class Control;
+class Field;
 class Form;
 
 /// Does what the key does on the form when its handlers leave it to the host; `target`
@@ -21,5 +23,9 @@ void runDefaultKey(Form& form, Control& target, const KeyPress& key);
 bool runDefaultAction(Form& form, Control& target, ActionId id);
 /// The status line when typing or pasting stops at a field's width.
 std::string fieldFullMessage(std::size_t width);
+
+/// Types `text` (its first line) over the field's selection at its caret, as a paste
+/// does: as much as the field's width holds, the status line saying when it is full.
+void pasteText(const Form& form, Field& field, std::string_view text);
 
 } // namespace host::ui

@@ -181,6 +181,13 @@ void Runtime::formShown(Form& form)
 void Runtime::msgStop(std::string_view title, std::string_view text)
 {
     m_driver.stopBox(title, text);
+    // A box about a table that could not be opened or written says what the system knows;
+    // when the storage failed (a lock another user holds, a server gone, no room), the
+    // host's status line says which.
+    if (const host::data::Status& cause = m_session.lastFailure(); !cause.ok()) {
+        noteStatus(cause.explained());
+        m_session.clearFailure();
+    }
 }
 
 void Runtime::msgInfo(std::string_view title, std::string_view text)
@@ -439,6 +446,18 @@ bool Runtime::dragText(Field& field, std::size_t from, std::size_t to)
     if (field.form().active() != &field && !field.moveTo())
         return field.canFocus(); // kept from the field by a record that can't be posted
     field.setCaret({to, from});
+    return true;
+}
+
+bool Runtime::pasteAt(Field& field, std::size_t at, std::string_view text)
+{
+    InputScope input {*this};
+    if (!acceptsInput(field) || field.list() || at > utf8Length(field.text()))
+        return false;
+    if (field.form().active() != &field && !field.moveTo())
+        return field.canFocus();
+    field.setCaret({at, at});
+    pasteText(field.form(), field, text);
     return true;
 }
 

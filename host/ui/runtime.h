@@ -135,6 +135,9 @@ public:
     /// Drags the mouse across the field's text from one caret position to another (0
     /// stands before the first character): the caret goes to `to`, selecting from `from`.
     bool dragText(Field& field, std::size_t from, std::size_t to);
+    /// Pastes `text` at caret position `at` of the field, as a middle click pastes the
+    /// X11 primary selection: the caret goes there, then the text goes in as Ctrl+V's.
+    bool pasteAt(Field& field, std::size_t at, std::string_view text);
     /// Moves the frame to row n; false, with the frame where it stood, when the row is
     /// not there or the record being edited can't be posted (a box has said why).
     bool moveToRow(TableFrame& frame, int64_t row);
@@ -164,6 +167,8 @@ private:
         explicit InputScope(Runtime& owner)
             : runtime(owner)
         {
+            // A failure of the storage met before this input is not this input's.
+            owner.m_session.clearFailure();
             owner.followData();
         }
         ~InputScope()

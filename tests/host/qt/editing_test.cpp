@@ -140,3 +140,20 @@ TEST_F(DesktopEditing, CutCopyAndPasteGoThroughTheSystemClipboard)
 }
 
 } // namespace
+
+TEST_F(DesktopEditing, SelectedTextIsThePrimarySelectionAndAMiddleClickPastesIt)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "no primary selection on this platform (X11 has one)";
+    ASSERT_TRUE(runtime.typeText(name(), "Paris or Rome"));
+    key(Qt::Key_Home);
+    key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "Paris ");
+    // A middle click at the start of the other field pastes it there.
+    QWidget& other = widgetOf(*form, "Other");
+    QTest::mouseClick(&other, Qt::MiddleButton, {}, QPoint(5, other.height() / 2));
+    EXPECT_EQ(form->get<Field>("Other").text(), "Paris ");
+    EXPECT_EQ(form->active()->name(), "Other");
+}

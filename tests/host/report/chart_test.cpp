@@ -5,6 +5,7 @@
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 

@@ -56,6 +56,13 @@ const Case cases[] = {
     {"pasting stops at the width", "Cell", "abc", "Home Ctrl+V", "paste|abc", "pasted",
         "The field is full: at most 8 characters."},
     {"CJK characters count one each", "Cell", "東京", "Ctrl+V", "東京pasted|", "pasted"},
+    {"ctrl+z takes back the last edit", "Free", "Paris", "Left X Y Ctrl+Z", "PariX|s", "pasted"},
+    {"ctrl+z takes back edits one by one, caret and selection too", "Free", "Paris",
+        "Shift+Left Shift+Left Ctrl+X Ctrl+V Ctrl+Z Ctrl+Z", "Par|is^", "is"},
+    {"ctrl+z with nothing to take back does nothing", "Free", "Paris", "Ctrl+Z", "Paris|",
+        "pasted"},
+    {"ctrl+z in a cell while it is edited", "Cell", "abc", "Home Del Del Ctrl+Z", "|bc",
+        "pasted"},
 };
 
 class FieldEditing : public RuntimeFixture, public ::testing::WithParamInterface<Case> {
@@ -106,6 +113,26 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditing, ::testing::ValuesIn(cases),
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+TEST_F(FieldEditing, AMiddleClickPastesItsTextWhereItClicks)
+{
+    // The desktop's middle click hands the X11 primary selection to pasteAt.
+    Field& free = form->get<Field>("Free");
+    ASSERT_TRUE(free.setValue(Value("Paris")));
+    ASSERT_TRUE(runtime.pasteAt(free, 2, "XY\nnot this line"));
+    EXPECT_EQ(marked(free), "PaXY|ris");
+    EXPECT_EQ(form->active(), &free);
+    // In a cell it stops at the column's width, and says so; a read-only field takes none.
+    Field& cell = form->get<Field>("Cell");
+    ASSERT_TRUE(runtime.pasteAt(cell, 0, "pasted"));
+    EXPECT_EQ(marked(cell), "paste|one");
+    EXPECT_EQ(driver.seen.back(), "status The field is full: at most 8 characters.");
+    Field& fixed = form->get<Field>("Fixed");
+    ASSERT_TRUE(fixed.setValue(Value("fixed")));
+    ASSERT_TRUE(runtime.pasteAt(fixed, 0, "x"));
+    EXPECT_EQ(fixed.text(), "fixed");
+    EXPECT_FALSE(runtime.pasteAt(free, 99, "x"));
+}
 
 TEST_F(FieldEditing, TheCaretGoesAfterTheTextOnArrivalOnAnotherRowAndOnAValueSetElsewhere)
 {
