@@ -81,11 +81,8 @@ void AnswerWriter::unwatch()
     // The handler that counts the rows would outlive what it counts into.
     if (m_connection)
         m_connection->setProgressHandler({});
-    for (const QuerySource& source : m_sources) {
-        if (source.engine)
-            source.engine->clearInterrupt();
-    }
 }
+
 
 void AnswerWriter::abandon()
 {

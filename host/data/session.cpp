@@ -195,6 +195,8 @@ std::optional<ResolvedPath> Session::resolve(
         found.ok()) {
         resolved.fileName = std::move(*found);
         resolved.exists = true;
+    } else if (!found.status().is(StatusCode::Gone)) {
+        resolved.failure = found.status();
     }
     return resolved;
 }

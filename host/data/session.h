@@ -38,6 +38,10 @@ struct ResolvedPath {
     std::filesystem::path directory; // for a server's table, the label of its database
     std::string fileName; // the file that exists (its case as stored), else as written
     bool exists = false; // a file (table or not) is there
+    /// Why the storage could not be asked whether it is there (a server gone, no slot
+    /// left); ok when it was asked.
+    Status failure;
+
     TableRef table() const
     {
         return home == TableRef::Home::Server ? TableRef::onServer(directory.string(), fileName)
@@ -89,6 +93,17 @@ public:
     /// Forgets the shared handle of `table` (it was replaced); open cursors keep theirs.
     void forget(const TableRef& table);
 
+    /// The failure of the storage that an operation met last (a lock, a server gone), kept
+    /// so that the host can say why when the system shows a box for it; ok when none
+    /// since clearFailure().
+    const Status& lastFailure() const { return m_lastFailure; }
+    void noteFailure(const Status& failure)
+    {
+        if (failure.needsExplaining())
+            m_lastFailure = failure;
+    }
+    void clearFailure() { m_lastFailure = {}; }
+
     /// Where long work runs (see runLongWork); null: at once, with nothing shown.
     WorkRunner* workRunner() const { return m_workRunner; }
     void setWorkRunner(WorkRunner* runner) { m_workRunner = runner; }
@@ -101,6 +116,8 @@ private:
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;
     WorkRunner* m_workRunner = nullptr;
+    Status m_lastFailure;
+
     struct State;
     std::unique_ptr<State> m_state;
 };

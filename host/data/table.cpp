@@ -39,9 +39,12 @@ std::shared_ptr<TableHandle> Table::currentHandle() const
     // The file may have come or gone since attach.
     auto resolved = m_session.resolve(m_path);
     if (!resolved || !resolved->exists) {
-        fail(Status(StatusCode::Gone, "no such table: " + m_path));
+        fail(resolved && !resolved->failure.ok()
+                ? resolved->failure
+                : Status(StatusCode::Gone, "no such table: " + m_path));
         return nullptr;
     }
+
     auto handle = internal::SessionAccess::handle(m_session, resolved->table());
     if (!handle.ok()) {
         fail(handle.status());

@@ -47,6 +47,7 @@ private:
     bool fail(Status status) const
     {
         m_status = std::move(status);
+        m_session.noteFailure(m_status);
         return false;
     }
 

@@ -31,7 +31,9 @@ void TableReader::close()
 
 Status TableReader::open(const std::vector<TableRef>& tables)
 {
-    if (!m_tables.empty() && m_tables == tables)
+    // An engine of their own that was interrupted is given up: a cancel may still be on
+    // its way to it.
+    if (!m_tables.empty() && m_tables == tables && !(m_engine && m_engine->interrupted()))
         return {};
     close();
     for (const TableRef& table : tables) {
@@ -130,10 +132,9 @@ void TableReader::unwatch()
         return;
     m_progress->setInterrupt({});
     m_progress = nullptr;
-    if (m_engine)
-        m_engine->clearInterrupt();
     if (m_local)
         m_local->clearInterrupt();
+
 }
 
 } // namespace host::data

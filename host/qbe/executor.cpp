@@ -16,7 +16,8 @@ QueryError writeError(const data::Status& cause)
     QueryError error;
     error.code = cause.is(data::StatusCode::Cancelled) ? ErrorCode::Cancelled
                                                        : ErrorCode::CannotWriteAnswer;
-    error.detail = error.code == ErrorCode::Cancelled ? std::string() : cause.text();
+    error.detail = error.code == ErrorCode::Cancelled ? std::string() : cause.explained();
+
     error.cause = cause;
     return error;
 }

@@ -181,6 +181,13 @@ void Runtime::formShown(Form& form)
 void Runtime::msgStop(std::string_view title, std::string_view text)
 {
     m_driver.stopBox(title, text);
+    // A box about a table that could not be opened or written says what the system knows;
+    // when the storage failed (a lock another user holds, a server gone, no room), the
+    // host's status line says which.
+    if (const host::data::Status& cause = m_session.lastFailure(); !cause.ok()) {
+        noteStatus(cause.explained());
+        m_session.clearFailure();
+    }
 }
 
 void Runtime::msgInfo(std::string_view title, std::string_view text)

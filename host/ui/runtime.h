@@ -168,6 +168,8 @@ private:
         explicit InputScope(Runtime& owner)
             : runtime(owner)
         {
+            // A failure of the storage met before this input is not this input's.
+            owner.m_session.clearFailure();
             owner.followData();
         }
         ~InputScope()

@@ -19,7 +19,14 @@ namespace host::data {
 struct TCursor::State {
     enum class Pending { None, Edit, New };
 
+    explicit State(Session* owner = nullptr)
+        : session(owner)
+    {
+    }
+
+    Session* session = nullptr; // told of the storage's failures
     std::shared_ptr<TableHandle> handle;
+
     Status status; // of the last call that failed
     bool editMode = false;
 
@@ -50,8 +57,11 @@ struct TCursor::State {
     bool fail(Status failure)
     {
         status = std::move(failure);
+        if (session)
+            session->noteFailure(status);
         return false;
     }
+
     bool failFromHandle() { return fail(handle->lastStatus()); }
     bool onRow() const { return rowid != NoRowid; }
 

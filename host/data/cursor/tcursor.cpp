@@ -26,7 +26,7 @@ const TableSchema& noSchema()
 
 TCursor::TCursor(Session& session)
     : m_session(&session)
-    , m_state(std::make_unique<State>())
+    , m_state(std::make_unique<State>(&session))
 {
 }
 
@@ -37,7 +37,7 @@ TCursor::~TCursor()
 
 TCursor::TCursor(TCursor&& other) noexcept
     : m_session(other.m_session)
-    , m_state(std::exchange(other.m_state, std::make_unique<State>()))
+    , m_state(std::exchange(other.m_state, std::make_unique<State>(other.m_session)))
 {
 }
 
@@ -46,7 +46,7 @@ TCursor& TCursor::operator=(TCursor&& other) noexcept
     if (this != &other) {
         close();
         m_session = other.m_session;
-        m_state = std::exchange(other.m_state, std::make_unique<State>());
+        m_state = std::exchange(other.m_state, std::make_unique<State>(other.m_session));
     }
     return *this;
 }
@@ -59,7 +59,10 @@ bool TCursor::open(std::string_view path)
     if (!resolved)
         return s.fail("refused table name: " + std::string(path));
     if (!resolved->exists)
-        return s.fail(Status(StatusCode::Gone, "no such table: " + resolved->shown()));
+        return s.fail(resolved->failure.ok()
+                ? Status(StatusCode::Gone, "no such table: " + resolved->shown())
+                : resolved->failure);
+
     auto handle = internal::SessionAccess::handle(*m_session, resolved->table());
     if (!handle.ok())
         return s.fail(handle.status());
@@ -69,12 +72,12 @@ bool TCursor::open(std::string_view path)
 bool TCursor::openHandle(std::shared_ptr<TableHandle> handle)
 {
     close();
-    *m_state = State {};
+    *m_state = State {m_session};
     auto& s = *m_state;
     s.handle = std::move(handle);
     if (!s.standOnFirstRow()) {
         Status failed = std::move(s.status);
-        *m_state = State {};
+        *m_state = State {m_session};
         s.status = std::move(failed);
         return false;
     }
@@ -88,7 +91,7 @@ bool TCursor::close()
     if (!s.handle)
         return false;
     const bool posted = s.post();
-    *m_state = State {};
+    *m_state = State {m_session};
     --openCursors;
     return posted;
 }

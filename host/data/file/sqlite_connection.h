@@ -46,8 +46,8 @@ public:
 
     /// What lastInsertRowId() returns until the next insert.
     void setLastInsertRowId(int64_t rowid);
-    /// True while interrupt() holds.
-    bool interrupted() const { return m_interrupted.load(std::memory_order_relaxed); }
+    bool interrupted() const override { return m_interrupted.load(std::memory_order_relaxed); }
+
 
 private:
     friend class SqliteStatement;

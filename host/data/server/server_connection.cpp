@@ -227,6 +227,7 @@ StatusOr<std::unique_ptr<ServerConnection>> ServerConnection::open(const ServerL
         const std::string message = trimmed(PQerrorMessage(connection->m_conn));
         // A full server names itself so; its SQLSTATE does not reach a failed connection.
         const bool full = message.find("too many clients") != std::string::npos
+            || message.find("too many connections") != std::string::npos
             || message.find("remaining connection slots") != std::string::npos;
         return Status(full ? StatusCode::Full : StatusCode::Unreachable, message);
     }
@@ -251,6 +252,22 @@ Status ServerConnection::failure(const PGresult* result) const
         return Status(StatusCode::Unreachable, text.empty() ? "the server went away" : text);
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return Status(codeOf(state ? state : ""), std::move(text));
+}
+
+std::string ServerConnection::lockHolder(const std::string& table)
+{
+    std::string holder;
+    (void)forEachRow("SELECT a.usename || coalesce(' (' || nullif(a.application_name, '') || ')',"
+                     " '') || ' since ' || to_char(coalesce(a.xact_start, a.backend_start),"
+                     " 'HH24:MI:SS') FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                     " WHERE l.locktype = 'relation' AND l.granted AND l.relation ="
+                     " to_regclass($1) AND l.pid <> pg_backend_pid() ORDER BY a.xact_start"
+                     " LIMIT 1",
+        {Value(table)}, [&](const std::vector<Value>& row) {
+            holder = row[0].display();
+            return true;
+        });
+    return holder;
 }
 
 Status ServerConnection::refusal(unsigned site) const
@@ -402,8 +419,11 @@ Status ServerConnection::beginTransaction(bool immediate)
     if (Status begun = exec("BEGIN"); !begun.ok())
         return begun;
     Status locked = exec("LOCK TABLE " + m_lockTarget + " IN SHARE ROW EXCLUSIVE MODE");
-    if (!locked.ok())
+    if (!locked.ok()) {
         (void)execUnchecked("ROLLBACK");
+        if (locked.is(StatusCode::Busy))
+            locked.setHolder(lockHolder(m_lockTarget));
+    }
     return locked;
 }
 

@@ -61,9 +61,13 @@ public:
     int64_t changes() const override { return m_changes; }
     bool inTransaction() const override;
     /// Asks the server to cancel what runs (on a thread of its own: the request is a
-    /// round trip) and refuses every statement until clearInterrupt().
+    /// round trip) and refuses every statement until clearInterrupt(). The request may
+    /// reach the server after a later statement has begun and stop that one: a connection
+    /// once interrupted is best given up.
     void interrupt() override;
     void clearInterrupt() override;
+    bool interrupted() const override { return m_interrupted.load(std::memory_order_relaxed); }
+
     const sql::Dialect& dialect() const override { return m_dialect; }
 
     const std::string& schema() const { return m_schema; }
@@ -87,6 +91,11 @@ public:
 
     /// The status of a failed result (or of the connection, without one).
     Status failure(const PGresult* result) const;
+    /// Who holds a lock of `table` (qualified and quoted) that this connection waited for,
+    /// as the server knows them ("alice (velta) since 10:42:07"); empty when nobody does
+    /// or it can't be asked. Outside a failed transaction only.
+    std::string lockHolder(const std::string& table);
+
     /// Refuses a statement while interrupted, or as the fault plan says at `site`.
     Status refusal(unsigned site) const;
     PGconn* raw() const { return m_conn; }

@@ -82,8 +82,9 @@ Status ServerStorage::adopt(
 
 StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector<TableRef>& tables)
 {
-    // One held by a query still running is that query's alone.
-    if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1) {
+    // One held by a query still running is that query's alone, and one interrupted may
+    // still have a cancel on its way to the server.
+    if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1 || m_queries->interrupted()) {
 
         auto opened = ServerConnection::open(m_location);
         if (!opened.ok())
@@ -91,8 +92,8 @@ StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector
         (*opened)->setBusyTimeout(m_busyTimeoutMs);
         m_queries = std::move(*opened);
     }
-    m_queries->clearInterrupt();
     std::vector<QuerySource> sources;
+
     for (const TableRef& table : tables)
         sources.push_back(
             QuerySource {{}, m_queries, qualified(m_location.schema, tableName(table.fileName()))});

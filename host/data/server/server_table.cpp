@@ -49,9 +49,11 @@ StatusOr<std::shared_ptr<ServerTable>> ServerTable::open(
     if (Status readable = server.exec("SELECT 1 FROM " + handle->dataTable() + " LIMIT 0");
         !readable.ok()) {
         if (readable.is(StatusCode::Busy))
-            return Status(StatusCode::Busy, "the table is locked by another process");
+            return Status(StatusCode::Busy, "the table is locked by another process")
+                .setHolder(server.lockHolder(handle->dataTable()));
         return readable;
     }
+
     handle->m_tableId = handle->tableId();
     auto readVersion = server.prepare("SELECT version FROM "
         + server::qualified(location.schema, server::TablesTable) + " WHERE name = $1");

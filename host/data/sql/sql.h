@@ -82,6 +82,9 @@ public:
     /// for nothing.
     virtual void interrupt() = 0;
     virtual void clearInterrupt() = 0;
+    /// True from interrupt() to clearInterrupt().
+    virtual bool interrupted() const = 0;
+
     /// The terms this storage's SQL is written in.
     virtual const Dialect& dialect() const = 0;
 

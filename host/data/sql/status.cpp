@@ -52,4 +52,43 @@ std::string Status::text() const
     return m_message + " (held by " + m_holder + ")";
 }
 
+std::string Status::explained() const
+{
+    const std::string held = m_holder.empty() ? std::string() : " (" + m_holder + ")";
+    switch (m_code) {
+    case StatusCode::Busy:
+        return "Another user is writing to the table" + held + "; try again in a moment ("
+            + m_message + ").";
+    case StatusCode::Locked:
+        return "Another user is editing the record" + held + ".";
+    case StatusCode::Unreachable:
+        return "The working database's server can't be reached: " + m_message + ".";
+    case StatusCode::Full:
+        return "No room: " + m_message + ".";
+    case StatusCode::Permission:
+        return "Not allowed: " + m_message + ".";
+    case StatusCode::Io:
+        return "The table could not be read or written: " + m_message + ".";
+    case StatusCode::Cancelled:
+        return "Cancelled.";
+    default:
+        return text();
+    }
+}
+
+bool Status::needsExplaining() const
+{
+    switch (m_code) {
+    case StatusCode::Busy:
+    case StatusCode::Locked:
+    case StatusCode::Unreachable:
+    case StatusCode::Full:
+    case StatusCode::Permission:
+    case StatusCode::Io:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace host::data

@@ -55,6 +55,13 @@ public:
     Status within(std::string_view what) const;
     /// The message, with the holder when one is known.
     std::string text() const;
+    /// What happened in a sentence for the user, by the kind of failure: a lock another
+    /// user holds, a server that can't be reached, a full disk or server, a right the user
+    /// lacks, a read or write that failed.
+    std::string explained() const;
+    /// True for the failures that a box of the system does not explain by itself: those
+    /// of the storage or of other users rather than of what the user asked.
+    bool needsExplaining() const;
 
     bool operator==(const Status&) const = default;
 

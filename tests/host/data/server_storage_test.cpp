@@ -467,3 +467,79 @@ TEST_F(ServerStorage, AKilledEditorLeavesItsRecordUnlocked)
     ASSERT_TRUE(cursor.postRecord()) << cursor.status().message();
     EXPECT_EQ(rowsOf(ws.session(), "T.DB"), (Names {"A|a", "mine|b", "C|c"}));
 }
+
+// A failure on the server says what kind it is, so that the user is told why: a table
+// another user holds (and who), a right the role lacks, no connection slot left, a server
+// that went away.
+TEST_F(ServerStorage, FailuresSayWhatKindTheyAreAndWhoHoldsALock)
+{
+    makeTable(ws.session(), "T.DB", SeqFields, named({"A"}));
+    const ServerLocation& location = *ws.aliases().workServer;
+    auto opened = server::ServerConnection::open(location);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    auto& admin = *opened;
+    const std::string table = server::qualified(location.schema, "T");
+    const auto as = [&](const std::string& role) {
+        Aliases aliases = ws.aliases();
+        const auto at = aliases.workServer->conninfo.find("postgres@");
+        aliases.workServer->conninfo.replace(at, 9, role + "@");
+        return aliases;
+    };
+    ASSERT_TRUE(
+        admin
+            ->exec("CREATE ROLE reader LOGIN; CREATE ROLE crowded LOGIN CONNECTION "
+                   "LIMIT 0; GRANT USAGE ON SCHEMA "
+                + sql::quoteIdentifier(location.schema) + " TO reader, crowded; GRANT SELECT ON "
+                + table + ", " + server::qualified(location.schema, server::TablesTable) + ", "
+                + server::qualified(location.schema, server::FieldsTable) + ", "
+                + server::qualified(location.schema, server::CountersTable) + " TO reader")
+            .ok());
+
+    {
+        // Another user holds the table against all: the open waits, gives up, and names them.
+        ASSERT_TRUE(admin
+                        ->exec("SET application_name = 'replacing'; BEGIN; LOCK TABLE " + table
+                            + " IN ACCESS EXCLUSIVE MODE")
+                        .ok());
+        Session other(ws.aliases());
+        other.setBusyTimeoutMs(100);
+        TCursor cursor(other);
+        EXPECT_FALSE(cursor.open("T.DB"));
+        EXPECT_EQ(cursor.status().code(), StatusCode::Busy) << cursor.status().message();
+        EXPECT_EQ(cursor.status().holder().rfind("postgres (replacing) since ", 0), 0u)
+            << cursor.status().holder();
+        EXPECT_EQ(other.lastFailure(), cursor.status()) << "the host is told why";
+        ASSERT_TRUE(admin->exec("ROLLBACK").ok());
+    }
+    {
+        // A role that may read the table but not write it.
+        Session reading(as("reader"));
+        TCursor cursor(reading);
+        ASSERT_TRUE(cursor.open("T.DB")) << cursor.status().message();
+        EXPECT_EQ(cursor.value("Name").display(), "A");
+        ASSERT_TRUE(cursor.edit() && cursor.setValue("Name", Value("B")));
+        EXPECT_FALSE(cursor.postRecord());
+        EXPECT_EQ(cursor.status().code(), StatusCode::Permission) << cursor.status().message();
+    }
+    {
+        // No connection slot left for the role.
+        Session crowded(as("crowded"));
+        TCursor cursor(crowded);
+        EXPECT_FALSE(cursor.open("T.DB"));
+        EXPECT_EQ(cursor.status().code(), StatusCode::Full) << cursor.status().message();
+    }
+    {
+        // The server ends the session's connections (an administrator, a restart).
+        Session session(ws.aliases());
+        TCursor cursor(session);
+        ASSERT_TRUE(cursor.open("T.DB"));
+        ASSERT_TRUE(admin
+                        ->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                               "pid <> pg_backend_pid() AND datname = current_database()")
+                        .ok());
+        EXPECT_TRUE(seenWithin([&] {
+            return !cursor.edit() || !cursor.setValue("Name", Value("C")) || !cursor.postRecord();
+        })) << "the post went through a connection the server ended";
+        EXPECT_EQ(cursor.status().code(), StatusCode::Unreachable) << cursor.status().message();
+    }
+}

@@ -1,6 +1,7 @@
-// A run of long work that the user cancels, before it starts or while rows are written:
-// the run fails as cancelled and the old answer stays byte for byte; a run left alone
-// counts the rows it finds and writes.
+// A run of long work that the user cancels, before it starts, while rows are found or
+// while they are written: the run fails as cancelled, the old answer stays byte for byte,
+// and the work stops where it was, far short of the rows it would have reached; a run left
+// alone counts the rows it finds and writes.
 #include "host/data/import/table_builder.h"
 #include "host/data/long_work.h"
 #include "tests/host/qbe/query_fixture.h"
@@ -15,7 +16,7 @@ using host::data::WorkProgress;
 using host::qbe::ErrorCode;
 using host::qbe::Query;
 
-enum class CancelAt { Never, Before, WhileWriting };
+enum class CancelAt { Never, Before, WhileFinding, WhileWriting };
 
 /// Runs long work on a thread of its own, as the desktop does, and cancels it when told.
 class CancellingRunner final : public host::data::WorkRunner {
@@ -34,8 +35,12 @@ public:
             work(progress);
             done = true;
         });
-        if (m_at == CancelAt::WhileWriting) {
-            while (!done && progress.rows() < 1000)
+        if (m_at == CancelAt::WhileFinding || m_at == CancelAt::WhileWriting) {
+            const auto reached = [&] {
+                return (m_at == CancelAt::WhileFinding ? progress.rowsFound() : progress.rows())
+                    >= 1000;
+            };
+            while (!done && !reached())
                 std::this_thread::yield();
             progress.cancel();
         }
@@ -96,6 +101,42 @@ TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
     EXPECT_EQ(runner.found(), 70000);
     EXPECT_EQ(runner.rows(), 70000);
     EXPECT_EQ(answerRows(text).size(), 70000u);
+}
+
+// Each row of one table with each of the other: a million rows that the run, uncancelled,
+// would find and write; once Cancel is pressed every statement of the run stops.
+TEST_F(QbeTest, CancelStopsTheWorkFarShortOfItsEnd)
+{
+    host::data::TableSchema schema;
+    schema.fields = {*host::data::FieldDef::make("N", "I"), *host::data::FieldDef::make("M", "I")};
+    for (const char* path : {":WORK:LEFT.DB", ":WORK:RIGHT.DB"}) {
+        host::data::TableBuilder rows(session());
+        ASSERT_TRUE(rows.begin(path, schema).ok());
+        for (int i = 1; i <= 1000; ++i)
+            ASSERT_TRUE(rows.append({i, 0}).ok());
+        ASSERT_TRUE(rows.finish().ok());
+    }
+    constexpr int64_t Total = 1'000'000;
+    const std::string text = queryText(
+        {"LEFT.DB | N | M |", " | check | _m |", "", "RIGHT.DB | N | M |", " | check | _m |"});
+    struct Case {
+        const char* name;
+        CancelAt at;
+    } cases[] = {{"while rows are found", CancelAt::WhileFinding},
+        {"while rows are written", CancelAt::WhileWriting}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CancellingRunner runner(c.at);
+        session().setWorkRunner(&runner);
+        Query query(session());
+        ASSERT_TRUE(query.readFromString(text));
+        EXPECT_FALSE(query.executeQBE(":PRIV:ANSWER.DB"));
+        session().setWorkRunner(nullptr);
+        EXPECT_EQ(query.lastError().code, ErrorCode::Cancelled);
+        const int64_t reached = c.at == CancelAt::WhileFinding ? runner.found() : runner.rows();
+        EXPECT_GE(reached, 1000);
+        EXPECT_LT(reached, Total / 2) << "the work went on after Cancel";
+    }
 }
 
 } // namespace

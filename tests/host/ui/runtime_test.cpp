@@ -2,6 +2,7 @@
 // waits, closing, lists bound to a column and frames that follow a master.
 #include "host/data/cursor/tcursor.h"
 #include "tests/host/ui/runtime_fixture.h"
+#include "tests/support/sqlite_files.h"
 #include "tests/support/tables.h"
 
 #include <gtest/gtest.h>
@@ -395,3 +396,41 @@ TEST_F(RuntimeTest, DetailFrameOfAMasterThatDidNotOpenShowsNoRows)
 }
 
 } // namespace
+
+// A box the system shows for a table it could not open says only what the system knows;
+// when the table engine met a failure of the storage on the way (another process holds
+// the table), the host's status line says which, and only for the input that met it.
+TEST_F(RuntimeTest, AStopBoxAfterAFailureOfTheStorageIsExplainedOnTheStatusLine)
+{
+    makeTable(session, ":WORK:T.DB", {{"Name", "A12"}}, {{"a"}});
+    std::string error;
+    auto holder = testing_support::openSqlite(
+        workspace.work() / "T.DB", host::data::sql::OpenMode::ReadWrite, error);
+    ASSERT_TRUE(holder && holder->exec("BEGIN EXCLUSIVE").ok()) << error;
+    session.setBusyTimeoutMs(50);
+    define("A", [this](Form& form) {
+        form.page()
+            ->addButton("Open", {0, 0, 100, 100}, "Open")
+            .on(EventKind::PushButton, [this](Event&) {
+                host::data::TCursor cursor(session);
+                if (!cursor.open(":WORK:T.DB"))
+                    runtime.msgStop("File Error", "Unable to open the table::WORK:T.DB");
+            });
+        form.page()
+            ->addButton("Other", {0, 200, 100, 100}, "Other")
+            .on(EventKind::PushButton,
+                [this](Event&) { runtime.msgStop("Other", "A box of the system's own."); });
+    });
+    auto form = open("A");
+    ASSERT_TRUE(form);
+    runtime.clickButton(form->get<Button>("Open"));
+    EXPECT_EQ(runtime.statusShown(),
+        "Another user is writing to the table; try again in a moment (the table is locked by "
+        "another process).");
+    runtime.clickButton(form->get<Button>("Other"));
+    EXPECT_EQ(runtime.statusShown(),
+        "Another user is writing to the table; try again in a moment (the table is locked by "
+        "another process).")
+        << "a box of the system's own leaves the status line as it was";
+    ASSERT_TRUE(holder->exec("ROLLBACK").ok());
+}
