@@ -123,6 +123,39 @@ snap $out/15-drill-down.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv2" \
     --app "$tmp/app" --desktop-script "$tmp/answers.vsc" --desktop-delay 200 >>"$tmp/transcript"
+# From the keyboard: the focus on an include button; a report of thirty columns with texts
+# of up to 71 characters, every value whole; Window › Cascade after Tile.
+mkdir "$tmp/wide"
+awk 'BEGIN {
+    split("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima", w, " ")
+    split("53724.01 84978.8 0 12.5 7 3.25 1000.1 0.05", amounts, " ")
+    printf "Id,Amount"; for (c = 3; c <= 30; c++) printf ",Text%02d", c; printf "\n"
+    for (r = 1; r <= 40; r++) {
+        printf "%d,%s", r, amounts[(r - 1) % 8 + 1]
+        for (c = 3; c <= 30; c++) {
+            limit = c <= 12 ? 20 + (r * 7 + c) % 52 : 8; text = ""
+            for (k = r + c; length(text) < limit; k++) text = text (text == "" ? "" : " ") w[k % 12 + 1]
+            printf ",%s", substr(text, 1, limit)
+        }
+        printf "\n"
+    }
+}' | sed 's/ ,/,/g; s/ $//' >"$tmp/WIDE.csv"
+"$velta" import "$tmp/WIDE.csv" --work "$tmp/wide" --catalogue >/dev/null
+cat >"$tmp/wide.vsc" <<SCRIPT
+open VELTA
+key Alt+S Tab Tab
+snap $out/16-focus-on-a-button.png
+push IncludeAddAllBtn
+push AQ_QueryButton
+pause 300
+snap $out/17-wide-report.png
+arrange tile
+snap $out/18-tile.png
+arrange cascade
+snap $out/19-cascade-after-tile.png
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/wide" --priv "$tmp/widepriv" \
+    --app "$tmp/app" --desktop-script "$tmp/wide.vsc" --desktop-delay 200 >>"$tmp/transcript"
 # The condition assistant: composers suggested under the filter being typed, its meaning and
 # count in the status bar; an empty answer saying which condition emptied it.
 cat >"$tmp/assist.vsc" <<SCRIPT
@@ -136,7 +169,7 @@ key J o
 assist
 key Down Down
 pause 300
-snap $out/16-suggested-values.png
+snap $out/20-suggested-values.png
 key Escape
 push ClearButton
 choose AT_TableDescription Genres
@@ -146,7 +179,7 @@ row VELTASRC 1
 type AI_FldFilter "Rokc"
 push AQ_QueryButton
 pause 500
-snap $out/17-why-no-rows.png
+snap $out/21-why-no-rows.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv3" \
     --app "$tmp/app" --desktop-script "$tmp/assist.vsc" --desktop-delay 200 >>"$tmp/transcript"

@@ -519,7 +519,7 @@ bool List::followDataSource()
     const auto kept = std::find(m_items.begin(), m_items.end(), selected);
     if (m_selection > 0 && kept != m_items.end())
         m_selection = static_cast<int>(kept - m_items.begin()) + 1;
-    else if (m_selection <= 0 || m_items.size() != before.size())
+    else if (m_selection > 0 && m_items.size() != before.size())
         m_selection = 0;
     changed();
     return true;
