@@ -2,6 +2,7 @@
 #include "host/report/chart.h"
 
 #include "host/base/text.h"
+#include "host/report/column_layout.h"
 #include "host/report/table_rows.h"
 
 #include <algorithm>
@@ -28,16 +29,7 @@ constexpr KindName KindNames[]
 
 bool isNumber(FieldType type)
 {
-    switch (type) {
-    case FieldType::Number:
-    case FieldType::Money:
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::AutoIncrement:
-        return true;
-    default:
-        return false;
-    }
+    return cellKind(type) == CellKind::Number;
 }
 
 bool isDate(FieldType type)

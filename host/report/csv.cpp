@@ -1,6 +1,8 @@
 // CSV fields and lines, tab-separated lines, and a table written through a cursor.
 #include "host/report/csv.h"
 
+#include "host/report/table_rows.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -54,45 +56,37 @@ void appendTabLine(std::string& out, const std::vector<std::string>& fields)
 
 bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& progress)
 {
-    // Rows are read in batches: a batch costs one look for other processes' commits.
-    constexpr int64_t BatchRows = 256;
     std::vector<std::string> names;
     if (!cursor.enumFieldNames(names))
         return false;
     std::string text;
     appendCsvLine(text, names);
-    const int64_t count = cursor.nRecords();
-    if (count > 0 && !cursor.home())
-        return false;
-    std::vector<std::vector<data::Value>> rows;
-    for (int64_t written = 0; written < count;) {
-        if (written > 0 && !cursor.nextRecord())
-            return false;
-        if (!cursor.readRows(std::min(BatchRows, count - written), rows))
-            return false;
-        for (const auto& values : rows) {
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                if (i > 0)
-                    text += ',';
-                const data::Value& value = values[i];
-                // Text is written as it is held, without a copy.
-                if (value.kind() == data::Value::Kind::Text
-                    || value.kind() == data::Value::Kind::Bytes)
-                    appendCsvField(text, value.text());
-                else
-                    appendCsvField(text, value.display());
-            }
-            text += "\r\n";
-            if (text.size() > 1 << 16) {
-                if (!(out << text))
-                    return false;
-                text.clear();
-            }
-            ++written;
-            if (progress && written % ProgressStep == 0 && !progress(written))
-                return false;
+    int64_t written = 0;
+    bool stopped = false;
+    const bool read = forEachRow(cursor, [&](const std::vector<data::Value>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            const data::Value& value = values[i];
+            // Text is written as it is held, without a copy.
+            if (value.kind() == data::Value::Kind::Text || value.kind() == data::Value::Kind::Bytes)
+                appendCsvField(text, value.text());
+            else
+                appendCsvField(text, value.display());
         }
-    }
+        text += "\r\n";
+        if (text.size() > 1 << 16) {
+            if (!(out << text))
+                return !(stopped = true);
+            text.clear();
+        }
+        ++written;
+        if (progress && written % ProgressStep == 0 && !progress(written))
+            return !(stopped = true);
+        return true;
+    });
+    if (!read || stopped)
+        return false;
     out << text;
     return static_cast<bool>(out);
 }

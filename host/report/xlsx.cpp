@@ -5,6 +5,7 @@
 #include "host/report/column_layout.h"
 #include "host/report/group_totals.h"
 #include "host/report/row_sample.h"
+#include "host/report/table_rows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -111,33 +112,26 @@ public:
 private:
     bool writeRows(const ExportProgress& progress)
     {
-        const int64_t count = m_cursor.nRecords();
         if (!startSheet())
             return false;
-        if (count > 0 && !m_cursor.home())
-            return fail(m_cursor.status().message());
-        // Rows are read in batches: a batch costs one look for other processes' commits.
-        constexpr int64_t BatchRows = 256;
-        std::vector<std::vector<data::Value>> rows;
-        for (int64_t row = 0; row < count;) {
-            if (row > 0 && !m_cursor.nextRecord())
-                return fail(m_cursor.status().message());
-            if (!m_cursor.readRows(std::min(BatchRows, count - row), rows))
-                return fail(m_cursor.status().message());
-            for (const auto& values : rows) {
-                if (m_row == SheetRows && !startSheet())
-                    return false;
-                for (std::size_t c = 0; c < values.size() && c < m_fields.size(); ++c) {
-                    if (!writeCell(static_cast<lxw_col_t>(c), m_fields[c].type, values[c]))
-                        return false;
-                }
-                ++m_row;
-                ++row;
-                if (progress && row % ProgressStep == 0 && !progress(row))
-                    return fail("The export was stopped.");
+        int64_t row = 0;
+        bool stopped = false; // a failure of ours, said already in m_error
+        const bool read = forEachRow(m_cursor, [&](const std::vector<data::Value>& values) {
+            if (m_row == SheetRows && !startSheet())
+                return !(stopped = true);
+            for (std::size_t c = 0; c < values.size() && c < m_fields.size(); ++c) {
+                if (!writeCell(static_cast<lxw_col_t>(c), m_fields[c].type, values[c]))
+                    return !(stopped = true);
             }
-        }
-        return true;
+            ++m_row;
+            ++row;
+            if (progress && row % ProgressStep == 0 && !progress(row))
+                return !(stopped = !fail("The export was stopped."));
+            return true;
+        });
+        if (!read)
+            return fail(m_cursor.status().message());
+        return !stopped;
     }
 
     /// The rows in their groups: a bold header row where a group starts, the detail rows,

@@ -5,6 +5,7 @@
 #include "tests/support/temp_workspace.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
         EXPECT_TRUE(cursor.open(path)) << cursor.status().message();
         ChartData data;
         std::string error;
-        EXPECT_TRUE(chartData(cursor, spec, data, error)) << error;
+        EXPECT_TRUE(chartData(cursor, std::move(spec), data, error)) << error;
         return data;
     }
     testing_support::TempWorkspace workspace;

@@ -28,6 +28,13 @@ public:
     std::vector<std::string> shown;
 };
 
+/// A short page of 11 rows of ROWS.DB under a title and a header band.
+constexpr const char* SmallLayout = "velta-report 1\nreport\n  pageHeight 3000\n  margin 100\n"
+                                    "object Title label\n  height 400\n"
+                                    "object Frame tableframe\n  TableName \"ROWS.DB\"\n"
+                                    "  rowHeight 200\n"
+                                    "object Header band\n  of Frame\n  height 200\n";
+
 class ReportTest : public ::testing::Test {
 protected:
     ReportTest()
@@ -85,11 +92,7 @@ TEST_F(ReportTest, LoadFailsOnAMissingOrMalformedLayout)
 
 TEST_F(ReportTest, PagesHoldTheRowsInTableOrder)
 {
-    workspace.writeFile(workspace.velta() / "SMALL.VRL",
-        "velta-report 1\nreport\n  pageHeight 3000\n  margin 100\n"
-        "object Title label\n  height 400\n"
-        "object Frame tableframe\n  TableName \"ROWS.DB\"\n  rowHeight 200\n"
-        "object Header band\n  of Frame\n  height 200\n");
+    workspace.writeFile(workspace.velta() / "SMALL.VRL", SmallLayout);
     std::vector<Row> rows;
     for (int i = 1; i <= 25; ++i)
         rows.push_back({i, "row " + std::to_string(i)});
@@ -442,11 +445,7 @@ TEST_F(ReportTest, OnATableTooLargeToMeasureALongTextIsSetSmallerToFitItsRow)
 
 TEST_F(ReportTest, GroupedPagesNeverStartAGroupInThePagesLastLines)
 {
-    workspace.writeFile(workspace.velta() / "SMALL.VRL",
-        "velta-report 1\nreport\n  pageHeight 3000\n  margin 100\n"
-        "object Title label\n  height 400\n"
-        "object Frame tableframe\n  TableName \"ROWS.DB\"\n  rowHeight 200\n"
-        "object Header band\n  of Frame\n  height 200\n");
+    workspace.writeFile(workspace.velta() / "SMALL.VRL", SmallLayout);
     // Groups of 1 to 5 rows: the 11 lines of a page end at every place of a group.
     std::vector<Row> rows;
     for (int group = 1; group <= 20; ++group) {
