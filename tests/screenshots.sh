@@ -125,4 +125,37 @@ snap $out/15-drill-down.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv2" \
     --app "$tmp/app" --desktop-script "$tmp/answers.vsc" --desktop-delay 200 >>"$tmp/transcript"
+# From the keyboard: the focus on an include button; a report of thirty columns with texts
+# of up to 71 characters, every value whole; Window › Cascade after Tile.
+mkdir "$tmp/wide"
+awk 'BEGIN {
+    split("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima", w, " ")
+    split("53724.01 84978.8 0 12.5 7 3.25 1000.1 0.05", amounts, " ")
+    printf "Id,Amount"; for (c = 3; c <= 30; c++) printf ",Text%02d", c; printf "\n"
+    for (r = 1; r <= 40; r++) {
+        printf "%d,%s", r, amounts[(r - 1) % 8 + 1]
+        for (c = 3; c <= 30; c++) {
+            limit = c <= 12 ? 20 + (r * 7 + c) % 52 : 8; text = ""
+            for (k = r + c; length(text) < limit; k++) text = text (text == "" ? "" : " ") w[k % 12 + 1]
+            printf ",%s", substr(text, 1, limit)
+        }
+        printf "\n"
+    }
+}' | sed 's/ ,/,/g; s/ $//' >"$tmp/WIDE.csv"
+"$velta" import "$tmp/WIDE.csv" --work "$tmp/wide" --catalogue >/dev/null
+cat >"$tmp/wide.vsc" <<SCRIPT
+open VELTA
+key Alt+S Tab Tab
+snap $out/16-focus-on-a-button.png
+push IncludeAddAllBtn
+push AQ_QueryButton
+pause 300
+snap $out/17-wide-report.png
+arrange tile
+snap $out/18-tile.png
+arrange cascade
+snap $out/19-cascade-after-tile.png
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/wide" --priv "$tmp/widepriv" \
+    --app "$tmp/app" --desktop-script "$tmp/wide.vsc" --desktop-delay 200 >>"$tmp/transcript"
 ls "$out"/*.png

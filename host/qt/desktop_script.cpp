@@ -160,6 +160,17 @@ bool DesktopScript::executeExtra(const ScriptLine& line)
         reportWindow(line);
         return true;
     }
+    if (line.words[0] == "arrange") {
+        // Window › Cascade or Tile of the application window.
+        need(line, 2, "arrange cascade|tile");
+        if (line.words[1] == "cascade")
+            m_driver.mainWindow().arrangement().cascade();
+        else if (line.words[1] == "tile")
+            m_driver.mainWindow().arrangement().tile();
+        else
+            fail(line.number, "usage: arrange cascade|tile");
+        return true;
+    }
     if (line.words[0] == "pause") {
         need(line, 2, "pause MS");
         // The next command waits this much longer.

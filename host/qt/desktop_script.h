@@ -2,8 +2,9 @@
 // entry points of the runtime as the user's own input, with a short delay between
 // commands so a person (or a screenshot) can follow. Boxes are dismissed and prompts
 // answered as the headless driver does. Beyond the headless commands: `snap FILE`
-// saves a picture of the screen, `pause MS` waits, and `reportwindow ...` works the
-// active report window (its Chart view, Group By, About, a double click on a row).
+// saves a picture of the screen, `pause MS` waits, `arrange cascade|tile` chooses Window ›
+// Cascade or Tile, and `reportwindow ...` works the active report window (its Chart
+// view, Group By, About, a double click on a row).
 #pragma once
 
 #include "host/ui/script_player.h"

@@ -517,11 +517,9 @@ bool List::followDataSource()
     // The selected item by its text; an item changed in place (as many items as before)
     // keeps its place; one that is gone leaves nothing selected.
     const auto kept = std::find(m_items.begin(), m_items.end(), selected);
-    if (m_selection <= 0)
-        m_selection = 0;
-    else if (kept != m_items.end())
+    if (m_selection > 0 && kept != m_items.end())
         m_selection = static_cast<int>(kept - m_items.begin()) + 1;
-    else if (m_items.size() != before.size())
+    else if (m_selection > 0 && m_items.size() != before.size())
         m_selection = 0;
     changed();
     return true;

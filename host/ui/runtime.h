@@ -112,9 +112,10 @@ public:
     void syncViews();
     /// Reads again the lists of the open forms whose tables changed since they were read
     /// (another user's commit: the engine sees other processes' commits), keeping each
-    /// one's selected item. When lists of the active form changed, the status line says
-    /// so; true then. The desktop calls it when the application window is active again.
-    bool followData();
+    /// one's selected item; when lists of the active form changed, the status line says
+    /// so. Every input starts with it; the desktop also calls it when the application
+    /// window is active again.
+    void followData();
     void changed() { m_driver.modelChanged(); }
 
     // User input, as the drivers deliver it. Each returns false when the object is not

@@ -260,7 +260,10 @@ TEST_F(ReportTest, CascadeAfterTileKeepsEachWindowAtItsFormsSizeOrItsOwn)
 {
     makeAnswer(3);
     define(
-        "WIDE", [](host::ui::Form& form) { form.page()->addField("F", {100, 100, 2000, 300}); },
+        "WIDE",
+        [](host::ui::Form& form) {
+            form.page()->addField("F", {100, 100, 2000, 300});
+        },
         9000, 6000);
     auto form = open("WIDE");
     ASSERT_TRUE(form);

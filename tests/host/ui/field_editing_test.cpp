@@ -61,8 +61,7 @@ const Case cases[] = {
         "Shift+Left Shift+Left Ctrl+X Ctrl+V Ctrl+Z Ctrl+Z", "Par|is^", "is"},
     {"ctrl+z with nothing to take back does nothing", "Free", "Paris", "Ctrl+Z", "Paris|",
         "pasted"},
-    {"ctrl+z in a cell while it is edited", "Cell", "abc", "Home Del Del Ctrl+Z", "|bc",
-        "pasted"},
+    {"ctrl+z in a cell while it is edited", "Cell", "abc", "Home Del Del Ctrl+Z", "|bc", "pasted"},
 };
 
 class FieldEditing : public RuntimeFixture, public ::testing::WithParamInterface<Case> {
