@@ -86,7 +86,7 @@ bool HostOptions::check(std::string& error) const
         }
     }
 
-    const bool onServer = server.has_value();
+    const bool database = server.has_value();
     const struct {
         const std::string& given;
         const char* what;
@@ -94,7 +94,7 @@ bool HostOptions::check(std::string& error) const
     for (const auto& directory : directories) {
         std::error_code ec;
         if (directory.given.empty() || std::filesystem::is_directory(directory.given, ec)
-            || (onServer && &directory.given == &location))
+            || (database && &directory.given == &location))
             continue;
         const bool missing = !std::filesystem::exists(directory.given, ec);
         error = std::string(directory.what) + " " + directory.given

@@ -209,7 +209,7 @@ bool Session::enumDataBaseTables(
     if (m_state->server
         && ((!directory.empty() && directory[0] == ':' && namesWork(directory)) || directory.empty()
             || directory == m_aliases.workServer->label)) {
-        place = TableRef::onServer(m_aliases.workServer->label, {});
+        place = TableRef::inDatabase(m_aliases.workServer->label, {});
     } else if (!directory.empty() && directory[0] == ':') {
         const auto split = splitAlias(m_aliases, directory);
         if (!split || !split->second.empty())

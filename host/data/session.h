@@ -44,7 +44,7 @@ struct ResolvedPath {
 
     TableRef table() const
     {
-        return home == TableRef::Home::Server ? TableRef::onServer(directory.string(), fileName)
+        return home == TableRef::Home::Server ? TableRef::inDatabase(directory.string(), fileName)
                                               : TableRef::inDirectory(directory, fileName);
     }
     std::filesystem::path full() const { return directory / fileName; }

@@ -25,7 +25,7 @@ public:
     }
     /// The table `fileName` (NAME.DB) of the working database on a server, which users
     /// know by `label`.
-    static TableRef onServer(std::string label, std::string fileName)
+    static TableRef inDatabase(std::string label, std::string fileName)
     {
         return TableRef(Home::Server, std::filesystem::path(std::move(label)), std::move(fileName));
     }

@@ -13,7 +13,7 @@ using data::sql::Text;
 using Node = Expression::Node;
 
 /// How tightly an SQL piece binds: a child is put in parentheses only where its
-/// operator binds looser than its place needs, so that long chains stay flat (SQLite's
+/// operator binds looser than its place needs, so that long chains stay flat (an engine's
 /// parser takes about a hundred nested parentheses).
 enum class Binding { Sum, Product, Unary, Primary };
 

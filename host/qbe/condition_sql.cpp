@@ -49,7 +49,7 @@ bool TermBudget::take(Pos pos, QueryError& error)
 namespace {
 
 /// Terms joined in flat runs of at most this many, the runs joined the same way:
-/// SQLite's parser takes about thirty nested parentheses, its expression trees a
+/// an engine's parser may take only about thirty nested parentheses, its expression trees a
 /// thousand levels, and a run is one level of the one and this many of the other.
 constexpr std::size_t JoinRun = 64;
 
@@ -355,7 +355,7 @@ private:
 };
 
 /// The alternatives of one disjunction: equalities with values on one column become
-/// one IN list, which SQLite compiles in time linear in its length (a long chain of OR
+/// one IN list, which an engine compiles in time linear in its length (a long chain of OR
 /// takes it quadratic time).
 bool disjunctionTerm(const Disjunction& disjunction, const FieldContext& context,
     Parameters& parameters, TermBudget& budget, Text& term, QueryError& error)

@@ -1,6 +1,6 @@
 // SQL for the conditions of a cell: each condition by its field's type, bound
 // parameters for every value typed, equality alternatives as one IN list, and the count
-// of terms that keeps a statement within what SQLite compiles in good time.
+// of terms that keeps a statement within what an engine compiles in good time.
 #pragma once
 
 #include "host/data/sql/dialect.h"
@@ -73,7 +73,7 @@ bool cellTerms(const Cell& cell, const FieldContext& context, Parameters& parame
     bool localOnly = false);
 
 /// Joins terms with AND or OR in flat runs, so that long lists stay shallow both in
-/// parentheses and in SQLite's expression tree; no term gives truth for AND and falsehood
+/// parentheses and in an engine's expression tree; no term gives truth for AND and falsehood
 /// for OR.
 data::sql::Text joinTerms(const std::vector<data::sql::Text>& terms, std::string_view op,
     const data::sql::Dialect& dialect);

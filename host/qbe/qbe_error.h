@@ -44,7 +44,7 @@ struct QueryError {
     int column = 0;
     std::string detail;
     /// For an answer that could not be written: the table engine's failure, whose code
-    /// says what kind it was (a lock, a server gone, a full disk, ...).
+    /// says what kind it was (a lock, a storage gone, a full disk, ...).
     data::Status cause;
 
     explicit operator bool() const { return code != ErrorCode::None; }

@@ -184,7 +184,7 @@ public:
     Trial(const Handler& handler, const TempWorkspace& saved)
         : m_handler(handler)
     {
-        copyFiles(saved.work(), m_workspace.work());
+        copyWorkingSet(saved, m_workspace);
         copyFiles(saved.priv(), m_workspace.priv());
         m_session = std::make_unique<Session>(m_workspace.aliases());
         m_runtime = std::make_unique<Runtime>(*m_session, m_driver);
@@ -209,9 +209,9 @@ public:
     {
         Outcome outcome;
         outcome.seen = m_driver.seen;
-        for (const auto& [alias, directory] :
-            {std::pair {":WORK:", m_workspace.work()}, std::pair {":PRIV:", m_workspace.priv()}}) {
-            for (const auto& name : tableFiles(directory)) {
+        for (const auto& [alias, names] : {std::pair {":WORK:", workingTables(m_workspace)},
+                 std::pair {":PRIV:", tableFiles(m_workspace.priv())}}) {
+            for (const auto& name : names) {
                 Session fresh(m_workspace.aliases());
                 std::string error;
                 outcome.tables[alias + name] = readWhole(fresh, alias + name, error);
@@ -222,6 +222,7 @@ public:
         m_runtime->closeAll();
         m_runtime.reset();
         m_session.reset();
+        m_workspace.forgetSession();
         EXPECT_EQ(host::data::TCursor::openCount(), 0) << "a cursor is left open";
         EXPECT_EQ(host::data::sql::Connection::openCount(), 0) << "a connection is left open";
         return outcome;
@@ -244,7 +245,7 @@ TEST_P(HandlerFaults, ShowABoxOrEndAsWithoutFaultsAndLeaveTheTablesSound)
 {
     const Handler& handler = std::get<0>(GetParam());
     const FaultKind& kind = std::get<1>(GetParam());
-    TempWorkspace saved({}, trialDirectory());
+    TempWorkspace saved({}, trialDirectory(), true);
     handler.makeTables(saved.session());
 
     Outcome expected;

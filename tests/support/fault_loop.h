@@ -4,12 +4,15 @@
 #pragma once
 
 #include "host/data/cursor/tcursor.h"
+#include "host/data/server/server_copy.h"
 #include "host/data/session.h"
 #include "host/data/sql/sql.h"
 #include "host/data/sql/sql_faults.h"
 #include "tests/support/sqlite_files.h"
+#include "tests/support/temp_workspace.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,6 +33,13 @@ inline void PrintTo(const FaultKind& kind, std::ostream* out)
     *out << kind.id;
 }
 
+/// True where the tests run on a server's working database.
+inline bool onServer()
+{
+    const char* server = std::getenv("VELTA_TEST_WORK_SERVER");
+    return server && *server;
+}
+
 inline std::vector<FaultKind> faultKinds()
 {
     using host::data::sql::Failure;
@@ -37,6 +47,14 @@ inline std::vector<FaultKind> faultKinds()
     const unsigned everywhere = static_cast<unsigned>(FaultSite::Open)
         | static_cast<unsigned>(FaultSite::Prepare) | static_cast<unsigned>(FaultSite::Step)
         | static_cast<unsigned>(FaultSite::Write);
+    // On a server each trial's tables are made afresh, which costs far more than copying
+    // files: the kinds that reach the most ways of failing, a failure that lasts and a
+    // lock, stand for the rest there.
+    if (onServer())
+        return {
+            {"Busy", {everywhere, 1, Failure::Busy, false}},
+            {"IoErrorFromThenOn", {everywhere, 1, Failure::IoError, true}},
+        };
     return {
         {"IoError", {everywhere, 1, Failure::IoError, false}},
         {"DiskFullOnWrite", {static_cast<unsigned>(FaultSite::Write), 1, Failure::DiskFull, false}},
@@ -57,11 +75,13 @@ inline std::filesystem::path trialDirectory()
 
 /// For n = 1, 2, ...: `setUp()`, then `trial()` with the plan failing its n-th call,
 /// then `check(faulted)` with the plan lifted; until a trial meets no fault, or a check
-/// finds a fault (returns false).
+/// finds a fault (returns false). On a server every third call fails in turn (1, 4, 7,
+/// ...), for the cost of making each trial's tables there.
 inline void forEachFault(const host::data::sql::FaultPlan& plan, const std::function<void()>& setUp,
     const std::function<void()>& trial, const std::function<bool(bool faulted)>& check)
 {
-    for (int64_t n = 1;; ++n) {
+    const int64_t stride = onServer() ? 3 : 1;
+    for (int64_t n = 1;; n += stride) {
         SCOPED_TRACE("the call that fails: " + std::to_string(n));
         setUp();
         auto failing = plan;
@@ -98,6 +118,9 @@ inline std::vector<std::string> readWhole(
             row += (f ? "|" : "") + values[f].display();
         rows.push_back(row);
     }
+    // SQLite's own check of a table file; a server checks its tables itself.
+    if (cursor.table().home() != host::data::TableRef::Home::Directory)
+        return rows;
     std::string reason;
     auto connection = testing_support::openSqlite(
         cursor.table().path(), host::data::sql::OpenMode::ReadOnly, reason);
@@ -130,6 +153,31 @@ inline std::vector<std::string> tableFiles(const std::filesystem::path& director
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+/// The working tables of `workspace`, by name: the table files (*.DB) of its directory, or
+/// the tables of its server.
+inline std::vector<std::string> workingTables(TempWorkspace& workspace)
+{
+    std::vector<std::string> names;
+    if (workspace.aliases().workServer)
+        EXPECT_TRUE(workspace.session().enumDataBaseTables(names, ":WORK:", "*.DB"));
+    else
+        names = tableFiles(workspace.work());
+    return names;
+}
+
+/// Gives `to` the working tables made in the directory of `from` (a state made once,
+/// restored before every trial): copies of the files, or on a server the tables copied in.
+inline void copyWorkingSet(const TempWorkspace& from, const TempWorkspace& to)
+{
+    if (const auto& server = to.aliases().workServer) {
+        const host::data::Status copied
+            = host::data::server::copyTablesToServer(from.work(), tableFiles(from.work()), *server);
+        ASSERT_TRUE(copied.ok()) << copied.message();
+        return;
+    }
+    copyFiles(from.work(), to.work());
 }
 
 } // namespace testing_support

@@ -17,8 +17,10 @@ namespace testing_support {
 class TempWorkspace {
 public:
     /// `velta` is the :VELTA: directory to use (the build's modules); empty makes a fresh one.
-    /// `base` is where the directories go; empty: the test temp dir.
-    explicit TempWorkspace(std::filesystem::path velta = {}, std::filesystem::path base = {})
+    /// `base` is where the directories go; empty: the test temp dir. With `inDirectory`, the
+    /// working tables are files even where the tests run on a server.
+    explicit TempWorkspace(
+        std::filesystem::path velta = {}, std::filesystem::path base = {}, bool inDirectory = false)
     {
         if (base.empty())
             base = ::testing::TempDir();
@@ -34,7 +36,8 @@ public:
         }
         m_aliases = host::data::Aliases {m_root / "work", m_root / "priv", velta};
         // The same tests on a server's working database: a fresh schema each.
-        if (const char* server = std::getenv("VELTA_TEST_WORK_SERVER"); server && *server) {
+        if (const char* server = std::getenv("VELTA_TEST_WORK_SERVER");
+            server && *server && !inDirectory) {
             std::string error;
             // The directory's random part, whose case matters (schemas are quoted).
             const std::string schema = "t_" + m_root.filename().string().substr(6);
@@ -63,6 +66,8 @@ public:
             m_session = std::make_unique<host::data::Session>(m_aliases);
         return *m_session;
     }
+    /// Ends the session of session(); the next call makes another.
+    void forgetSession() { m_session.reset(); }
     const std::filesystem::path& root() const { return m_root; }
     std::filesystem::path work() const { return m_aliases.work; }
     std::filesystem::path priv() const { return m_aliases.priv; }

@@ -1,11 +1,10 @@
 // Copying local tables into a server's schema with COPY ... FROM STDIN, in one transaction.
 #include "host/data/server/server_copy.h"
 
-#include "host/data/cursor/tcursor.h"
+#include "host/data/file/file_table.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_format.h"
 #include "host/data/server/server_format.h"
-#include "host/data/session.h"
 
 #include <map>
 
@@ -29,15 +28,20 @@ Status readCounters(const std::filesystem::path& file, std::map<std::string, int
     return (*select)->status();
 }
 
-Status copyTable(Session& local, ServerConnection& server, const std::string& schema,
-    const std::string& fileName)
+Status copyTable(const std::filesystem::path& directory, ServerConnection& server,
+    const std::string& schema, const std::string& fileName)
 {
-    TCursor cursor(local);
-    if (!cursor.open(fileName))
-        return cursor.status().within(fileName);
-    const TableSchema table = cursor.schema();
+    // The file's own handle: every read of it says when it failed, so that a table that
+    // could not be read is never copied as an empty one.
+    auto opened = FileTable::open(TableRef::inDirectory(directory, fileName), 2000);
+    if (!opened.ok())
+        return opened.status().within(fileName);
+    FileTable& file = **opened;
+    if (Status ordered = file.ensureOrder(); !ordered.ok())
+        return ordered.within(fileName);
+    const TableSchema table = file.schema();
     std::map<std::string, int64_t> counters;
-    if (Status read = readCounters(cursor.table().path(), counters); !read.ok())
+    if (Status read = readCounters(directory / fileName, counters); !read.ok())
         return read.within(fileName);
     const std::string name = tableName(fileName);
     if (Status dropped = dropTableIn(server, schema, name); !dropped.ok())
@@ -52,24 +56,21 @@ Status copyTable(Session& local, ServerConnection& server, const std::string& sc
     // Rows go in batches, so that a large table never sits in memory whole.
     constexpr size_t BatchRows = 4096;
     std::vector<std::vector<Value>> batch;
-    int64_t position = 0;
     const bool unkeyed = table.key.empty();
-    for (bool more = cursor.nRecords() > 0 && cursor.home(); more; more = cursor.nextRecord()) {
+    const int64_t rows = file.size();
+    for (int64_t i = 0; i < rows; ++i) {
         std::vector<Value> row;
-        if (!cursor.copyToArray(row))
-            return cursor.status().within(fileName);
-        position += format::PositionStep;
-        row.push_back(unkeyed ? Value(position) : Value());
+        if (file.readRowAt(i, row, true) != TableHandle::Read::Found)
+            return (file.lastStatus().ok() ? Status(StatusCode::Io, "a row could not be read")
+                                           : file.lastStatus())
+                .within(fileName);
+        row.push_back(unkeyed ? Value((i + 1) * format::PositionStep) : Value());
         batch.push_back(std::move(row));
-        if (batch.size() == BatchRows) {
+        if (batch.size() == BatchRows || i + 1 == rows) {
             if (Status sent = server.copyIn(qualified(schema, name), columns, batch); !sent.ok())
                 return sent.within(fileName);
             batch.clear();
         }
-    }
-    if (!batch.empty()) {
-        if (Status sent = server.copyIn(qualified(schema, name), columns, batch); !sent.ok())
-            return sent.within(fileName);
     }
     for (const auto& [field, next] : counters) {
         if (Status counted = server.run("UPDATE " + qualified(schema, CountersTable)
@@ -92,11 +93,10 @@ Status copyTablesToServer(const std::filesystem::path& directory,
     auto& server = **connection;
     if (Status prepared = prepareSchema(server, location.schema); !prepared.ok())
         return prepared;
-    Session local({directory, directory, directory});
     if (Status begun = server.exec("BEGIN"); !begun.ok())
         return begun;
     for (const auto& fileName : fileNames) {
-        if (Status copied = copyTable(local, server, location.schema, fileName); !copied.ok()) {
+        if (Status copied = copyTable(directory, server, location.schema, fileName); !copied.ok()) {
             (void)server.exec("ROLLBACK");
             return copied;
         }

@@ -116,7 +116,7 @@ TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
     {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            TempWorkspace saved({}, trialDirectory());
+            TempWorkspace saved({}, trialDirectory(), true);
             makeTable(saved.session(), "T.DB", c.fields, c.rows, c.key);
             std::string unread;
             const Names before = readWhole(saved.session(), "T.DB", unread);
@@ -128,25 +128,30 @@ TEST_P(FaultLoop, AWriteIsAllOrNothingAndSaysWhich)
                 [&] {
                     workspace = std::make_unique<TempWorkspace>(
                         std::filesystem::path(), trialDirectory());
-                    copyFiles(saved.work(), workspace->work());
+                    copyWorkingSet(saved, *workspace);
                 },
                 [&] { reported = c.write(workspace->session()); },
                 [&](bool faulted) {
                     EXPECT_EQ(TCursor::openCount(), 0);
+                    {
+                        Session fresh(workspace->aliases());
+                        std::string error;
+                        const Names rows = readWhole(fresh, "T.DB", error);
+                        EXPECT_EQ(error, "");
+                        if (reported || !faulted)
+                            EXPECT_EQ(rows, c.after) << "reported " << reported;
+                        else
+                            EXPECT_TRUE(rows == before || rows == c.after) << "half written";
+                        // The session that met the fault sees the table as it is, and writes
+                        // on.
+                        Session& same = workspace->session();
+                        EXPECT_EQ(readWhole(same, "T.DB", error), rows);
+                        EXPECT_TRUE(append(same, Value("0")));
+                        EXPECT_EQ(readWhole(fresh, "T.DB", error).size(), rows.size() + 1) << error;
+                    }
+                    // Once the sessions go, nothing of theirs stays open.
+                    workspace.reset();
                     EXPECT_EQ(sql::Connection::openCount(), 0);
-                    Session fresh(workspace->aliases());
-                    std::string error;
-                    const Names rows = readWhole(fresh, "T.DB", error);
-                    EXPECT_EQ(error, "");
-                    if (reported || !faulted)
-                        EXPECT_EQ(rows, c.after) << "reported " << reported;
-                    else
-                        EXPECT_TRUE(rows == before || rows == c.after) << "half written";
-                    // The session that met the fault sees the file as it is, and writes on.
-                    Session& same = workspace->session();
-                    EXPECT_EQ(readWhole(same, "T.DB", error), rows);
-                    EXPECT_TRUE(append(same, Value("0")));
-                    EXPECT_EQ(readWhole(fresh, "T.DB", error).size(), rows.size() + 1) << error;
                     return !::testing::Test::HasFailure();
                 });
         }
