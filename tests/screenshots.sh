@@ -96,7 +96,8 @@ cat >"$tmp/work/albums.vsel" <<'JSON'
 JSON
 cat >"$tmp/work/sales.vsel" <<'JSON'
 {"format": "velta-selection", "version": 1, "rows": [
-  {"table": "INVOICE.DB", "field": "BillingCountry"}, {"table": "INVOICE.DB", "field": "Total", "filter": "calc sum"}]}
+  {"table": "INVOICE.DB", "field": "BillingCountry"}, {"table": "INVOICE.DB", "field": "BillingCity"},
+  {"table": "INVOICE.DB", "field": "InvoiceId"}, {"table": "INVOICE.DB", "field": "Total"}]}
 JSON
 cat >"$tmp/answers.vsc" <<SCRIPT
 open VELTA
@@ -117,7 +118,8 @@ pause 300
 reportwindow group BillingCountry
 pause 300
 snap $out/14-grouped.png
-reportwindow drill 3
+# Argentina's header, its seven invoices, then its subtotal line.
+reportwindow drill 9
 pause 300
 snap $out/15-drill-down.png
 SCRIPT
