@@ -417,6 +417,9 @@ void QtDriver::assistantChanged()
 
 void QtDriver::wakeForAssistant()
 {
+    // Qt takes over the slot object the lambda becomes, out of the analyzer's sight, which
+    // would call it a leak.
+#ifndef __clang_analyzer__
     QMetaObject::invokeMethod(
         m_window.get(),
         [this] {
@@ -424,9 +427,11 @@ void QtDriver::wakeForAssistant()
                 m_runtime->assistant().runPosted();
         },
         Qt::QueuedConnection);
+#endif
 }
 
 void QtDriver::modelChanged()
+
 {
     m_refreshTimer->start();
 }

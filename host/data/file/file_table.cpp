@@ -33,7 +33,6 @@ bool isTruncated(int fd)
     return info.st_size % pageSize != 0;
 }
 
-
 Status notATable(std::string reason)
 {
     return Status(StatusCode::Invalid, "not a table: " + std::move(reason));

@@ -179,7 +179,8 @@ TEST(FileKinds, ATableFileCutShortIsRefusedAsDamaged)
         std::uintmax_t size;
         std::string reason;
     } cases[] = {
-        {"half of its pages", size / 2 / 4096 * 4096, "not a table: database disk image is malformed"},
+        {"half of its pages", size / 2 / 4096 * 4096,
+            "not a table: database disk image is malformed"},
         {"its last page", size - 4096, "not a table: database disk image is malformed"},
 
         {"not a whole number of pages", size - 100, damaged},
@@ -193,6 +194,5 @@ TEST(FileKinds, ATableFileCutShortIsRefusedAsDamaged)
         EXPECT_FALSE(cursor.open("T.DB"));
         EXPECT_EQ(cursor.status().code(), StatusCode::Invalid);
         EXPECT_EQ(cursor.status().message(), c.reason);
-
     }
 }

@@ -288,7 +288,8 @@ TEST_F(ServerWindows, AnUnkeyedTableTakesRowsInTheMiddleOfItsOrder)
 TEST_F(ServerWindows, AKeyBlankInItsSecondFieldIsWalkedAndJumpedAsTheWholeOrder)
 {
     constexpr int Rows = 2000;
-    const auto subOf = [](int i) { return i % 3 == 0 ? std::string() : "s" + std::to_string(i % 7); };
+    const auto subOf
+        = [](int i) { return i % 3 == 0 ? std::string() : "s" + std::to_string(i % 7); };
     TableBuilder builder(ws.session());
     ASSERT_TRUE(builder
                     .begin("TWO.DB",
@@ -300,8 +301,7 @@ TEST_F(ServerWindows, AKeyBlankInItsSecondFieldIsWalkedAndJumpedAsTheWholeOrder)
     for (int k = 0; k < Rows; ++k) {
         const int i = (k * 7919) % Rows;
         const std::string group = "g" + std::to_string(i % 4);
-        ASSERT_TRUE(
-            builder.append({Value(group), Value(subOf(i)), Value(int64_t(i))}).ok());
+        ASSERT_TRUE(builder.append({Value(group), Value(subOf(i)), Value(int64_t(i))}).ok());
         order.emplace_back(group, subOf(i), i);
     }
     ASSERT_TRUE(builder.finish().ok());
