@@ -190,7 +190,7 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
 
 Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
 {
-    const Status elsewhere(StatusCode::NotHere, "the tables are not in one engine");
+    Status elsewhere(StatusCode::NotHere, "the tables are not in one engine");
     if (m_sources.empty() || !m_sources.front().engine)
         return elsewhere;
     sql::Connection& engine = *m_sources.front().engine;
@@ -346,7 +346,7 @@ Status AnswerWriter::insert(
         connection->setProgressHandler(
             [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
     }
-    const Status inserted = m_connection->run(statement, parameters);
+    Status inserted = m_connection->run(statement, parameters);
     if (m_progress) {
         m_connection->setProgressHandler({});
         if (inserted.ok())

@@ -417,13 +417,7 @@ void QtDriver::assistantChanged()
 
 void QtDriver::wakeForAssistant()
 {
-    QMetaObject::invokeMethod(
-        m_window.get(),
-        [this] {
-            if (m_runtime)
-                m_runtime->assistant().runPosted();
-        },
-        Qt::QueuedConnection);
+    m_assistant->wake();
 }
 
 void QtDriver::modelChanged()
