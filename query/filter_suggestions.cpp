@@ -1,10 +1,9 @@
 // The place of a suggestion in a filter, and the value written there.
 #include "query/filter_suggestions.h"
 
-#include "host/base/text.h"
+#include "host/qbe/text_scan.h"
 
 #include <array>
-#include <cctype>
 
 namespace query {
 
@@ -18,16 +17,7 @@ bool isBlankChar(char c)
     return c == ' ' || c == '\t';
 }
 
-/// True when `text` starts with `word` as a whole word, without case.
-bool startsWithWord(std::string_view text, std::string_view word)
-{
-    if (text.size() < word.size() || !host::equalsIgnoreCase(text.substr(0, word.size()), word))
-        return false;
-    if (text.size() == word.size())
-        return true;
-    const char next = text[word.size()];
-    return !(std::isalnum(static_cast<unsigned char>(next)) || next == '_');
-}
+using host::qbe::scan::startsWithWord;
 
 bool startsWithKeyword(std::string_view text)
 {

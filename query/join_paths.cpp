@@ -5,6 +5,7 @@
 
 #include "host/data/cursor/tcursor.h"
 #include "host/qbe/query.h"
+#include "query/cursor_rows.h"
 #include "query/names.h"
 
 #include <algorithm>
@@ -15,20 +16,6 @@
 namespace query {
 
 namespace {
-
-std::string textOf(host::data::TCursor& cursor, std::string_view field)
-{
-    return cursor.value(field).display();
-}
-
-template <class Visit> void forEachRow(host::data::TCursor& cursor, Visit visit)
-{
-    if (cursor.nRecords() == 0 || !cursor.home())
-        return;
-    do
-        visit();
-    while (cursor.nextRecord());
-}
 
 /// "A.DB", "A.DB and B.DB", "A.DB, B.DB and C.DB".
 std::string listed(const std::vector<std::string>& names)

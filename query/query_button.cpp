@@ -69,7 +69,8 @@ void VeltaForm::runQuery()
         return;
     }
 
-    showAnswerNotes(answerNotes(query, paths.notes));
+    std::string whyNoRows;
+    showAnswerNotes(answerNotes(query, paths.notes, whyNoRows));
 
     host::report::Report report(session(), &runtime().reportViewer());
     if (!loadAnswerReport(report, ReportTableName)) {
@@ -81,6 +82,7 @@ void VeltaForm::runQuery()
     auto context = answerContextOf(session(),
         answerFields(included.value_or(std::vector<SelectionRow> {})), m_composer, ranAt);
     context.joinPaths = paths.notes;
+    context.whyNoRows = whyNoRows;
     context.chart = runtime().answerChart();
     context.selectionChart = true;
     report.setAnswer(std::move(context));
@@ -90,7 +92,7 @@ void VeltaForm::runQuery()
 }
 
 std::vector<std::string> VeltaForm::answerNotes(
-    const host::qbe::Query& query, std::vector<std::string> notes)
+    const host::qbe::Query& query, std::vector<std::string> notes, std::string& whyNoRows)
 {
     // Counted as long work, which the user may stop: then nothing more is said.
     host::data::TCursor answer(session());
@@ -103,8 +105,10 @@ std::vector<std::string> VeltaForm::answerNotes(
             notes.insert(notes.end(), warnings.begin(), warnings.end());
         host::qbe::WhyNoRows why;
         if (empty && host::qbe::countSteps(session(), text, progress, why, error, 0)
-            && !why.reason.empty())
+            && !why.reason.empty()) {
+            whyNoRows = why.reason;
             notes.push_back(why.reason);
+        }
     });
     return notes;
 }

@@ -3,6 +3,7 @@
 #include "query/query_composer.h"
 
 #include "host/qbe/cell_parser.h"
+#include "query/cursor_rows.h"
 #include "query/names.h"
 #include "query/table_pair.h"
 
@@ -17,21 +18,6 @@ using host::data::Value;
 namespace {
 
 constexpr std::string_view CrLf = "\r\n";
-
-std::string textOf(TCursor& cursor, std::string_view field)
-{
-    return cursor.value(field).display();
-}
-
-/// Runs `visit` on every row from the first to the last.
-template <class Visit> void forEachRow(TCursor& cursor, Visit visit)
-{
-    if (cursor.nRecords() == 0 || !cursor.home())
-        return;
-    do
-        visit();
-    while (cursor.nextRecord());
-}
 
 /// The character with this code, in UTF-8 (codes past 127 are no single byte there).
 std::string character(int code)

@@ -69,9 +69,10 @@ private:
     /// taken (`notes`), and more to come.
     void showAnswerNotes(std::vector<std::string> notes);
     /// `notes` and what the engine tells of the answer `query` wrote: the totals a join
-    /// repeats, and for an empty answer the condition or join that left no row.
+    /// repeats, and for an empty answer the condition or join that left no row (also in
+    /// `whyNoRows`, for the report window).
     std::vector<std::string> answerNotes(
-        const host::qbe::Query& query, std::vector<std::string> notes);
+        const host::qbe::Query& query, std::vector<std::string> notes, std::string& whyNoRows);
 
     // The assistant: the filter being typed in words, its count, suggested values.
     void installAssistant();

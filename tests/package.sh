@@ -20,7 +20,7 @@ dpkg-deb -x "$deb" "$tmp/root"
 
 # The runtime packages, as the package's own scan of its files found them.
 needed=(libsqlite3-0 libsodium libstdc++6)
-[ -f "$tmp/root/usr/lib/velta/libvelta_host_qt.so" ] && needed+=(libqt6widgets6 libqt6printsupport6)
+[ -f "$tmp/root/usr/lib/velta/libvelta_host_qt.so" ] && needed+=(libqt6widgets6 libqt6printsupport6 libqt6charts6)
 for package in "${needed[@]}"; do
     grep -q "\b$package" <<<"$depends" || fail "Depends has no $package: $depends"
 done

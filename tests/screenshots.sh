@@ -96,7 +96,8 @@ cat >"$tmp/work/albums.vsel" <<'JSON'
 JSON
 cat >"$tmp/work/sales.vsel" <<'JSON'
 {"format": "velta-selection", "version": 1, "rows": [
-  {"table": "INVOICE.DB", "field": "BillingCountry"}, {"table": "INVOICE.DB", "field": "Total", "filter": "calc sum"}]}
+  {"table": "INVOICE.DB", "field": "BillingCountry"}, {"table": "INVOICE.DB", "field": "BillingCity"},
+  {"table": "INVOICE.DB", "field": "InvoiceId"}, {"table": "INVOICE.DB", "field": "Total"}]}
 JSON
 cat >"$tmp/answers.vsc" <<SCRIPT
 open VELTA
@@ -117,7 +118,8 @@ pause 300
 reportwindow group BillingCountry
 pause 300
 snap $out/14-grouped.png
-reportwindow drill 3
+# Argentina's header, its seven invoices, then its subtotal line.
+reportwindow drill 9
 pause 300
 snap $out/15-drill-down.png
 SCRIPT
@@ -156,4 +158,31 @@ snap $out/19-cascade-after-tile.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/wide" --priv "$tmp/widepriv" \
     --app "$tmp/app" --desktop-script "$tmp/wide.vsc" --desktop-delay 200 >>"$tmp/transcript"
+# The condition assistant: composers suggested under the filter being typed, its meaning and
+# count in the status bar; an empty answer saying which condition emptied it.
+cat >"$tmp/assist.vsc" <<SCRIPT
+open VELTA
+choose AT_TableDescription Tracks
+select AS_SourceListBox 6
+push IncludeAddBtn
+row VELTASRC 1
+focus AI_FldFilter
+key J o
+assist
+key Down Down
+pause 300
+snap $out/20-suggested-values.png
+key Escape
+push ClearButton
+choose AT_TableDescription Genres
+select AS_SourceListBox 2
+push IncludeAddBtn
+row VELTASRC 1
+type AI_FldFilter "Rokc"
+push AQ_QueryButton
+pause 500
+snap $out/21-why-no-rows.png
+SCRIPT
+xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv3" \
+    --app "$tmp/app" --desktop-script "$tmp/assist.vsc" --desktop-delay 200 >>"$tmp/transcript"
 ls "$out"/*.png

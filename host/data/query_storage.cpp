@@ -83,6 +83,7 @@ void AnswerWriter::unwatch()
         m_connection->setProgressHandler({});
 }
 
+
 void AnswerWriter::abandon()
 {
     unwatch();
@@ -346,7 +347,6 @@ Status AnswerWriter::insert(
             [counted, connection] { counted->setRows(connection->lastInsertRowId()); });
     }
     Status inserted = m_connection->run(statement, parameters);
-
     if (m_progress) {
         m_connection->setProgressHandler({});
         if (inserted.ok())

@@ -80,6 +80,14 @@ std::string afterPrefix(std::string prefix)
     return prefix;
 }
 
+/// "SELECT" the lowest and the highest row number, each its own subquery: the engine finds
+/// each at one end of the table, where both in one aggregate would read every row.
+std::string rowidSpan(const std::string& rows)
+{
+    return "SELECT (SELECT min(_rowid_) FROM " + rows + "), (SELECT max(_rowid_) FROM " + rows
+        + ")";
+}
+
 } // namespace
 
 std::string keptRowsWords(const KeptRows& rows)
@@ -194,9 +202,8 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
     // A small table is counted exactly.
     std::vector<int64_t> span(3);
     if (!totalKnown
-        && !readCounts("SELECT min(_rowid_), max(_rowid_), (SELECT count(*) FROM (SELECT 1 FROM "
-                + tableRows + " LIMIT " + std::to_string(m_exactBound + 1) + ") AS bounded) FROM "
-                + tableRows,
+        && !readCounts(rowidSpan(tableRows) + ", (SELECT count(*) FROM (SELECT 1 FROM " + tableRows
+                + " LIMIT " + std::to_string(m_exactBound + 1) + ") AS bounded)",
             {}, span, error))
         return finish(false);
     const bool large = totalKnown ? known->second.rows > m_exactBound : span[2] > m_exactBound;
@@ -214,7 +221,7 @@ bool TableCounts::countKept(std::string_view table, std::string_view field, std:
 
     if (totalKnown) {
         std::vector<int64_t> rowids(2);
-        if (!readCounts("SELECT min(_rowid_), max(_rowid_) FROM " + tableRows, {}, rowids, error))
+        if (!readCounts(rowidSpan(tableRows), {}, rowids, error))
             return finish(false);
         span[0] = rowids[0];
         span[1] = rowids[1];

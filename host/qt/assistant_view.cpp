@@ -7,6 +7,8 @@
 #include "host/qt/qt_driver.h"
 #include "host/ui/runtime.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -31,11 +33,34 @@ AssistantView::AssistantView(QtDriver& driver, QMainWindow& window)
     // The keys stay with the field being edited; the runtime moves the list's item.
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->hide();
     QObject::connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_list->row(item) + 1;
         m_driver.deliver([this, row] { m_driver.runtime().takeSuggestion(row); });
     });
+}
+
+namespace {
+
+/// The event the worker's findings arrive with.
+const auto FindingsPosted = static_cast<QEvent::Type>(QEvent::User + 30);
+
+} // namespace
+
+void AssistantView::wake()
+{
+    // Posting is safe from any thread; the event loop delivers it on the UI thread.
+    QCoreApplication::postEvent(this, new QEvent(FindingsPosted));
+}
+
+bool AssistantView::event(QEvent* event)
+{
+    if (event->type() != FindingsPosted)
+        return QObject::event(event);
+    m_driver.runtime().assistant().runPosted();
+    return true;
 }
 
 void AssistantView::refresh()
@@ -84,7 +109,10 @@ bool AssistantView::placeList()
     const QPoint below = owner->mapTo(&m_window, cell.bottomLeft() + QPoint(0, 1));
     const int rows = std::min(m_list->count(), 8);
     const int height = m_list->sizeHintForRow(0) * rows + 2 * m_list->frameWidth();
-    m_list->setGeometry(below.x(), below.y(), std::max(cell.width(), 180), height);
+    // As wide as its longest value, at least as the cell, at most as the window.
+    const int wide = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 8;
+    const int width = std::min(std::max(cell.width(), wide), m_window.width() - below.x());
+    m_list->setGeometry(below.x(), below.y(), width, height);
     return true;
 }
 

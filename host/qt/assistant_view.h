@@ -19,6 +19,11 @@ public:
 
     /// Shows what the runtime's assistant holds now.
     void refresh();
+    /// From the assistant's worker thread: has the findings shown from the event loop.
+    void wake();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     /// Places the list under the field it suggests values for; false when that field is

@@ -417,21 +417,10 @@ void QtDriver::assistantChanged()
 
 void QtDriver::wakeForAssistant()
 {
-    // Qt takes over the slot object the lambda becomes, out of the analyzer's sight, which
-    // would call it a leak.
-#ifndef __clang_analyzer__
-    QMetaObject::invokeMethod(
-        m_window.get(),
-        [this] {
-            if (m_runtime)
-                m_runtime->assistant().runPosted();
-        },
-        Qt::QueuedConnection);
-#endif
+    m_assistant->wake();
 }
 
 void QtDriver::modelChanged()
-
 {
     m_refreshTimer->start();
 }

@@ -40,6 +40,9 @@ struct AnswerContext {
     /// How tables linked only through others were joined: "ARTIST.DB joined to TRACK.DB
     /// through ALBUM.DB".
     std::vector<std::string> joinPaths;
+    /// For an empty answer, the condition or join that left no row ("No rows: Name = Rokc
+    /// matches no row of GENRE.DB; ..."); empty when not known.
+    std::string whyNoRows;
     std::string queryText;
     std::optional<ChartSpec> chart;
     /// The chart is the one the main form's selection keeps: a change to it is saved with

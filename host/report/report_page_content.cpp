@@ -243,11 +243,14 @@ bool ReportPages::content(int64_t page, PageContent& out)
     const int headerBottom = y;
     const int tableTop = y - (m_header ? bandHeight(spot.band) : 0);
     if (values.empty()) {
-        // Nothing to border: the page says so under the header.
+        // Nothing to border: the page says so under the header, and why where it is known.
         TextBlock none;
-        none.box = {
-            left + CellPadding, y, setup.width - 2 * setup.margin - 2 * CellPadding, rowHeight(1)};
+        const auto& answer = m_report.answer();
         none.lines = {std::string(NoRows)};
+        if (answer && !answer->whyNoRows.empty())
+            none.lines.push_back(answer->whyNoRows);
+        none.box = {left + CellPadding, y, setup.width - 2 * setup.margin - 2 * CellPadding,
+            rowHeight(static_cast<int>(none.lines.size()))};
         none.lineHeight = m_measure.lineHeight();
         out.texts.push_back(std::move(none));
     } else {

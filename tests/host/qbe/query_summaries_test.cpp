@@ -234,6 +234,9 @@ TEST_F(SummaryTest, CalcsThatDoNotFitAreRefusedWhereTheyStand)
         {" | check | | calc sum, > abc | | |", ErrorCode::TypeMismatch, 26,
             "\"abc\" is no number and does not fit the field \"Sum of Amount\" ($)."},
         {" | check | | calc count, calc sum | | |", ErrorCode::Syntax, 26, nullptr},
+        {" | check | | calc sum per | | |", ErrorCode::ExpectingTableName, 26, nullptr},
+        {" | check | | calc sum per ITEMS.DB | | |", ErrorCode::CannotOpenTable, 27,
+            "ITEMS.DB is no table of the query; \"per\" names one whose rows count once."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);

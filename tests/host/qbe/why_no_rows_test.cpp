@@ -37,8 +37,8 @@ TEST_F(WhyNoRowsTest, CountsEachTableEachConditionAndEachJoinUpToTheOneThatLeave
     } cases[] = {
         {"a misspelt value", {"CUSTOMER.DB | Name | City |", " | check Smiht | check |"},
             {"CUSTOMER.DB: 9 rows", "CUSTOMER.DB, Name = Smiht: 0 rows",
-                "No rows: Name = Smiht matches no row of CUSTOMER.DB; nearest values: Smith, "
-                "smith"}},
+                std::string("No rows: Name = Smiht matches no row of CUSTOMER.DB; nearest ")
+                    + "values: Smith, smith"}},
         {"two conditions of one table",
             {"CUSTOMER.DB | Name | City |", " | check Sm.. | check Paris or Rome |"},
             {"CUSTOMER.DB: 9 rows", "CUSTOMER.DB, Name starts with Sm: 3 rows",
@@ -51,7 +51,6 @@ TEST_F(WhyNoRowsTest, CountsEachTableEachConditionAndEachJoinUpToTheOneThatLeave
                 "ORDERS.DB joined to CUSTOMER.DB on CustNo: 0 rows",
                 std::string("No rows: no row of ORDERS.DB that meets its conditions joins a ")
                     + "row of CUSTOMER.DB on CustNo"}},
-
         {"a summary's condition", {"ORDERS.DB | CustNo | Amount |", " | check | calc sum > 1000 |"},
             {"ORDERS.DB: 5 rows", "the whole query: 0 rows",
                 "No rows: no group meets the conditions on its summary"},
