@@ -27,6 +27,7 @@ pg_start
 uri=$VELTA_PG_URI
 
 # The same question of the same tables, on the server; its C locale sorts as Velta does.
+# The pattern is matched without case, as Velta's `P1..` is (and as Velta sends it).
 cat >"$tmp/join.sql" <<'SQL'
 DROP TABLE IF EXISTS answer;
 CREATE TABLE answer AS
@@ -34,7 +35,7 @@ SELECT DISTINCT cu."Name", ord."Amount", it."Product"
 FROM velta."CUST" AS cu
 JOIN velta."ORDERS" AS ord ON ord."CustId" = cu."CustId"
 JOIN velta."ITEMS" AS it ON it."OrderId" = ord."OrderId"
-WHERE cu."City" = 'City03' AND ord."Amount" >= 900 AND it."Product" LIKE 'P1%'
+WHERE cu."City" = 'City03' AND ord."Amount" >= 900 AND CAST(it."Product" AS text) ILIKE 'P1%'
 ORDER BY 1, 2, 3;
 \copy (SELECT * FROM answer ORDER BY 1, 2, 3) TO STDOUT (FORMAT csv, HEADER)
 SQL

@@ -22,7 +22,7 @@ StatusOr<ServerConnection*> ServerStorage::connection()
     auto opened = ServerConnection::open(m_location);
     if (!opened.ok())
         return opened.status();
-    if (Status prepared = prepareSchema(**opened, m_location.schema); !prepared.ok())
+    if (Status prepared = prepareSchema(**opened, m_location.schema, m_location.makesSchema); !prepared.ok())
         return prepared;
     (*opened)->setBusyTimeout(m_busyTimeoutMs);
     m_connection = std::move(*opened);
