@@ -8,7 +8,8 @@
 namespace host::data::server {
 
 ServerStorage::ServerStorage(ServerLocation location)
-    : m_location(std::move(location))
+    : m_location(location)
+    , m_pool(std::make_shared<ConnectionPool>(std::move(location)))
 {
 }
 
@@ -16,17 +17,14 @@ ServerStorage::~ServerStorage() = default;
 
 StatusOr<ServerConnection*> ServerStorage::connection()
 {
-    if (m_connection && m_connection->isOk())
-        return m_connection.get();
-    m_connection.reset();
-    auto opened = ServerConnection::open(m_location);
-    if (!opened.ok())
-        return opened.status();
-    if (Status prepared = prepareSchema(**opened, m_location.schema, m_location.makesSchema); !prepared.ok())
+    auto shared = m_pool->shared();
+    if (!shared.ok() || m_prepared)
+        return shared;
+    if (Status prepared = prepareSchema(**shared, m_location.schema, m_location.makesSchema);
+        !prepared.ok())
         return prepared;
-    (*opened)->setBusyTimeout(m_busyTimeoutMs);
-    m_connection = std::move(*opened);
-    return m_connection.get();
+    m_prepared = true;
+    return shared;
 }
 
 StatusOr<std::string> ServerStorage::find(const std::filesystem::path&, const std::string& fileName)
@@ -47,7 +45,7 @@ StatusOr<std::vector<std::string>> ServerStorage::list(const std::filesystem::pa
 
 StatusOr<std::shared_ptr<TableHandle>> ServerStorage::open(const TableRef& table, int busyTimeoutMs)
 {
-    auto opened = ServerTable::open(m_location, table, busyTimeoutMs);
+    auto opened = ServerTable::open(m_pool, table, busyTimeoutMs);
     if (!opened.ok())
         return opened.status();
     return std::shared_ptr<TableHandle>(std::move(*opened));
@@ -55,10 +53,15 @@ StatusOr<std::shared_ptr<TableHandle>> ServerStorage::open(const TableRef& table
 
 Status ServerStorage::create(const TableRef& table, const TableSchema& schema)
 {
-    auto server = connection();
-    if (!server.ok())
+    if (auto server = connection(); !server.ok())
         return server.status();
-    return createTable(**server, m_location.schema, tableName(table.fileName()), schema);
+    // A transaction of its own, apart from any a table holds.
+    auto held = m_pool->acquire();
+    if (!held.ok())
+        return held.status();
+    Status created = createTable(**held, m_location.schema, tableName(table.fileName()), schema);
+    m_pool->release(*held);
+    return created;
 }
 
 StatusOr<TableSchema> ServerStorage::readSchema(const TableRef& table, int)
@@ -103,8 +106,7 @@ StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector
 void ServerStorage::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
-    if (m_connection)
-        m_connection->setBusyTimeout(ms);
+    m_pool->setBusyTimeout(ms);
     if (m_queries)
         m_queries->setBusyTimeout(ms);
 }
