@@ -29,13 +29,15 @@ StatusOr<std::unique_ptr<ServerConnection>> ConnectionPool::connect(bool listen)
 
 StatusOr<ServerConnection*> ConnectionPool::shared()
 {
-    if (m_shared && (m_shared->isOk() || m_sharedHeld))
+    // One that an interrupt reached may still have a cancel on its way: given up too.
+    const bool sound = m_shared && m_shared->isOk() && !m_shared->interrupted();
+    if (m_shared && (sound || m_sharedHeld || m_shared.use_count() > 1))
         return m_shared.get();
     const bool again = m_shared != nullptr;
     auto opened = connect(true);
     if (!opened.ok())
         return opened.status();
-    m_shared = std::move(*opened);
+    m_shared = std::shared_ptr<ServerConnection>(std::move(*opened));
     if (again) {
         // What was announced while the connection was away is lost.
         m_announced.clear();

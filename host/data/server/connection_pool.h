@@ -32,6 +32,9 @@ public:
     ServerConnection* current();
     /// The shared connection as it is now, without making it again.
     ServerConnection* existing() const { return m_shared.get(); }
+    /// The shared connection for a query that runs on it (in a session that keeps to one
+    /// connection): one interrupted is made again at the next use once the query let go.
+    std::shared_ptr<ServerConnection> sharedHandle() const { return m_shared; }
 
     /// A connection for a transaction of its own until release(): the shared one when no
     /// transaction holds it, else a spare (one is kept between uses, more are closed).
@@ -55,7 +58,7 @@ private:
     void takeNotices();
 
     ServerLocation m_location;
-    std::unique_ptr<ServerConnection> m_shared;
+    std::shared_ptr<ServerConnection> m_shared;
     bool m_sharedHeld = false; // by a transaction
     struct Spare {
         std::unique_ptr<ServerConnection> connection;

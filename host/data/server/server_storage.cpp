@@ -85,21 +85,25 @@ Status ServerStorage::adopt(
 
 StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector<TableRef>& tables)
 {
-    // One held by a query still running is that query's alone, and one interrupted may
-    // still have a cancel on its way to the server.
-    if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1 || m_queries->interrupted()) {
-
+    std::shared_ptr<ServerConnection> engine;
+    if (m_oneConnection) {
+        if (auto shared = connection(); !shared.ok())
+            return shared.status();
+        engine = m_pool->sharedHandle();
+    } else {
+        // Each query a connection of its own, apart from the session's (the query runs on a
+        // thread of its own), held by the query alone (one interrupted may still have a
+        // cancel on its way) and closed when it lets go: an idle desktop holds none.
         auto opened = ServerConnection::open(m_location);
         if (!opened.ok())
             return opened.status();
         (*opened)->setBusyTimeout(m_busyTimeoutMs);
-        m_queries = std::move(*opened);
+        engine = std::shared_ptr<ServerConnection>(std::move(*opened));
     }
     std::vector<QuerySource> sources;
-
     for (const TableRef& table : tables)
         sources.push_back(
-            QuerySource {{}, m_queries, qualified(m_location.schema, tableName(table.fileName()))});
+            QuerySource {{}, engine, qualified(m_location.schema, tableName(table.fileName()))});
     return sources;
 }
 
@@ -107,8 +111,6 @@ void ServerStorage::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
     m_pool->setBusyTimeout(ms);
-    if (m_queries)
-        m_queries->setBusyTimeout(ms);
 }
 
 } // namespace host::data::server

@@ -31,6 +31,7 @@ public:
     StatusOr<std::vector<QuerySource>> querySources(const std::vector<TableRef>& tables) override;
 
     void setBusyTimeout(int ms) override;
+    void keepToOneConnection() override { m_oneConnection = true; }
 
 private:
     /// The shared connection, the schema prepared on first use.
@@ -39,10 +40,8 @@ private:
     ServerLocation m_location;
     std::shared_ptr<ConnectionPool> m_pool;
     bool m_prepared = false;
-    /// The queries' connection: apart from the session's, so that a query on a thread of
-    /// its own never shares one with the session; kept for the next query.
-    std::shared_ptr<ServerConnection> m_queries;
     int m_busyTimeoutMs = 2000;
+    bool m_oneConnection = false; // queries on the shared connection
 };
 
 } // namespace host::data::server
