@@ -83,7 +83,6 @@ void AnswerWriter::unwatch()
         m_connection->setProgressHandler({});
 }
 
-
 void AnswerWriter::abandon()
 {
     unwatch();

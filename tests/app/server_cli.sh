@@ -67,6 +67,33 @@ printf 'work = ../../dir\n' >config/velta/velta.settings
     fail "the directory that the work setting names"
 rm config/velta/velta.settings
 
+# The same database as a libpq keyword string, as --work and as the work setting.
+keywords="host=$VELTA_PG_DIR user=postgres dbname=postgres schema=office"
+[ "$("$velta" qbe stock.qbe --work "$keywords" --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the keyword string"
+printf 'work = %s\n' "$keywords" >config/velta/velta.settings
+[ "$("$velta" qbe stock.qbe --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the keyword string of the work setting"
+rm config/velta/velta.settings
+
+# A schema is made on purpose: a mistyped one is refused by every command that only
+# reads or edits, and made by velta setup.
+for command in "catalogue list" "qbe stock.qbe --priv priv2" "link A B --on X=Y"; do
+    # shellcheck disable=SC2086
+    "$velta" $command --work "$VELTA_PG_URI&schema=typo" >/dev/null 2>err
+    status=$?
+    name=${command%% *}
+    [ "$name" = catalogue ] && name="catalogue list"
+    [ $status -eq 1 ] && [ "$(cat err)" = "velta $name: schema typo does not exist in database postgres" ] ||
+        fail "velta $command on a missing schema: status $status, $(cat err)"
+done
+[ "$(psql -X -At "$VELTA_PG_URI" -c "SELECT count(*) FROM pg_namespace WHERE nspname = 'typo'")" = 0 ] ||
+    fail "a missing schema was made"
+"$velta" setup --work "$VELTA_PG_URI&schema=typo" >out || fail "velta setup"
+[ "$(cat out)" = "schema typo: ready" ] || fail "velta setup said $(cat out)"
+"$velta" catalogue list --work "$VELTA_PG_URI&schema=typo" 2>err
+[ $? -eq 1 ] && grep -q "cannot be read" err || fail "the catalogue of a new schema: $(cat err)"
+
 # A user who may read the schema but not make the sound-alike function in it: "like"
 # is answered as before, here instead of in the server.
 "$velta" sample "$VELTA_PG_URI&schema=plain" >/dev/null || fail "velta sample into plain"
