@@ -59,6 +59,10 @@ template <typename Function> Function resolve(const char* name)
 #define VELTA_NEEDS_A_CONNECTION std::abort()
 
 VELTA_LIBPQ(PGconn*, PQconnectdb, (const char* conninfo), (conninfo), return nullptr)
+VELTA_LIBPQ(PGconn*, PQconnectdbParams,
+    (const char* const* keywords, const char* const* values, int expand_dbname),
+    (keywords, values, expand_dbname), return nullptr)
+VELTA_LIBPQ(PQconninfoOption*, PQconndefaults, (void), (), return nullptr)
 VELTA_LIBPQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn), return CONNECTION_BAD)
 VELTA_LIBPQ(char*, PQerrorMessage, (const PGconn* conn), (conn),
     return const_cast<char*>(libpq().failure.c_str()))
