@@ -20,9 +20,14 @@ using data::sql::Text;
 
 namespace {
 
+std::string imageName(std::size_t image)
+{
+    return "t" + std::to_string(image + 1);
+}
+
 std::string imageAlias(std::size_t image)
 {
-    return quoteIdentifier("t" + std::to_string(image + 1));
+    return quoteIdentifier(imageName(image));
 }
 
 std::string columnOf(const Analysis& analysis, std::size_t image, std::size_t field)
@@ -251,6 +256,13 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     }
     select += fromClause(analysis, target.tables) + " WHERE ("
         + joinTerms(alternatives, "OR", target.dialect) + ")";
+    if (target.range) {
+        // One part of the answer: the rows that one range of a table's rows takes part in.
+        const Text rowid = imageAlias(target.range->table) + "._rowid_";
+        select += " AND " + rowid + " BETWEEN "
+            + parameters.add(&target.range->first, Value(target.range->first)) + " AND "
+            + parameters.add(&target.range->last, Value(target.range->last));
+    }
     if (!target.foundRowCounter.empty()) {
         // The last condition, and on every image's rows: the engine tests it once for
         // each row that met the others.
@@ -283,6 +295,11 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
 
     for (std::size_t index : analysis.sortOrder)
         plan.order.push_back({index, analysis.columns[index].check == CheckKind::CheckDescending});
+    // Rows of summaries stand for groups, which the parts of an answer would split.
+    plan.inParts = !analysis.grouped;
+    plan.distinct = analysis.distinct && !analysis.grouped;
+    for (std::size_t i = 0; i < analysis.images.size(); ++i)
+        plan.aliases.push_back(imageName(i));
     return true;
 }
 
