@@ -120,11 +120,8 @@ Status AnswerWriter::setUpWorker(sql::SqliteConnection& connection) const
             return made;
     }
     if (WorkProgress* counted = m_progress) {
-        if (Status made = connection.createFunction(std::string(FoundRowCounter), -1,
-                [counted](const std::vector<Value>&) {
-                    counted->addFoundRow();
-                    return Value(int64_t {1});
-                });
+        if (Status made = connection.createCounter(
+                std::string(FoundRowCounter), [counted] { counted->addFoundRow(); });
             !made.ok())
             return made;
     }

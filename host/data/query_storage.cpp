@@ -173,11 +173,8 @@ void AnswerWriter::interruptEngines()
 Status AnswerWriter::watch(WorkProgress& progress)
 {
     WorkProgress* counted = &progress;
-    if (Status made = m_connection->createFunction(std::string(FoundRowCounter), -1,
-            [counted](const std::vector<Value>&) {
-                counted->addFoundRow();
-                return Value(int64_t {1});
-            });
+    if (Status made = m_connection->createCounter(
+            std::string(FoundRowCounter), [counted] { counted->addFoundRow(); });
         !made.ok())
         return made;
     m_progress = counted;

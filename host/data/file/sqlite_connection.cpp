@@ -597,6 +597,20 @@ Status SqliteConnection::createFunction(
     return rc == SQLITE_OK ? okStatus() : failure(rc);
 }
 
+Status SqliteConnection::createCounter(const std::string& name, std::function<void()> count)
+{
+    auto* holder = new std::function<void()>(std::move(count));
+    const int rc = sqlite3_create_function_v2(
+        m_db, name.c_str(), -1, SQLITE_UTF8, holder,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            (*static_cast<std::function<void()>*>(sqlite3_user_data(context)))();
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr,
+        [](void* counter) { delete static_cast<std::function<void()>*>(counter); });
+    return rc == SQLITE_OK ? okStatus() : failure(rc);
+}
+
 Status SqliteConnection::createAggregate(
     const std::string& name, int argumentCount, AggregateFactory factory)
 {

@@ -40,6 +40,9 @@ public:
     Status createFunction(const std::string& name, int argumentCount, Function function) override;
     Status createAggregate(
         const std::string& name, int argumentCount, AggregateFactory factory) override;
+    /// Registers `name`, a function of any arguments that calls `count` and returns 1
+    /// without reading them: it counts the rows a statement meets, at little cost a row.
+    Status createCounter(const std::string& name, std::function<void()> count);
     /// Calls `handler` every few thousand steps of SQLite's virtual machine while a
     /// statement runs, on the thread that runs it; an empty handler calls nothing.
     void setProgressHandler(std::function<void()> handler);
