@@ -38,6 +38,7 @@ void addDataCommands(CLI::App& app, CommandContext& context); // sample, setup
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
 void addCatalogueCommands(CLI::App& app, CommandContext& context); // catalogue, link, unlink
+void addCopyCommand(CLI::App& app, CommandContext& context); // copy
 /// How the host runs: the desktop (played by a script when `desktopScript` is set), or
 /// with `headless` the script driver on `script`.
 struct HostRun {

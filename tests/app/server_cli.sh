@@ -45,6 +45,26 @@ for i in "${!questions[@]}"; do
     cmp -s "dir$i.csv" "server$i.csv" || { fail "question $i answered otherwise:"; diff "dir$i.csv" "server$i.csv" | head; }
 done
 
+# velta copy both ways: the sample's directory onto the server and back into a new
+# directory, every table with the catalogue, links and joins; the same answers, and a
+# table there already is refused unless --replace.
+"$velta" copy --from dir --work "$VELTA_PG_URI&schema=copied" >copy.out || fail "velta copy onto the server"
+grep -qx "TRACK.DB: 3503 rows" copy.out && grep -q "^14 tables copied from" copy.out ||
+    fail "velta copy said $(cat copy.out)"
+"$velta" copy --from dir --work "$VELTA_PG_URI&schema=copied" >/dev/null 2>err
+[ $? -eq 1 ] && grep -q "ALBUM.DB is already in .*; --replace replaces it" err || fail "a second copy: $(cat err)"
+"$velta" copy --from dir --work "$VELTA_PG_URI&schema=copied" --replace >/dev/null || fail "velta copy --replace"
+mkdir back
+"$velta" copy --from "$VELTA_PG_URI&schema=copied" --work back >/dev/null || fail "velta copy into a directory"
+for i in "${!questions[@]}"; do
+    "$velta" qbe "q$i.qbe" --work "$VELTA_PG_URI&schema=copied" --priv priv2 >copied$i.csv &&
+        cmp -s "dir$i.csv" "copied$i.csv" || fail "question $i on the copy on the server"
+    "$velta" qbe "q$i.qbe" --work back --priv priv1 >back$i.csv && cmp -s "dir$i.csv" "back$i.csv" ||
+        fail "question $i on the copy back"
+done
+[ "$("$velta" catalogue list --work back)" = "$("$velta" catalogue list --work dir)" ] ||
+    fail "the catalogue copied back"
+
 # velta import: a table there already is refused, --replace replaces it.
 printf 'Id,Name\n1,pen\n2,ink\n' >Stock.csv
 "$velta" import Stock.csv --work "$server" >/dev/null || fail "import"

@@ -30,8 +30,8 @@ StatusOr<bool> ServerTable::askRecordLock(std::string_view function, int64_t row
     // A lock of the session is the shared connection's, which outlives any transaction;
     // one of a transaction is the connection's that holds the transaction.
     const bool ofSession = function.find("xact") == std::string_view::npos;
-    sql::Connection& on = ofSession ? static_cast<sql::Connection&>(*server().pool().current())
-                                    : connection();
+    sql::Connection& on
+        = ofSession ? static_cast<sql::Connection&>(*server().pool().current()) : connection();
     StatusOr<bool> taken = Status(StatusCode::Failed, "no answer");
     const Status asked = on.forEachRow("SELECT " + std::string(function)
             + "($1::bigint::bit(32)::int4, $2::bigint::bit(32)::int4)",

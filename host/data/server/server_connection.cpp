@@ -199,8 +199,7 @@ std::optional<std::string> ServerDialect::function(std::string_view name) const
 {
     auto known = m_functions.find(name);
     if (known == m_functions.end())
-        known = m_functions
-                    .emplace(std::string(name), provideFunction(m_connection.target(), name))
+        known = m_functions.emplace(std::string(name), provideFunction(m_connection.target(), name))
                     .first;
     if (!known->second)
         return std::nullopt;

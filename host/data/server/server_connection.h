@@ -67,7 +67,8 @@ public:
     ServerConnection& target() override { return *this; }
     /// A statement that runs on `target`'s connection of the moment, refused as this
     /// connection refuses statements now.
-    StatusOr<std::unique_ptr<sql::Statement>> prepareFor(StatementTarget& target, std::string_view sql);
+    StatusOr<std::unique_ptr<sql::Statement>> prepareFor(
+        StatementTarget& target, std::string_view sql);
     /// Opens a transaction: with `lockTarget` (a table, qualified and quoted) one that
     /// holds that table against other writers, else one that reads one state throughout.
     Status begin(const std::string& lockTarget);

@@ -134,8 +134,7 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
         }
     }
     for (const char* bad : {"postgresql://u@h/d?schema=", "postgresql://h/d?schema=%zz",
-             "postgresql://h/d?bogus=1", "service=office bogus",
-             "host=/run/pg bogus=1"}) {
+             "postgresql://h/d?bogus=1", "service=office bogus", "host=/run/pg bogus=1"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(parseServerLocation(bad, error));
