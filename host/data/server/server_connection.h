@@ -52,6 +52,11 @@ public:
 
     std::optional<std::string> function(std::string_view name) const override;
     bool hasGlob() const override { return false; }
+    std::string orderTerm(const std::string& column, bool descending, bool text) const override
+    {
+        return column + (text ? " COLLATE \"C\"" : "")
+            + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
+    }
 
 private:
     StatementTarget& m_connection;
@@ -99,6 +104,9 @@ public:
         const std::vector<std::vector<Value>>& rows);
     /// In the server's single-row mode: one row held at a time.
     Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
+        const std::function<bool(const std::vector<Value>&)>& take) override;
+    /// Through a cursor, fetched some thousand rows at a time.
+    Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take) override;
     /// Listens for the changes that the tables' triggers announce.
     Status listenForChanges();
