@@ -18,6 +18,7 @@
 #include "query/answer_report.h"
 #include "query/included_rows.h"
 #include "query/selection_query.h"
+#include "query/stored_selections.h"
 
 #ifdef VELTA_WITH_QT
 #include "host/qt/offscreen_output.h"
@@ -131,13 +132,24 @@ bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& e
 std::optional<query::Selection> readSelection(const QbeOptions& options)
 {
     std::string error;
-    auto selection = query::readSelection(options.selection, error);
+    host::data::Session session(options.host.aliases());
+    // A name that is no file is looked for among the working set's stored selections.
+    std::error_code ec;
+    std::optional<query::Selection> selection;
+    if (std::filesystem::exists(options.selection, ec)) {
+        selection = query::readSelection(options.selection, error);
+    } else if (auto stored = query::storedSelection(session, options.selection); stored.ok()) {
+        selection = query::parseSelection(stored->document, error);
+    } else if (!stored.status().is(host::data::StatusCode::Gone)) {
+        error = stored.status().message();
+    } else {
+        error = "there is no such file, nor a selection of that name in the working set";
+    }
     if (!selection) {
         std::cerr << "velta qbe: cannot open the selection " << options.selection << ": " << error
                   << "\n";
         return std::nullopt;
     }
-    host::data::Session session(options.host.aliases());
     std::vector<std::string> leftOut;
     selection->rows = query::availableRows(session, selection->rows, leftOut);
     for (std::size_t i = 0; i < leftOut.size(); ++i)
@@ -406,9 +418,10 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command
         ->add_option("--selection", options->selection,
-            "A selection file the main form saved: runs the query that Query composes from its "
-            "rows, the links and the joins")
-        ->type_name("FILE")
+            "A selection file the main form saved, or the name of a selection stored in the "
+            "working set (velta selection): runs the query that Query composes from its rows, "
+            "the links and the joins")
+        ->type_name("FILE|NAME")
         ->excludes(file);
     options->host.addTo(*command);
     command
