@@ -24,11 +24,13 @@
 #include "host/qt/offscreen_output.h"
 #endif
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 namespace app {
@@ -97,17 +99,24 @@ bool writeAnswerFile(const QbeOptions& options, const Answer& answer,
     return host::report::exportTable(answer.cursor, format, file, {}, error, answer.extras);
 }
 
-/// Writes the answer to standard output or the output file; the reason in `error`.
-bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
+/// Writes the answer to `out` (standard output, or a file that is no regular file: a
+/// device, a pipe), which is `shown` in a message; the reason in `error`.
+bool writeAnswerTo(const QbeOptions& options, const Answer& answer, std::ostream& out,
+    const std::string& shown, std::string& error)
 {
-    if (!options.output.empty())
-        return writeAnswerFile(options, answer, options.output, error);
+    const auto flushed = [&](std::string& reason) {
+        if (&out == &std::cout)
+            return flushStandardOutput(reason);
+        out.flush();
+        reason = out ? "" : std::error_code(errno, std::generic_category()).message();
+        return static_cast<bool>(out);
+    };
     std::string reason;
     if (options.format == "csv") {
-        if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
+        if (host::report::writeCsv(answer.cursor, out) && flushed(reason))
             return true;
-        error = std::cout ? "cannot write the answer: " + answer.cursor.status().message()
-                          : "cannot write the answer to standard output: " + reason;
+        error = out ? "cannot write the answer: " + answer.cursor.status().message()
+                    : "cannot write the answer to " + shown + ": " + reason;
         return false;
     }
     // A workbook is a zip file and a PDF file ends in its index: each is written to a
@@ -117,14 +126,33 @@ bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& e
     bool ok = writeAnswerFile(options, answer, file, error);
     if (ok) {
         std::ifstream in(file, std::ios::binary);
-        std::cout << in.rdbuf();
-        ok = in && flushStandardOutput(reason);
+        out << in.rdbuf();
+        ok = in && flushed(reason);
         if (!ok)
-            error = "cannot write the answer to standard output: " + reason;
+            error = "cannot write the answer to " + shown + ": " + reason;
     }
     std::error_code ec;
     std::filesystem::remove(file, ec);
     return ok;
+}
+
+/// Writes the answer to standard output or the output file; the reason in `error`.
+bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
+{
+    if (options.output.empty())
+        return writeAnswerTo(options, answer, std::cout, "standard output", error);
+    // A regular file is written whole or not at all, beside it and renamed over it; a
+    // device or a pipe is written to as it is (a rename would replace it).
+    std::error_code ec;
+    const auto status = std::filesystem::status(options.output, ec);
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+        return writeAnswerFile(options, answer, options.output, error);
+    std::ofstream out(options.output, std::ios::binary);
+    if (!out) {
+        error = "cannot write the answer to " + options.output;
+        return false;
+    }
+    return writeAnswerTo(options, answer, out, options.output, error);
 }
 
 /// The selection file's rows that the query can still take; nullopt when it can't be
