@@ -2,7 +2,6 @@
 // it: saved from a selection file (each save of a name a new version), listed with their
 // owners, shown, removed.
 #include "app/host_options.h"
-
 #include "query/selection_file.h"
 #include "query/stored_selections.h"
 
@@ -132,19 +131,19 @@ void addSelectionCommands(CLI::App& app, CommandContext& context)
         save);
     saveCommand->add_option("NAME", saveOptions->name, "The selection's name")->required();
     saveCommand->add_option("FILE", saveOptions->file, "The selection file (.vsel)")->required();
-    add("list", "List the stored selections: name, who saved its latest version, when, and "
-                "its version",
+    add("list",
+        "List the stored selections: name, who saved its latest version, when, and "
+        "its version",
         list);
-    auto [showCommand, showOptions] = add("show",
-        "Print a stored selection's document (its latest version, or --version N)", show);
+    auto [showCommand, showOptions] = add(
+        "show", "Print a stored selection's document (its latest version, or --version N)", show);
     showCommand->add_option("NAME", showOptions->name, "The selection's name")->required();
     showCommand->add_option("--version", showOptions->version, "The version to print")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
     auto [versionsCommand, versionsOptions]
         = add("versions", "List every version of a stored selection, the latest first", versions);
-    versionsCommand->add_option("NAME", versionsOptions->name, "The selection's name")
-        ->required();
+    versionsCommand->add_option("NAME", versionsOptions->name, "The selection's name")->required();
     auto [removeCommand, removeOptions]
         = add("remove", "Remove a stored selection, every version of it", remove);
     removeCommand->add_option("NAME", removeOptions->name, "The selection's name")->required();

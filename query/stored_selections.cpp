@@ -54,8 +54,8 @@ Status openTable(host::data::Session& session, TCursor& cursor, bool make)
 StoredSelection rowOf(TCursor& cursor)
 {
     return StoredSelection {cursor.value(std::string(t::SelName)).text(),
-        cursor.value(std::string(t::Version)).integer(),
-        cursor.value(std::string(t::Owner)).text(), cursor.value(std::string(t::Saved)).display(),
+        cursor.value(std::string(t::Version)).integer(), cursor.value(std::string(t::Owner)).text(),
+        cursor.value(std::string(t::Saved)).display(),
         cursor.value(std::string(t::Document)).text()};
 }
 
@@ -130,9 +130,8 @@ StatusOr<std::vector<StoredSelection>> storedSelections(host::data::Session& ses
         else
             latest.push_back(std::move(row));
     }
-    std::stable_sort(latest.begin(), latest.end(), [](const auto& a, const auto& b) {
-        return host::toLower(a.name) < host::toLower(b.name);
-    });
+    std::stable_sort(latest.begin(), latest.end(),
+        [](const auto& a, const auto& b) { return host::toLower(a.name) < host::toLower(b.name); });
     return latest;
 }
 

@@ -26,8 +26,8 @@ std::string selectionOwner();
 
 /// Stores `document` as the next version of `name` (made 1 when the name is new); the
 /// version it got. The table is made on first use.
-host::data::StatusOr<int64_t> storeSelection(host::data::Session& session,
-    const std::string& name, const std::string& document, const std::string& owner);
+host::data::StatusOr<int64_t> storeSelection(host::data::Session& session, const std::string& name,
+    const std::string& document, const std::string& owner);
 /// The latest version of each stored name, sorted by name without case.
 host::data::StatusOr<std::vector<StoredSelection>> storedSelections(host::data::Session& session);
 /// Every version of `name`, the latest first; none when the name is not stored.

@@ -227,19 +227,20 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
         return insert.status();
     Status inserted;
     int64_t written = 0;
-    Status read = engine.forEachRowInBulk(found, rows.parameters, [&](const std::vector<Value>& row) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
-        if ((*insert)->step() != sql::Statement::Step::Done)
-            inserted = (*insert)->status();
-        (*insert)->reset();
-        ++written;
-        if (m_progress) {
-            m_progress->addFoundRow();
-            m_progress->setRows(written);
-        }
-        return inserted.ok() && !cancelled();
-    });
+    Status read
+        = engine.forEachRowInBulk(found, rows.parameters, [&](const std::vector<Value>& row) {
+              for (std::size_t i = 0; i < row.size(); ++i)
+                  (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
+              if ((*insert)->step() != sql::Statement::Step::Done)
+                  inserted = (*insert)->status();
+              (*insert)->reset();
+              ++written;
+              if (m_progress) {
+                  m_progress->addFoundRow();
+                  m_progress->setRows(written);
+              }
+              return inserted.ok() && !cancelled();
+          });
     if (!inserted.ok())
         return inserted;
     if (cancelled())

@@ -90,28 +90,28 @@ public:
     Step step() override
     {
         if (!m_result) {
-            ServerConnection& connection = m_target.target();
+            ServerConnection* connection = &m_target.target();
             // A statement that reads nothing writes: the plan's write site takes it.
             const bool writes = !startsWithSelect();
-            if (Status refused = connection.refusal(
+            if (Status refused = connection->refusal(
                     static_cast<unsigned>(writes ? sql::FaultSite::Write : sql::FaultSite::Step));
                 !refused.ok())
                 return failStep(std::move(refused));
-            std::vector<const char*> values;
-            for (const auto& parameter : m_parameters)
-                values.push_back(parameter ? parameter->c_str() : nullptr);
-            m_result.reset(PQexecParams(connection.raw(), m_text.c_str(),
-                static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-            m_row = -1;
-            const auto status = PQresultStatus(m_result.get());
-            if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-                Status failed = connection.failure(m_result.get());
-                m_result.reset();
-                return failStep(std::move(failed));
+            const bool idle = PQtransactionStatus(connection->raw()) == PQTRANS_IDLE;
+            Status failed = run(*connection);
+            // A read outside a transaction that met a connection the server had dropped
+            // (a restart) runs again on the one made in its place, if the target has one.
+            if (failed.is(StatusCode::Unreachable) && idle && !writes) {
+                if (ServerConnection* again = &m_target.target(); again != connection) {
+                    connection = again;
+                    failed = run(*connection);
+                }
             }
+            if (!failed.ok())
+                return failStep(m_target.failed(std::move(failed), writes || !idle));
             const char* tuples = PQcmdTuples(m_result.get());
             if (tuples && *tuples)
-                connection.setChanges(std::strtoll(tuples, nullptr, 10));
+                connection->setChanges(std::strtoll(tuples, nullptr, 10));
             clearStatus();
         }
         ++m_row;
@@ -141,6 +141,23 @@ public:
     std::string sql() const override { return m_text; }
 
 private:
+    /// Runs the statement on `connection`, its rows held; why it failed.
+    Status run(ServerConnection& connection)
+    {
+        std::vector<const char*> values;
+        for (const auto& parameter : m_parameters)
+            values.push_back(parameter ? parameter->c_str() : nullptr);
+        m_result.reset(PQexecParams(connection.raw(), m_text.c_str(),
+            static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+        m_row = -1;
+        const auto status = PQresultStatus(m_result.get());
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            return {};
+        Status failed = connection.failure(m_result.get());
+        m_result.reset();
+        return failed;
+    }
+
     bool startsWithSelect() const
     {
         size_t i = 0;
@@ -369,7 +386,8 @@ Status ServerConnection::forEachRow(std::string_view select, const std::vector<V
 }
 
 Status ServerConnection::forEachRowInBulk(std::string_view select,
-    const std::vector<Value>& parameters, const std::function<bool(const std::vector<Value>&)>& take)
+    const std::vector<Value>& parameters,
+    const std::function<bool(const std::vector<Value>&)>& take)
 {
     if (Status refused = refusal(static_cast<unsigned>(sql::FaultSite::Step)); !refused.ok())
         return refused;
@@ -390,9 +408,8 @@ Status ServerConnection::forEachRowInBulk(std::string_view select,
     ResultPtr declared(PQexecParams(m_conn, declare.c_str(), static_cast<int>(values.size()),
                            nullptr, values.data(), nullptr, nullptr, 0),
         &PQclear);
-    Status outcome = PQresultStatus(declared.get()) == PGRES_COMMAND_OK
-        ? okStatus()
-        : failure(declared.get());
+    Status outcome
+        = PQresultStatus(declared.get()) == PGRES_COMMAND_OK ? okStatus() : failure(declared.get());
     std::vector<Value> row;
     bool more = outcome.ok();
     while (more) {
@@ -452,6 +469,11 @@ void ServerConnection::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = std::max(1, ms);
     (void)execUnchecked("SET lock_timeout = " + std::to_string(m_busyTimeoutMs));
+}
+
+bool ServerConnection::stillThere()
+{
+    return PQconsumeInput(m_conn) && isOk();
 }
 
 bool ServerConnection::isOk() const

@@ -28,6 +28,9 @@ class ServerConnection;
 class StatementTarget {
 public:
     virtual ServerConnection& target() = 0;
+    /// What a statement's failure says: a target that knows the change it belonged to was
+    /// lost with a dropped connection says so.
+    virtual Status failed(Status failure, bool wrote) { return (void)wrote, failure; }
 
 protected:
     ~StatementTarget() = default;
@@ -118,6 +121,9 @@ public:
     int backendPid() const;
     /// False once the server has gone away.
     bool isOk() const;
+    /// The same after reading what the server sent meanwhile (no round trip): a server
+    /// that ended the connection (a restart) has said so.
+    bool stillThere();
 
     /// The status of a failed result (or of the connection, without one).
     Status failure(const PGresult* result) const;

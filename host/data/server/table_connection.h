@@ -20,6 +20,9 @@ public:
     ~TableConnection() override;
 
     ServerConnection& target() override;
+    /// A write, or any statement of the table's transaction, that met a dropped
+    /// connection lost the change: said so once the server is back.
+    Status failed(Status failure, bool wrote) override;
 
     Status exec(std::string_view sql) override;
     StatusOr<std::unique_ptr<sql::Statement>> prepare(std::string_view sql) override;
