@@ -201,12 +201,14 @@ private:
             }
             return;
         }
+        // The first and last columns as wide as tbl gives a text block, the middle
+        // ones sharing the rest of the line.
         m_out += ".TS\nallbox;\n";
         for (size_t column = 0; column < columns; ++column)
             m_out += column == 0 ? "lb" : " lb";
         m_out += "\n";
         for (size_t column = 0; column < columns; ++column)
-            m_out += column == 0 ? "lx" : " lx";
+            m_out += column == 0 ? "l" : column + 1 == columns ? " l" : " lx";
         m_out += " .\n";
         for (const auto& row : table.rows) {
             for (size_t column = 0; column < columns; ++column) {

@@ -16,24 +16,32 @@
 #   ```sh, ```text   shown, not run: only for what cannot run here (building, installing,
 #                 opening the desktop, a server that is not the examples') and synopses
 # In a shown output a line "..." stands for any number of lines. Every example runs in
-# the sample's directory (so a command needs no --work), with velta on PATH and settings
-# and private files of the test's own. make_manual checks the blocks' kinds.
+# the sample's directory, ~/sample (so a command needs no --work), with velta on PATH, a
+# home directory of the test's own (whose path prints as ~) and the user's settings and
+# private files in their default places there. Where the test runs in a throwaway
+# PostgreSQL cluster (tests/support/pg_cluster.sh), the libpq service "office" is its
+# database. make_manual checks the blocks' kinds.
 #   tests/docs/examples.sh MAKE_MANUAL VELTA DOCUMENT
 set -uo pipefail
-make_manual=$1 velta=$2 document=$3
+make_manual=$(realpath "$1") velta=$(realpath "$2") document=$(realpath "$3")
 name=$(basename "$document")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-export PATH="$(cd "$(dirname "$velta")" && pwd):$PATH"
-export XDG_CONFIG_HOME=$tmp/config XDG_STATE_HOME=$tmp/state \
-    VELTA_SYSTEM_SETTINGS=$tmp/etc/velta.settings LC_ALL=C.UTF-8 TZ=UTC
+export PATH="$(dirname "$velta"):$PATH" HOME=$tmp/home
+export VELTA_SYSTEM_SETTINGS=$tmp/etc/velta.settings LC_ALL=C.UTF-8 TZ=UTC
+unset XDG_CONFIG_HOME XDG_STATE_HOME
 # No display: `velta` alone runs its short session instead of the desktop.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+if [ -n "${VELTA_PG_DIR:-}" ]; then
+    printf '[office]\nhost=%s\ndbname=postgres\nuser=postgres\n' "$VELTA_PG_DIR" >"$tmp/pg_service.conf"
+    export PGSERVICEFILE=$tmp/pg_service.conf
+fi
 
 "$make_manual" examples "$document" --into "$tmp/examples" || { echo "FAILED: $name's examples"; exit 1; }
-velta sample "$tmp/sample" >"$tmp/sample.log" 2>&1 || { cat "$tmp/sample.log"; echo "FAILED: velta sample"; exit 1; }
-cd "$tmp/sample" || exit 1
+mkdir "$HOME"
+velta sample "$HOME/sample" >"$tmp/sample.log" 2>&1 || { cat "$tmp/sample.log"; echo "FAILED: velta sample"; exit 1; }
+cd "$HOME/sample" || exit 1
 
 failed=0 ran=0
 for kind_file in "$tmp"/examples/*.kind; do
@@ -50,10 +58,11 @@ for kind_file in "$tmp"/examples/*.kind; do
         script) velta --headless --script - <"$base.input" >"$base.actual" 2>&1 ;;
     esac
     ran=$((ran + 1))
-    if ! "$make_manual" compare "$base.expected" "$base.actual"; then
+    # The home directory as a reader's page shows it.
+    sed "s|$HOME|~|g; s/\r\$//" "$base.actual" >"$base.printed"
+    if ! "$make_manual" compare "$base.expected" "$base.printed"; then
         echo "FAILED: $name:$line: the example prints otherwise than the page shows"
-        diff -u --label "$name:$line (shown)" --label printed "$base.expected" \
-            <(sed 's/\r$//' "$base.actual")
+        diff -u --label "$name:$line (shown)" --label printed "$base.expected" "$base.printed"
         failed=1
     fi
 done
