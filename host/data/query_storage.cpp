@@ -83,7 +83,6 @@ void AnswerWriter::unwatch()
         m_connection->setProgressHandler({});
 }
 
-
 void AnswerWriter::abandon()
 {
     unwatch();
@@ -109,6 +108,9 @@ Status AnswerWriter::begin(
     files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
+    // An answer is its user's alone: made with no rights for others before SQLite fills it.
+    if (!files::createPrivateFile(m_temporary))
+        return systemError(errno, m_temporary.string());
     auto connection = sql::SqliteConnection::open(m_temporary, sql::OpenMode::Create);
     if (!connection.ok())
         return connection.status();

@@ -82,12 +82,24 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& file)
 
 std::string creationRefusal(const std::filesystem::path& file)
 {
+    // The clean-up of abandoned temporaries would take such a table for one.
+    if (temporaryOwner(file.filename().string()))
+        return "the name is one that Velta gives its temporary files";
     const std::size_t name = file.filename().native().size();
     if (name + JournalSuffix > NAME_MAX)
         return "the name is too long (" + std::to_string(name)
             + " bytes; a table's file name has at most " + std::to_string(NAME_MAX - JournalSuffix)
             + ")";
     return sql::openRefusal(file);
+}
+
+bool createPrivateFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 void removeWithJournal(const std::filesystem::path& file)

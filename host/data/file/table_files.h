@@ -19,8 +19,12 @@ bool processIsGone(long pid);
 /// gone: what a killed run left of the tables it was building.
 void removeAbandonedTemporaries(const std::filesystem::path& directory);
 /// Why no table can be made at `file`, or empty when one can: its name leaves no room
-/// for the journal beside it, or its path is longer than a table's path may be.
+/// for the journal beside it, its path is longer than a table's path may be, or it is a name
+/// that temporaryBeside() makes.
 std::string creationRefusal(const std::filesystem::path& file);
+/// Makes the empty file `file`, readable and writable by its owner only; false when it
+/// can't be made or is there already.
+bool createPrivateFile(const std::filesystem::path& file);
 /// Removes a file and its rollback journal; a missing one is no error.
 void removeWithJournal(const std::filesystem::path& file);
 /// Flushes a file's contents to disk; false when it can't be opened or flushed.
