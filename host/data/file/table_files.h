@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace host::data::files {
 
@@ -12,6 +13,12 @@ namespace host::data::files {
 /// extension, so that listings of tables never show it. The part of `file`'s name in it
 /// is cut where the whole would be too long for a file name or a table's path.
 std::filesystem::path temporaryBeside(const std::filesystem::path& file);
+/// A fresh name ".NAME" + `marker` + "PID-N" beside `file`, cut as temporaryBeside() cuts
+/// (which uses the marker ".tmp-"): the process id tells whether its maker is gone.
+std::filesystem::path markedBeside(const std::filesystem::path& file, std::string_view marker);
+/// Removes the files in `directory` that markedBeside() named with `marker` (and their
+/// journals) whose process is gone.
+void removeAbandoned(const std::filesystem::path& directory, std::string_view marker);
 /// True when no process has the id `pid` any more (another user's process counts as
 /// running).
 bool processIsGone(long pid);
