@@ -119,6 +119,23 @@ public:
         return names;
     }
 
+    /// The links rebuilt before a change when they are out of line with the catalogue, as
+    /// a run killed between the change and its rebuild leaves them: a re-run completes the
+    /// work. Nullopt on success, else the exit status.
+    std::optional<int> completeLinks() const
+    {
+        int64_t changed = 0;
+        const Outcome outcome = catalogue::rebuildLinks(
+            *m_session, [](std::string_view) {}, &changed);
+        print(outcome);
+        if (!outcome.done())
+            return 1;
+        if (changed > 0)
+            std::cerr << m_name << ": the links were out of line with the catalogue (a change "
+                      << "was stopped before it rebuilt them): rebuilt\n";
+        return std::nullopt;
+    }
+
     /// Brings the links into line with the catalogue, as the catalogue form does when it
     /// closes. The exit status.
     int rebuild() const
@@ -175,6 +192,8 @@ int add(const CatalogueOptions& options)
     }
     if (const auto failed = run.begin(true))
         return *failed;
+    if (const auto failed = run.completeLinks())
+        return *failed;
     // Every table is checked before any is added.
     std::vector<CatalogueRow> rows;
     for (const auto& typed : options.tables) {
@@ -204,6 +223,8 @@ int remove(const CatalogueOptions& options)
 {
     Run run("velta catalogue remove", options);
     if (const auto failed = run.begin(true))
+        return *failed;
+    if (const auto failed = run.completeLinks())
         return *failed;
     const auto names = run.cataloguedTables(options.tables);
     if (!names)

@@ -5,14 +5,17 @@
 #include "host/data/query_storage.h"
 
 #include "host/data/cursor/table_handle.h"
+#include "host/data/file/directory_lock.h"
 #include "host/data/file/file_table.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
+#include "host/data/import/staged_tables.h"
 #include "host/data/storage.h"
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace host::data {
@@ -161,6 +164,22 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
     const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 1;
     std::vector<std::string> tables(count);
     std::size_t attached = 0;
+    // A set of tables moved in together (velta sample, an import of several) is read as it
+    // was before the move or after it: the files are opened while the moves wait, and once
+    // open, a move no longer changes what they read. A move that a killed run left half
+    // done is finished first.
+    std::vector<files::DirectoryLock> moves;
+    {
+        std::set<std::filesystem::path> directories;
+        for (const QuerySource& source : m_sources) {
+            if (!source.engine)
+                directories.insert(source.file.parent_path());
+        }
+        for (const auto& directory : directories) {
+            (void)StagedTables::completeStoppedMoves(directory);
+            moves.emplace_back(directory, files::DirectoryLock::Mode::Shared);
+        }
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QuerySource& source = m_sources[i];
         if (source.engine || attached == inPlace) {
@@ -182,6 +201,7 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
         tables[i] = alias + "." + quoteIdentifier(format::DataTable);
         ++attached;
     }
+    moves.clear();
     const PlanTarget here {
         m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view()};
     auto planned = answer(here);

@@ -25,9 +25,14 @@ public:
     /// Where the tables are built.
     const std::filesystem::path& folder() const { return m_folder; }
     /// Moves every file of the folder into the directory, replacing files of the same
-    /// names, and removes the folder. The files must be complete: what is in the folder
-    /// from now on is moved in, by this run or by the next one.
+    /// names (a symbolic link's target, for a link), and removes the folder. The files must
+    /// be complete: what is in the folder from now on is moved in, by this run or by the
+    /// next one. Refused, with nothing moved, when a name there is no regular file. Queries
+    /// that open tables of the directory wait for the moves (files::DirectoryLock).
     Status commit();
+    /// Moves in the tables of every run of any purpose that was stopped while it moved them
+    /// into `directory`: what a query of the directory does before it opens its tables.
+    static Status completeStoppedMoves(const std::filesystem::path& directory);
 
     /// One line for each killed run whose tables begin() moved in.
     const std::string& recovered() const { return m_recovered; }
