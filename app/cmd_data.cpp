@@ -28,8 +28,9 @@ void addDataCommands(CLI::App& app, CommandContext& context)
         std::string report, error;
         const auto server = host::data::parseServerLocation(sample->first, error);
         if (!server && !error.empty()) {
-            std::cerr << "velta sample: the working database " << sample->first
-                      << " can't be read: " << error << "\n";
+            std::cerr << "velta sample: the working database "
+                      << host::data::maskedLocation(sample->first) << " can't be read: " << error
+                      << "\n";
             context.exitCode = 1;
             return;
         }

@@ -135,12 +135,14 @@ bool HostOptions::check(std::string& error) const
     std::string unreadable;
     const auto server = host::data::parseServerLocation(location, unreadable);
     if (!unreadable.empty()) {
-        error = "the working database " + location + " can't be read: " + unreadable;
+        error = "the working database " + host::data::maskedLocation(location)
+            + " can't be read: " + unreadable;
         return false;
     }
     if (server) {
         if (host::data::Status reached = host::data::reachServer(*server); !reached.ok()) {
-            error = "the working database " + location + " can't be reached: " + reached.message();
+            error = "the working database " + server->label
+                + " can't be reached: " + reached.message();
             return false;
         }
     }
