@@ -1,8 +1,9 @@
-// velta sample.
+// velta sample and velta setup.
 #include "app/host_options.h"
 #include "app/installed_places.h"
 #include "app/sample_directory.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -42,6 +43,35 @@ void addDataCommands(CLI::App& app, CommandContext& context)
             return;
         }
         std::cout << report;
+        context.exitCode = 0;
+    });
+
+    auto setup = std::make_shared<HostOptions>();
+    auto* setupCommand = app.add_subcommand("setup",
+        "Make the working database's schema with the tables Velta keeps in it (a directory: "
+        "make it); every other command but sample and import refuses a schema that is not "
+        "there");
+    setup->addTo(*setupCommand, "w");
+    setup->makesSchema = true;
+    setupCommand->callback([setup, &context]() {
+        std::string error;
+        const std::string work = setup->workGiven();
+        std::string unreadable;
+        const auto server = host::data::parseServerLocation(work, unreadable);
+        if (work.empty()) {
+            std::cerr << "velta setup: --work names no working directory or database\n";
+            context.exitCode = 2;
+            return;
+        }
+        std::error_code ec;
+        if (!server && unreadable.empty())
+            std::filesystem::create_directories(work, ec);
+        if (!setup->check(error)) {
+            std::cerr << "velta setup: " << error << "\n";
+            context.exitCode = 1;
+            return;
+        }
+        std::cout << (server ? "schema " + server->schema : work) << ": ready\n";
         context.exitCode = 0;
     });
 }

@@ -7,7 +7,7 @@
 #include "host/ui/runtime.h"
 
 #ifdef VELTA_WITH_QT
-#include "host/qt/desktop.h"
+#include "app/desktop_loader.h"
 #endif
 
 #include <fstream>
@@ -66,14 +66,20 @@ int runHost(const HostOptions& options, const HostRun& run)
     if (run.headless)
         return runScriptFile(options, run.script);
 #ifdef VELTA_WITH_QT
-    if (!host::qt::hasDisplay() && !run.desktopScript.empty()) {
+    if (!hasDisplay() && !run.desktopScript.empty()) {
         std::cerr << "velta: --desktop-script needs a display (or QT_QPA_PLATFORM=offscreen)\n";
         return 2;
     }
-    if (!host::qt::hasDisplay()) {
+    if (!hasDisplay()) {
         std::cerr << "velta: no display (DISPLAY and WAYLAND_DISPLAY are not set) for the "
                      "desktop\n";
         return runBuiltInSession(options);
+    }
+    std::string unloaded;
+    const host::qt::DesktopModule* module = desktopModule(unloaded);
+    if (!module) {
+        std::cerr << "velta: " << unloaded << "\n";
+        return 1;
     }
     host::data::Session session(options.aliases());
     host::qt::DesktopOptions desktop;
@@ -81,7 +87,7 @@ int runHost(const HostOptions& options, const HostRun& run)
     desktop.delayMs = run.desktopDelayMs;
     if (run.startupTimes)
         desktop.startupTimesFrom = run.mainEntered;
-    return host::qt::runDesktop(session, desktop);
+    return module->runDesktop(session, desktop);
 #else
     std::cerr << "velta: the desktop is not built (configured with VELTA_QT=OFF)\n";
     return runBuiltInSession(options);

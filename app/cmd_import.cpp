@@ -445,6 +445,7 @@ void addImportCommand(CLI::App& app, CommandContext& context)
     command->add_option("FILE", import->files, "CSV, JSON or SQLite files; - is standard input")
         ->required();
     import->host.addTo(*command, "wa");
+    import->host.makesSchema = true;
     command
         ->add_option("--name", import->name,
             "Table name in the working directory (default: made from the file's or the "

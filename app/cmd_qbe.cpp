@@ -21,7 +21,7 @@
 #include "query/selection_query.h"
 
 #ifdef VELTA_WITH_QT
-#include "host/qt/offscreen_output.h"
+#include "app/desktop_loader.h"
 #endif
 
 #include <fstream>
@@ -67,6 +67,9 @@ bool printAnswer(const QbeOptions& options, const Answer& answer, const std::fil
     std::string& error)
 {
 #ifdef VELTA_WITH_QT
+    const host::qt::DesktopModule* module = desktopModule(error);
+    if (!module)
+        return false;
     host::report::Report report(answer.session, nullptr);
     if (!query::loadAnswerReport(report, options.answer)) {
         error = "cannot load the report :VELTA:VELTARP: " + report.lastError();
@@ -75,7 +78,7 @@ bool printAnswer(const QbeOptions& options, const Answer& answer, const std::fil
     report.setAnswer(answer.context);
     host::qt::PrintChoices choices;
     choices.groupBy = options.groupBy;
-    return host::qt::printReportToPdf(
+    return module->printReportToPdf(
         report, file.string(), error,
         [&answer](host::data::TCursor& cursor) { return answer.query.openAnswer(cursor); },
         choices);
@@ -237,7 +240,8 @@ bool writeChart(const QbeOptions& options, host::data::TCursor& cursor,
     if (!host::report::chartData(cursor, *answer.chart, data, error))
         return false;
 #ifdef VELTA_WITH_QT
-    return host::qt::writeChartFile(data, options.output, error);
+    const host::qt::DesktopModule* module = desktopModule(error);
+    return module && module->writeChartFile(data, options.output, error);
 #else
     error = "charts need the desktop, which this build leaves out (configured with VELTA_QT=OFF)";
     return false;

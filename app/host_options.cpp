@@ -99,8 +99,8 @@ void HostOptions::addTo(CLI::App& command, std::string_view which)
         command
             .add_option("--work", work,
                 "Working directory (:WORK:), default the work setting, else the current one; "
-                "or a PostgreSQL database: postgresql://user@host/db?schema=velta or "
-                "service=NAME")
+                "or a PostgreSQL database: postgresql://user@host/db?schema=velta, "
+                "\"host=H dbname=DB schema=velta\" or service=NAME")
             ->type_name("DIR|URI");
     if (which.find('p') != std::string_view::npos)
         command
@@ -133,16 +133,19 @@ bool HostOptions::check(std::string& error) const
 {
     const std::string location = workGiven();
     std::string unreadable;
-    const auto server = host::data::parseServerLocation(location, unreadable);
+    auto server = host::data::parseServerLocation(location, unreadable);
     if (!unreadable.empty()) {
         error = "the working database " + host::data::maskedLocation(location)
             + " can't be read: " + unreadable;
         return false;
     }
     if (server) {
+        server->makesSchema = makesSchema;
         if (host::data::Status reached = host::data::reachServer(*server); !reached.ok()) {
-            error = "the working database " + server->label
-                + " can't be reached: " + reached.message();
+            // A schema that is not there says so itself.
+            error = reached.is(host::data::StatusCode::Gone) ? reached.message()
+                                                             : "the working database "
+                    + server->label + " can't be reached: " + reached.message();
             return false;
         }
     }
@@ -171,6 +174,8 @@ host::data::Aliases HostOptions::aliases() const
     const std::string location = workGiven();
     std::string unreadable;
     aliases.workServer = host::data::parseServerLocation(location, unreadable);
+    if (aliases.workServer)
+        aliases.workServer->makesSchema = makesSchema;
     // On a server, files other than tables (selections) stay in the current directory.
     aliases.work = absoluteOr(aliases.workServer ? "" : location, std::filesystem::current_path());
     aliases.priv = absoluteOr(priv, defaultPrivateDirectory());

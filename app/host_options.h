@@ -14,6 +14,9 @@ struct HostOptions {
     std::string work; // :WORK:, default the `work` setting, else the current directory
     std::string priv; // :PRIV:, default $XDG_STATE_HOME/velta/priv
     std::string app; // :VELTA:, default the installed module directory
+    /// A working database's schema is made when missing (velta import, velta setup); every
+    /// other command refuses a schema that is not there.
+    bool makesSchema = false;
 
     /// Adds the options named in `which` ("wpa": work, priv, app) to `command`.
     void addTo(CLI::App& command, std::string_view which = "wpa");
@@ -38,7 +41,7 @@ struct CommandContext {
 
 // Each group of subcommands lives in its own file.
 void addImportCommand(CLI::App& app, CommandContext& context); // import
-void addDataCommands(CLI::App& app, CommandContext& context); // sample
+void addDataCommands(CLI::App& app, CommandContext& context); // sample, setup
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
 void addCatalogueCommands(CLI::App& app, CommandContext& context); // catalogue, link, unlink

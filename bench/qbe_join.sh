@@ -37,13 +37,14 @@ SQL
     echo ".output stdout"
 } >"$tmp/mmap.sql"
 sed -e "/^SELECT/e cat $tmp/mmap.sql" "$tmp/join.sql" >"$tmp/join-mmap.sql"
-# The cluster's C locale sorts text byte by byte, as SQLite does.
+# The cluster's C locale sorts text byte by byte, as SQLite does; the pattern is matched
+# without case, as Velta's `P1..` and SQLite's LIKE match it.
 cat >"$tmp/join-pg.sql" <<'SQL'
 SELECT DISTINCT cu.Name AS "Name", ord.Amount AS "Amount", it.Product AS "Product"
 FROM cust AS cu
 JOIN orders AS ord ON ord.CustId = cu.CustId
 JOIN items AS it ON it.OrderId = ord.OrderId
-WHERE cu.City = 'City03' AND ord.Amount >= 900 AND it.Product LIKE 'P1%'
+WHERE cu.City = 'City03' AND ord.Amount >= 900 AND it.Product ILIKE 'P1%'
 ORDER BY 1, 2, 3;
 SQL
 

@@ -60,6 +60,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libpq is loaded when a server is first reached, so the scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libpq5)
+
 # The host's libraries are the package's own: dpkg-shlibdeps finds them here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELTA_MODULE_DIR} ${CMAKE_BINARY_DIR}/lib)
 include(CPack)

@@ -122,8 +122,10 @@ void VeltaForm::followFilter()
         assistant.setLines({});
         return;
     }
-    const auto meaning = host::qbe::describeFilter(
-        now.filter, *field, groupFieldsBeside(includedFrame().currentRow()));
+    // Only a summary reads the other included fields, which it groups by.
+    const auto meaning = host::qbe::describeFilter(now.filter, *field,
+        isCalc(now.filter) ? groupFieldsBeside(includedFrame().currentRow())
+                           : std::vector<std::string> {});
     if (meaning.error) {
         assistant.closeSuggestions();
         assistant.setLines({now.field + ": " + meaning.errorWords});

@@ -19,7 +19,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -x "$deb" "$tmp/root"
 
 # The runtime packages, as the package's own scan of its files found them.
-needed=(libsqlite3-0 libsodium libstdc++6)
+needed=(libsqlite3-0 libsodium libstdc++6 libpq5)
+
 [ -f "$tmp/root/usr/lib/velta/libvelta_host_qt.so" ] && needed+=(libqt6widgets6 libqt6printsupport6 libqt6charts6)
 for package in "${needed[@]}"; do
     grep -q "\b$package" <<<"$depends" || fail "Depends has no $package: $depends"
@@ -61,6 +62,14 @@ check_tree() {
         "$velta" qbe - --work "$work" >"$tmp/out" 2>"$tmp/err" || fail "velta qbe: $(cat "$tmp/err")"
     [ "$(head -1 "$tmp/out")" = $'Name\r' ] || fail "velta qbe printed: $(head -3 "$tmp/out")"
     [ "$(wc -l <"$tmp/out")" -eq 26 ] || fail "velta qbe printed $(wc -l <"$tmp/out") lines, not 26"
+
+    # velta starts without Qt and loads the desktop library from its own tree for a PDF.
+    if ldd "$velta" | grep -q libQt6; then fail "velta links Qt; only its desktop library should"; fi
+    printf 'Query\nGENRE.DB | Name |\n | check |\nEndQuery\n' |
+        QT_QPA_PLATFORM=offscreen "$velta" qbe - --work "$work" --format pdf -o "$tmp/genres.pdf" 2>"$tmp/err" ||
+        fail "velta qbe --format pdf: $(cat "$tmp/err")"
+    [ "$(head -c 4 "$tmp/genres.pdf")" = "%PDF" ] || fail "velta qbe --format pdf wrote no PDF"
+
 
     "$velta" --headless --script - --work "$work" >"$tmp/out" 2>"$tmp/err" <<'END'
 open VELTA

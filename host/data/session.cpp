@@ -279,6 +279,13 @@ void Session::setBusyTimeoutMs(int ms)
         m_state->server->setBusyTimeout(ms);
 }
 
+void Session::keepToOneConnection()
+{
+    m_state->files.keepToOneConnection();
+    if (m_state->server)
+        m_state->server->keepToOneConnection();
+}
+
 void Session::forget(const TableRef& table)
 {
     m_state->handles.erase(table);

@@ -90,6 +90,10 @@ public:
     /// Applies to the tables already open too.
     void setBusyTimeoutMs(int ms);
 
+    /// For a session whose work all runs on one thread (a worker's): its queries run on
+    /// the connections its tables use, none apart; an interrupted one is made again.
+    void keepToOneConnection();
+
     /// Forgets the shared handle of `table` (it was replaced); open cursors keep theirs.
     void forget(const TableRef& table);
 

@@ -65,6 +65,9 @@ public:
 
     /// How long an operation waits on a table that another connection has locked.
     virtual void setBusyTimeout(int ms) = 0;
+    /// For a session whose work all runs on one thread: its queries may run on the
+    /// connection its tables use instead of one apart.
+    virtual void keepToOneConnection() {}
 };
 
 } // namespace host::data

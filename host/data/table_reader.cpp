@@ -134,7 +134,6 @@ void TableReader::unwatch()
     m_progress = nullptr;
     if (m_local)
         m_local->clearInterrupt();
-
 }
 
 } // namespace host::data

@@ -2,11 +2,25 @@
 // on the engine where the reader runs the SQL itself.
 #include "host/qbe/count_workspace.h"
 
+#include "host/base/text.h"
 #include "host/qbe/sql_functions.h"
 
 namespace host::qbe {
 
 using data::Value;
+
+ElementPlaces elementPlaces(const Analysis& analysis)
+{
+    ElementPlaces places;
+    const Choice& choice = analysis.choices.front();
+    for (std::size_t i = 0; i < analysis.images.size(); ++i) {
+        for (const ImageCell& cell : analysis.images[i].rows[choice[i]].cells) {
+            for (const ElementOccurrence& definition : cell.cell->definitions)
+                places[toUpper(definition.name)].emplace_back(i, cell.field);
+        }
+    }
+    return places;
+}
 
 CountWorkspace::CountWorkspace(
     data::Session& session, const Analysis& analysis, data::WorkProgress& progress)

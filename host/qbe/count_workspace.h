@@ -12,10 +12,17 @@
 #include "host/qbe/qbe_error.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::qbe {
+
+/// Where each example element is defined in the rows of the query's first alternative,
+/// by the element's name in upper case: (image, field) pairs in text order.
+using ElementPlaces = std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>>;
+ElementPlaces elementPlaces(const Analysis& analysis);
 
 class CountWorkspace {
 public:

@@ -47,14 +47,7 @@ public:
         , m_workspace(workspace)
     {
         // The fields of each image that an element links to a field of another.
-        const Choice& choice = analysis.choices.front();
-        std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> places;
-        for (std::size_t i = 0; i < analysis.images.size(); ++i) {
-            for (const ImageCell& cell : analysis.images[i].rows[choice[i]].cells) {
-                for (const ElementOccurrence& definition : cell.cell->definitions)
-                    places[toUpper(definition.name)].emplace_back(i, cell.field);
-            }
-        }
+        const ElementPlaces places = elementPlaces(analysis);
         for (const auto& [name, at] : places) {
             for (const auto& [image, field] : at) {
                 for (const auto& [other, otherField] : at) {

@@ -149,15 +149,8 @@ public:
         const std::size_t count = m_counter.rows().size();
         if (count < 2 || count < m_analysis.images.size())
             return true;
-        const Choice& choice = m_analysis.choices.front();
         // Where each example element stands, in text order, per table.
-        std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> places;
-        for (std::size_t i = 0; i < count; ++i) {
-            for (const ImageCell& cell : m_analysis.images[i].rows[choice[i]].cells) {
-                for (const ElementOccurrence& definition : cell.cell->definitions)
-                    places[toUpper(definition.name)].emplace_back(i, cell.field);
-            }
-        }
+        const ElementPlaces places = elementPlaces(m_analysis);
         std::vector<std::size_t> joined {0};
         while (joined.size() < count && !done) {
             // The next table linked to one already joined, with the link that joins it.
@@ -232,8 +225,7 @@ private:
         return false;
     }
 
-    bool countJoined(const std::vector<std::size_t>& joined,
-        const std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>>& places,
+    bool countJoined(const std::vector<std::size_t>& joined, const ElementPlaces& places,
         int64_t& rows, QueryError& error)
     {
         const Choice& choice = m_analysis.choices.front();

@@ -6,9 +6,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +72,11 @@ ChartView::ChartView(host::data::Session& session, std::string table,
     controls->addWidget(new QLabel(QStringLiteral("Categories:"), this));
     controls->addWidget(m_x);
     controls->addWidget(m_series);
+    auto* exportButton = new QToolButton(this);
+    exportButton->setObjectName(QStringLiteral("ChartExport"));
+    exportButton->setText(QStringLiteral("Export Chart..."));
+    connect(exportButton, &QToolButton::clicked, this, [this] { exportChart(); });
+    controls->addWidget(exportButton);
     m_problem = new QLabel(this);
     controls->addWidget(m_problem, 1);
     m_view = new QChartView(this);
@@ -145,6 +153,36 @@ void ChartView::fillControls()
         item->setChecked(std::find(m_spec.y.begin(), m_spec.y.end(), field.name) != m_spec.y.end());
     }
     m_filling = false;
+}
+
+bool ChartView::exportTo(const QString& path, QString& error) const
+{
+    if (!m_data) {
+        error = m_problem->text();
+        return false;
+    }
+    return saveChart(*m_data, path, error);
+}
+
+void ChartView::exportChart()
+{
+    QFileDialog dialog(this, QStringLiteral("Export Chart"), QDir::homePath(),
+        QStringLiteral("PNG pictures (*.png);;SVG drawings (*.svg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(QStringLiteral("Chart.png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString path = dialog.selectedFiles().front();
+    // The filter chosen gives a name typed without an extension its kind.
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
+        && !path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
+        path += dialog.selectedNameFilter().startsWith(QStringLiteral("SVG"))
+            ? QStringLiteral(".svg")
+            : QStringLiteral(".png");
+    QString error;
+    if (!exportTo(path, error))
+        QMessageBox::warning(this, QStringLiteral("Export Chart"), error);
 }
 
 void ChartView::redraw()

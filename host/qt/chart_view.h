@@ -34,6 +34,12 @@ public:
     /// The values drawn; none when the spec does not fit the answer (the view says why).
     const std::optional<host::report::ChartData>& data() const { return m_data; }
 
+    /// Writes the chart as drawn to `path`: SVG when it ends in ".svg", else PNG. False,
+    /// with the reason, when there is no chart or the file can't be written.
+    bool exportTo(const QString& path, QString& error) const;
+    /// Asks where to save the chart (PNG or SVG) and saves it there.
+    void exportChart();
+
     /// Called after every change the user makes, with the chart as it now stands.
     std::function<void(const host::report::ChartSpec&)> onChanged;
 

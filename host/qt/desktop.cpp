@@ -32,26 +32,7 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
 }
 
-bool isSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 } // namespace
-
-bool hasDisplay()
-{
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
-        return true;
-    // A platform named outright (offscreen, vnc, linuxfb) needs no display; xcb and
-    // wayland do.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || !*platform)
-        return false;
-    const std::string name(platform);
-    return name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0;
-}
 
 namespace {
 

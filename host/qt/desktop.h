@@ -11,10 +11,6 @@ class Session;
 
 namespace host::qt {
 
-/// True when Qt can show windows here: an X11 or Wayland display, or a platform chosen
-/// through QT_QPA_PLATFORM (offscreen among them).
-bool hasDisplay();
-
 struct DesktopOptions {
     std::string script; // a script to play instead of the user's input ("-": stdin)
     int delayMs = 300; // between the script's commands

@@ -150,9 +150,10 @@ void Assistant::runPosted()
 void Assistant::workerLoop()
 {
     // The worker's own session: its own connections to the tables, so that nothing it
-    // runs waits on the UI thread's, or makes it wait.
+    // runs waits on the UI thread's, or makes it wait; its counts run on them too.
     host::data::Session session(m_session.aliases());
     session.setBusyTimeoutMs(m_session.busyTimeoutMs());
+    session.keepToOneConnection();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || m_next; });

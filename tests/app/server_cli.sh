@@ -67,6 +67,33 @@ printf 'work = ../../dir\n' >config/velta/velta.settings
     fail "the directory that the work setting names"
 rm config/velta/velta.settings
 
+# The same database as a libpq keyword string, as --work and as the work setting.
+keywords="host=$VELTA_PG_DIR user=postgres dbname=postgres schema=office"
+[ "$("$velta" qbe stock.qbe --work "$keywords" --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the keyword string"
+printf 'work = %s\n' "$keywords" >config/velta/velta.settings
+[ "$("$velta" qbe stock.qbe --priv priv2 | tr -d '\r')" = "$(printf 'Id,Name\n3,nib')" ] ||
+    fail "the keyword string of the work setting"
+rm config/velta/velta.settings
+
+# A schema is made on purpose: a mistyped one is refused by every command that only
+# reads or edits, and made by velta setup.
+for command in "catalogue list" "qbe stock.qbe --priv priv2" "link A B --on X=Y"; do
+    # shellcheck disable=SC2086
+    "$velta" $command --work "$VELTA_PG_URI&schema=typo" >/dev/null 2>err
+    status=$?
+    name=${command%% *}
+    [ "$name" = catalogue ] && name="catalogue list"
+    [ $status -eq 1 ] && [ "$(cat err)" = "velta $name: schema typo does not exist in database postgres" ] ||
+        fail "velta $command on a missing schema: status $status, $(cat err)"
+done
+[ "$(psql -X -At "$VELTA_PG_URI" -c "SELECT count(*) FROM pg_namespace WHERE nspname = 'typo'")" = 0 ] ||
+    fail "a missing schema was made"
+"$velta" setup --work "$VELTA_PG_URI&schema=typo" >out || fail "velta setup"
+[ "$(cat out)" = "schema typo: ready" ] || fail "velta setup said $(cat out)"
+"$velta" catalogue list --work "$VELTA_PG_URI&schema=typo" 2>err
+[ $? -eq 1 ] && grep -q "cannot be read" err || fail "the catalogue of a new schema: $(cat err)"
+
 # A user who may read the schema but not make the sound-alike function in it: "like"
 # is answered as before, here instead of in the server.
 "$velta" sample "$VELTA_PG_URI&schema=plain" >/dev/null || fail "velta sample into plain"
@@ -84,6 +111,16 @@ for bad in "postgresql://h/d?bogus=1" "postgresql://nobody@/none?host=$tmp/nothi
     status=$?
     [ $status -eq 1 ] && [ -s err ] || fail "--work $bad: status $status, $(cat err)"
 done
+
+# libpq is loaded only when a server is reached; where it can't be, the server is refused
+# with the reason, and a working directory needs no libpq at all.
+mkdir -p broken-libpq && echo "not a library" >broken-libpq/libpq.so.5
+LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe stock.qbe --work "$VELTA_PG_URI" --priv priv2 >/dev/null 2>err
+status=$?
+[ $status -eq 1 ] && grep -q "libpq.so.5 can't be loaded" err || fail "without libpq: status $status, $(cat err)"
+LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe q2.qbe --work dir --priv priv1 >nolibpq.csv 2>err &&
+    cmp -s dir2.csv nolibpq.csv || fail "a working directory without libpq: $(cat err)"
+
 
 # velta sample killed at moments through its run: the schema has all of it or none.
 for delay in 0.5 1.0 1.5 2.0 2.5; do

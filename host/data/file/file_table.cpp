@@ -16,8 +16,9 @@ uint32_t bigEndian32(const unsigned char* bytes)
         | uint32_t(bytes[3]);
 }
 
-/// A file SQLite accepts may still be cut short: its header then promises more pages
-/// than the file holds.
+/// A file SQLite accepts may still be cut short in the middle of a page: it reads the
+/// whole pages it holds and takes the rest for a page it does not have. (A file cut at
+/// a page's end is one SQLite finds malformed itself.)
 bool isTruncated(int fd)
 {
     unsigned char header[100];
@@ -26,18 +27,10 @@ bool isTruncated(int fd)
     uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
     if (pageSize == 1)
         pageSize = 65536;
-    const uint32_t changeCounter = bigEndian32(header + 24);
-    const uint32_t pageCount = bigEndian32(header + 28);
-    const uint32_t validFor = bigEndian32(header + 92);
     struct stat info { };
     if (fstat(fd, &info) != 0 || pageSize < 512)
         return true;
-    if (info.st_size % pageSize != 0)
-        return true;
-    // The page count in the header is only meant when it was written with the counter.
-    if (validFor == changeCounter && pageCount != 0)
-        return static_cast<uint64_t>(info.st_size) < uint64_t(pageCount) * pageSize;
-    return false;
+    return info.st_size % pageSize != 0;
 }
 
 Status notATable(std::string reason)

@@ -48,7 +48,6 @@ public:
     void setLastInsertRowId(int64_t rowid);
     bool interrupted() const override { return m_interrupted.load(std::memory_order_relaxed); }
 
-
 private:
     friend class SqliteStatement;
     SqliteConnection() = default;

@@ -27,15 +27,21 @@ int64_t shownKey(int64_t rowid)
 
 StatusOr<bool> ServerTable::askRecordLock(std::string_view function, int64_t rowid)
 {
-    auto ask = statement("SELECT " + std::string(function)
-        + "($1::bigint::bit(32)::int4, $2::bigint::bit(32)::int4)");
-    if (!ask)
-        return m_status.within("lock");
-    (void)ask->bind(1, Value(m_tableId));
-    (void)ask->bind(2, Value(rowid));
-    if (ask->step() != sql::Statement::Step::Row)
-        return ask->status().within("lock");
-    return ask->column(0).integer() == 1;
+    // A lock of the session is the shared connection's, which outlives any transaction;
+    // one of a transaction is the connection's that holds the transaction.
+    const bool ofSession = function.find("xact") == std::string_view::npos;
+    sql::Connection& on = ofSession ? static_cast<sql::Connection&>(*server().pool().current())
+                                    : connection();
+    StatusOr<bool> taken = Status(StatusCode::Failed, "no answer");
+    const Status asked = on.forEachRow("SELECT " + std::string(function)
+            + "($1::bigint::bit(32)::int4, $2::bigint::bit(32)::int4)",
+        {Value(m_tableId), Value(rowid)}, [&](const std::vector<Value>& row) {
+            taken = row[0].integer() == 1;
+            return true;
+        });
+    if (!asked.ok())
+        return asked.within("lock");
+    return taken;
 }
 
 Status ServerTable::recordLocked(int64_t rowid)
@@ -47,11 +53,12 @@ Status ServerTable::recordLocked(int64_t rowid)
                             " a.backend_start), 'HH24:MI:SS') FROM pg_locks l JOIN"
                             " pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory'"
                             " AND l.objsubid = 2 AND l.granted AND l.classid = $1::bigint::oid"
-                            " AND l.objid = $2::bigint::oid AND l.pid <> pg_backend_pid()"
+                            " AND l.objid = $2::bigint::oid AND l.pid <> ALL($3::int[])"
                             " LIMIT 1");
     if (holder) {
         (void)holder->bind(1, Value(m_tableId));
         (void)holder->bind(2, Value(shownKey(rowid)));
+        (void)holder->bind(3, Value(server().pool().ownPids()));
         if (holder->step() == sql::Statement::Step::Row && !holder->column(0).isBlank())
             locked.setHolder(holder->column(0).text());
     }
@@ -85,8 +92,12 @@ void ServerTable::unlockRecord(int64_t rowid)
 
 Status ServerTable::claimRecord(int64_t rowid)
 {
+    // A row whose record lock this process holds is ours to change (the transaction may
+    // run on another connection of ours, which that lock would refuse).
+    if (m_recordLocks.count(rowid))
+        return {};
     // Taken for the transaction, it also keeps another session from starting an edit of
-    // the row on what this one is about to change; our own session's lock lets it through.
+    // the row on what this one is about to change.
     const auto claimed = askRecordLock("pg_try_advisory_xact_lock", rowid);
     if (!claimed.ok())
         return claimed.status();
@@ -100,11 +111,12 @@ Status ServerTable::checkRecordLocks(const std::vector<int64_t>& rowids, bool al
     // The record locks of this table that other sessions hold: few, whatever the rows.
     auto held = statement("SELECT objid::bigint FROM pg_locks WHERE locktype = 'advisory'"
                           " AND objsubid = 2 AND granted AND classid = $1::bigint::oid"
-                          " AND pid <> pg_backend_pid() AND database = (SELECT oid FROM"
+                          " AND pid <> ALL($2::int[]) AND database = (SELECT oid FROM"
                           " pg_database WHERE datname = current_database())");
     if (!held)
         return m_status.within("lock");
     (void)held->bind(1, Value(m_tableId));
+    (void)held->bind(2, Value(server().pool().ownPids()));
     std::set<int64_t> locked;
     for (auto step = held->step(); step != sql::Statement::Step::Done; step = held->step()) {
         if (step == sql::Statement::Step::Error)

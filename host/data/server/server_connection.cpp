@@ -71,8 +71,8 @@ Status plannedStatus(sql::Failure failure)
 
 class ServerStatement final : public sql::Statement {
 public:
-    ServerStatement(ServerConnection& connection, std::string_view text)
-        : m_connection(connection)
+    ServerStatement(StatementTarget& connection, std::string_view text)
+        : m_target(connection)
         , m_text(text)
     {
     }
@@ -90,27 +90,28 @@ public:
     Step step() override
     {
         if (!m_result) {
+            ServerConnection& connection = m_target.target();
             // A statement that reads nothing writes: the plan's write site takes it.
             const bool writes = !startsWithSelect();
-            if (Status refused = m_connection.refusal(
+            if (Status refused = connection.refusal(
                     static_cast<unsigned>(writes ? sql::FaultSite::Write : sql::FaultSite::Step));
                 !refused.ok())
                 return failStep(std::move(refused));
             std::vector<const char*> values;
             for (const auto& parameter : m_parameters)
                 values.push_back(parameter ? parameter->c_str() : nullptr);
-            m_result.reset(PQexecParams(m_connection.raw(), m_text.c_str(),
+            m_result.reset(PQexecParams(connection.raw(), m_text.c_str(),
                 static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
             m_row = -1;
             const auto status = PQresultStatus(m_result.get());
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-                Status failed = m_connection.failure(m_result.get());
+                Status failed = connection.failure(m_result.get());
                 m_result.reset();
                 return failStep(std::move(failed));
             }
             const char* tuples = PQcmdTuples(m_result.get());
             if (tuples && *tuples)
-                m_connection.setChanges(std::strtoll(tuples, nullptr, 10));
+                connection.setChanges(std::strtoll(tuples, nullptr, 10));
             clearStatus();
         }
         ++m_row;
@@ -151,7 +152,7 @@ private:
         return word == "SELECT" || word == "WITH";
     }
 
-    ServerConnection& m_connection;
+    StatementTarget& m_target;
     std::string m_text;
     std::vector<std::optional<std::string>> m_parameters;
     ResultPtr m_result {nullptr, &PQclear};
@@ -198,7 +199,9 @@ std::optional<std::string> ServerDialect::function(std::string_view name) const
 {
     auto known = m_functions.find(name);
     if (known == m_functions.end())
-        known = m_functions.emplace(std::string(name), provideFunction(m_connection, name)).first;
+        known = m_functions
+                    .emplace(std::string(name), provideFunction(m_connection.target(), name))
+                    .first;
     if (!known->second)
         return std::nullopt;
     return sql::quoteIdentifier(m_schema) + "." + std::string(name);
@@ -222,7 +225,11 @@ StatusOr<std::unique_ptr<ServerConnection>> ServerConnection::open(const ServerL
         return Status(StatusCode::Unreachable,
             "could not connect to server: " + plannedStatus(*failure).message());
     std::unique_ptr<ServerConnection> connection(new ServerConnection(location.schema));
-    connection->m_conn = PQconnectdb(location.conninfo.c_str());
+    // The server shows the program as "velta" (in pg_stat_activity, and in the lock box's
+    // holder) unless the location or PGAPPNAME names another.
+    const char* keywords[] = {"dbname", "fallback_application_name", nullptr};
+    const char* values[] = {location.conninfo.c_str(), "velta", nullptr};
+    connection->m_conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(connection->m_conn) != CONNECTION_OK) {
         const std::string message = trimmed(PQerrorMessage(connection->m_conn));
         // A full server names itself so; its SQLSTATE does not reach a failed connection.
@@ -297,9 +304,15 @@ Status ServerConnection::execUnchecked(const std::string& sql)
 
 StatusOr<std::unique_ptr<sql::Statement>> ServerConnection::prepare(std::string_view sql)
 {
+    return prepareFor(*this, sql);
+}
+
+StatusOr<std::unique_ptr<sql::Statement>> ServerConnection::prepareFor(
+    StatementTarget& target, std::string_view sql)
+{
     if (Status refused = refusal(static_cast<unsigned>(sql::FaultSite::Prepare)); !refused.ok())
         return refused;
-    return std::unique_ptr<sql::Statement>(std::make_unique<ServerStatement>(*this, sql));
+    return std::unique_ptr<sql::Statement>(std::make_unique<ServerStatement>(target, sql));
 }
 
 int64_t ServerConnection::lastInsertRowId()
@@ -361,19 +374,23 @@ Status ServerConnection::listenForChanges()
     return exec("LISTEN velta_changed");
 }
 
-bool ServerConnection::changeAnnounced(const std::string& table)
+std::optional<std::vector<std::string>> ServerConnection::announcedChanges(
+    const std::vector<int>& own)
 {
-    // A connection that can't read is taken as changed: the check that follows fails.
     if (!PQconsumeInput(m_conn))
-        return true;
-    bool changed = false;
-    const int self = PQbackendPID(m_conn);
+        return std::nullopt;
+    std::vector<std::string> tables;
     while (PGnotify* notice = PQnotifies(m_conn)) {
-        if (notice->be_pid != self && table == notice->extra)
-            changed = true;
+        if (std::find(own.begin(), own.end(), notice->be_pid) == own.end())
+            tables.emplace_back(notice->extra);
         PQfreemem(notice);
     }
-    return changed;
+    return tables;
+}
+
+int ServerConnection::backendPid() const
+{
+    return PQbackendPID(m_conn);
 }
 
 void ServerConnection::setBusyTimeout(int ms)
@@ -410,19 +427,24 @@ void ServerConnection::clearInterrupt()
     m_interrupted.store(false, std::memory_order_relaxed);
 }
 
-Status ServerConnection::beginTransaction(bool immediate)
+Status ServerConnection::beginTransaction(bool)
+{
+    return begin({});
+}
+
+Status ServerConnection::begin(const std::string& lockTarget)
 {
     // A read sees one state of the tables throughout; a write holds the table against
     // other writers (readers go on), waiting for them within the busy bound.
-    if (!immediate || m_lockTarget.empty())
+    if (lockTarget.empty())
         return exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
     if (Status begun = exec("BEGIN"); !begun.ok())
         return begun;
-    Status locked = exec("LOCK TABLE " + m_lockTarget + " IN SHARE ROW EXCLUSIVE MODE");
+    Status locked = exec("LOCK TABLE " + lockTarget + " IN SHARE ROW EXCLUSIVE MODE");
     if (!locked.ok()) {
         (void)execUnchecked("ROLLBACK");
         if (locked.is(StatusCode::Busy))
-            locked.setHolder(lockHolder(m_lockTarget));
+            locked.setHolder(lockHolder(lockTarget));
     }
     return locked;
 }

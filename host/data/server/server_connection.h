@@ -22,11 +22,22 @@ namespace host::data::server {
 
 class ServerConnection;
 
+/// Where a statement runs each time it steps: a connection itself, or a table's lane,
+/// which runs it on the connection that holds the table's transaction, else on the
+/// process's own.
+class StatementTarget {
+public:
+    virtual ServerConnection& target() = 0;
+
+protected:
+    ~StatementTarget() = default;
+};
+
 /// The server's terms. Our functions are made in the schema when first asked for, where
 /// the user may; those it can't have leave their work to a local engine.
 class ServerDialect final : public sql::Dialect {
 public:
-    ServerDialect(ServerConnection& connection, std::string schema)
+    ServerDialect(StatementTarget& connection, std::string schema)
         : m_connection(connection)
         , m_schema(std::move(schema))
     {
@@ -43,15 +54,25 @@ public:
     bool hasGlob() const override { return false; }
 
 private:
-    ServerConnection& m_connection;
+    StatementTarget& m_connection;
     std::string m_schema;
     mutable std::map<std::string, bool, std::less<>> m_functions; // asked for: made or not
 };
 
-class ServerConnection final : public sql::Connection {
+class ServerConnection final : public sql::Connection, public StatementTarget {
 public:
     static StatusOr<std::unique_ptr<ServerConnection>> open(const ServerLocation& location);
     ~ServerConnection() override;
+
+    ServerConnection& target() override { return *this; }
+    /// A statement that runs on `target`'s connection of the moment, refused as this
+    /// connection refuses statements now.
+    StatusOr<std::unique_ptr<sql::Statement>> prepareFor(StatementTarget& target, std::string_view sql);
+    /// Opens a transaction: with `lockTarget` (a table, qualified and quoted) one that
+    /// holds that table against other writers, else one that reads one state throughout.
+    Status begin(const std::string& lockTarget);
+    /// Ends the open transaction (with `nested`, its savepoint) without its changes.
+    void rollback(bool nested) { rollbackTransaction(nested); }
 
     Status exec(std::string_view sql) override;
     StatusOr<std::unique_ptr<sql::Statement>> prepare(std::string_view sql) override;
@@ -71,9 +92,6 @@ public:
     const sql::Dialect& dialect() const override { return m_dialect; }
 
     const std::string& schema() const { return m_schema; }
-    /// The table that an immediate transaction locks for writing (qualified and quoted);
-    /// without one it locks nothing.
-    void setWriteLockTarget(std::string table) { m_lockTarget = std::move(table); }
     /// Copies rows in with COPY ... FROM STDIN: `table` qualified and quoted, `columns`
     /// quoted, each row's values as the columns take them.
     Status copyIn(const std::string& table, const std::vector<std::string>& columns,
@@ -83,9 +101,12 @@ public:
         const std::function<bool(const std::vector<Value>&)>& take) override;
     /// Listens for the changes that the tables' triggers announce.
     Status listenForChanges();
-    /// True when another connection has committed a change to `table` (schema.name) since
-    /// the last call; costs no round trip to the server, only reading what it has sent.
-    bool changeAnnounced(const std::string& table);
+    /// The tables (schema.name) whose changes other connections than `own` (backend
+    /// pids) have committed since the last call; nullopt when the connection can't read.
+    /// Costs no round trip to the server, only reading what it has sent.
+    std::optional<std::vector<std::string>> announcedChanges(const std::vector<int>& own);
+    /// The server's process of this connection.
+    int backendPid() const;
     /// False once the server has gone away.
     bool isOk() const;
 
@@ -114,7 +135,6 @@ private:
     std::atomic<bool> m_interrupted {false};
     std::string m_schema;
     ServerDialect m_dialect;
-    std::string m_lockTarget;
     int m_busyTimeoutMs = 2000;
     int64_t m_changes = 0;
 };

@@ -127,18 +127,30 @@ std::string schemaLock(std::string_view schema)
     return "SELECT pg_advisory_xact_lock(hashtext(" + sql::quoteString(schema) + "))";
 }
 
-Status prepareSchema(ServerConnection& connection, std::string_view schema)
+Status prepareSchema(ServerConnection& connection, std::string_view schema, bool makeSchema)
 {
-    bool present = false;
-    if (Status asked = eachRow(connection, "SELECT to_regclass($1) IS NOT NULL",
-            {Value(qualified(schema, TablesTable))},
-            [&](const std::vector<Value>& row) { present = row[0].integer() != 0; });
+    bool present = false, schemaThere = false;
+    std::string database;
+    if (Status asked = eachRow(connection,
+            "SELECT to_regclass($1) IS NOT NULL, EXISTS (SELECT 1 FROM pg_namespace WHERE"
+            " nspname = $2), current_database()",
+            {Value(qualified(schema, TablesTable)), Value(std::string(schema))},
+            [&](const std::vector<Value>& row) {
+                present = row[0].integer() != 0;
+                schemaThere = row[1].integer() != 0;
+                database = row[2].text();
+            });
         !asked.ok())
         return asked;
     if (present) {
         upgradeKeyIndexes(connection, schema);
         return {};
     }
+    // A schema that someone made on purpose (the administrator, for Velta) gets our
+    // tables; one that is not there is made only when asked to.
+    if (!schemaThere && !makeSchema)
+        return Status(StatusCode::Gone,
+            "schema " + std::string(schema) + " does not exist in database " + database);
     // Two processes starting at once on an empty database make it once.
     const std::string tables = qualified(schema, TablesTable);
     const std::string text = "BEGIN; " + schemaLock(schema) + "; CREATE SCHEMA IF NOT EXISTS "

@@ -44,8 +44,10 @@ std::string qualified(std::string_view schema, std::string_view name);
 /// are made or changed, so that two users starting at once do it once.
 std::string schemaLock(std::string_view schema);
 
-/// Makes the schema and its tables of tables when they are missing.
-Status prepareSchema(ServerConnection& connection, std::string_view schema);
+/// Makes the schema's tables of tables when they are missing, and the schema itself with
+/// `makeSchema`; without it a missing schema is Gone ("schema NAME does not exist in
+/// database DB"), so that a mistyped name is never made by a command that only reads.
+Status prepareSchema(ServerConnection& connection, std::string_view schema, bool makeSchema = true);
 /// The file names (NAME.DB, or the name when it has an extension) of the schema's tables,
 /// in no order.
 StatusOr<std::vector<std::string>> listTables(

@@ -153,6 +153,34 @@ std::string maskedKeywords(std::string text)
     return text;
 }
 
+/// True when `text` begins as a libpq keyword/value string does: a keyword libpq knows
+/// (or our "schema"), then "=". A directory named so is rare, and "./host=x" reaches it.
+bool startsWithKeyword(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    size_t end = at;
+    while (end < text.size()
+        && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        ++end;
+    size_t equals = end;
+    while (equals < text.size() && std::isspace(static_cast<unsigned char>(text[equals])))
+        ++equals;
+    if (end == at || equals >= text.size() || text[equals] != '=')
+        return false;
+    const std::string_view keyword = text.substr(at, end - at);
+    if (keyword == "schema")
+        return true;
+    std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> known(
+        PQconndefaults(), &PQconninfoFree);
+    for (const PQconninfoOption* option = known.get(); option && option->keyword; ++option) {
+        if (keyword == option->keyword)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string maskedLocation(std::string_view text)
@@ -165,7 +193,7 @@ std::optional<ServerLocation> parseServerLocation(std::string_view text, std::st
 {
     error.clear();
     const bool uri = startsWith(text, "postgresql://") || startsWith(text, "postgres://");
-    if (!uri && !startsWith(text, "service="))
+    if (!uri && !startsWithKeyword(text))
         return std::nullopt;
     ServerLocation location;
     location.label = maskedLocation(text);
@@ -198,7 +226,7 @@ Status reachServer(const ServerLocation& location)
     auto connection = server::ServerConnection::open(location);
     if (!connection.ok())
         return connection.status();
-    return server::prepareSchema(**connection, location.schema);
+    return server::prepareSchema(**connection, location.schema, location.makesSchema);
 }
 
 } // namespace host::data

@@ -8,7 +8,8 @@
 namespace host::data::server {
 
 ServerStorage::ServerStorage(ServerLocation location)
-    : m_location(std::move(location))
+    : m_location(location)
+    , m_pool(std::make_shared<ConnectionPool>(std::move(location)))
 {
 }
 
@@ -16,17 +17,14 @@ ServerStorage::~ServerStorage() = default;
 
 StatusOr<ServerConnection*> ServerStorage::connection()
 {
-    if (m_connection && m_connection->isOk())
-        return m_connection.get();
-    m_connection.reset();
-    auto opened = ServerConnection::open(m_location);
-    if (!opened.ok())
-        return opened.status();
-    if (Status prepared = prepareSchema(**opened, m_location.schema); !prepared.ok())
+    auto shared = m_pool->shared();
+    if (!shared.ok() || m_prepared)
+        return shared;
+    if (Status prepared = prepareSchema(**shared, m_location.schema, m_location.makesSchema);
+        !prepared.ok())
         return prepared;
-    (*opened)->setBusyTimeout(m_busyTimeoutMs);
-    m_connection = std::move(*opened);
-    return m_connection.get();
+    m_prepared = true;
+    return shared;
 }
 
 StatusOr<std::string> ServerStorage::find(const std::filesystem::path&, const std::string& fileName)
@@ -47,7 +45,7 @@ StatusOr<std::vector<std::string>> ServerStorage::list(const std::filesystem::pa
 
 StatusOr<std::shared_ptr<TableHandle>> ServerStorage::open(const TableRef& table, int busyTimeoutMs)
 {
-    auto opened = ServerTable::open(m_location, table, busyTimeoutMs);
+    auto opened = ServerTable::open(m_pool, table, busyTimeoutMs);
     if (!opened.ok())
         return opened.status();
     return std::shared_ptr<TableHandle>(std::move(*opened));
@@ -55,10 +53,15 @@ StatusOr<std::shared_ptr<TableHandle>> ServerStorage::open(const TableRef& table
 
 Status ServerStorage::create(const TableRef& table, const TableSchema& schema)
 {
-    auto server = connection();
-    if (!server.ok())
+    if (auto server = connection(); !server.ok())
         return server.status();
-    return createTable(**server, m_location.schema, tableName(table.fileName()), schema);
+    // A transaction of its own, apart from any a table holds.
+    auto held = m_pool->acquire();
+    if (!held.ok())
+        return held.status();
+    Status created = createTable(**held, m_location.schema, tableName(table.fileName()), schema);
+    m_pool->release(*held);
+    return created;
 }
 
 StatusOr<TableSchema> ServerStorage::readSchema(const TableRef& table, int)
@@ -82,31 +85,32 @@ Status ServerStorage::adopt(
 
 StatusOr<std::vector<QuerySource>> ServerStorage::querySources(const std::vector<TableRef>& tables)
 {
-    // One held by a query still running is that query's alone, and one interrupted may
-    // still have a cancel on its way to the server.
-    if (!m_queries || !m_queries->isOk() || m_queries.use_count() > 1 || m_queries->interrupted()) {
-
+    std::shared_ptr<ServerConnection> engine;
+    if (m_oneConnection) {
+        if (auto shared = connection(); !shared.ok())
+            return shared.status();
+        engine = m_pool->sharedHandle();
+    } else {
+        // Each query a connection of its own, apart from the session's (the query runs on a
+        // thread of its own), held by the query alone (one interrupted may still have a
+        // cancel on its way) and closed when it lets go: an idle desktop holds none.
         auto opened = ServerConnection::open(m_location);
         if (!opened.ok())
             return opened.status();
         (*opened)->setBusyTimeout(m_busyTimeoutMs);
-        m_queries = std::move(*opened);
+        engine = std::shared_ptr<ServerConnection>(std::move(*opened));
     }
     std::vector<QuerySource> sources;
-
     for (const TableRef& table : tables)
         sources.push_back(
-            QuerySource {{}, m_queries, qualified(m_location.schema, tableName(table.fileName()))});
+            QuerySource {{}, engine, qualified(m_location.schema, tableName(table.fileName()))});
     return sources;
 }
 
 void ServerStorage::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
-    if (m_connection)
-        m_connection->setBusyTimeout(ms);
-    if (m_queries)
-        m_queries->setBusyTimeout(ms);
+    m_pool->setBusyTimeout(ms);
 }
 
 } // namespace host::data::server

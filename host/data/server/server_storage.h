@@ -1,10 +1,10 @@
 // The working database on a server: its tables found, listed, opened, made and read in
-// the schema, over the session's own connection (made on first use, with the schema's
-// tables of tables) and, for each open table, a connection of its own.
+// the schema, over the process's connections (the shared one made on first use, with the
+// schema's tables of tables; each open table a lane over them), and a connection apart
+// for queries.
 #pragma once
 
-#include "host/data/server/server_connection.h"
-#include "host/data/server/server_location.h"
+#include "host/data/server/connection_pool.h"
 #include "host/data/storage.h"
 
 #include <memory>
@@ -31,17 +31,17 @@ public:
     StatusOr<std::vector<QuerySource>> querySources(const std::vector<TableRef>& tables) override;
 
     void setBusyTimeout(int ms) override;
+    void keepToOneConnection() override { m_oneConnection = true; }
 
 private:
-    /// The session's own connection, made again when the server has dropped it.
+    /// The shared connection, the schema prepared on first use.
     StatusOr<ServerConnection*> connection();
 
     ServerLocation m_location;
-    std::unique_ptr<ServerConnection> m_connection;
-    /// The queries' connection: apart from the session's, so that a query on a thread of
-    /// its own never shares one with the session; kept for the next query.
-    std::shared_ptr<ServerConnection> m_queries;
+    std::shared_ptr<ConnectionPool> m_pool;
+    bool m_prepared = false;
     int m_busyTimeoutMs = 2000;
+    bool m_oneConnection = false; // queries on the shared connection
 };
 
 } // namespace host::data::server

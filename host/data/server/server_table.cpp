@@ -8,7 +8,7 @@
 namespace host::data {
 
 ServerTable::ServerTable(TableRef table, TableSchema schema,
-    std::unique_ptr<server::ServerConnection> connection, std::string name, std::string schemaName)
+    std::unique_ptr<server::TableConnection> connection, std::string name, std::string schemaName)
     : TableHandle(std::move(table), std::move(schema), std::move(connection),
         server::qualified(schemaName, name))
     , m_name(std::move(name))
@@ -22,35 +22,35 @@ ServerTable::~ServerTable()
     m_readCounter.reset();
 }
 
-server::ServerConnection& ServerTable::server()
+server::TableConnection& ServerTable::server()
 {
-    return static_cast<server::ServerConnection&>(connection());
+    return static_cast<server::TableConnection&>(connection());
 }
 
 StatusOr<std::shared_ptr<ServerTable>> ServerTable::open(
-    const ServerLocation& location, const TableRef& table, int busyTimeoutMs)
+    std::shared_ptr<server::ConnectionPool> pool, const TableRef& table, int busyTimeoutMs)
 {
-    auto connection = server::ServerConnection::open(location);
-    if (!connection.ok())
-        return connection.status();
+    auto shared = pool->shared();
+    if (!shared.ok())
+        return shared.status();
+    const ServerLocation& location = pool->location();
     const std::string name = server::tableName(table.fileName());
-    auto schema = server::readTable(**connection, location.schema, name);
+    auto schema = server::readTable(**shared, location.schema, name);
     if (!schema.ok())
         return schema.status();
-    auto& server = **connection;
+    pool->setBusyTimeout(busyTimeoutMs);
+    auto connection = std::make_unique<server::TableConnection>(
+        std::move(pool), server::qualified(location.schema, name));
+    auto& server = *connection;
     std::shared_ptr<ServerTable> handle(
-        new ServerTable(table, std::move(*schema), std::move(*connection), name, location.schema));
-    server.setWriteLockTarget(handle->dataTable());
-    server.setBusyTimeout(busyTimeoutMs);
-    if (Status listening = server.listenForChanges(); !listening.ok())
-        return listening;
+        new ServerTable(table, std::move(*schema), std::move(connection), name, location.schema));
     // The table itself must be there and readable: one that another connection holds
     // against all (while it replaces it) is locked, as a file is.
     if (Status readable = server.exec("SELECT 1 FROM " + handle->dataTable() + " LIMIT 0");
         !readable.ok()) {
         if (readable.is(StatusCode::Busy))
             return Status(StatusCode::Busy, "the table is locked by another process")
-                .setHolder(server.lockHolder(handle->dataTable()));
+                .setHolder(server.lockHolder());
         return readable;
     }
 
@@ -144,7 +144,7 @@ Status ServerTable::refresh(bool force)
     if (!force && m_versionKnown && connection().inTransaction())
         return {};
     // The server announces other connections' commits: while none came, nothing changed.
-    if (!force && m_versionKnown && !server().changeAnnounced(m_schemaName + "." + m_name))
+    if (!force && m_versionKnown && !server().pool().changeAnnounced(m_schemaName + "." + m_name))
         return {};
     const auto version = readVersion();
     if (!version.ok()) {

@@ -6,8 +6,7 @@
 #pragma once
 
 #include "host/data/cursor/table_handle.h"
-#include "host/data/server/server_connection.h"
-#include "host/data/server/server_location.h"
+#include "host/data/server/table_connection.h"
 
 #include <deque>
 #include <map>
@@ -20,11 +19,12 @@ namespace host::data {
 
 class ServerTable final : public TableHandle {
 public:
-    /// Opens the table `table.fileName()` (NAME.DB) of the working database on a connection
-    /// of its own; Unreachable when the server can't be reached, Gone when it has no such
-    /// table, Busy when another connection holds it against all.
+    /// Opens the table `table.fileName()` (NAME.DB) of the working database, on a lane of
+    /// its own over the process's connections; Unreachable when the server can't be
+    /// reached, Gone when it has no such table, Busy when another connection holds it
+    /// against all.
     static StatusOr<std::shared_ptr<ServerTable>> open(
-        const ServerLocation& location, const TableRef& table, int busyTimeoutMs);
+        std::shared_ptr<server::ConnectionPool> pool, const TableRef& table, int busyTimeoutMs);
     ~ServerTable() override;
 
     bool isSameTable() const override;
@@ -69,9 +69,9 @@ private:
     static constexpr size_t AnchorsKept = 4;
 
     ServerTable(TableRef table, TableSchema schema,
-        std::unique_ptr<server::ServerConnection> connection, std::string name,
+        std::unique_ptr<server::TableConnection> connection, std::string name,
         std::string schemaName);
-    server::ServerConnection& server();
+    server::TableConnection& server();
 
     Status prepareOrder() override;
     void invalidate() override;

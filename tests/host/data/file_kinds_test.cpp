@@ -157,3 +157,42 @@ TEST(FileKinds, ANameOrPathTooLongForATableIsRefusedWithTheReason)
     EXPECT_FALSE(found.ok());
     EXPECT_EQ(found.status().message(), pathReason);
 }
+
+// A table file cut short (a copy that stopped half-way, a full disk) may still open in
+// SQLite, whose first pages hold its schema: the engine refuses it as damaged at once,
+// instead of reading rows that end in the middle.
+TEST(FileKinds, ATableFileCutShortIsRefusedAsDamaged)
+{
+    TempWorkspace ws({}, {}, true);
+    TableBuilder builder(ws.session());
+    ASSERT_TRUE(builder.begin("T.DB", {{*FieldDef::make("Name", "A40")}, {}}).ok());
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(builder.append({Value("a row of some length " + std::to_string(i))}).ok());
+    ASSERT_TRUE(builder.finish().ok());
+
+    const auto file = ws.work() / "T.DB";
+    const auto size = std::filesystem::file_size(file);
+    // Where SQLite finds the cut itself, it says so; else the engine does.
+    const std::string damaged = "not a table: the file is damaged";
+    const struct {
+        const char* what;
+        std::uintmax_t size;
+        std::string reason;
+    } cases[] = {
+        {"half of its pages", size / 2 / 4096 * 4096,
+            "not a table: database disk image is malformed"},
+        {"its last page", size - 4096, "not a table: database disk image is malformed"},
+
+        {"not a whole number of pages", size - 100, damaged},
+    };
+    const std::string bytes = TempWorkspace::readFile(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws.writeFile(file, bytes.substr(0, static_cast<size_t>(c.size)));
+        Session session(ws.aliases());
+        TCursor cursor(session);
+        EXPECT_FALSE(cursor.open("T.DB"));
+        EXPECT_EQ(cursor.status().code(), StatusCode::Invalid);
+        EXPECT_EQ(cursor.status().message(), c.reason);
+    }
+}

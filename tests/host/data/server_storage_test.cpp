@@ -115,6 +115,11 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
             "a b"},
         {"service=office", true, "service=office", "velta"},
         {"service=office schema=sales", true, "service=office ", "sales"},
+        {"host=/run/pg port=5433 dbname=office", true, "host=/run/pg port=5433 dbname=office",
+            "velta"},
+        {" dbname = office schema=sales", true, " dbname = office ", "sales"},
+        {"hostname=files", false, "", ""},
+        {"./host=/run/pg", false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,7 +134,8 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
         }
     }
     for (const char* bad : {"postgresql://u@h/d?schema=", "postgresql://h/d?schema=%zz",
-             "postgresql://h/d?bogus=1", "service=office bogus"}) {
+             "postgresql://h/d?bogus=1", "service=office bogus",
+             "host=/run/pg bogus=1"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(parseServerLocation(bad, error));

@@ -282,3 +282,61 @@ TEST_F(ServerWindows, AnUnkeyedTableTakesRowsInTheMiddleOfItsOrder)
     ASSERT_TRUE(cursor.endEdit());
     EXPECT_EQ(column(ws.session(), "LOG.DB"), rows);
 }
+
+// A key whose second field is blank in some rows (blanks sort first there too): the
+// windows read on from their edge rows, both ways and from far jumps, across those rows.
+TEST_F(ServerWindows, AKeyBlankInItsSecondFieldIsWalkedAndJumpedAsTheWholeOrder)
+{
+    constexpr int Rows = 2000;
+    const auto subOf
+        = [](int i) { return i % 3 == 0 ? std::string() : "s" + std::to_string(i % 7); };
+    TableBuilder builder(ws.session());
+    ASSERT_TRUE(builder
+                    .begin("TWO.DB",
+                        {{*FieldDef::make("Grp", "A4"), *FieldDef::make("Sub", "A4"),
+                             *FieldDef::make("No", "I")},
+                            {"Grp", "Sub", "No"}})
+                    .ok());
+    std::vector<std::tuple<std::string, std::string, int>> order;
+    for (int k = 0; k < Rows; ++k) {
+        const int i = (k * 7919) % Rows;
+        const std::string group = "g" + std::to_string(i % 4);
+        ASSERT_TRUE(builder.append({Value(group), Value(subOf(i)), Value(int64_t(i))}).ok());
+        order.emplace_back(group, subOf(i), i);
+    }
+    ASSERT_TRUE(builder.finish().ok());
+    std::sort(order.begin(), order.end());
+    Names want;
+    for (const auto& [group, sub, i] : order)
+        want.push_back(group + "|" + sub + "|" + std::to_string(i));
+    const auto rowAt = [](TCursor& cursor) {
+        return cursor.value("Grp").display() + "|" + cursor.value("Sub").display() + "|"
+            + cursor.value("No").display();
+    };
+
+    TCursor cursor(ws.session());
+    ASSERT_TRUE(cursor.open("TWO.DB")) << cursor.status().message();
+    Names forwards {rowAt(cursor)};
+    while (cursor.nextRecord())
+        forwards.push_back(rowAt(cursor));
+    EXPECT_EQ(forwards, want);
+    Names backwards {rowAt(cursor)};
+    while (cursor.priorRecord())
+        backwards.push_back(rowAt(cursor));
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, want);
+    for (const int64_t n : {int64_t(Rows / 2), int64_t(1), int64_t(1333), int64_t(Rows)}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(cursor.moveToRecord(n)) << cursor.status().message();
+        EXPECT_EQ(rowAt(cursor), want[static_cast<size_t>(n - 1)]);
+        if (n > 1) {
+            ASSERT_TRUE(cursor.priorRecord());
+            EXPECT_EQ(rowAt(cursor), want[static_cast<size_t>(n - 2)]);
+        }
+    }
+    // A search by the leading key fields, blank in the second, from the top.
+    ASSERT_TRUE(cursor.qLocate({Value("g2"), Value("")})) << cursor.status().message();
+    const auto first = std::find_if(
+        want.begin(), want.end(), [](const std::string& row) { return row.rfind("g2||", 0) == 0; });
+    EXPECT_EQ(cursor.recNo(), first - want.begin() + 1);
+}

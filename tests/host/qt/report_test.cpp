@@ -433,6 +433,18 @@ TEST_F(ReportTest, ChartGroupsAboutAndDrillDownOfAnAnswerWithASummary)
     window->chartView()->onChanged(window->chartView()->spec());
     ASSERT_TRUE(runtime.answerChart());
     EXPECT_EQ(runtime.answerChart()->kind, host::report::ChartKind::Line);
+    // Exported from the view as a PNG picture or an SVG drawing.
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(window->chartView()->exportTo(dir.filePath("chart.svg"), error))
+        << error.toStdString();
+    ASSERT_TRUE(window->chartView()->exportTo(dir.filePath("chart.png"), error))
+        << error.toStdString();
+    QFile svg(dir.filePath("chart.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    EXPECT_TRUE(drawing.contains(">Half<") && drawing.contains(">name 30<")) << drawing.size();
+    EXPECT_FALSE(QImage(dir.filePath("chart.png")).isNull());
     window->showChart(false);
 
     // A double click on the second row drills into its group values, the summary left out.
