@@ -175,10 +175,8 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
             if (!source.engine)
                 directories.insert(source.file.parent_path());
         }
-        for (const auto& directory : directories) {
-            (void)StagedTables::completeStoppedMoves(directory);
-            moves.emplace_back(directory, files::DirectoryLock::Mode::Shared);
-        }
+        for (const auto& directory : directories)
+            moves.push_back(StagedTables::readLock(directory));
     }
     for (std::size_t i = 0; i < count; ++i) {
         const QuerySource& source = m_sources[i];

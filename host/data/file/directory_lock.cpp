@@ -27,8 +27,14 @@ DirectoryLock::DirectoryLock(const std::filesystem::path& directory, Mode mode)
 
 DirectoryLock::~DirectoryLock()
 {
+    release();
+}
+
+void DirectoryLock::release()
+{
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
 }
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept

@@ -21,6 +21,7 @@ public:
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    void release();
 
 private:
     int m_fd = -1;

@@ -90,10 +90,10 @@ StatusOr<std::filesystem::path> placeFor(
 }
 
 /// Moves every file of `folder` but the mark into `directory`, then removes the folder
-/// and the mark with it. Queries of the directory's tables wait meanwhile (DirectoryLock).
+/// and the mark with it. The caller holds the directory's exclusive lock, for which
+/// queries of its tables wait.
 Status moveIn(const std::filesystem::path& folder, const std::filesystem::path& directory)
 {
-    const files::DirectoryLock moving(directory, files::DirectoryLock::Mode::Exclusive);
     std::error_code ec;
     for (const auto& file : stagedFiles(folder)) {
         auto place = placeFor(directory, file.filename());
@@ -127,7 +127,9 @@ StagedTables::~StagedTables()
 namespace {
 
 /// The folders in `directory` that runs for `purpose` (any, when empty) made and left when
-/// they were stopped; with `movingOnly`, only those stopped while they moved their tables in.
+/// they were stopped; with `movingOnly`, only the marked ones, whose runs were stopped
+/// while they moved their tables in. A run holds the directory's exclusive lock for as long
+/// as its folder is marked: one who holds the lock needs no process ids to tell.
 std::vector<std::filesystem::path> abandonedFolders(
     const std::filesystem::path& directory, std::string_view purpose, bool movingOnly)
 {
@@ -137,8 +139,10 @@ std::vector<std::filesystem::path> abandonedFolders(
          it.increment(ec)) {
         const auto pid = folderOwner(it->path().filename().string(), purpose);
         std::error_code exists;
-        if (pid && files::processIsGone(*pid) && it->is_directory(exists)
-            && (!movingOnly || std::filesystem::exists(it->path() / MovingMark, exists)))
+        if (!pid || !it->is_directory(exists))
+            continue;
+        if (movingOnly ? std::filesystem::exists(it->path() / MovingMark, exists)
+                       : files::processIsGone(*pid))
             abandoned.push_back(it->path());
     }
     return abandoned;
@@ -151,6 +155,7 @@ Status recover(const std::vector<std::filesystem::path>& folders,
     std::error_code ec;
     for (const auto& folder : folders) {
         if (std::filesystem::exists(folder / MovingMark, ec)) {
+            const files::DirectoryLock moving(directory, files::DirectoryLock::Mode::Exclusive);
             if (Status moved = moveIn(folder, directory); !moved.ok())
                 return moved;
             recovered += "moved in the tables of a run that was stopped while moving them ("
@@ -174,6 +179,18 @@ Status StagedTables::completeStoppedMoves(const std::filesystem::path& directory
     return recover(abandonedFolders(directory, {}, true), directory, recovered);
 }
 
+files::DirectoryLock StagedTables::readLock(const std::filesystem::path& directory)
+{
+    for (int tries = 0;; ++tries) {
+        files::DirectoryLock reading(directory, files::DirectoryLock::Mode::Shared);
+        // Under the lock no run is moving: a marked folder is one whose run was stopped.
+        if (tries == 3 || abandonedFolders(directory, {}, true).empty())
+            return reading;
+        reading.release();
+        (void)completeStoppedMoves(directory);
+    }
+}
+
 Status StagedTables::begin(const std::filesystem::path& directory, std::string_view purpose)
 {
     m_directory = directory;
@@ -195,6 +212,7 @@ Status StagedTables::commit()
         if (auto place = placeFor(m_directory, file.filename()); !place.ok())
             return place.status();
     }
+    const files::DirectoryLock moving(m_directory, files::DirectoryLock::Mode::Exclusive);
     if (!markMoving(m_folder))
         return unwritable(m_folder);
     if (Status moved = moveIn(m_folder, m_directory); !moved.ok())

@@ -3,6 +3,7 @@
 // moving them in is completed by the next run, so that the set never stays half replaced.
 #pragma once
 
+#include "host/data/file/directory_lock.h"
 #include "host/data/sql/status.h"
 
 #include <filesystem>
@@ -31,8 +32,12 @@ public:
     /// that open tables of the directory wait for the moves (files::DirectoryLock).
     Status commit();
     /// Moves in the tables of every run of any purpose that was stopped while it moved them
-    /// into `directory`: what a query of the directory does before it opens its tables.
+    /// into `directory`.
     static Status completeStoppedMoves(const std::filesystem::path& directory);
+    /// The shared lock on `directory` that a query holds while it opens its tables there,
+    /// taken once what a stopped run was moving in is in: the query sees the tables before
+    /// a move or after it.
+    static files::DirectoryLock readLock(const std::filesystem::path& directory);
 
     /// One line for each killed run whose tables begin() moved in.
     const std::string& recovered() const { return m_recovered; }
