@@ -45,6 +45,8 @@ void addDataCommands(CLI::App& app, CommandContext& context); // sample, setup
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
 void addCatalogueCommands(CLI::App& app, CommandContext& context); // catalogue, link, unlink
+void addCopyCommand(CLI::App& app, CommandContext& context); // copy
+void addSelectionCommands(CLI::App& app, CommandContext& context); // selection
 /// How the host runs: the desktop (played by a script when `desktopScript` is set), or
 /// with `headless` the script driver on `script`.
 struct HostRun {

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
     app::addQbeCommand(velta, context);
     app::addQueryCommands(velta, context);
     app::addCatalogueCommands(velta, context);
+    app::addCopyCommand(velta, context);
+    app::addSelectionCommands(velta, context);
     velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n");
 
     int status = 0;

@@ -32,7 +32,8 @@ public:
     CountWorkspace& operator=(const CountWorkspace&) = delete;
 
     /// Makes the tables readable. False with `error` when they can't all be read in one
-    /// place (some on a server, some not).
+    /// place (held by engines that can't read each other's tables).
+
     bool open(QueryError& error);
     /// The SQL name of each table's rows, in image order; fewer than the images when the
     /// later ones are past what one engine reads at once.

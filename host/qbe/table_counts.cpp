@@ -1,6 +1,6 @@
 // The assistant's counts: a one-field query read as the engine reads it, its table's
 // rows kept by the query's conditions counted in one statement, on a workspace that
-// attaches the table (or asks the working database's server).
+// attaches the table (or asks the engine that holds it).
 #include "host/qbe/table_counts.h"
 
 #include "host/data/sql/sql.h"
@@ -166,7 +166,8 @@ static bool plannedStage(const Analysis& analysis, const data::sql::Dialect& dia
     if (planStage(analysis, 0, dialect, rows, true, stage, error))
         return true;
     if (error.code == ErrorCode::NotHere)
-        error = workspaceError("The server can't count this condition as Velta would.");
+        error = workspaceError("The working database can't count this condition as Velta would.");
+
     return false;
 }
 
