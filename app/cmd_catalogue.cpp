@@ -6,6 +6,7 @@
 #include "app/host_options.h"
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
+#include "host/base/field_names.h"
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
@@ -178,6 +179,8 @@ std::optional<std::string> notOffered(Run& run, const std::string& typed, std::s
         return fileName + ": a catalogued table's name may have at most "
             + std::to_string(catalogue::MaxTableNameLength)
             + " characters; rename its file (velta import --name NAME names a new table)";
+    if (const std::string fault = host::queryTableNameFault(fileName); !fault.empty())
+        return fileName + ": " + fault + ", which the query text can't carry; rename its file";
     if (run.catalogued(fileName) == fileName)
         return fileName + " is catalogued already";
     return std::nullopt;

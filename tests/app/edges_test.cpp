@@ -454,6 +454,29 @@ TEST_F(Edges, HostileFilesAreRefusedWithTheLineAndTheReason)
     EXPECT_EQ(tables, (std::set<std::string> {"CUSTOMER.DB", "ORDERS.DB"}));
 }
 
+TEST_F(Edges, TablesWhoseNamesTheQueryTextCantCarryAreNotCatalogued)
+{
+    const struct {
+        const char* file;
+        std::string err;
+    } cases[] = {
+        {"A|B.DB",
+            "velta catalogue add: A|B.DB: a table name can't hold \"|\", which the query "
+            "text can't carry; rename its file; nothing was added"},
+        {" LEAD.DB",
+            "velta catalogue add:  LEAD.DB: a table name can't start or end with a "
+            "blank, which the query text can't carry; rename its file; nothing was added"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::copy_file(ws.work() / "CUSTOMER.DB", ws.work() / c.file);
+        const auto result = velta({"catalogue", "add", c.file, "--work", "{work}"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(firstLine(result.err), c.err);
+    }
+    EXPECT_EQ(firstLine(velta({"catalogue", "list", "--work", "{work}"}).out), "");
+}
+
 TEST_F(Edges, ThePrivateDirectoryAndTheAnswersAreTheUsersAloneAndExportsKeepTheUmask)
 {
     const mode_t umasked = ::umask(022);
