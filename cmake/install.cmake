@@ -10,12 +10,19 @@
 #   share/doc/velta/       README.md (with its pictures in docs/images/), changelog.gz, html/
 set(VELTA_INSTALL_MODULE_DIR lib/velta)
 
-set_target_properties(velta PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELTA_INSTALL_MODULE_DIR}")
 set(velta_host_libraries velta_host_data velta_host_qbe velta_host_report velta_host_ui)
 if(TARGET velta_host_qt)
     list(APPEND velta_host_libraries velta_host_qt)
 endif()
 set(velta_modules VELTA VELTATBS VELTALK1 VELTALK2 VELTAHLP SLOTLIB)
+# The build tree has the installed layout, so that what is built runs with the run paths it
+# is installed with. Otherwise CMake pads a build tree's run path with colons to make room
+# for the installed one, and an empty entry means the current directory: a library there
+# would be loaded first.
+set_target_properties(${velta_host_libraries} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VELTA_MODULE_DIR})
+set_target_properties(velta ${velta_host_libraries} ${velta_modules}
+    PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+set_target_properties(velta PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELTA_INSTALL_MODULE_DIR}")
 set_target_properties(${velta_host_libraries} ${velta_modules} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS velta RUNTIME DESTINATION bin)

@@ -76,6 +76,7 @@ for elf in "$tmp"/root/usr/bin/velta "$tmp"/root/usr/lib/velta/*.so; do
         *) fail "$elf has no run path relative to itself: '$runpath'" ;;
     esac
 done
+"$(dirname "$0")/support/check_run_paths.sh" "$tmp/root" >/dev/null || fail "an installed file has an empty or relative run path entry"
 
 # Settings and private files of this test's own.
 export XDG_CONFIG_HOME=$tmp/config XDG_STATE_HOME=$tmp/state \
