@@ -31,6 +31,9 @@ trap 'rm -rf "$tmp"' EXIT
 export PATH="$(dirname "$velta"):$PATH" HOME=$tmp/home
 export VELTA_SYSTEM_SETTINGS=$tmp/etc/velta.settings LC_ALL=C.UTF-8 TZ=UTC
 unset XDG_CONFIG_HOME XDG_STATE_HOME
+# What a desktop session gives, so that Qt's offscreen charts and prints say nothing of it.
+export XDG_RUNTIME_DIR=$tmp/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 # No display: `velta` alone runs its short session instead of the desktop.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 if [ -n "${VELTA_PG_DIR:-}" ]; then
