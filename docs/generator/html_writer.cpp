@@ -8,15 +8,16 @@ namespace manual {
 
 namespace {
 
-const char* const Style = "body { font-family: sans-serif; margin: 1em 2em; max-width: 50em; }\n"
-                          "h1 { font-size: x-large; } h2 { font-size: large; margin-top: 1.5em; }\n"
-                          "h3 { font-size: medium; }\n"
-                          "pre { background-color: #f4f4f4; padding: 0.5em; }\n"
-                          "dt { font-weight: bold; margin-top: 0.5em; }\n"
-                          "table { border-collapse: collapse; }\n"
-                          "th, td { border: 1px solid #999; padding: 0.2em 0.5em; text-align: left; "
-                          "vertical-align: top; }\n"
-                          ".version { color: #666; }\n";
+const char* const Style
+    = "body { font-family: sans-serif; margin: 1em 2em; max-width: 50em; }\n"
+      "h1 { font-size: x-large; } h2 { font-size: large; margin-top: 1.5em; }\n"
+      "h3 { font-size: medium; }\n"
+      "pre { background-color: #f4f4f4; padding: 0.5em; }\n"
+      "dt { font-weight: bold; margin-top: 0.5em; }\n"
+      "table { border-collapse: collapse; }\n"
+      "th, td { border: 1px solid #999; padding: 0.2em 0.5em; text-align: left; "
+      "vertical-align: top; }\n"
+      ".version { color: #666; }\n";
 
 std::string escaped(std::string_view text)
 {
@@ -74,8 +75,9 @@ std::string spansToHtml(std::string_view text)
             break;
         case Span::Kind::Link: {
             const std::string href = hrefOf(span.target);
-            out += href.empty() ? spansToHtml(span.text)
-                                : "<a href=\"" + escaped(href) + "\">" + spansToHtml(span.text) + "</a>";
+            out += href.empty()
+                ? spansToHtml(span.text)
+                : "<a href=\"" + escaped(href) + "\">" + spansToHtml(span.text) + "</a>";
             break;
         }
         case Span::Kind::Picture:
@@ -123,8 +125,8 @@ std::string blockToHtml(const Block& block)
     case Block::Kind::Terms:
         out += "<dl>\n";
         for (const Item& item : block.items)
-            out += "<dt><code>" + escaped(item.term) + "</code></dt>\n<dd>" + paragraphs(item.paragraphs)
-                + "</dd>\n";
+            out += "<dt><code>" + escaped(item.term) + "</code></dt>\n<dd>"
+                + paragraphs(item.paragraphs) + "</dd>\n";
         out += "</dl>\n";
         break;
     case Block::Kind::Code:
@@ -152,7 +154,8 @@ std::string document(std::string_view title, std::string_view body, std::string_
 {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
         + escaped(title) + "</title>\n<style>\n" + Style + "</style>\n</head>\n<body>\n"
-        + std::string(body) + "<p class=\"version\">" + escaped(version) + "</p>\n</body>\n</html>\n";
+        + std::string(body) + "<p class=\"version\">" + escaped(version)
+        + "</p>\n</body>\n</html>\n";
 }
 
 } // namespace

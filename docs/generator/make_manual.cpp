@@ -58,9 +58,11 @@ bool readPage(const std::string& path, manual::Page& page, bool manualPage)
     if (manualPage && errors.empty()) {
         const std::string expected = page.name + "." + page.section + ".md";
         if (page.name.empty())
-            errors.push_back(name + ":1: a manual page starts with its title, # NAME(SECTION) - SUMMARY");
+            errors.push_back(
+                name + ":1: a manual page starts with its title, # NAME(SECTION) - SUMMARY");
         else if (name != expected)
-            errors.push_back(name + ":1: the page " + page.name + "(" + page.section + ") is kept in " + expected);
+            errors.push_back(name + ":1: the page " + page.name + "(" + page.section
+                + ") is kept in " + expected);
     }
     for (const std::string& error : errors)
         std::cerr << error << "\n";
@@ -76,7 +78,8 @@ bool writeExamples(const std::string& source, const std::filesystem::path& into)
         return false;
     std::vector<manual::Example> examples;
     std::vector<std::string> errors;
-    manual::collectExamples(page, std::filesystem::path(source).filename().string(), examples, errors);
+    manual::collectExamples(
+        page, std::filesystem::path(source).filename().string(), examples, errors);
     for (const std::string& error : errors)
         std::cerr << error << "\n";
     if (!errors.empty())
@@ -93,7 +96,8 @@ bool writeExamples(const std::string& source, const std::filesystem::path& into)
                                      + std::to_string(example.line) + "\n")
             && writeFile(base.string() + ".input", example.input)
             && writeFile(base.string() + ".expected", example.expected)
-            && (example.kind != manual::Example::Kind::File || writeFile(base.string() + ".file", example.file));
+            && (example.kind != manual::Example::Kind::File
+                || writeFile(base.string() + ".file", example.file));
         if (!written)
             return false;
     }
@@ -114,7 +118,8 @@ int main(int argc, char** argv)
     CLI::App* html = app.add_subcommand("html", "Writes a source's page as HTML");
     CLI::App* index = app.add_subcommand("index", "Writes the HTML contents page of the sources");
     for (CLI::App* command : {man, html, index}) {
-        command->add_option("--version", version, "What the footer says, \"velta 0.1.0\"")->required();
+        command->add_option("--version", version, "What the footer says, \"velta 0.1.0\"")
+            ->required();
         command->add_option("--output", output, "The file to write")->required();
         command->add_option("sources", sources, "The Markdown sources")->required();
     }
@@ -149,6 +154,7 @@ int main(int argc, char** argv)
         std::cerr << "make_manual: one source at a time\n";
         return 2;
     }
-    const std::string text = *man ? manual::roffPage(pages.front(), version) : manual::htmlPage(pages.front(), version);
+    const std::string text = *man ? manual::roffPage(pages.front(), version)
+                                  : manual::htmlPage(pages.front(), version);
     return writeFile(output, text) ? 0 : 1;
 }

@@ -25,7 +25,8 @@ std::string hereDocumentEnd(const std::string& line)
 
 class Collector {
 public:
-    Collector(std::string_view sourceName, std::vector<Example>& examples, std::vector<std::string>& errors)
+    Collector(std::string_view sourceName, std::vector<Example>& examples,
+        std::vector<std::string>& errors)
         : m_source(sourceName)
         , m_examples(examples)
         , m_errors(errors)
@@ -38,7 +39,8 @@ public:
             if (code.language == "output" && code.file.empty()) {
                 m_examples.back().expected = joined(code.lines, 0, code.lines.size());
             } else {
-                fault(m_examples.back().line, "a " + m_awaitedKind + " block is followed by an output block");
+                fault(m_examples.back().line,
+                    "a " + m_awaitedKind + " block is followed by an output block");
                 m_examples.pop_back();
             }
             m_awaitingOutput = false;
@@ -60,7 +62,8 @@ public:
         } else if (code.language != "sh" && code.language != "text") {
             fault(code.line,
                 "a code block of kind \"" + code.language
-                    + "\": console, qbe and script blocks run, a block with a file name is written, "
+                    + "\": console, qbe and script blocks run, a block with a file name is "
+                      "written, "
                       "sh and text blocks are shown only");
         }
     }
@@ -68,7 +71,8 @@ public:
     void finish()
     {
         if (m_awaitingOutput) {
-            fault(m_examples.back().line, "a " + m_awaitedKind + " block is followed by an output block");
+            fault(m_examples.back().line,
+                "a " + m_awaitedKind + " block is followed by an output block");
             m_examples.pop_back();
         }
     }
@@ -82,7 +86,8 @@ private:
     void addFile(const Block& code)
     {
         if (code.file.starts_with("/") || code.file.find("..") != std::string::npos) {
-            fault(code.line, "a file block's name is relative to the examples' directory: " + code.file);
+            fault(code.line,
+                "a file block's name is relative to the examples' directory: " + code.file);
             return;
         }
         Example& example = m_examples.emplace_back();

@@ -134,7 +134,8 @@ public:
 private:
     void fault(size_t lineIndex, const std::string& what)
     {
-        m_errors.push_back(std::string(m_source) + ":" + std::to_string(lineIndex + 1) + ": " + what);
+        m_errors.push_back(
+            std::string(m_source) + ":" + std::to_string(lineIndex + 1) + ": " + what);
     }
 
     Block& add(Block::Kind kind)
@@ -332,8 +333,8 @@ size_t closingOf(std::string_view text, size_t at, std::string_view mark)
 
 } // namespace
 
-bool parsePage(
-    std::string_view text, std::string_view sourceName, Page& page, std::vector<std::string>& errors)
+bool parsePage(std::string_view text, std::string_view sourceName, Page& page,
+    std::vector<std::string>& errors)
 {
     Reader reader(text, sourceName, page, errors);
     return reader.read();
@@ -350,7 +351,8 @@ std::vector<Span> parseSpans(std::string_view text)
     size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
-        if (c == '\\' && at + 1 < text.size() && std::ispunct(static_cast<unsigned char>(text[at + 1]))) {
+        if (c == '\\' && at + 1 < text.size()
+            && std::ispunct(static_cast<unsigned char>(text[at + 1]))) {
             addText(text.substr(at + 1, 1));
             at += 2;
             continue;

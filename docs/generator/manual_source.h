@@ -55,8 +55,8 @@ struct Page {
 
 /// Reads a source; each fault goes to `errors` as "SOURCE:LINE: what". False when there
 /// was one.
-bool parsePage(
-    std::string_view text, std::string_view sourceName, Page& page, std::vector<std::string>& errors);
+bool parsePage(std::string_view text, std::string_view sourceName, Page& page,
+    std::vector<std::string>& errors);
 
 /// The anchor of a heading in a page's HTML: its words in lower case joined by dashes
 /// ("Writing conditions" is "writing-conditions").

@@ -82,10 +82,10 @@ std::string spansToRoff(std::string_view text)
 // a term in bold, as man(7) sets a synopsis.
 bool isArgument(std::string_view word)
 {
-    const bool upper = std::any_of(
-        word.begin(), word.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; });
-    const bool lower = std::any_of(
-        word.begin(), word.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+    const bool upper = std::any_of(word.begin(), word.end(),
+        [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; });
+    const bool lower = std::any_of(word.begin(), word.end(),
+        [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
     return upper && !lower && !word.starts_with("-");
 }
 
@@ -123,9 +123,10 @@ public:
 
     std::string write(std::string_view version)
     {
-        const bool tables = std::any_of(m_page.blocks.begin(), m_page.blocks.end(), [](const Block& block) {
-            return block.kind == Block::Kind::Table && block.rows.front().size() > 2;
-        });
+        const bool tables
+            = std::any_of(m_page.blocks.begin(), m_page.blocks.end(), [](const Block& block) {
+                  return block.kind == Block::Kind::Table && block.rows.front().size() > 2;
+              });
         if (tables)
             m_out += "'\\\" t\n";
         m_out += ".\\\" " + m_page.name + "(" + m_page.section + "), made from " + m_page.name + "."
@@ -148,7 +149,8 @@ private:
     {
         switch (block.kind) {
         case Block::Kind::Heading:
-            m_out += (block.level == 2 ? ".SH " + upperCase(block.text) : ".SS " + block.text) + "\n";
+            m_out
+                += (block.level == 2 ? ".SH " + upperCase(block.text) : ".SS " + block.text) + "\n";
             break;
         case Block::Kind::Paragraph:
             m_out += asTextLine(spansToRoff(block.text)) + "\n";
@@ -156,8 +158,9 @@ private:
         case Block::Kind::Bullets:
         case Block::Kind::Numbers:
             for (size_t i = 0; i < block.items.size(); ++i) {
-                m_out += block.kind == Block::Kind::Bullets ? ".IP \\(bu 2\n"
-                                                            : ".IP " + std::to_string(i + 1) + ". 4\n";
+                m_out += block.kind == Block::Kind::Bullets
+                    ? ".IP \\(bu 2\n"
+                    : ".IP " + std::to_string(i + 1) + ". 4\n";
                 writeParagraphs(block.items[i].paragraphs);
             }
             break;
