@@ -3,6 +3,7 @@
 // connection of its own, and the sorted runs merged in answer order into the answer.
 #include "host/data/answer_sql_internal.h"
 #include "host/data/file/answer_runs.h"
+#include "host/data/file/directory_lock.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_format.h"
 #include "host/data/query_storage.h"
@@ -166,6 +167,7 @@ Status AnswerWriter::insertInParts(
     auto runs = file::startRuns(
         m_attached, parts, [this](sql::SqliteConnection& c) { return setUpWorker(c); },
         m_session.busyTimeoutMs() * 2, *m_inWork);
+    m_moves.clear();
     if (!runs.ok())
         return runs.status();
     const auto leave = [&] {

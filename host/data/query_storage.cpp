@@ -7,28 +7,22 @@
 #include "host/data/answer_sql_internal.h"
 #include "host/data/cursor/table_handle.h"
 #include "host/data/file/answer_runs.h"
+#include "host/data/file/directory_lock.h"
 #include "host/data/file/file_table.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
+#include "host/data/import/staged_tables.h"
 #include "host/data/storage.h"
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace host::data {
 
 using sql::quoteIdentifier;
-
-namespace {
-
-/// The temporary table of the answer rows another engine found.
-constexpr std::string_view CopiedRows = "answer_rows";
-/// The connection's own temporary tables.
-constexpr std::string_view Temporary = "\"temp\"";
-
-} // namespace
 
 StatusOr<std::string> answerOrderBy(const AnswerWriter::Answer& answer)
 {
@@ -117,6 +111,7 @@ void AnswerWriter::abandon()
     unwatch();
     m_sources.clear();
     m_attached.clear();
+    m_moves.clear();
     m_functions.clear();
     m_connection.reset();
     removeCopies();
@@ -140,6 +135,9 @@ Status AnswerWriter::begin(
     files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
+    // An answer is its user's alone: made with no rights for others before SQLite fills it.
+    if (!files::createPrivateFile(m_temporary))
+        return systemError(errno, m_temporary.string());
     auto connection = sql::SqliteConnection::open(m_temporary, sql::OpenMode::Create);
     if (!connection.ok())
         return connection.status();
@@ -200,6 +198,22 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
     const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 2;
     std::vector<std::string> tables(count);
     std::size_t attached = 0;
+    // A set of tables moved in together (velta sample, an import of several) is read as it
+    // was before the move or after it: the files are opened while the moves wait, and once
+    // open, a move no longer changes what they read. A move that a killed run left half
+    // done is finished first. The workers that find parts of the answer open them before
+    // the moves go on too.
+    std::vector<files::DirectoryLock>& moves = m_moves;
+    moves.clear();
+    {
+        std::set<std::filesystem::path> directories;
+        for (const QuerySource& source : m_sources) {
+            if (!source.engine)
+                directories.insert(source.file.parent_path());
+        }
+        for (const auto& directory : directories)
+            moves.push_back(StagedTables::readLock(directory));
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QuerySource& source = m_sources[i];
         if (source.engine || attached == inPlace) {
@@ -229,6 +243,7 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
         return planned.status();
     if (Status inParts = insertInParts(answer, here, *planned); !inParts.is(StatusCode::NotHere))
         return inParts;
+    moves.clear();
     return insert(*planned, planned->rows.select, planned->rows.parameters);
 }
 
@@ -247,21 +262,65 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
     auto planned = answer(PlanTarget {engine.dialect(), tables, {}, {}});
     if (!planned.ok())
         return planned.status();
-    // The engine finds the rows; they are sorted into the answer here.
-    if (Status copied
-        = copyIn(engine, planned->rows, std::string(Temporary), std::string(CopiedRows), true);
-        !copied.ok())
-        return copied;
-    std::string columns;
-    for (const std::string& column : planned->rows.columns)
-        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(column);
-    const std::string found = planned->rows.select;
-    if (Status inserted = insert(
-            *planned, "SELECT " + columns + " FROM \"temp\"." + quoteIdentifier(CopiedRows), {});
-        !inserted.ok())
+    // The engine finds the rows and sorts them as they are sorted here; they go into the
+    // answer as they come, in batches, so that their rowids number them in answer order.
+    const PlannedRows& rows = planned->rows;
+    std::string orderBy;
+    for (const SortColumn& sort : planned->order) {
+        if (sort.column >= rows.columns.size() || sort.column >= planned->schema.fields.size())
+            return Status(
+                StatusCode::Invalid, "no answer column " + std::to_string(sort.column + 1));
+        const FieldType type = planned->schema.fields[sort.column].type;
+        const bool text = type == FieldType::Alpha || type == FieldType::Memo
+            || type == FieldType::FormattedMemo;
+        orderBy += (orderBy.empty() ? " ORDER BY " : ", ")
+            + engine.dialect().orderTerm(
+                "found." + quoteIdentifier(rows.columns[sort.column]), sort.descending, text);
+    }
+    const std::string found = "SELECT * FROM (" + rows.select + ") AS found" + orderBy;
+    if (Status made = format::writeSchema(*m_connection, "main", planned->schema); !made.ok())
+        return made;
+    std::string fields, marks;
+    for (std::size_t i = 0; i < planned->schema.fields.size(); ++i) {
+        fields += (i ? ", " : "") + quoteIdentifier(planned->schema.fields[i].name);
+        marks += (i ? ", " : "") + m_connection->dialect().parameter(static_cast<int>(i + 1));
+    }
+    sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
+    if (!transaction.active())
+        return transaction.status();
+    auto insert = m_connection->prepare("INSERT INTO \"main\"." + quoteIdentifier(format::DataTable)
+        + "(" + fields + ") VALUES(" + marks + ")");
+    if (!insert.ok())
+        return insert.status();
+    Status inserted;
+    int64_t written = 0;
+    Status read
+        = engine.forEachRowInBulk(found, rows.parameters, [&](const std::vector<Value>& row) {
+              for (std::size_t i = 0; i < row.size(); ++i)
+                  (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
+              if ((*insert)->step() != sql::Statement::Step::Done)
+                  inserted = (*insert)->status();
+              (*insert)->reset();
+              ++written;
+              if (m_progress) {
+                  m_progress->addFoundRow();
+                  m_progress->setRows(written);
+              }
+              return inserted.ok() && !cancelled();
+          });
+    if (!inserted.ok())
         return inserted;
-    m_statement = found;
-    return {};
+    if (cancelled())
+        return Status(StatusCode::Cancelled, "the query was cancelled");
+    if (!read.ok())
+        return read;
+    insert->reset();
+    if (Status committed = transaction.commit(); !committed.ok())
+        return committed;
+    m_statement = rows.select;
+    const TableSchema schema {planned->schema.fields, {}};
+    return format::writeStatistics(
+        *m_connection, "main", format::newLayout(schema), schema, written);
 }
 
 Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::string& table)
@@ -294,7 +353,7 @@ Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::str
     // do, it leaves to the query here, sending the fields of every row.
     auto staged = plan(index, source.engine->dialect(), source.table, true);
     if (staged.ok()) {
-        Status copied = copyIn(*source.engine, staged->rows, std::string(Copies), name, false);
+        Status copied = copyIn(*source.engine, staged->rows, std::string(Copies), name);
         if (!copied.is(StatusCode::NotHere))
             return copied.ok() ? indexFields(name, staged->indexed) : copied;
     } else if (!staged.status().is(StatusCode::NotHere)) {
@@ -303,7 +362,7 @@ Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::str
     auto whole = plan(index, source.engine->dialect(), source.table, false);
     if (!whole.ok())
         return whole.status();
-    if (Status copied = copyIn(*source.engine, whole->rows, std::string(Copies), name, false);
+    if (Status copied = copyIn(*source.engine, whole->rows, std::string(Copies), name);
         !copied.ok())
         return copied;
     return indexFields(name, whole->indexed);
@@ -333,7 +392,7 @@ void AnswerWriter::removeCopies()
 }
 
 Status AnswerWriter::copyIn(sql::Connection& engine, const PlannedRows& rows,
-    const std::string& schema, const std::string& name, bool found)
+    const std::string& schema, const std::string& name)
 {
     std::string columns, marks;
     for (std::size_t i = 0; i < rows.columns.size(); ++i) {
@@ -358,8 +417,6 @@ Status AnswerWriter::copyIn(sql::Connection& engine, const PlannedRows& rows,
               if ((*insert)->step() != sql::Statement::Step::Done)
                   inserted = (*insert)->status();
               (*insert)->reset();
-              if (found && m_progress)
-                  m_progress->addFoundRow();
               return inserted.ok() && !cancelled();
           });
     if (!inserted.ok())

@@ -34,6 +34,9 @@ namespace file {
 class ConnectionsInWork;
 struct AttachedFile;
 } // namespace file
+namespace files {
+class DirectoryLock;
+} // namespace files
 
 /// The table's schema, read without keeping it open.
 StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table);
@@ -166,7 +169,7 @@ private:
     void removeCopies();
     /// Runs `rows` on `engine` into a new table `name` of the attached `schema` here.
     Status copyIn(sql::Connection& engine, const PlannedRows& rows, const std::string& schema,
-        const std::string& name, bool found);
+        const std::string& name);
     /// Indexes the fields of a temporary table that the query joins on.
     Status indexFields(const std::string& name, const std::vector<std::string>& fields);
     /// Makes the answer's table and inserts the rows of `select`, in answer order.
@@ -188,6 +191,7 @@ private:
     std::unique_ptr<sql::SqliteConnection> m_connection;
     std::vector<QuerySource> m_sources;
     std::vector<file::AttachedFile> m_attached; // the tables read in place
+    std::vector<files::DirectoryLock> m_moves; // held while the tables are opened
     std::filesystem::path m_copies; // the file of the rows copied in, once made
     std::string m_readFirst; // the rows of the table read first, of an answer found in parts
     std::vector<FunctionMaker> m_functions;
