@@ -454,7 +454,7 @@ TEST_F(Edges, HostileFilesAreRefusedWithTheLineAndTheReason)
     EXPECT_EQ(tables, (std::set<std::string> {"CUSTOMER.DB", "ORDERS.DB"}));
 }
 
-TEST_F(Edges, TablesWhoseNamesTheQueryTextCantCarryAreNotCatalogued)
+TEST_F(Edges, TablesAndJoinsThatNoQueryCouldUseAreRefusedWhereTheyAreRecorded)
 {
     const struct {
         const char* file;
@@ -475,6 +475,18 @@ TEST_F(Edges, TablesWhoseNamesTheQueryTextCantCarryAreNotCatalogued)
         EXPECT_EQ(firstLine(result.err), c.err);
     }
     EXPECT_EQ(firstLine(velta({"catalogue", "list", "--work", "{work}"}).out), "");
+
+    // A join of a text to a number is refused with the two fields and their types, and
+    // nothing is recorded.
+    ASSERT_EQ(velta({"catalogue", "add", "CUSTOMER", "ORDERS", "--work", "{work}"}).exitCode, 0);
+    const auto result
+        = velta({"link", "CUSTOMER", "ORDERS", "--on", "Name=Amount", "--work", "{work}"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(firstLine(result.err),
+        "velta link: Invalid Join Fields: Unable to join Name of CUSTOMER.DB (A20) to Amount of "
+        "ORDERS.DB (I): a text field never matches a number field.");
+    ws.forgetSession();
+    EXPECT_EQ(column(ws.session(), "VLTJOINS.DB", "FldLink1"), Names {});
 }
 
 TEST_F(Edges, ThePrivateDirectoryAndTheAnswersAreTheUsersAloneAndExportsKeepTheUmask)
