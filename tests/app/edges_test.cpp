@@ -228,6 +228,18 @@ TEST_F(Edges, OutputsWriteThroughLinksAndIntoWhatIsNoRegularFileWithoutReplacing
         ++files;
     EXPECT_EQ(files, 12u);
 
+    // An answer table named by a link replaces the table it leads to.
+    std::filesystem::create_symlink("REAL.DB", answers / "ANSWER.DB");
+    for (int run = 0; run < 2; ++run) {
+        const auto answered = velta({"qbe", "{root}/good.qbe", "--work", "{work}", "--priv",
+            "{priv}", "--answer", (answers / "ANSWER.DB").string()});
+        EXPECT_EQ(answered.exitCode, 0) << answered.err;
+    }
+    EXPECT_TRUE(S_ISLNK(modeOf(answers / "ANSWER.DB")));
+    EXPECT_TRUE(S_ISREG(modeOf(answers / "REAL.DB")));
+    std::filesystem::remove(answers / "ANSWER.DB");
+    std::filesystem::remove(answers / "REAL.DB");
+
     // import --replace writes a link's target; what is no table file is refused, with the
     // table's name and why, before anything is made.
     std::filesystem::create_symlink("CUSTOMER.DB", ws.work() / "LINKED.DB");
