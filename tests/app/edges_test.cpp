@@ -1,6 +1,7 @@
 // The velta command line at its edges, each case run against the built program: options
 // on either side of the command, outputs that are no regular file, leftovers of killed
 // runs, secrets in messages, the administrator's password, hostile files, private files.
+#include "tests/support/command_line.h"
 #include "tests/support/process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -18,32 +19,12 @@ using velta::testing::runProcess;
 
 namespace {
 
-/// `text` with {root}, {work} and {priv} replaced by the workspace's directories.
-std::string placed(std::string text, const TempWorkspace& ws)
-{
-    const std::pair<std::string, std::string> places[] = {{"{root}", ws.root().string()},
-        {"{work}", ws.work().string()}, {"{priv}", ws.priv().string()}};
-    for (const auto& [mark, path] : places) {
-        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-            text.replace(at, mark.size(), path);
-    }
-    return text;
-}
-
 std::vector<std::string> placed(const std::vector<std::string>& args, const TempWorkspace& ws)
 {
     std::vector<std::string> out;
     for (const auto& arg : args)
         out.push_back(placed(arg, ws));
     return out;
-}
-
-std::string firstLine(const std::string& text)
-{
-    std::string line = text.substr(0, text.find('\n'));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
 }
 
 mode_t modeOf(const std::filesystem::path& path)
