@@ -6,7 +6,8 @@
 #                         the report layout, and the host's shared libraries
 #   share/velta/chinook/  the sample data with its licence
 #   share/applications/velta.desktop, share/icons/hicolor/scalable/apps/velta.svg,
-#   share/man/man1/velta.1.gz
+#   share/man/man1/velta.1.gz, man5/velta-script.5.gz, man7/velta-query.7.gz, velta-admin.7.gz
+#   share/doc/velta/       README.md (with its pictures in docs/images/), changelog.gz, html/
 set(VELTA_INSTALL_MODULE_DIR lib/velta)
 
 set(velta_host_libraries velta_host_data velta_host_qbe velta_host_report velta_host_ui)
@@ -34,14 +35,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/velta.desktop DESTINATION share/ap
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velta.svg
     DESTINATION share/icons/hicolor/scalable/apps)
 
-# The manual page, with the project's version, compressed as Debian keeps manual pages.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/velta.1 ${CMAKE_BINARY_DIR}/man/velta.1 @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/velta.1.gz
-    COMMAND gzip -9 -n -f -k ${CMAKE_BINARY_DIR}/man/velta.1
-    DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1
-    COMMENT "Compressing the manual page")
-add_custom_target(velta_man_page ALL DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1.gz)
-install(FILES ${CMAKE_BINARY_DIR}/man/velta.1.gz DESTINATION share/man/man1)
+# The manual pages, compressed as Debian keeps them, each in the folder of its section;
+# the README, the manual as HTML and the changelog in the package's documentation.
+foreach(page ${VELTA_MAN_PAGES})
+    string(REGEX REPLACE ".*\\.([1-9])\\.gz$" "\\1" section ${page})
+    install(FILES ${page} DESTINATION share/man/man${section})
+endforeach()
+set(VELTA_INSTALL_DOC_DIR share/doc/velta)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VELTA_CHANGELOG} DESTINATION ${VELTA_INSTALL_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${VELTA_INSTALL_DOC_DIR}/docs)
+install(FILES ${VELTA_MANUAL_HTML} DESTINATION ${VELTA_INSTALL_DOC_DIR}/html)
 
 # cpack -G DEB: the dependencies come from dpkg-shlibdeps on the package's own files.
 set(CPACK_GENERATOR DEB)
