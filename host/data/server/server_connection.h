@@ -108,9 +108,6 @@ public:
     /// In the server's single-row mode: one row held at a time.
     Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take) override;
-    /// Through a cursor, fetched some thousand rows at a time.
-    Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
-        const std::function<bool(const std::vector<Value>&)>& take) override;
     /// Listens for the changes that the tables' triggers announce.
     Status listenForChanges();
     /// The tables (schema.name) whose changes other connections than `own` (backend
