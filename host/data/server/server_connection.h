@@ -30,7 +30,11 @@ public:
     virtual ServerConnection& target() = 0;
     /// What a statement's failure says: a target that knows the change it belonged to was
     /// lost with a dropped connection says so.
-    virtual Status failed(Status failure, bool wrote) { return (void)wrote, failure; }
+    virtual Status failed(Status failure, bool wrote)
+    {
+        (void)wrote;
+        return failure;
+    }
 
 protected:
     ~StatementTarget() = default;
