@@ -6,6 +6,7 @@
 #include "app/standard_output.h"
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
+#include "host/data/file/output_file.h"
 #include "host/qbe/query.h"
 #include "host/qbe/repeated_rows.h"
 #include "host/qbe/why_no_rows.h"
@@ -99,7 +100,10 @@ bool writeAnswerFile(const QbeOptions& options, const Answer& answer,
         return printAnswer(options, answer, file, error);
     const auto format = options.format == "xlsx" ? host::report::ExportFormat::Xlsx
                                                  : host::report::ExportFormat::Csv;
-    return host::report::exportTable(answer.cursor, format, file, {}, error, answer.extras);
+    const host::data::Status exported
+        = host::report::exportTable(answer.cursor, format, file, {}, answer.extras);
+    error = exported.message();
+    return exported.ok();
 }
 
 /// Writes the answer to `out` (standard output, or a file that is no regular file: a
@@ -124,8 +128,12 @@ bool writeAnswerTo(const QbeOptions& options, const Answer& answer, std::ostream
     }
     // A workbook is a zip file and a PDF file ends in its index: each is written to a
     // file first.
-    const std::filesystem::path file = std::filesystem::temp_directory_path()
-        / ("velta-qbe-" + std::to_string(getpid()) + "." + options.format);
+    const auto staged = host::data::files::stagingFile();
+    if (!staged.ok()) {
+        error = staged.status().message();
+        return false;
+    }
+    const std::filesystem::path& file = *staged;
     bool ok = writeAnswerFile(options, answer, file, error);
     if (ok) {
         std::ifstream in(file, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -27,6 +28,12 @@ struct HostOptions {
     /// The aliases with defaults filled in; creates :PRIV: when it is missing.
     host::data::Aliases aliases() const;
 };
+
+/// The command line with the host options (--work, --priv, --app) that stand before the
+/// subcommand moved to its end (before a "--"), so that the subcommand takes them as its own,
+/// or refuses one it has no use for as bad usage: `velta --work DIR catalogue list` is
+/// `velta catalogue list --work DIR`. Without a subcommand the line stays as it is.
+std::vector<std::string> hostOptionsAfterCommand(const CLI::App& velta, int argc, char** argv);
 
 struct CommandContext {
     int exitCode = 0;

@@ -5,14 +5,17 @@
 #include "host/data/query_storage.h"
 
 #include "host/data/cursor/table_handle.h"
+#include "host/data/file/directory_lock.h"
 #include "host/data/file/file_table.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
+#include "host/data/import/staged_tables.h"
 #include "host/data/storage.h"
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace host::data {
@@ -101,6 +104,9 @@ Status AnswerWriter::begin(
     files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
+    // An answer is its user's alone: made with no rights for others before SQLite fills it.
+    if (!files::createPrivateFile(m_temporary))
+        return systemError(errno, m_temporary.string());
     auto connection = sql::SqliteConnection::open(m_temporary, sql::OpenMode::Create);
     if (!connection.ok())
         return connection.status();
@@ -151,6 +157,20 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
     const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 1;
     std::vector<std::string> tables(count);
     std::size_t attached = 0;
+    // A set of tables moved in together (velta sample, an import of several) is read as it
+    // was before the move or after it: the files are opened while the moves wait, and once
+    // open, a move no longer changes what they read. A move that a killed run left half
+    // done is finished first.
+    std::vector<files::DirectoryLock> moves;
+    {
+        std::set<std::filesystem::path> directories;
+        for (const QuerySource& source : m_sources) {
+            if (!source.engine)
+                directories.insert(source.file.parent_path());
+        }
+        for (const auto& directory : directories)
+            moves.push_back(StagedTables::readLock(directory));
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QuerySource& source = m_sources[i];
         if (source.engine || attached == inPlace) {
@@ -172,6 +192,7 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
         tables[i] = alias + "." + quoteIdentifier(format::DataTable);
         ++attached;
     }
+    moves.clear();
     const PlanTarget here {
         m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view()};
     auto planned = answer(here);
