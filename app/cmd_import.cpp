@@ -530,7 +530,7 @@ void addImportCommand(CLI::App& app, CommandContext& context)
     command
         ->add_option("--type", import->types,
             "The type of a field, as a header cell NAME:TYPE gives it (repeatable; * after "
-            "the type for a key field)")
+            "the type for a key field; TABLE.FIELD=TYPE for a database's table)")
         ->type_name("FIELD=TYPE");
     command
         ->add_option("--table", import->tables,

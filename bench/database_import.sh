@@ -6,7 +6,9 @@
 # logical, declared INTEGER, TEXT, TEXT, REAL, DATE and BOOLEAN, so that both imports make
 # the same table (Id I, Name A11, City A6, Amount N, Day D, Paid L). A second table has
 # the same rows keyed on Id (INTEGER PRIMARY KEY), imported beside a CSV file whose header
-# marks Id as the key. Prints the median times and the ratios.
+# marks Id as the key. Prints the median times and the ratios; with VELTA_BENCH_BEFORE
+# naming another velta binary (an earlier build), its database import's time and ratio to
+# the CSV import too, from the same runs.
 # Usage: bench/database_import.sh [ROWS...]   (default: 1000000 2100000; 5 timed runs each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,15 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/work"
 
-printf '%-10s %-6s %10s %10s %8s %10s %8s\n' rows key "db ms" "csv ms" ratio "sqlite3 ms" ratio
+before=${VELTA_BENCH_BEFORE:-}
+format='%-10s %-6s %10s %10s %8s %10s %8s'
+header=(rows key "db ms" "csv ms" ratio "sqlite3 ms" ratio)
+if [ -n "$before" ]; then
+    format="$format %10s %8s"
+    header+=("before ms" ratio)
+fi
+# shellcheck disable=SC2059 # the format is built above
+printf "$format\n" "${header[@]}"
 for n in "${sizes[@]}"; do
     csv=$tmp/orders-$n.csv
     awk -v n="$n" 'BEGIN {
@@ -48,8 +58,8 @@ SQL
         source_csv=$csv
         [ "$table" = keyed ] && source_csv=$tmp/keyed-$n.csv
         run_database() {
-            "$velta" import "$db" --table "$table" --work "$tmp/work" --name FROMDB --replace \
-                >"$tmp/database.out"
+            "${1:-$velta}" import "$db" --table "$table" --work "$tmp/work" --name FROMDB \
+                --replace >"$tmp/database.out"
         }
         run_csv() {
             "$velta" import "$source_csv" --work "$tmp/work" --name FROMCSV --replace \
@@ -69,18 +79,25 @@ SQL
             cat "$tmp/database.out" "$tmp/csv.out" >&2
             exit 1
         fi
-        d=() c=() s=()
+        [ -z "$before" ] || run_database "$before"
+        d=() c=() s=() b=()
         for _ in $(seq "$bench_runs"); do
             d+=("$(elapsed run_database)")
             c+=("$(elapsed run_csv)")
             s+=("$(elapsed run_sqlite)")
+            [ -z "$before" ] || b+=("$(elapsed run_database "$before")")
         done
         dm=$(median "${d[@]}")
         cm=$(median "${c[@]}")
         sm=$(median "${s[@]}")
         key=no
         [ "$table" = keyed ] && key=Id
-        printf '%-10s %-6s %10s %10s %8s %10s %8s\n' "$n" "$key" "$dm" "$cm" "$(ratio "$dm" "$cm")" \
-            "$sm" "$(ratio "$dm" "$sm")"
+        figures=("$n" "$key" "$dm" "$cm" "$(ratio "$dm" "$cm")" "$sm" "$(ratio "$dm" "$sm")")
+        if [ -n "$before" ]; then
+            bm=$(median "${b[@]}")
+            figures+=("$bm" "$(ratio "$bm" "$cm")")
+        fi
+        # shellcheck disable=SC2059
+        printf "$format\n" "${figures[@]}"
     done
 done
