@@ -13,7 +13,7 @@ namespace app {
 std::optional<int> askCataloguePassword(
     std::string_view command, const std::filesystem::path& veltaDir, bool fromStdin)
 {
-    const auto files = query::settingsLookup(veltaDir);
+    const auto files = query::cataloguePasswordLookup(veltaDir);
     if (!query::findSetting(files, query::CataloguePasswordKey))
         return std::nullopt;
     std::string entry;
@@ -31,9 +31,19 @@ std::optional<int> askCataloguePassword(
                      "standard input with --password-stdin\n";
         return 2;
     }
-    if (query::checkCataloguePassword(files, entry) == query::PasswordCheck::Refused) {
+    switch (query::checkCataloguePassword(files, entry)) {
+    case query::PasswordCheck::Refused:
         std::cerr << command << ": that is not the catalogue password; nothing was changed\n";
         return 1;
+    case query::PasswordCheck::Unusable:
+        std::cerr << command
+                  << ": the stored catalogue password is a hash that costs more to check than "
+                     "those velta passwd writes: set it again with velta passwd; nothing was "
+                     "changed\n";
+        return 1;
+    case query::PasswordCheck::Accepted:
+    case query::PasswordCheck::NotSet:
+        break;
     }
     return std::nullopt;
 }

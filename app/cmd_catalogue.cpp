@@ -6,6 +6,7 @@
 #include "app/host_options.h"
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
+#include "host/base/field_names.h"
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
@@ -119,6 +120,23 @@ public:
         return names;
     }
 
+    /// The links rebuilt before a change when they are out of line with the catalogue, as
+    /// a run killed between the change and its rebuild leaves them: a re-run completes the
+    /// work. Nullopt on success, else the exit status.
+    std::optional<int> completeLinks() const
+    {
+        int64_t changed = 0;
+        const Outcome outcome = catalogue::rebuildLinks(
+            *m_session, [](std::string_view) {}, &changed);
+        print(outcome);
+        if (!outcome.done())
+            return 1;
+        if (changed > 0)
+            std::cerr << m_name << ": the links were out of line with the catalogue (a change "
+                      << "was stopped before it rebuilt them): rebuilt\n";
+        return std::nullopt;
+    }
+
     /// Brings the links into line with the catalogue, as the catalogue form does when it
     /// closes. The exit status.
     int rebuild() const
@@ -161,6 +179,8 @@ std::optional<std::string> notOffered(Run& run, const std::string& typed, std::s
         return fileName + ": a catalogued table's name may have at most "
             + std::to_string(catalogue::MaxTableNameLength)
             + " characters; rename its file (velta import --name NAME names a new table)";
+    if (const std::string fault = host::queryTableNameFault(fileName); !fault.empty())
+        return fileName + ": " + fault + ", which the query text can't carry; rename its file";
     if (run.catalogued(fileName) == fileName)
         return fileName + " is catalogued already";
     return std::nullopt;
@@ -174,6 +194,8 @@ int add(const CatalogueOptions& options)
         return 2;
     }
     if (const auto failed = run.begin(true))
+        return *failed;
+    if (const auto failed = run.completeLinks())
         return *failed;
     // Every table is checked before any is added.
     std::vector<CatalogueRow> rows;
@@ -204,6 +226,8 @@ int remove(const CatalogueOptions& options)
 {
     Run run("velta catalogue remove", options);
     if (const auto failed = run.begin(true))
+        return *failed;
+    if (const auto failed = run.completeLinks())
         return *failed;
     const auto names = run.cataloguedTables(options.tables);
     if (!names)

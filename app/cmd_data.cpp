@@ -29,10 +29,20 @@ void addDataCommands(CLI::App& app, CommandContext& context)
         std::string report, error;
         const auto server = host::data::parseServerLocation(sample->first, error);
         if (!server && !error.empty()) {
-            std::cerr << "velta sample: the working database " << sample->first
-                      << " can't be read: " << error << "\n";
+            std::cerr << "velta sample: the working database "
+                      << host::data::maskedLocation(sample->first) << " can't be read: " << error
+                      << "\n";
             context.exitCode = 1;
             return;
+        }
+        // A server that can't be reached is said so before the sample is built for it.
+        if (server) {
+            if (host::data::Status reached = host::data::reachServer(*server); !reached.ok()) {
+                std::cerr << "velta sample: the working database " << server->label
+                          << " can't be reached: " << reached.message() << "\n";
+                context.exitCode = 1;
+                return;
+            }
         }
         const bool built = server ? buildSampleDatabase(*server, data, report, error)
                                   : buildSampleDirectory(sample->first, data, report, error);

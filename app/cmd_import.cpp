@@ -3,10 +3,12 @@
 // --catalogue, catalogued and linked along the database's foreign keys.
 #include "app/catalogue_password_prompt.h"
 #include "app/host_options.h"
+#include "app/import_staging.h"
 #include "catalogue/catalogue_edits.h"
 #include "catalogue/links_rebuild.h"
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
+#include "host/data/file/output_file.h"
 #include "host/data/import/sqlite_import.h"
 #include "host/data/import/table_import.h"
 #include "host/data/import/table_names.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace app {
@@ -271,6 +274,19 @@ int catalogueTables(host::data::Session& session, const std::vector<Planned>& pl
     return 0;
 }
 
+/// Why --replace can't replace the file at `path` (a directory, a FIFO, a device), or
+/// empty when it can: a table file, or a symbolic link to one (whose target is replaced).
+std::string unreplaceable(const std::filesystem::path& path)
+{
+    auto target = host::data::files::outputTarget(path);
+    if (!target.ok())
+        return target.status().message() + ": --replace replaces only a table's file";
+    if (target->inPlace)
+        return target->path.string()
+            + " is no regular file: --replace replaces only a table's file";
+    return {};
+}
+
 int runImport(const ImportCommand& command)
 {
     host::data::ImportOptions options;
@@ -283,6 +299,17 @@ int runImport(const ImportCommand& command)
     if (!command.host.check(error))
         return failed(error);
     host::data::Session session(command.host.aliases());
+    // Every table of the run is built aside and put in place with the others at the end,
+    // so that a run that fails or is killed leaves all of its tables or none.
+    ImportStaging staging;
+    if (!command.dryRun) {
+        if (host::data::Status begun = staging.begin(session); !begun.ok())
+            return failed(begun.message());
+        std::istringstream recovered(staging.recovered());
+        for (std::string line; std::getline(recovered, line);)
+            std::cerr << Command << line << "\n";
+    }
+    host::data::Session& building = command.dryRun ? session : staging.session();
 
     // Every input opened and every name settled before any table is made.
     std::vector<Planned> planned;
@@ -292,7 +319,7 @@ int runImport(const ImportCommand& command)
         const ImportFormat format = host::data::importFormatOf(input);
         if (format == ImportFormat::Sqlite) {
             anyDatabase = true;
-            auto database = std::make_shared<DatabaseImport>(session, options);
+            auto database = std::make_shared<DatabaseImport>(building, options);
             if (!database->open(input, error))
                 return failed(error);
             std::vector<std::string> chosen = command.tables;
@@ -307,7 +334,7 @@ int runImport(const ImportCommand& command)
         }
         if (input == "-" && command.name.empty())
             return usage("standard input (-) needs --name NAME for its table");
-        auto file = std::make_shared<FileImport>(session, options);
+        auto file = std::make_shared<FileImport>(building, options);
         if (!file->open(input, error))
             return failed(error);
         for (auto& field : file->fieldNames())
@@ -358,6 +385,10 @@ int runImport(const ImportCommand& command)
         if (at && at->exists && !command.replace && !command.dryRun)
             return failed(
                 "a file is already there: " + at->full().string() + " (--replace replaces it)");
+        if (at && at->exists && at->home == host::data::TableRef::Home::Directory) {
+            if (const std::string why = unreplaceable(at->full()); !why.empty())
+                return failed(why);
+        }
     }
 
     if (command.catalogue && !command.dryRun) {
@@ -368,6 +399,7 @@ int runImport(const ImportCommand& command)
 
     // The tables.
     std::vector<catalogue::CatalogueRow> rows;
+    std::vector<std::string> lines, names;
     std::map<std::pair<std::string, std::string>, std::string> made; // (input, table) -> target
     for (const auto& table : planned) {
         ImportedTable imported;
@@ -380,9 +412,10 @@ int runImport(const ImportCommand& command)
         if (table.database)
             from += ", table " + table.sourceTable;
         const std::string name = command.dryRun ? table.target : imported.file.filename().string();
-        std::cout << name << (command.dryRun ? " (dry run, nothing written)" : "") << ": "
-                  << counted(imported.rows, "row") << " from " << from
-                  << delimiterText(imported.delimiter) << "; " << fieldsText(imported) << "\n";
+        lines.push_back(name + (command.dryRun ? " (dry run, nothing written)" : "") + ": "
+            + counted(imported.rows, "row") + " from " + from + delimiterText(imported.delimiter)
+            + "; " + fieldsText(imported) + "\n");
+        names.push_back(name);
         const std::string description = table.database
             ? table.sourceTable
             : (table.input == "-" ? catalogue::defaultDescription(table.target)
@@ -390,6 +423,12 @@ int runImport(const ImportCommand& command)
         rows.push_back({name, catalogue::cutDescription(description)});
         made[{table.input, host::toLower(table.sourceTable)}] = name;
     }
+    if (!command.dryRun) {
+        if (host::data::Status placed = staging.commit(names); !placed.ok())
+            return failed(placed.message());
+    }
+    for (const auto& line : lines)
+        std::cout << line;
     if (!command.catalogue || command.dryRun)
         return 0;
     return catalogueTables(session, planned, rows, made, anyDatabase);

@@ -6,6 +6,7 @@
 #include "app/standard_output.h"
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
+#include "host/data/file/output_file.h"
 #include "host/qbe/query.h"
 #include "host/qbe/repeated_rows.h"
 #include "host/qbe/why_no_rows.h"
@@ -18,16 +19,19 @@
 #include "query/answer_report.h"
 #include "query/included_rows.h"
 #include "query/selection_query.h"
+#include "query/stored_selections.h"
 
 #ifdef VELTA_WITH_QT
 #include "app/desktop_loader.h"
 #endif
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 namespace app {
@@ -96,37 +100,70 @@ bool writeAnswerFile(const QbeOptions& options, const Answer& answer,
         return printAnswer(options, answer, file, error);
     const auto format = options.format == "xlsx" ? host::report::ExportFormat::Xlsx
                                                  : host::report::ExportFormat::Csv;
-    return host::report::exportTable(answer.cursor, format, file, {}, error, answer.extras);
+    const host::data::Status exported
+        = host::report::exportTable(answer.cursor, format, file, {}, answer.extras);
+    error = exported.message();
+    return exported.ok();
+}
+
+/// Writes the answer to `out` (standard output, or a file that is no regular file: a
+/// device, a pipe), which is `shown` in a message; the reason in `error`.
+bool writeAnswerTo(const QbeOptions& options, const Answer& answer, std::ostream& out,
+    const std::string& shown, std::string& error)
+{
+    const auto flushed = [&](std::string& reason) {
+        if (&out == &std::cout)
+            return flushStandardOutput(reason);
+        out.flush();
+        reason = out ? "" : std::error_code(errno, std::generic_category()).message();
+        return static_cast<bool>(out);
+    };
+    std::string reason;
+    if (options.format == "csv") {
+        if (host::report::writeCsv(answer.cursor, out) && flushed(reason))
+            return true;
+        error = out ? "cannot write the answer: " + answer.cursor.status().message()
+                    : "cannot write the answer to " + shown + ": " + reason;
+        return false;
+    }
+    // A workbook is a zip file and a PDF file ends in its index: each is written to a
+    // file first.
+    const auto staged = host::data::files::stagingFile();
+    if (!staged.ok()) {
+        error = staged.status().message();
+        return false;
+    }
+    const std::filesystem::path& file = *staged;
+    bool ok = writeAnswerFile(options, answer, file, error);
+    if (ok) {
+        std::ifstream in(file, std::ios::binary);
+        out << in.rdbuf();
+        ok = in && flushed(reason);
+        if (!ok)
+            error = "cannot write the answer to " + shown + ": " + reason;
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return ok;
 }
 
 /// Writes the answer to standard output or the output file; the reason in `error`.
 bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
 {
-    if (!options.output.empty())
+    if (options.output.empty())
+        return writeAnswerTo(options, answer, std::cout, "standard output", error);
+    // A regular file is written whole or not at all, beside it and renamed over it; a
+    // device or a pipe is written to as it is (a rename would replace it).
+    std::error_code ec;
+    const auto status = std::filesystem::status(options.output, ec);
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
         return writeAnswerFile(options, answer, options.output, error);
-    std::string reason;
-    if (options.format == "csv") {
-        if (host::report::writeCsv(answer.cursor, std::cout) && flushStandardOutput(reason))
-            return true;
-        error = std::cout ? "cannot write the answer: " + answer.cursor.status().message()
-                          : "cannot write the answer to standard output: " + reason;
+    std::ofstream out(options.output, std::ios::binary);
+    if (!out) {
+        error = "cannot write the answer to " + options.output;
         return false;
     }
-    // A workbook is a zip file and a PDF file ends in its index: each is written to a
-    // file first.
-    const std::filesystem::path file = std::filesystem::temp_directory_path()
-        / ("velta-qbe-" + std::to_string(getpid()) + "." + options.format);
-    bool ok = writeAnswerFile(options, answer, file, error);
-    if (ok) {
-        std::ifstream in(file, std::ios::binary);
-        std::cout << in.rdbuf();
-        ok = in && flushStandardOutput(reason);
-        if (!ok)
-            error = "cannot write the answer to standard output: " + reason;
-    }
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    return ok;
+    return writeAnswerTo(options, answer, out, options.output, error);
 }
 
 /// The selection file's rows that the query can still take; nullopt when it can't be
@@ -134,13 +171,24 @@ bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& e
 std::optional<query::Selection> readSelection(const QbeOptions& options)
 {
     std::string error;
-    auto selection = query::readSelection(options.selection, error);
+    host::data::Session session(options.host.aliases());
+    // A name that is no file is looked for among the working set's stored selections.
+    std::error_code ec;
+    std::optional<query::Selection> selection;
+    if (std::filesystem::exists(options.selection, ec)) {
+        selection = query::readSelection(options.selection, error);
+    } else if (auto stored = query::storedSelection(session, options.selection); stored.ok()) {
+        selection = query::parseSelection(stored->document, error);
+    } else if (!stored.status().is(host::data::StatusCode::Gone)) {
+        error = stored.status().message();
+    } else {
+        error = "there is no such file, nor a selection of that name in the working set";
+    }
     if (!selection) {
         std::cerr << "velta qbe: cannot open the selection " << options.selection << ": " << error
                   << "\n";
         return std::nullopt;
     }
-    host::data::Session session(options.host.aliases());
     std::vector<std::string> leftOut;
     selection->rows = query::availableRows(session, selection->rows, leftOut);
     for (std::size_t i = 0; i < leftOut.size(); ++i)
@@ -410,9 +458,10 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command
         ->add_option("--selection", options->selection,
-            "A selection file the main form saved: runs the query that Query composes from its "
-            "rows, the links and the joins")
-        ->type_name("FILE")
+            "A selection file the main form saved, or the name of a selection stored in the "
+            "working set (velta selection): runs the query that Query composes from its rows, "
+            "the links and the joins")
+        ->type_name("FILE|NAME")
         ->excludes(file);
     options->host.addTo(*command);
     command

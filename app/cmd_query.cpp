@@ -103,6 +103,12 @@ int setPassword(const PasswdOptions& options)
         return 1;
     }
     std::cerr << "The catalogue password is set (" << written->string() << ").\n";
+    // The administrator's files are read before the user's.
+    const auto holds = query::findSetting(
+        query::cataloguePasswordLookup(options.host.aliases().velta), query::CataloguePasswordKey);
+    if (holds && holds->file != *written)
+        std::cerr << "velta passwd: the password of " << holds->file.string()
+                  << " holds: a user's file counts only where no administrator's file sets one\n";
     return 0;
 }
 
@@ -123,7 +129,8 @@ void addQueryCommands(CLI::App& app, CommandContext& context)
         "Set the catalogue password that guards Table Maintenance (asked twice on a terminal, "
         "else read as one line from standard input): in the settings file that --app, --user "
         "or --system names, else in the first of the user's and the system's that can be "
-        "written");
+        "written. The password is read from the administrator's files first (--app's, then "
+        "the system's): a user's file counts only where neither sets one");
     passwd->host.addTo(*passwdCommand, "a");
     auto* user = passwdCommand->add_flag(
         "--user", passwd->user, "Write the user's settings file ($XDG_CONFIG_HOME/velta)");

@@ -4,7 +4,10 @@
 #include "app/installed_places.h"
 #include "query/settings_files.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -32,7 +35,63 @@ std::filesystem::path absoluteOr(const std::string& given, const std::filesystem
     return ec ? path : absolute.lexically_normal();
 }
 
+/// True for the options that HostOptions adds.
+bool isHostOption(std::string_view name)
+{
+    return name == "--work" || name == "--priv" || name == "--app";
+}
+
+/// The subcommand of `command` that `name` names; null when none does.
+const CLI::App* subcommandNamed(const CLI::App& command, const std::string& name)
+{
+    const auto found
+        = command.get_subcommands([&name](const CLI::App* sub) { return sub->check_name(name); });
+    return found.empty() ? nullptr : found.front();
+}
+
 } // namespace
+
+std::vector<std::string> hostOptionsAfterCommand(const CLI::App& velta, int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> kept {args.front()}, moved;
+    const CLI::App* command = &velta;
+    bool inCommand = false;
+    std::size_t i = 1;
+    // Up to the subcommand that has no subcommands of its own: the one that runs.
+    while (i < args.size()
+        && !(inCommand
+            && command->get_subcommands(std::function<bool(const CLI::App*)> {}).empty())) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            break;
+        if (arg.size() > 1 && arg.front() == '-') {
+            const std::string name = arg.substr(0, arg.find('='));
+            const CLI::Option* option = command->get_option_no_throw(name);
+            const bool valueFollows = arg.find('=') == std::string::npos && i + 1 < args.size()
+                && (isHostOption(name) || (option && option->get_type_size_max() > 0));
+            auto& into = isHostOption(name) ? moved : kept;
+            into.push_back(arg);
+            if (valueFollows)
+                into.push_back(args[++i]);
+            ++i;
+            continue;
+        }
+        const CLI::App* sub = subcommandNamed(*command, arg);
+        if (!sub)
+            break;
+        command = sub;
+        inCommand = true;
+        kept.push_back(arg);
+        ++i;
+    }
+    if (!inCommand)
+        return args;
+    kept.insert(kept.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    const auto end = std::find(kept.begin() + 1, kept.end(), "--");
+    kept.insert(end, moved.begin(), moved.end());
+    return kept;
+}
 
 void HostOptions::addTo(CLI::App& command, std::string_view which)
 {
@@ -76,16 +135,17 @@ bool HostOptions::check(std::string& error) const
     std::string unreadable;
     auto server = host::data::parseServerLocation(location, unreadable);
     if (!unreadable.empty()) {
-        error = "the working database " + location + " can't be read: " + unreadable;
+        error = "the working database " + host::data::maskedLocation(location)
+            + " can't be read: " + unreadable;
         return false;
     }
     if (server) {
         server->makesSchema = makesSchema;
         if (host::data::Status reached = host::data::reachServer(*server); !reached.ok()) {
             // A schema that is not there says so itself.
-            error = reached.is(host::data::StatusCode::Gone)
-                ? reached.message()
-                : "the working database " + location + " can't be reached: " + reached.message();
+            error = reached.is(host::data::StatusCode::Gone) ? reached.message()
+                                                             : "the working database "
+                    + server->label + " can't be reached: " + reached.message();
             return false;
         }
     }
@@ -120,8 +180,13 @@ host::data::Aliases HostOptions::aliases() const
     aliases.work = absoluteOr(aliases.workServer ? "" : location, std::filesystem::current_path());
     aliases.priv = absoluteOr(priv, defaultPrivateDirectory());
     aliases.velta = absoluteOr(app, defaultModuleDirectory());
+    // The answers and the kept selections are the user's alone: a :PRIV: made here is
+    // open to its owner only (one that is there keeps its rights).
+    const std::filesystem::path privDir
+        = aliases.priv.has_filename() ? aliases.priv : aliases.priv.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(aliases.priv, ec);
+    std::filesystem::create_directories(privDir.parent_path(), ec);
+    ::mkdir(privDir.c_str(), 0700);
     return aliases;
 }
 

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -28,6 +29,12 @@ struct HostOptions {
     host::data::Aliases aliases() const;
 };
 
+/// The command line with the host options (--work, --priv, --app) that stand before the
+/// subcommand moved to its end (before a "--"), so that the subcommand takes them as its own,
+/// or refuses one it has no use for as bad usage: `velta --work DIR catalogue list` is
+/// `velta catalogue list --work DIR`. Without a subcommand the line stays as it is.
+std::vector<std::string> hostOptionsAfterCommand(const CLI::App& velta, int argc, char** argv);
+
 struct CommandContext {
     int exitCode = 0;
 };
@@ -38,6 +45,8 @@ void addDataCommands(CLI::App& app, CommandContext& context); // sample, setup
 void addQbeCommand(CLI::App& app, CommandContext& context); // qbe
 void addQueryCommands(CLI::App& app, CommandContext& context); // compose, passwd
 void addCatalogueCommands(CLI::App& app, CommandContext& context); // catalogue, link, unlink
+void addCopyCommand(CLI::App& app, CommandContext& context); // copy
+void addSelectionCommands(CLI::App& app, CommandContext& context); // selection
 /// How the host runs: the desktop (played by a script when `desktopScript` is set), or
 /// with `headless` the script driver on `script`.
 struct HostRun {

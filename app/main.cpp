@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,11 +61,19 @@ int main(int argc, char** argv)
     app::addQbeCommand(velta, context);
     app::addQueryCommands(velta, context);
     app::addCatalogueCommands(velta, context);
+    app::addCopyCommand(velta, context);
+    app::addSelectionCommands(velta, context);
     velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n");
 
     int status = 0;
     try {
-        velta.parse(argc, argv);
+        // CLI11 gives the options before a subcommand to the top level: moved after it,
+        // they are the subcommand's, wherever they stand.
+        std::vector<std::string> args = app::hostOptionsAfterCommand(velta, argc, argv);
+        std::vector<char*> argvMoved;
+        for (auto& arg : args)
+            argvMoved.push_back(arg.data());
+        velta.parse(static_cast<int>(argvMoved.size()), argvMoved.data());
         if (!velta.get_subcommands().empty()) {
             status = context.exitCode;
         } else if (run.headless && run.script.empty()) {

@@ -41,8 +41,9 @@ peak_memory() {
         done
         sleep 0.005
     done
-    wait "$pid"
-    awk -v anon="$anon" '{ printf "%d %d\n", $1 / 1024, anon / 1024 }' "$report"
+    # A command that fails has time's "Command exited with non-zero status N" line first.
+    wait "$pid" || true
+    awk -v anon="$anon" 'END { printf "%d %d\n", $1 / 1024, anon / 1024 }' "$report"
     rm -f "$report"
 }
 

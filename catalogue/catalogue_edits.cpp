@@ -4,6 +4,7 @@
 
 #include "catalogue/locked_table.h"
 #include "catalogue/names.h"
+#include "host/base/field_names.h"
 #include "host/base/text.h"
 #include "host/data/table.h"
 
@@ -177,6 +178,12 @@ Outcome addTables(host::data::Session& session, const std::vector<CatalogueRow>&
             outcome.info(Status::Done, "Name Too Long",
                 "Unable to include, " + name + ", in the list: a table name may have at most "
                     + std::to_string(MaxTableNameLength) + " characters.");
+            left.push_back(name);
+        } else if (const std::string fault = host::queryTableNameFault(name); !fault.empty()) {
+            // Every query on it would fail: the query text can't carry its name.
+            outcome.info(Status::Done, "Invalid Table Name",
+                "Unable to include, " + name + ", in the list: " + fault
+                    + ", which the query text can't carry.");
             left.push_back(name);
         } else if (!names.insert(name).second) {
             outcome.info(Status::Done, "Already Included",

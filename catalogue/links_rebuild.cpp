@@ -29,7 +29,7 @@ std::string pairKey(const std::string& first, const std::string& second)
 
 } // namespace
 
-Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
+Outcome rebuildLinks(host::data::Session& session, const StatusLine& status, int64_t* changed)
 {
     Outcome outcome;
     LockedTable links(session);
@@ -101,7 +101,8 @@ Outcome rebuildLinks(host::data::Session& session, const StatusLine& status)
         outcome.add(Status::Failed, notWritten);
         return outcome;
     }
-    (void)links.commit(outcome, notWritten);
+    if (links.commit(outcome, notWritten) && changed)
+        *changed = static_cast<int64_t>(deleted.size() + added.size());
     return outcome;
 }
 

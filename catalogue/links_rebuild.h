@@ -5,6 +5,7 @@
 #include "catalogue/edit_outcome.h"
 #include "host/data/session.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -18,6 +19,8 @@ using StatusLine = std::function<void(std::string_view)>;
 /// order of a, then of b. One transaction: it takes the links table's lock before it
 /// reads the catalogue, and a failure or a crash leaves the links as they were. A
 /// catalogue that cannot be read leaves them as they are too ("Links Not Rebuilt").
-Outcome rebuildLinks(host::data::Session& session, const StatusLine& status);
+/// `changed`, when given, gets the number of rows deleted and added.
+Outcome rebuildLinks(
+    host::data::Session& session, const StatusLine& status, int64_t* changed = nullptr);
 
 } // namespace catalogue

@@ -6,15 +6,23 @@
 #                         the report layout, and the host's shared libraries
 #   share/velta/chinook/  the sample data with its licence
 #   share/applications/velta.desktop, share/icons/hicolor/scalable/apps/velta.svg,
-#   share/man/man1/velta.1.gz
+#   share/man/man1/velta.1.gz, man5/velta-script.5.gz, man7/velta-query.7.gz, velta-admin.7.gz
+#   share/doc/velta/       README.md (with its pictures in docs/images/), changelog.gz, html/
 set(VELTA_INSTALL_MODULE_DIR lib/velta)
 
-set_target_properties(velta PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELTA_INSTALL_MODULE_DIR}")
 set(velta_host_libraries velta_host_data velta_host_qbe velta_host_report velta_host_ui)
 if(TARGET velta_host_qt)
     list(APPEND velta_host_libraries velta_host_qt)
 endif()
 set(velta_modules VELTA VELTATBS VELTALK1 VELTALK2 VELTAHLP SLOTLIB)
+# The build tree has the installed layout, so that what is built runs with the run paths it
+# is installed with. Otherwise CMake pads a build tree's run path with colons to make room
+# for the installed one, and an empty entry means the current directory: a library there
+# would be loaded first.
+set_target_properties(${velta_host_libraries} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VELTA_MODULE_DIR})
+set_target_properties(velta ${velta_host_libraries} ${velta_modules}
+    PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+set_target_properties(velta PROPERTIES INSTALL_RPATH "$ORIGIN/../${VELTA_INSTALL_MODULE_DIR}")
 set_target_properties(${velta_host_libraries} ${velta_modules} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS velta RUNTIME DESTINATION bin)
@@ -27,14 +35,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/velta.desktop DESTINATION share/ap
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velta.svg
     DESTINATION share/icons/hicolor/scalable/apps)
 
-# The manual page, with the project's version, compressed as Debian keeps manual pages.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/velta.1 ${CMAKE_BINARY_DIR}/man/velta.1 @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/velta.1.gz
-    COMMAND gzip -9 -n -f -k ${CMAKE_BINARY_DIR}/man/velta.1
-    DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1
-    COMMENT "Compressing the manual page")
-add_custom_target(velta_man_page ALL DEPENDS ${CMAKE_BINARY_DIR}/man/velta.1.gz)
-install(FILES ${CMAKE_BINARY_DIR}/man/velta.1.gz DESTINATION share/man/man1)
+# The manual pages, compressed as Debian keeps them, each in the folder of its section;
+# the README, the manual as HTML and the changelog in the package's documentation.
+foreach(page ${VELTA_MAN_PAGES})
+    string(REGEX REPLACE ".*\\.([1-9])\\.gz$" "\\1" section ${page})
+    install(FILES ${page} DESTINATION share/man/man${section})
+endforeach()
+set(VELTA_INSTALL_DOC_DIR share/doc/velta)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${VELTA_CHANGELOG} DESTINATION ${VELTA_INSTALL_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${VELTA_INSTALL_DOC_DIR}/docs)
+install(FILES ${VELTA_MANUAL_HTML} DESTINATION ${VELTA_INSTALL_DOC_DIR}/html)
 
 # cpack -G DEB: the dependencies come from dpkg-shlibdeps on the package's own files.
 set(CPACK_GENERATOR DEB)

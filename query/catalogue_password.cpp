@@ -50,7 +50,9 @@ PasswordCheck checkCataloguePassword(
     const auto stored = findSetting(settingsFiles, CataloguePasswordKey);
     if (!stored)
         return PasswordCheck::NotSet;
-    if (!withinOurCost(stored->value) || sodium_init() < 0)
+    if (!withinOurCost(stored->value))
+        return PasswordCheck::Unusable;
+    if (sodium_init() < 0)
         return PasswordCheck::Refused;
     std::string upper = host::toUpper(entry);
     const bool accepted

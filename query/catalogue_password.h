@@ -15,11 +15,16 @@ namespace query {
 /// The key under which the hash is kept.
 inline constexpr std::string_view CataloguePasswordKey = "catalogue-password";
 
-enum class PasswordCheck { Accepted, Refused, NotSet };
+enum class PasswordCheck {
+    Accepted,
+    Refused,
+    NotSet,
+    Unusable, // the stored hash costs more to check than those setCataloguePassword writes
+};
 
 /// Compares `entry`, turned to upper case, with the password of the first of
-/// `settingsFiles` that holds one. A stored hash whose parameters exceed those that
-/// setCataloguePassword writes is refused without being computed.
+/// `settingsFiles` (see cataloguePasswordLookup) that holds one. A stored hash whose
+/// parameters exceed those that setCataloguePassword writes is not computed: Unusable.
 PasswordCheck checkCataloguePassword(
     const std::vector<std::filesystem::path>& settingsFiles, std::string_view entry);
 

@@ -94,6 +94,11 @@ std::optional<Selection> readSelection(const std::filesystem::path& file, std::s
         return std::nullopt;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return parseSelection(text, error);
+}
+
+std::optional<Selection> parseSelection(std::string_view text, std::string& error)
+{
     const json document = json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object() || !document.contains("format")
         || document["format"] != SelectionFormat) {

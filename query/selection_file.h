@@ -50,6 +50,8 @@ bool writeSelectionFile(const std::filesystem::path& file, const std::vector<Sel
 /// can't be read, is no selection file, or was written by a newer version. A chart that
 /// does not read is left out.
 std::optional<Selection> readSelection(const std::filesystem::path& file, std::string& error);
+/// The same of a selection document's text.
+std::optional<Selection> parseSelection(std::string_view text, std::string& error);
 /// The rows alone.
 std::optional<std::vector<SelectionRow>> readSelectionFile(
     const std::filesystem::path& file, std::string& error);

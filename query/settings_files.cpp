@@ -130,6 +130,16 @@ std::vector<std::filesystem::path> settingsLookup(const std::filesystem::path& m
     return files;
 }
 
+std::vector<std::filesystem::path> cataloguePasswordLookup(
+    const std::filesystem::path& moduleDirectory)
+{
+    std::vector<std::filesystem::path> files {
+        moduleDirectory / SettingsFileName, systemSettingsFile()};
+    if (auto user = userSettingsFile(); !user.empty())
+        files.push_back(std::move(user));
+    return files;
+}
+
 std::optional<FoundSetting> findSetting(
     const std::vector<std::filesystem::path>& files, std::string_view key)
 {

@@ -26,6 +26,12 @@ std::filesystem::path systemSettingsFile();
 /// (:VELTA:, set with --app), the user's, the system's.
 std::vector<std::filesystem::path> settingsLookup(const std::filesystem::path& moduleDirectory);
 
+/// The settings files the catalogue password is read from, in order: the administrator's
+/// (the module directory's, then the system's) before the user's, so that a user's own
+/// file counts only where no administrator's sets one.
+std::vector<std::filesystem::path> cataloguePasswordLookup(
+    const std::filesystem::path& moduleDirectory);
+
 /// A settings file that has `key`, and its value.
 struct FoundSetting {
     std::filesystem::path file;

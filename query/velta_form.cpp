@@ -299,9 +299,12 @@ void VeltaForm::UpdateLists(host::data::TCursor& cursor)
 void VeltaForm::maintainTables()
 {
     const std::string entry = view("Password", {}, true);
-    switch (checkCataloguePassword(settingsLookup(session().aliases().velta), entry)) {
+    switch (checkCataloguePassword(cataloguePasswordLookup(session().aliases().velta), entry)) {
     case PasswordCheck::NotSet:
         message("No catalogue password is set: run velta passwd");
+        return;
+    case PasswordCheck::Unusable:
+        message("The stored catalogue password can't be checked: set it again with velta passwd");
         return;
     case PasswordCheck::Refused:
         return;

@@ -1,5 +1,5 @@
-// The four working tables as every folder names them: the catalogue, the included
-// fields, the links and the joins, each with its path, its fields in order (with the
+// The working tables as every folder names them: the catalogue, the included fields, the
+// links, the joins and the stored selections, each with its path, its fields in order (with the
 // types table creation takes) and its key. Plain data, so forms and the command line
 // can share it without linking anything.
 #pragma once
@@ -63,6 +63,11 @@ inline constexpr std::string_view TblName2 = "TblName2";
 inline constexpr std::string_view Seq = "Seq";
 inline constexpr std::string_view FldLink1 = "FldLink1";
 inline constexpr std::string_view FldLink2 = "FldLink2";
+inline constexpr std::string_view SelName = "SelName";
+inline constexpr std::string_view Version = "Version";
+inline constexpr std::string_view Owner = "Owner";
+inline constexpr std::string_view Saved = "Saved";
+inline constexpr std::string_view Document = "Document";
 
 inline constexpr WorkingField CatalogueFields[] = {{TblName, "A12"}, {TblDesc, "A20"}};
 inline constexpr WorkingField IncludedFieldsFields[]
@@ -71,6 +76,9 @@ inline constexpr WorkingField LinksFields[] = {{TblName1, "A12"}, {TblName2, "A1
 inline constexpr std::string_view LinksKey[] = {TblName1, TblName2};
 inline constexpr WorkingField JoinsFields[] = {{Seq, "I"}, {FldLink1, "A40"}, {FldLink2, "A40"}};
 inline constexpr std::string_view JoinsKey[] = {Seq, FldLink1, FldLink2};
+inline constexpr WorkingField StoredSelectionsFields[]
+    = {{SelName, "A40"}, {Version, "I"}, {Owner, "A40"}, {Saved, "@"}, {Document, "M"}};
+inline constexpr std::string_view StoredSelectionsKey[] = {SelName, Version};
 
 /// VLTTBLS: one row per table that may be queried, in the order the main form offers
 /// them.
@@ -83,6 +91,10 @@ inline constexpr WorkingTable Links {":WORK:VLTLINKS.DB", LinksFields, LinksKey}
 /// VLTJOINS: the join field pairs of each links row (by its Seq); FldLink1 is a field of
 /// the TblName1 table, FldLink2 of the TblName2 table.
 inline constexpr WorkingTable Joins {":WORK:VLTJOINS.DB", JoinsFields, JoinsKey};
+/// VLTSELS: the selections stored in the working set for everyone who works on it, every
+/// version of each (numbered from 1), with who saved it and when, and its document.
+inline constexpr WorkingTable StoredSelections {
+    ":WORK:VLTSELS.DB", StoredSelectionsFields, StoredSelectionsKey};
 
 } // namespace tables
 

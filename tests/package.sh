@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build tree, unpacks it with dpkg-deb -x into a temporary
 # root and runs the unpacked velta from there (--version, sample, a qbe, a headless
-# script, passwd); then moves the unpacked tree elsewhere and runs it again.
+# script, passwd); then moves the unpacked tree elsewhere and runs it again. Its manual
+# pages are found by man -k once mandb has indexed them, and its documentation holds the
+# README, the manual as HTML and a changelog whose first entry is the package's version.
 #   tests/package.sh [BUILD_DIR]      ($CPACK: the cpack to use, default the one on PATH)
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -29,6 +31,10 @@ done
 for file in usr/bin/velta usr/lib/velta/{VELTA,VELTATBS,VELTALK1,VELTALK2,VELTAHLP,SLOTLIB}.so \
     usr/lib/velta/VELTAHLP.DB usr/lib/velta/VELTARP.VRL usr/share/applications/velta.desktop \
     usr/share/icons/hicolor/scalable/apps/velta.svg usr/share/man/man1/velta.1.gz \
+    usr/share/man/man7/velta-query.7.gz usr/share/man/man7/velta-admin.7.gz \
+    usr/share/man/man5/velta-script.5.gz usr/share/doc/velta/README.md \
+    usr/share/doc/velta/changelog.gz usr/share/doc/velta/html/index.html \
+    usr/share/doc/velta/html/velta-query.7.html \
     usr/share/velta/chinook/Album.csv usr/share/velta/chinook/LICENSE.md; do
     [ -f "$tmp/root/$file" ] || fail "the package has no $file"
 done
@@ -36,6 +42,30 @@ desktop=$tmp/root/usr/share/applications/velta.desktop
 desktop-file-validate "$desktop" || fail "velta.desktop does not validate"
 grep -qx 'Categories=Office;Database;' "$desktop" || fail "velta.desktop is not in Office;Database;"
 grep -qx 'Icon=velta' "$desktop" || fail "velta.desktop names another icon"
+
+# The manual as man and a reader find it: each page by its name and summary, the query
+# language's page with its summaries and example elements; the HTML pages whole, each
+# link leading to a page that is there.
+man_dir=$tmp/root/usr/share/man
+mandb -q "$man_dir" || fail "mandb cannot index $man_dir"
+apropos=$(MANPATH=$man_dir man -k velta)
+for page in 'velta (1)' 'velta-query (7)' 'velta-admin (7)' 'velta-script (5)'; do
+    grep -q "^$page *- " <<<"$apropos" || fail "man -k velta finds no $page: $apropos"
+done
+rm -rf "$man_dir/index.db" "$man_dir"/cat?
+query_page=$(MANPATH=$man_dir MANWIDTH=80 man velta-query 2>&1)
+for word in 'calc sum' 'example element' CheckPlus; do
+    grep -q "$word" <<<"$query_page" || fail "man velta-query says nothing of $word"
+done
+html=$tmp/root/usr/share/doc/velta/html
+for page in "$html"/*.html; do
+    grep -q '</html>' "$page" || fail "$page is not whole"
+    for link in $(grep -o 'href="[^"#]*' "$page" | sed 's/href="//' | grep -v '^http'); do
+        [ -f "$html/$link" ] || fail "$page links to $link, which is not there"
+    done
+done
+changes=$(zcat "$tmp/root/usr/share/doc/velta/changelog.gz" | grep -m1 '^## ')
+[ "$changes" = "## $version" ] || fail "the changelog's first entry is '$changes', not ## $version"
 
 # Run paths relative to each file, none into the build tree.
 for elf in "$tmp"/root/usr/bin/velta "$tmp"/root/usr/lib/velta/*.so; do
@@ -46,6 +76,7 @@ for elf in "$tmp"/root/usr/bin/velta "$tmp"/root/usr/lib/velta/*.so; do
         *) fail "$elf has no run path relative to itself: '$runpath'" ;;
     esac
 done
+"$(dirname "$0")/support/check_run_paths.sh" "$tmp/root" >/dev/null || fail "an installed file has an empty or relative run path entry"
 
 # Settings and private files of this test's own.
 export XDG_CONFIG_HOME=$tmp/config XDG_STATE_HOME=$tmp/state \

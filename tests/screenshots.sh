@@ -125,6 +125,13 @@ snap $out/15-drill-down.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv2" \
     --app "$tmp/app" --desktop-script "$tmp/answers.vsc" --desktop-delay 200 >>"$tmp/transcript"
+# The README's chart of the sales of each country, as velta qbe draws it.
+cat >"$tmp/work/countries.vsel" <<'JSON'
+{"format": "velta-selection", "version": 1, "rows": [
+  {"table": "INVOICE.DB", "field": "BillingCountry"},
+  {"table": "INVOICE.DB", "field": "Total", "filter": "calc sum"}]}
+JSON
+(cd "$tmp/work" && "$velta" qbe --selection countries.vsel --chart bar -o "$out/sales-chart.png")
 # From the keyboard: the focus on an include button; a report of thirty columns with texts
 # of up to 71 characters, every value whole; Window › Cascade after Tile.
 mkdir "$tmp/wide"

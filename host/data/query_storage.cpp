@@ -5,26 +5,22 @@
 #include "host/data/query_storage.h"
 
 #include "host/data/cursor/table_handle.h"
+#include "host/data/file/directory_lock.h"
 #include "host/data/file/file_table.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
+#include "host/data/import/staged_tables.h"
 #include "host/data/storage.h"
 
 #include <cerrno>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace host::data {
 
 using sql::quoteIdentifier;
-
-namespace {
-
-/// The temporary table of the answer rows another engine found.
-constexpr std::string_view CopiedRows = "answer_rows";
-
-} // namespace
 
 StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table)
 {
@@ -108,6 +104,9 @@ Status AnswerWriter::begin(
     files::removeAbandonedTemporaries(answerFile.parent_path());
     m_temporary = files::temporaryBeside(answerFile);
     files::removeWithJournal(m_temporary);
+    // An answer is its user's alone: made with no rights for others before SQLite fills it.
+    if (!files::createPrivateFile(m_temporary))
+        return systemError(errno, m_temporary.string());
     auto connection = sql::SqliteConnection::open(m_temporary, sql::OpenMode::Create);
     if (!connection.ok())
         return connection.status();
@@ -158,6 +157,20 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
     const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 1;
     std::vector<std::string> tables(count);
     std::size_t attached = 0;
+    // A set of tables moved in together (velta sample, an import of several) is read as it
+    // was before the move or after it: the files are opened while the moves wait, and once
+    // open, a move no longer changes what they read. A move that a killed run left half
+    // done is finished first.
+    std::vector<files::DirectoryLock> moves;
+    {
+        std::set<std::filesystem::path> directories;
+        for (const QuerySource& source : m_sources) {
+            if (!source.engine)
+                directories.insert(source.file.parent_path());
+        }
+        for (const auto& directory : directories)
+            moves.push_back(StagedTables::readLock(directory));
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QuerySource& source = m_sources[i];
         if (source.engine || attached == inPlace) {
@@ -179,6 +192,7 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
         tables[i] = alias + "." + quoteIdentifier(format::DataTable);
         ++attached;
     }
+    moves.clear();
     const PlanTarget here {
         m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view()};
     auto planned = answer(here);
@@ -202,19 +216,65 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
     auto planned = answer(PlanTarget {engine.dialect(), tables, {}});
     if (!planned.ok())
         return planned.status();
-    // The engine finds the rows; they are sorted into the answer here.
-    if (Status copied = copyIn(engine, planned->rows, std::string(CopiedRows), true); !copied.ok())
-        return copied;
-    std::string columns;
-    for (const std::string& column : planned->rows.columns)
-        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(column);
-    const std::string found = planned->rows.select;
-    if (Status inserted = insert(
-            *planned, "SELECT " + columns + " FROM \"temp\"." + quoteIdentifier(CopiedRows), {});
-        !inserted.ok())
+    // The engine finds the rows and sorts them as they are sorted here; they go into the
+    // answer as they come, in batches, so that their rowids number them in answer order.
+    const PlannedRows& rows = planned->rows;
+    std::string orderBy;
+    for (const SortColumn& sort : planned->order) {
+        if (sort.column >= rows.columns.size() || sort.column >= planned->schema.fields.size())
+            return Status(
+                StatusCode::Invalid, "no answer column " + std::to_string(sort.column + 1));
+        const FieldType type = planned->schema.fields[sort.column].type;
+        const bool text = type == FieldType::Alpha || type == FieldType::Memo
+            || type == FieldType::FormattedMemo;
+        orderBy += (orderBy.empty() ? " ORDER BY " : ", ")
+            + engine.dialect().orderTerm(
+                "found." + quoteIdentifier(rows.columns[sort.column]), sort.descending, text);
+    }
+    const std::string found = "SELECT * FROM (" + rows.select + ") AS found" + orderBy;
+    if (Status made = format::writeSchema(*m_connection, "main", planned->schema); !made.ok())
+        return made;
+    std::string fields, marks;
+    for (std::size_t i = 0; i < planned->schema.fields.size(); ++i) {
+        fields += (i ? ", " : "") + quoteIdentifier(planned->schema.fields[i].name);
+        marks += (i ? ", " : "") + m_connection->dialect().parameter(static_cast<int>(i + 1));
+    }
+    sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
+    if (!transaction.active())
+        return transaction.status();
+    auto insert = m_connection->prepare("INSERT INTO \"main\"." + quoteIdentifier(format::DataTable)
+        + "(" + fields + ") VALUES(" + marks + ")");
+    if (!insert.ok())
+        return insert.status();
+    Status inserted;
+    int64_t written = 0;
+    Status read
+        = engine.forEachRowInBulk(found, rows.parameters, [&](const std::vector<Value>& row) {
+              for (std::size_t i = 0; i < row.size(); ++i)
+                  (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
+              if ((*insert)->step() != sql::Statement::Step::Done)
+                  inserted = (*insert)->status();
+              (*insert)->reset();
+              ++written;
+              if (m_progress) {
+                  m_progress->addFoundRow();
+                  m_progress->setRows(written);
+              }
+              return inserted.ok() && !cancelled();
+          });
+    if (!inserted.ok())
         return inserted;
-    m_statement = found;
-    return {};
+    if (cancelled())
+        return Status(StatusCode::Cancelled, "the query was cancelled");
+    if (!read.ok())
+        return read;
+    insert->reset();
+    if (Status committed = transaction.commit(); !committed.ok())
+        return committed;
+    m_statement = rows.select;
+    const TableSchema schema {planned->schema.fields, {}};
+    return format::writeStatistics(
+        *m_connection, "main", format::newLayout(schema), schema, written);
 }
 
 Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::string& table)

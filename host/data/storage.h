@@ -67,7 +67,7 @@ public:
     virtual void setBusyTimeout(int ms) = 0;
     /// For a session whose work all runs on one thread: its queries may run on the
     /// connection its tables use instead of one apart.
-    virtual void keepToOneConnection() {}
+    virtual void keepToOneConnection() { }
 };
 
 } // namespace host::data

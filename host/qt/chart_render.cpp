@@ -1,18 +1,20 @@
 // The series and axes of each kind of chart, and its pictures.
 #include "host/qt/chart_render.h"
 
+#include "host/data/file/output_file.h"
+
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPieSeries>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QSvgGenerator>
@@ -179,7 +181,12 @@ void paintChart(QPainter& painter, const ChartData& data, const QRectF& target)
 
 bool saveChart(const ChartData& data, const QString& path, QString& error)
 {
-    QSaveFile file(path);
+    auto output = host::data::files::OutputFile::begin(path.toStdString());
+    if (!output.ok()) {
+        error = QString::fromStdString(output.status().message());
+        return false;
+    }
+    QFile file(QString::fromStdString(output->path().string()));
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
@@ -203,12 +210,16 @@ bool saveChart(const ChartData& data, const QString& path, QString& error)
         painter.end();
         if (!image.save(&file, "PNG")) {
             error = QStringLiteral("the picture can't be written");
-            file.cancelWriting();
             return false;
         }
     }
-    if (!file.commit()) {
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
+        return false;
+    }
+    if (const host::data::Status committed = output->commit(); !committed.ok()) {
+        error = QString::fromStdString(committed.message());
         return false;
     }
     return true;

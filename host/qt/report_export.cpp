@@ -1,13 +1,14 @@
 // Pages painted one after the other on a paged device.
 #include "host/qt/report_export.h"
 
+#include "host/data/file/output_file.h"
 #include "host/qt/report_paint.h"
 
+#include <QFile>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -61,7 +62,12 @@ QPageLayout pageLayoutOf(const host::report::PageSetup& sheet)
 bool exportPdf(host::report::PageSource& pages, const QString& title, const QString& path,
     const ExportProgress& progress, QString& error)
 {
-    QSaveFile file(path);
+    auto output = host::data::files::OutputFile::begin(path.toStdString());
+    if (!output.ok()) {
+        error = QString::fromStdString(output.status().message());
+        return false;
+    }
+    QFile file(QString::fromStdString(output->path().string()));
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
@@ -80,11 +86,15 @@ bool exportPdf(host::report::PageSource& pages, const QString& title, const QStr
     if (!ok) {
         error = stopped ? QStringLiteral("The export was stopped.")
                         : QString::fromStdString(pages.lastError());
-        file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        error = file.errorString();
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        error = path + QStringLiteral(" can't be written: ") + file.errorString();
+        return false;
+    }
+    if (const host::data::Status committed = output->commit(); !committed.ok()) {
+        error = QString::fromStdString(committed.message());
         return false;
     }
     return true;

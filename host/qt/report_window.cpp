@@ -507,8 +507,10 @@ void ReportWindow::exportTable(host::report::ExportFormat format, const QString&
     else
         ok = withProgress(this, QStringLiteral("Exporting %1...").arg(kind), cursor.nRecords(),
             [&](const ExportProgress& progress) {
-                return host::report::exportTable(
-                    cursor, format, path.toStdString(), progress, error, extras);
+                const host::data::Status exported = host::report::exportTable(
+                    cursor, format, path.toStdString(), progress, extras);
+                error = exported.message();
+                return exported.ok();
             });
     if (!ok) {
         QMessageBox::warning(this, title, QString::fromStdString(error));

@@ -1,42 +1,14 @@
-// Exports written to a fresh file beside the target and renamed over it when complete.
+// Exports of a table as CSV or XLSX, each written whole (see OutputFile).
 #include "host/report/table_export.h"
 
 #include "host/base/text.h"
+#include "host/data/file/output_file.h"
 #include "host/report/csv.h"
 #include "host/report/xlsx.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
 namespace host::report {
-
-namespace {
-
-/// A new empty file beside `path` that no one else uses, made with the mode a plain new
-/// file gets; empty when none can be made.
-std::filesystem::path freshFileBeside(const std::filesystem::path& path, std::string& error)
-{
-    static std::atomic<int> made {0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = path;
-        candidate += ".part-" + std::to_string(getpid()) + "-" + std::to_string(made++);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    error = path.string() + " can't be written: " + std::strerror(errno);
-    return {};
-}
-
-} // namespace
 
 ExportProgress noticingStop(const ExportProgress& progress, bool& stopped)
 {
@@ -45,19 +17,20 @@ ExportProgress noticingStop(const ExportProgress& progress, bool& stopped)
     return [progress, &stopped](int64_t done) { return !(stopped = !progress(done)); };
 }
 
-bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesystem::path& path,
-    const ExportProgress& progress, std::string& error, const ExportExtras& extras)
+data::Status exportTable(data::TCursor& cursor, ExportFormat format,
+    const std::filesystem::path& path, const ExportProgress& progress, const ExportExtras& extras)
 {
-    const std::filesystem::path partial = freshFileBeside(path, error);
-    if (partial.empty())
-        return false;
+    auto file = data::files::OutputFile::begin(path);
+    if (!file.ok())
+        return file.status();
     bool stopped = false;
     const ExportProgress watched = noticingStop(progress, stopped);
     bool written = false;
+    std::string error;
     if (format == ExportFormat::Xlsx) {
-        written = writeXlsx(cursor, partial, watched, error, extras);
+        written = writeXlsx(cursor, file->path(), watched, error, extras);
     } else {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file->path(), std::ios::binary | std::ios::trunc);
         written = writeCsv(cursor, out, watched);
         out.close();
         if (!out)
@@ -67,16 +40,10 @@ bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesyst
         written = written && out;
     }
     if (stopped)
-        error = "The export was stopped.";
-    std::error_code ec;
-    if (written) {
-        std::filesystem::rename(partial, path, ec);
-        if (!ec)
-            return true;
-        error = path.string() + " can't be written: " + ec.message();
-    }
-    std::filesystem::remove(partial, ec);
-    return false;
+        return data::Status(data::StatusCode::Cancelled, "The export was stopped.");
+    if (!written)
+        return data::Status(data::StatusCode::Io, error);
+    return file->commit();
 }
 
 std::string withExtension(std::string path, std::string_view extension)

@@ -33,10 +33,11 @@ struct ExportExtras {
     std::vector<std::string> groupBy; // group fields, outermost first
 };
 
-/// Writes the table the cursor is open on to `path`. False, with the reason in
-/// `error`, when it fails or is stopped.
-bool exportTable(data::TCursor& cursor, ExportFormat format, const std::filesystem::path& path,
-    const ExportProgress& progress, std::string& error, const ExportExtras& extras = {});
+/// Writes the table the cursor is open on to `path`, whole (see OutputFile: a symbolic
+/// link is written through, a FIFO or a device into). Cancelled when `progress` stops it.
+data::Status exportTable(data::TCursor& cursor, ExportFormat format,
+    const std::filesystem::path& path, const ExportProgress& progress,
+    const ExportExtras& extras = {});
 
 /// `path` with `extension` (".pdf") added unless it ends in it, without regard to case.
 std::string withExtension(std::string path, std::string_view extension);

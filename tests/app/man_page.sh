@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The manual page and the command-line parser know the same commands and options: each
 # command's options under its heading (.SS) of the page, velta's own under OPTIONS; a
-# command's own commands under headings of both names (.SS catalogue add). The page also
-# passes man's own checks.
-#   man_page.sh VELTA MANPAGE
+# command's own commands under headings of both names (.SS catalogue add). Every page of
+# the manual also passes man's own checks.
+#   man_page.sh VELTA MAN_DIR       (the build's man/, which make_manual writes)
 set -uo pipefail
-velta=$1 page=$2
+velta=$1 pages=$2 page=$2/velta.1
 failed=0
 
 # The options `velta [COMMAND] --help` lists, one a line.
@@ -22,8 +22,8 @@ page_options() {
         /^\.SS / && section == "COMMANDS" { command = NF > 2 ? $2 " " $3 : $2; next }
         /^\.TP/ { entry = 1; next }
         entry && command != "" {
-            line = $0; gsub(/\\-/, "-", line)
-            n = split(line, words, /[ "]+/)
+            line = $0; gsub(/\\-/, "-", line); gsub(/\\f[BIRP]|\\%/, "", line)
+            n = split(line, words, /[ ",]+/)
             for (i = 1; i <= n; i++) if (words[i] ~ /^--?[A-Za-z]/) print command, words[i]
         }
         { entry = 0 }' "$page"
@@ -63,6 +63,8 @@ while IFS= read -r command; do
         echo "FAILED: the options of $command differ"; failed=1; }
 done <<<"$all"
 
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || { echo "FAILED: man warns:"; echo "$warnings"; failed=1; }
+for manual_page in "$pages"/*.[1-9]; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual_page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "FAILED: man warns on $manual_page:"; echo "$warnings"; failed=1; }
+done
 exit $failed

@@ -45,6 +45,49 @@ for i in "${!questions[@]}"; do
     cmp -s "dir$i.csv" "server$i.csv" || { fail "question $i answered otherwise:"; diff "dir$i.csv" "server$i.csv" | head; }
 done
 
+# velta copy both ways: the sample's directory onto the server and back into a new
+# directory, every table with the catalogue, links and joins; the same answers, and a
+# table there already is refused unless --replace.
+"$velta" copy --from dir --work "$VELTA_PG_URI&schema=copied" >copy.out || fail "velta copy onto the server"
+grep -qx "TRACK.DB: 3503 rows" copy.out && grep -q "^14 tables copied from" copy.out ||
+    fail "velta copy said $(cat copy.out)"
+"$velta" copy --from dir --work "$VELTA_PG_URI&schema=copied" >/dev/null 2>err
+[ $? -eq 1 ] && grep -q "ALBUM.DB is already in .*; --replace replaces it" err || fail "a second copy: $(cat err)"
+"$velta" copy --from dir --work "$VELTA_PG_URI&schema=copied" --replace >/dev/null || fail "velta copy --replace"
+mkdir back
+"$velta" copy --from "$VELTA_PG_URI&schema=copied" --work back >/dev/null || fail "velta copy into a directory"
+for i in "${!questions[@]}"; do
+    "$velta" qbe "q$i.qbe" --work "$VELTA_PG_URI&schema=copied" --priv priv2 >copied$i.csv &&
+        cmp -s "dir$i.csv" "copied$i.csv" || fail "question $i on the copy on the server"
+    "$velta" qbe "q$i.qbe" --work back --priv priv1 >back$i.csv && cmp -s "dir$i.csv" "back$i.csv" ||
+        fail "question $i on the copy back"
+done
+[ "$("$velta" catalogue list --work back)" = "$("$velta" catalogue list --work dir)" ] ||
+    fail "the catalogue copied back"
+
+# Selections stored in the working set, from two users: saved, listed with their owners,
+# a second save of a name a new version beside the first, each version shown and run
+# (velta qbe --selection NAME when no such file exists), removed. On the server and on a
+# directory alike.
+printf '{"format": "velta-selection", "version": 1, "rows": [{"table": "ARTIST.DB", "field": "Name", "filter": "AC/DC"}]}\n' >acdc.vsel
+printf '{"format": "velta-selection", "version": 1, "rows": [{"table": "ARTIST.DB", "field": "Name", "filter": "Aerosmith"}]}\n' >aero.vsel
+for set in "$server" dir; do
+    [ "$(USER=alice "$velta" selection save bands acdc.vsel --work "$set")" = "bands: version 1 saved" ] ||
+        fail "alice's save on $set"
+    [ "$(USER=bob "$velta" selection save bands aero.vsel --work "$set")" = "bands: version 2 saved" ] ||
+        fail "bob's save on $set"
+    "$velta" selection list --work "$set" | grep -q "^bands	bob	[0-9-]* [0-9:]*	version 2$" ||
+        fail "the list on $set: $("$velta" selection list --work "$set")"
+    [ "$("$velta" selection versions bands --work "$set" | cut -f1,2 | tr '\t' ' ' | tr '\n' ,)" = "version 2 bob,version 1 alice," ] ||
+        fail "the versions on $set"
+    "$velta" selection show bands --version 1 --work "$set" | cmp -s - acdc.vsel || fail "version 1 on $set"
+    [ "$("$velta" qbe --selection bands --work "$set" --priv priv2 | tr -d '\r')" = "$(printf 'Name\nAerosmith')" ] ||
+        fail "the stored selection run on $set"
+    [ "$("$velta" selection remove bands --work "$set")" = "bands: 2 versions removed" ] || fail "remove on $set"
+    "$velta" qbe --selection bands --work "$set" --priv priv2 >/dev/null 2>err
+    [ $? -eq 1 ] && grep -q "nor a selection of that name" err || fail "a removed selection ran on $set"
+done
+
 # velta import: a table there already is refused, --replace replaces it.
 printf 'Id,Name\n1,pen\n2,ink\n' >Stock.csv
 "$velta" import Stock.csv --work "$server" >/dev/null || fail "import"

@@ -112,6 +112,24 @@ grep -q '^report ' "$tmp/desk.out" || fail "the desktop's query: $(cat "$tmp/des
 desk=$(connections)
 echo "a desktop with a Query and its report open: $desk connections (budget 2)"
 [ "$desk" -le 2 ] || fail "a desktop holds $desk connections"
+
+# The server restarted under the desktop: the next Query works as if nothing happened; an
+# edit begun before the restart is not saved, and the status line says why.
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+as_postgres() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+send alice "row VLTLINKS 3" "focus VLTJOINS.FldLink2" "type VLTJOINS.FldLink2 AlbumRef"
+(cd / && as_postgres "$pg_bin/pg_ctl" -D "$VELTA_PG_DIR/data" -m fast -w restart >/dev/null) ||
+    fail "the server's restart"
+before=$(grep -c '^report ' "$tmp/desk.out")
+send desk "push AQ_QueryButton"
+[ "$(grep -c '^report ' "$tmp/desk.out")" -eq $((before + 1)) ] && ! grep -q '^stop' "$tmp/desk.out" ||
+    fail "the Query after the restart: $(tail -5 "$tmp/desk.out")"
+send alice "row VLTLINKS 2" "statusline"
+grep -q '^stop "Record Not Posted" "The server was restarted; your last change was not saved.' \
+    "$tmp/alice.out" ||
+    fail "the edit lost in the restart: $(tail -4 "$tmp/alice.out")"
+[ "$(sql "SELECT count(*) FROM links.\"VLTJOINS\" WHERE \"FldLink2\" = 'AlbumRef'")" = 0 ] ||
+    fail "the lost edit was written"
 name=desk finish
 
 # 20 velta qbe at once: each within its budget of 2 (its own, its query's), counted at

@@ -219,6 +219,11 @@ TEST(CatalogueEdits, AddTakesWhatFitsAndIsNotCataloguedAlready)
         {"a blank name and a long description",
             {{"", "nothing"}, {"D.DB", "abcdefghijklmnopqrstuvwxyz"}},
             {"A.DB|A", "B.DB|B", "D.DB|abcdefghijklmnopqrst"}, {}, {}},
+        {"a name the query text can't carry", {{"A|B.DB", "AB"}, {"D.DB", "D"}},
+            {"A.DB|A", "B.DB|B", "D.DB|D"}, {"A|B.DB"},
+            {info("Invalid Table Name",
+                "Unable to include, A|B.DB, in the list: a table name can't hold \"|\", which "
+                "the query text can't carry.")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,7 @@ TEST(CataloguePassword, ChangingItKeepsTheOtherSettingsAndOneEntry)
         std::ofstream out(file);
         out << "# installation settings\nother = kept\ncatalogue-password = junk\n";
     }
-    EXPECT_EQ(query::checkCataloguePassword({file}, "junk"), PasswordCheck::Refused);
+    EXPECT_EQ(query::checkCataloguePassword({file}, "junk"), PasswordCheck::Unusable);
     std::string error;
     ASSERT_TRUE(query::setCataloguePassword({{file}}, "first", error)) << error;
     ASSERT_TRUE(query::setCataloguePassword({{file}}, "second", error)) << error;
@@ -126,7 +126,7 @@ std::string hashAt(const std::string& password, unsigned long long passes, std::
     return hash;
 }
 
-TEST(CataloguePassword, AStoredHashThatCostsMoreThanOursIsRefusedUnchecked)
+TEST(CataloguePassword, AStoredHashThatCostsMoreThanOursIsUnusableUnchecked)
 {
     testing_support::TempWorkspace workspace;
     const auto file = workspace.velta() / query::SettingsFileName;
@@ -143,14 +143,14 @@ TEST(CataloguePassword, AStoredHashThatCostsMoreThanOursIsRefusedUnchecked)
         {"our cost", ourHash, PasswordCheck::Accepted},
         {"less memory and passes", hashAt("SECRET", 1, ours / 2), PasswordCheck::Accepted},
         {"one pass more", hashAt("SECRET", crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, ours),
-            PasswordCheck::Refused},
+            PasswordCheck::Unusable},
         {"twice the memory", hashAt("SECRET", crypto_pwhash_OPSLIMIT_INTERACTIVE, ours * 2),
-            PasswordCheck::Refused},
-        {"4 GiB by hand", edited, PasswordCheck::Refused},
+            PasswordCheck::Unusable},
+        {"4 GiB by hand", edited, PasswordCheck::Unusable},
         {"two lanes by hand", std::string(ourHash).replace(ourHash.find("p=1"), 3, "p=2"),
-            PasswordCheck::Refused},
-        {"Argon2i", std::string(ourHash).replace(0, 9, "$argon2i"), PasswordCheck::Refused},
-        {"no parameters", "$argon2id$v=19$", PasswordCheck::Refused},
+            PasswordCheck::Unusable},
+        {"Argon2i", std::string(ourHash).replace(0, 9, "$argon2i"), PasswordCheck::Unusable},
+        {"no parameters", "$argon2id$v=19$", PasswordCheck::Unusable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

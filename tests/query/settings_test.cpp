@@ -70,6 +70,27 @@ TEST(SettingsFiles, AreLookedUpBesideTheModulesThenTheUsersThenTheSystems)
     }
 }
 
+TEST(SettingsFiles, TheCataloguePasswordIsLookedUpInTheAdministratorsFilesBeforeTheUsers)
+{
+    const std::optional<std::string> unset;
+    const struct {
+        std::optional<std::string> xdg, system;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"/x", unset,
+            {"/app/velta.settings", "/etc/velta/velta.settings", "/x/velta/velta.settings"}},
+        {"/x", "/s/v.settings",
+            {"/app/velta.settings", "/s/v.settings", "/x/velta/velta.settings"}},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg), system("VELTA_SYSTEM_SETTINGS", c.system);
+        std::vector<std::string> files;
+        for (const auto& file : query::cataloguePasswordLookup("/app"))
+            files.push_back(file.string());
+        EXPECT_EQ(files, c.expected);
+    }
+}
+
 TEST(SettingsFiles, ThePasswordIsReadFromTheFirstFileThatHoldsOne)
 {
     testing_support::TempWorkspace workspace;

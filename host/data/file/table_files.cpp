@@ -35,11 +35,13 @@ std::string cutAt(const std::string& text, std::size_t bytes)
     return text.substr(0, bytes);
 }
 
-/// The process id in a name temporaryBeside() made (".NAME.tmp-PID-N", or its journal);
-/// nullopt for any other name.
-std::optional<long> temporaryOwner(std::string_view name)
+constexpr std::string_view TemporaryMark = ".tmp-";
+
+/// The process id in a name markedBeside() made with `marker` (".NAME.tmp-PID-N", or its
+/// journal); nullopt for any other name.
+std::optional<long> markedOwner(std::string_view name, std::string_view marker)
 {
-    constexpr std::string_view journal = "-journal", marker = ".tmp-";
+    constexpr std::string_view journal = "-journal";
     if (name.size() > journal.size() && name.substr(name.size() - journal.size()) == journal)
         name.remove_suffix(journal.size());
     const std::size_t at = name.rfind(marker);
@@ -66,9 +68,14 @@ bool processIsGone(long pid)
 
 std::filesystem::path temporaryBeside(const std::filesystem::path& file)
 {
+    return markedBeside(file, TemporaryMark);
+}
+
+std::filesystem::path markedBeside(const std::filesystem::path& file, std::string_view marker)
+{
     static std::atomic<unsigned> counter {0};
     const std::string suffix
-        = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        = std::string(marker) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const std::filesystem::path directory = file.parent_path();
     // The pid and the counter make the name unique; the table's name is only there for
     // whoever looks into the directory.
@@ -82,12 +89,24 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& file)
 
 std::string creationRefusal(const std::filesystem::path& file)
 {
+    // The clean-up of abandoned temporaries would take such a table for one.
+    if (markedOwner(file.filename().string(), TemporaryMark))
+        return "the name is one that Velta gives its temporary files";
     const std::size_t name = file.filename().native().size();
     if (name + JournalSuffix > NAME_MAX)
         return "the name is too long (" + std::to_string(name)
             + " bytes; a table's file name has at most " + std::to_string(NAME_MAX - JournalSuffix)
             + ")";
     return sql::openRefusal(file);
+}
+
+bool createPrivateFile(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 void removeWithJournal(const std::filesystem::path& file)
@@ -125,11 +144,16 @@ bool renameOver(const std::filesystem::path& from, const std::filesystem::path& 
 
 void removeAbandonedTemporaries(const std::filesystem::path& directory)
 {
+    removeAbandoned(directory, TemporaryMark);
+}
+
+void removeAbandoned(const std::filesystem::path& directory, std::string_view marker)
+{
     std::vector<std::filesystem::path> abandoned;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const auto pid = temporaryOwner(it->path().filename().string());
+        const auto pid = markedOwner(it->path().filename().string(), marker);
         if (pid && processIsGone(*pid))
             abandoned.push_back(it->path());
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace host::data::files {
 
@@ -12,6 +13,12 @@ namespace host::data::files {
 /// extension, so that listings of tables never show it. The part of `file`'s name in it
 /// is cut where the whole would be too long for a file name or a table's path.
 std::filesystem::path temporaryBeside(const std::filesystem::path& file);
+/// A fresh name ".NAME" + `marker` + "PID-N" beside `file`, cut as temporaryBeside() cuts
+/// (which uses the marker ".tmp-"): the process id tells whether its maker is gone.
+std::filesystem::path markedBeside(const std::filesystem::path& file, std::string_view marker);
+/// Removes the files in `directory` that markedBeside() named with `marker` (and their
+/// journals) whose process is gone.
+void removeAbandoned(const std::filesystem::path& directory, std::string_view marker);
 /// True when no process has the id `pid` any more (another user's process counts as
 /// running).
 bool processIsGone(long pid);
@@ -19,8 +26,12 @@ bool processIsGone(long pid);
 /// gone: what a killed run left of the tables it was building.
 void removeAbandonedTemporaries(const std::filesystem::path& directory);
 /// Why no table can be made at `file`, or empty when one can: its name leaves no room
-/// for the journal beside it, or its path is longer than a table's path may be.
+/// for the journal beside it, its path is longer than a table's path may be, or it is a name
+/// that temporaryBeside() makes.
 std::string creationRefusal(const std::filesystem::path& file);
+/// Makes the empty file `file`, readable and writable by its owner only; false when it
+/// can't be made or is there already.
+bool createPrivateFile(const std::filesystem::path& file);
 /// Removes a file and its rollback journal; a missing one is no error.
 void removeWithJournal(const std::filesystem::path& file);
 /// Flushes a file's contents to disk; false when it can't be opened or flushed.

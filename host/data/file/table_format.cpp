@@ -164,6 +164,9 @@ Status validateSchema(const TableSchema& schema)
         = [](std::string reason) { return Status(StatusCode::Invalid, std::move(reason)); };
     if (schema.fields.empty())
         return invalid("a table needs at least one field");
+    if (schema.fields.size() > MaxTableFields)
+        return invalid(std::to_string(schema.fields.size()) + " fields: a table has at most "
+            + std::to_string(MaxTableFields));
     for (size_t i = 0; i < schema.fields.size(); ++i) {
         const FieldDef& field = schema.fields[i];
         if (field.name.empty() || hasControlCharacter(field.name))

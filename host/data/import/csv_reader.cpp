@@ -3,6 +3,8 @@
 // in, so the scan never has to stop inside a record.
 #include "host/data/import/csv_reader.h"
 
+#include "host/data/values/field.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -249,6 +251,11 @@ CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
             m_spans.push_back(
                 {false, static_cast<size_t>(start - begin), static_cast<size_t>(p - start)});
         }
+        // Counted as they come: a hostile line of fields is refused before it is read whole.
+        if (m_spans.size() > MaxTableFields)
+            return fail(line, column,
+                "more than " + std::to_string(MaxTableFields) + " fields: a table has at most "
+                    + std::to_string(MaxTableFields));
         if (p == end)
             return finish(recordStart, p, recordLine, line, fields);
         if (*p == m_delimiter) {

@@ -5,9 +5,12 @@
 #include "host/base/field_names.h"
 #include "host/data/import/csv_reader.h"
 #include "host/data/import/record_source.h"
+#include "host/data/values/field.h"
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace host::data {
 
@@ -28,6 +31,66 @@ std::string textOf(const Json& value)
     default:
         return value.dump();
     }
+}
+
+/// The deepest nesting of arrays and objects that a value may have. A value is kept as its
+/// JSON text, which is written by recursion: far deeper ones would overflow the stack.
+constexpr std::size_t MaxDepth = 512;
+
+/// Where the text goes past a bound, found in one pass before it is parsed: nesting deeper
+/// than MaxDepth, or an object with more keys than a table has fields (an object's keys
+/// are also kept in order, which costs time in the square of their count).
+struct BoundFault {
+    int64_t line = 0; // 1-based; 0 when the text is within the bounds
+    std::string reason;
+};
+
+BoundFault boundFault(std::string_view text)
+{
+    std::vector<std::size_t> keys; // for each open object its keys, for an array npos
+    int64_t line = 1;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n')
+            ++line;
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            keys.push_back(c == '{' ? 0 : std::string_view::npos);
+            if (keys.size() > MaxDepth)
+                return {line,
+                    "arrays and objects nested more than " + std::to_string(MaxDepth)
+                        + " deep; a value may nest " + std::to_string(MaxDepth) + " deep"};
+            break;
+        case '}':
+        case ']':
+            if (!keys.empty())
+                keys.pop_back();
+            break;
+        case ':':
+            if (!keys.empty() && keys.back() != std::string_view::npos
+                && ++keys.back() > MaxTableFields)
+                return {line,
+                    "an object with more than " + std::to_string(MaxTableFields)
+                        + " keys: a table has at most " + std::to_string(MaxTableFields)
+                        + " fields"};
+            break;
+        default:
+            break;
+        }
+    }
+    return {};
 }
 
 /// The parser's message without its "[json.exception...] " tag.
@@ -66,24 +129,13 @@ public:
             error = at(0) + "the file holds no records";
             return false;
         }
+        if (const BoundFault fault = boundFault(text); fault.line > 0) {
+            error = at(fault.line) + fault.reason;
+            return false;
+        }
         if (text[first] == '[') {
-            Json document;
-            try {
-                document = Json::parse(text);
-            } catch (const std::exception& failure) {
-                error = at(0) + parseMessage(failure);
+            if (!readArray(text, error))
                 return false;
-            }
-            int64_t index = 0;
-            for (const auto& element : document) {
-                ++index;
-                if (!element.is_object()) {
-                    error = at(0) + "record " + std::to_string(index)
-                        + " is not an object ({\"Field\": value, ...})";
-                    return false;
-                }
-                add(element, 0);
-            }
         } else if (!readLines(text, error)) {
             return false;
         }
@@ -99,8 +151,6 @@ public:
                 return false;
             }
         }
-        for (auto& record : m_records)
-            record.resize(m_header.size());
         return true;
     }
 
@@ -112,8 +162,9 @@ public:
         if (m_next >= m_records.size())
             return Result::End;
         m_current = m_next++;
-        for (const auto& value : m_records[m_current])
-            fields.emplace_back(value);
+        fields.resize(m_header.size());
+        for (const auto& [column, value] : m_records[m_current])
+            fields[column] = value;
         return Result::Record;
     }
 
@@ -145,15 +196,46 @@ private:
         return m_file.string() + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
     }
 
+    /// An array of objects, each taken as a record as soon as it is parsed, so that a
+    /// record that breaks a bound stops the parse there.
+    bool readArray(const std::string& text, std::string& error)
+    {
+        struct Stop { };
+        int64_t index = 0;
+        const auto element = [&](int depth, Json::parse_event_t event, Json& parsed) {
+            using Event = Json::parse_event_t;
+            if (depth != 1
+                || (event != Event::object_end && event != Event::array_end
+                    && event != Event::value))
+                return true;
+            ++index;
+            if (!parsed.is_object()) {
+                error = at(0) + "record " + std::to_string(index)
+                    + " is not an object ({\"Field\": value, ...})";
+                throw Stop {};
+            }
+            if (!add(parsed, 0, error))
+                throw Stop {};
+            return false; // kept as a record; the array is not kept
+        };
+        try {
+            const Json rest = Json::parse(text, element);
+        } catch (const Stop&) {
+            return false;
+        } catch (const std::exception& failure) {
+            error = at(0) + parseMessage(failure);
+            return false;
+        }
+        return true;
+    }
+
     /// One object, or one object a line.
     bool readLines(const std::string& text, std::string& error)
     {
         try {
             const Json whole = Json::parse(text);
-            if (whole.is_object()) {
-                add(whole, 0);
-                return true;
-            }
+            if (whole.is_object())
+                return add(whole, 0, error);
         } catch (const std::exception&) {
             // more than one value: JSON Lines
         }
@@ -178,33 +260,46 @@ private:
                 error = at(line) + "the line holds no object ({\"Field\": value, ...})";
                 return false;
             }
-            add(value, line);
+            if (!add(value, line, error))
+                return false;
         }
         return true;
     }
 
-    void add(const Json& object, int64_t line)
+    /// Adds a record; false, with the reason, when its keys make more fields than a table
+    /// has. A record keeps only the fields it has: records with keys of their own each
+    /// would otherwise cost the square of their count.
+    bool add(const Json& object, int64_t line, std::string& error)
     {
-        std::vector<std::string> record(m_header.size());
+        Record record;
         bool ascii = true;
         for (const auto& [key, value] : object.items()) {
             auto [at, added] = m_columns.try_emplace(key, m_header.size());
             if (added) {
+                if (m_header.size() == MaxTableFields) {
+                    error = this->at(line)
+                        + (line > 0 ? "" : "record " + std::to_string(m_records.size() + 1) + ": ")
+                        + "the records' keys make more than " + std::to_string(MaxTableFields)
+                        + " fields: a table has at most " + std::to_string(MaxTableFields);
+                    return false;
+                }
                 m_header.push_back({key, std::nullopt, false});
-                record.emplace_back();
             }
-            record[at->second] = textOf(value);
-            ascii = ascii && isAscii(record[at->second]);
+            record.emplace_back(at->second, textOf(value));
+            ascii = ascii && isAscii(record.back().second);
         }
         m_records.push_back(std::move(record));
         m_ascii.push_back(ascii ? 1 : 0);
         m_lines.push_back(line);
+        return true;
     }
+
+    using Record = std::vector<std::pair<std::size_t, std::string>>; // (field, value)
 
     std::filesystem::path m_file;
     std::vector<CsvHeaderCell> m_header;
     std::map<std::string, size_t> m_columns;
-    std::vector<std::vector<std::string>> m_records;
+    std::vector<Record> m_records;
     std::vector<char> m_ascii;
     std::vector<int64_t> m_lines; // of JSON Lines; 0 in an array
     size_t m_next = 0, m_current = 0;

@@ -2,6 +2,8 @@
 // folders whose process is gone.
 #include "host/data/import/staged_tables.h"
 
+#include "host/data/file/directory_lock.h"
+#include "host/data/file/output_file.h"
 #include "host/data/file/table_files.h"
 
 #include <cerrno>
@@ -26,17 +28,24 @@ std::string folderPrefix(std::string_view purpose)
     return ".velta-" + std::string(purpose) + "-";
 }
 
-/// The process that made the folder `name` for `purpose`, or nullopt for any other name.
+/// The process that made the folder `name` (".velta-PURPOSE-PID-XXXXXX") for `purpose`, or
+/// for any purpose when `purpose` is empty; nullopt for any other name.
 std::optional<long> folderOwner(const std::string& name, std::string_view purpose)
 {
     const std::string prefix = folderPrefix(purpose);
-    if (name.rfind(prefix, 0) != 0)
+    if (name.rfind(purpose.empty() ? ".velta-" : prefix, 0) != 0)
         return std::nullopt;
-    const char* const begin = name.data() + prefix.size();
-    const char* const end = name.data() + name.size();
+    // PURPOSE holds no digit-only part before its last two: the pid is the one before last.
+    const std::size_t last = name.rfind('-');
+    const std::size_t pidStart = last == std::string::npos ? last : name.rfind('-', last - 1);
+    if (pidStart == std::string::npos || pidStart + 1 >= last
+        || (!purpose.empty() && pidStart + 1 != prefix.size()))
+        return std::nullopt;
+    const char* const begin = name.data() + pidStart + 1;
+    const char* const end = name.data() + last;
     unsigned long pid = 0;
     const auto [after, error] = std::from_chars(begin, end, pid);
-    if (error != std::errc {} || after == begin || after == end || *after != '-')
+    if (error != std::errc {} || after != end)
         return std::nullopt;
     return static_cast<long>(pid);
 }
@@ -54,9 +63,8 @@ bool markMoving(const std::filesystem::path& folder)
     return synced;
 }
 
-/// Moves every file of `folder` but the mark into `directory`, then removes the folder
-/// and the mark with it.
-Status moveIn(const std::filesystem::path& folder, const std::filesystem::path& directory)
+/// The files of `folder` but the mark.
+std::vector<std::filesystem::path> stagedFiles(const std::filesystem::path& folder)
 {
     std::vector<std::filesystem::path> tables;
     std::error_code ec;
@@ -65,8 +73,33 @@ Status moveIn(const std::filesystem::path& folder, const std::filesystem::path& 
         if (it->path().filename() != MovingMark)
             tables.push_back(it->path());
     }
-    for (const auto& file : tables) {
-        if (!ec && !files::renameOver(file, directory / file.filename()))
+    return tables;
+}
+
+/// Where the staged file of the name `name` goes in `directory`: the file of that name, or
+/// the file its symbolic links lead to; refused when that is no regular file.
+StatusOr<std::filesystem::path> placeFor(
+    const std::filesystem::path& directory, const std::filesystem::path& name)
+{
+    auto target = files::outputTarget(directory / name);
+    if (!target.ok())
+        return target.status();
+    if (target->inPlace)
+        return Status(StatusCode::Invalid, target->path.string() + " is no regular file");
+    return target->path;
+}
+
+/// Moves every file of `folder` but the mark into `directory`, then removes the folder
+/// and the mark with it. The caller holds the directory's exclusive lock, for which
+/// queries of its tables wait.
+Status moveIn(const std::filesystem::path& folder, const std::filesystem::path& directory)
+{
+    std::error_code ec;
+    for (const auto& file : stagedFiles(folder)) {
+        auto place = placeFor(directory, file.filename());
+        if (!place.ok())
+            return place.status();
+        if (!ec && !files::renameOver(file, *place))
             ec = std::error_code(errno, std::generic_category());
     }
     if (ec)
@@ -91,26 +124,71 @@ StagedTables::~StagedTables()
         std::filesystem::remove_all(m_folder, ec);
 }
 
-Status StagedTables::recoverAbandoned(std::string_view purpose)
+namespace {
+
+/// The folders in `directory` that runs for `purpose` (any, when empty) made and left when
+/// they were stopped; with `movingOnly`, only the marked ones, whose runs were stopped
+/// while they moved their tables in. A run holds the directory's exclusive lock for as long
+/// as its folder is marked: one who holds the lock needs no process ids to tell.
+std::vector<std::filesystem::path> abandonedFolders(
+    const std::filesystem::path& directory, std::string_view purpose, bool movingOnly)
 {
     std::vector<std::filesystem::path> abandoned;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(m_directory, ec), end; !ec && it != end;
+    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
          it.increment(ec)) {
         const auto pid = folderOwner(it->path().filename().string(), purpose);
-        if (pid && files::processIsGone(*pid) && it->is_directory(ec))
+        std::error_code exists;
+        if (!pid || !it->is_directory(exists))
+            continue;
+        if (movingOnly ? std::filesystem::exists(it->path() / MovingMark, exists)
+                       : files::processIsGone(*pid))
             abandoned.push_back(it->path());
     }
-    for (const auto& folder : abandoned) {
+    return abandoned;
+}
+
+/// Finishes or removes each of `folders`; a line in `recovered` for each moved in.
+Status recover(const std::vector<std::filesystem::path>& folders,
+    const std::filesystem::path& directory, std::string& recovered)
+{
+    std::error_code ec;
+    for (const auto& folder : folders) {
         if (std::filesystem::exists(folder / MovingMark, ec)) {
-            if (Status moved = moveIn(folder, m_directory); !moved.ok())
+            const files::DirectoryLock moving(directory, files::DirectoryLock::Mode::Exclusive);
+            if (Status moved = moveIn(folder, directory); !moved.ok())
                 return moved;
-            m_recovered += "moved in the tables of a run that was stopped while moving them ("
+            recovered += "moved in the tables of a run that was stopped while moving them ("
                 + folder.filename().string() + ")\n";
         }
         std::filesystem::remove_all(folder, ec);
     }
     return {};
+}
+
+} // namespace
+
+Status StagedTables::recoverAbandoned(std::string_view purpose)
+{
+    return recover(abandonedFolders(m_directory, purpose, false), m_directory, m_recovered);
+}
+
+Status StagedTables::completeStoppedMoves(const std::filesystem::path& directory)
+{
+    std::string recovered;
+    return recover(abandonedFolders(directory, {}, true), directory, recovered);
+}
+
+files::DirectoryLock StagedTables::readLock(const std::filesystem::path& directory)
+{
+    for (int tries = 0;; ++tries) {
+        files::DirectoryLock reading(directory, files::DirectoryLock::Mode::Shared);
+        // Under the lock no run is moving: a marked folder is one whose run was stopped.
+        if (tries == 3 || abandonedFolders(directory, {}, true).empty())
+            return reading;
+        reading.release();
+        (void)completeStoppedMoves(directory);
+    }
 }
 
 Status StagedTables::begin(const std::filesystem::path& directory, std::string_view purpose)
@@ -129,6 +207,12 @@ Status StagedTables::begin(const std::filesystem::path& directory, std::string_v
 
 Status StagedTables::commit()
 {
+    // What can't be replaced is found before anything moves.
+    for (const auto& file : stagedFiles(m_folder)) {
+        if (auto place = placeFor(m_directory, file.filename()); !place.ok())
+            return place.status();
+    }
+    const files::DirectoryLock moving(m_directory, files::DirectoryLock::Mode::Exclusive);
     if (!markMoving(m_folder))
         return unwritable(m_folder);
     if (Status moved = moveIn(m_folder, m_directory); !moved.ok())

@@ -3,6 +3,7 @@
 // moving them in is completed by the next run, so that the set never stays half replaced.
 #pragma once
 
+#include "host/data/file/directory_lock.h"
 #include "host/data/sql/status.h"
 
 #include <filesystem>
@@ -25,9 +26,18 @@ public:
     /// Where the tables are built.
     const std::filesystem::path& folder() const { return m_folder; }
     /// Moves every file of the folder into the directory, replacing files of the same
-    /// names, and removes the folder. The files must be complete: what is in the folder
-    /// from now on is moved in, by this run or by the next one.
+    /// names (a symbolic link's target, for a link), and removes the folder. The files must
+    /// be complete: what is in the folder from now on is moved in, by this run or by the
+    /// next one. Refused, with nothing moved, when a name there is no regular file. Queries
+    /// that open tables of the directory wait for the moves (files::DirectoryLock).
     Status commit();
+    /// Moves in the tables of every run of any purpose that was stopped while it moved them
+    /// into `directory`.
+    static Status completeStoppedMoves(const std::filesystem::path& directory);
+    /// The shared lock on `directory` that a query holds while it opens its tables there,
+    /// taken once what a stopped run was moving in is in: the query sees the tables before
+    /// a move or after it.
+    static files::DirectoryLock readLock(const std::filesystem::path& directory);
 
     /// One line for each killed run whose tables begin() moved in.
     const std::string& recovered() const { return m_recovered; }

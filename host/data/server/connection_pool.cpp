@@ -30,7 +30,8 @@ StatusOr<std::unique_ptr<ServerConnection>> ConnectionPool::connect(bool listen)
 StatusOr<ServerConnection*> ConnectionPool::shared()
 {
     // One that an interrupt reached may still have a cancel on its way: given up too.
-    const bool sound = m_shared && m_shared->isOk() && !m_shared->interrupted();
+    const bool sound = m_shared && !m_shared->interrupted()
+        && (m_sharedHeld ? m_shared->isOk() : m_shared->stillThere());
     if (m_shared && (sound || m_sharedHeld || m_shared.use_count() > 1))
         return m_shared.get();
     const bool again = m_shared != nullptr;
@@ -39,6 +40,7 @@ StatusOr<ServerConnection*> ConnectionPool::shared()
         return opened.status();
     m_shared = std::shared_ptr<ServerConnection>(std::move(*opened));
     if (again) {
+        ++m_generation;
         // What was announced while the connection was away is lost.
         m_announced.clear();
         m_allChanged = true;
@@ -134,6 +136,15 @@ std::string ConnectionPool::ownPids() const
     for (const Spare& spare : m_spares)
         pids += (pids.size() > 1 ? "," : "") + std::to_string(spare.connection->backendPid());
     return pids + "}";
+}
+
+Status ConnectionPool::lostChange(Status failure)
+{
+    if (!failure.is(StatusCode::Unreachable))
+        return failure;
+    if (auto again = shared(); !again.ok())
+        return failure;
+    return Status(StatusCode::Unreachable, std::string(ServerRestarted));
 }
 
 void ConnectionPool::setBusyTimeout(int ms)

@@ -49,6 +49,13 @@ public:
     /// what a lock held through any of them is to this process.
     std::string ownPids() const;
 
+    /// Grows each time the shared connection is made again: what was held through the
+    /// one before (record locks, a transaction) is gone.
+    uint64_t generation() const { return m_generation; }
+    /// The refusal of a change that was lost with a dropped connection: when the server
+    /// can be reached again, "the server was restarted; your last change was not saved".
+    Status lostChange(Status failure);
+
     void setBusyTimeout(int ms);
     /// The connections open now.
     size_t openConnections() const;
@@ -69,6 +76,11 @@ private:
     bool m_allChanged = false; // since the shared connection was made again
     std::set<std::string> m_askedSinceAll;
     int m_busyTimeoutMs = 2000;
+    uint64_t m_generation = 0;
 };
+
+/// What a user is told of a change lost when the server was restarted under it.
+inline constexpr std::string_view ServerRestarted
+    = "the server was restarted; your last change was not saved";
 
 } // namespace host::data::server

@@ -30,8 +30,8 @@ StatusOr<bool> ServerTable::askRecordLock(std::string_view function, int64_t row
     // A lock of the session is the shared connection's, which outlives any transaction;
     // one of a transaction is the connection's that holds the transaction.
     const bool ofSession = function.find("xact") == std::string_view::npos;
-    sql::Connection& on = ofSession ? static_cast<sql::Connection&>(*server().pool().current())
-                                    : connection();
+    sql::Connection& on
+        = ofSession ? static_cast<sql::Connection&>(*server().pool().current()) : connection();
     StatusOr<bool> taken = Status(StatusCode::Failed, "no answer");
     const Status asked = on.forEachRow("SELECT " + std::string(function)
             + "($1::bigint::bit(32)::int4, $2::bigint::bit(32)::int4)",
@@ -67,25 +67,33 @@ Status ServerTable::recordLocked(int64_t rowid)
 
 Status ServerTable::lockRecord(int64_t rowid)
 {
+    auto& pool = server().pool();
     if (auto held = m_recordLocks.find(rowid); held != m_recordLocks.end()) {
-        ++held->second;
-        return {};
+        if (held->second.generation == pool.generation()) {
+            ++held->second.holds;
+            return {};
+        }
+        // Taken through a connection the server dropped since: gone with it.
+        m_recordLocks.erase(held);
     }
     const auto taken = askRecordLock("pg_try_advisory_lock", rowid);
     if (!taken.ok())
         return taken.status();
     if (!*taken)
         return recordLocked(rowid);
-    m_recordLocks[rowid] = 1;
+    m_recordLocks[rowid] = RecordLock {1, pool.generation()};
     return {};
 }
 
 void ServerTable::unlockRecord(int64_t rowid)
 {
     const auto held = m_recordLocks.find(rowid);
-    if (held == m_recordLocks.end() || --held->second > 0)
+    if (held == m_recordLocks.end() || --held->second.holds > 0)
         return;
+    const bool current = held->second.generation == server().pool().generation();
     m_recordLocks.erase(held);
+    if (!current)
+        return; // went with the connection that held it
     // A connection that has gone has given its locks up with it.
     (void)askRecordLock("pg_advisory_unlock", rowid);
 }
@@ -94,8 +102,13 @@ Status ServerTable::claimRecord(int64_t rowid)
 {
     // A row whose record lock this process holds is ours to change (the transaction may
     // run on another connection of ours, which that lock would refuse).
-    if (m_recordLocks.count(rowid))
-        return {};
+    if (auto held = m_recordLocks.find(rowid); held != m_recordLocks.end()) {
+        if (held->second.generation == server().pool().generation())
+            return {};
+        // The lock went with a connection the server dropped: another user may have
+        // changed the row since the edit began.
+        return Status(StatusCode::Unreachable, std::string(server::ServerRestarted));
+    }
     // Taken for the transaction, it also keeps another session from starting an edit of
     // the row on what this one is about to change.
     const auto claimed = askRecordLock("pg_try_advisory_xact_lock", rowid);

@@ -90,28 +90,28 @@ public:
     Step step() override
     {
         if (!m_result) {
-            ServerConnection& connection = m_target.target();
+            ServerConnection* connection = &m_target.target();
             // A statement that reads nothing writes: the plan's write site takes it.
             const bool writes = !startsWithSelect();
-            if (Status refused = connection.refusal(
+            if (Status refused = connection->refusal(
                     static_cast<unsigned>(writes ? sql::FaultSite::Write : sql::FaultSite::Step));
                 !refused.ok())
                 return failStep(std::move(refused));
-            std::vector<const char*> values;
-            for (const auto& parameter : m_parameters)
-                values.push_back(parameter ? parameter->c_str() : nullptr);
-            m_result.reset(PQexecParams(connection.raw(), m_text.c_str(),
-                static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-            m_row = -1;
-            const auto status = PQresultStatus(m_result.get());
-            if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-                Status failed = connection.failure(m_result.get());
-                m_result.reset();
-                return failStep(std::move(failed));
+            const bool idle = PQtransactionStatus(connection->raw()) == PQTRANS_IDLE;
+            Status failed = run(*connection);
+            // A read outside a transaction that met a connection the server had dropped
+            // (a restart) runs again on the one made in its place, if the target has one.
+            if (failed.is(StatusCode::Unreachable) && idle && !writes) {
+                if (ServerConnection* again = &m_target.target(); again != connection) {
+                    connection = again;
+                    failed = run(*connection);
+                }
             }
+            if (!failed.ok())
+                return failStep(m_target.failed(std::move(failed), writes || !idle));
             const char* tuples = PQcmdTuples(m_result.get());
             if (tuples && *tuples)
-                connection.setChanges(std::strtoll(tuples, nullptr, 10));
+                connection->setChanges(std::strtoll(tuples, nullptr, 10));
             clearStatus();
         }
         ++m_row;
@@ -141,6 +141,23 @@ public:
     std::string sql() const override { return m_text; }
 
 private:
+    /// Runs the statement on `connection`, its rows held; why it failed.
+    Status run(ServerConnection& connection)
+    {
+        std::vector<const char*> values;
+        for (const auto& parameter : m_parameters)
+            values.push_back(parameter ? parameter->c_str() : nullptr);
+        m_result.reset(PQexecParams(connection.raw(), m_text.c_str(),
+            static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+        m_row = -1;
+        const auto status = PQresultStatus(m_result.get());
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            return {};
+        Status failed = connection.failure(m_result.get());
+        m_result.reset();
+        return failed;
+    }
+
     bool startsWithSelect() const
     {
         size_t i = 0;
@@ -199,8 +216,7 @@ std::optional<std::string> ServerDialect::function(std::string_view name) const
 {
     auto known = m_functions.find(name);
     if (known == m_functions.end())
-        known = m_functions
-                    .emplace(std::string(name), provideFunction(m_connection.target(), name))
+        known = m_functions.emplace(std::string(name), provideFunction(m_connection.target(), name))
                     .first;
     if (!known->second)
         return std::nullopt;
@@ -369,6 +385,62 @@ Status ServerConnection::forEachRow(std::string_view select, const std::vector<V
     return outcome;
 }
 
+Status ServerConnection::forEachRowInBulk(std::string_view select,
+    const std::vector<Value>& parameters,
+    const std::function<bool(const std::vector<Value>&)>& take)
+{
+    if (Status refused = refusal(static_cast<unsigned>(sql::FaultSite::Step)); !refused.ok())
+        return refused;
+    // A cursor lives in a transaction: one of its own unless the caller has one.
+    const bool own = !inTransaction();
+    if (own) {
+        if (Status begun = execUnchecked("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            !begun.ok())
+            return begun;
+    }
+    std::vector<std::optional<std::string>> texts;
+    for (const Value& parameter : parameters)
+        texts.push_back(textOf(parameter));
+    std::vector<const char*> values;
+    for (const auto& parameter : texts)
+        values.push_back(parameter ? parameter->c_str() : nullptr);
+    const std::string declare = "DECLARE velta_bulk NO SCROLL CURSOR FOR " + std::string(select);
+    ResultPtr declared(PQexecParams(m_conn, declare.c_str(), static_cast<int>(values.size()),
+                           nullptr, values.data(), nullptr, nullptr, 0),
+        &PQclear);
+    Status outcome
+        = PQresultStatus(declared.get()) == PGRES_COMMAND_OK ? okStatus() : failure(declared.get());
+    std::vector<Value> row;
+    bool more = outcome.ok();
+    while (more) {
+        if (Status refused = refusal(static_cast<unsigned>(sql::FaultSite::Step)); !refused.ok()) {
+            outcome = std::move(refused);
+            break;
+        }
+        ResultPtr batch(PQexec(m_conn, "FETCH FORWARD 8192 FROM velta_bulk"), &PQclear);
+        if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
+            outcome = failure(batch.get());
+            break;
+        }
+        const int rows = PQntuples(batch.get()), columns = PQnfields(batch.get());
+        row.resize(static_cast<size_t>(columns));
+        for (int r = 0; r < rows && more; ++r) {
+            for (int c = 0; c < columns; ++c)
+                row[static_cast<size_t>(c)] = valueOf(batch.get(), r, c);
+            if (!take(row)) {
+                outcome = Status(StatusCode::Cancelled, "the rows were not taken");
+                more = false;
+            }
+        }
+        more = more && rows > 0;
+    }
+    if (own)
+        (void)execUnchecked(outcome.ok() ? "COMMIT" : "ROLLBACK");
+    else if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
+        (void)execUnchecked("CLOSE velta_bulk");
+    return outcome;
+}
+
 Status ServerConnection::listenForChanges()
 {
     return exec("LISTEN velta_changed");
@@ -397,6 +469,11 @@ void ServerConnection::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = std::max(1, ms);
     (void)execUnchecked("SET lock_timeout = " + std::to_string(m_busyTimeoutMs));
+}
+
+bool ServerConnection::stillThere()
+{
+    return PQconsumeInput(m_conn) && isOk();
 }
 
 bool ServerConnection::isOk() const

@@ -28,6 +28,9 @@ class ServerConnection;
 class StatementTarget {
 public:
     virtual ServerConnection& target() = 0;
+    /// What a statement's failure says: a target that knows the change it belonged to was
+    /// lost with a dropped connection says so.
+    virtual Status failed(Status failure, bool wrote) { return (void)wrote, failure; }
 
 protected:
     ~StatementTarget() = default;
@@ -52,6 +55,11 @@ public:
 
     std::optional<std::string> function(std::string_view name) const override;
     bool hasGlob() const override { return false; }
+    std::string orderTerm(const std::string& column, bool descending, bool text) const override
+    {
+        return column + (text ? " COLLATE \"C\"" : "")
+            + (descending ? " DESC NULLS LAST" : " NULLS FIRST");
+    }
 
 private:
     StatementTarget& m_connection;
@@ -67,7 +75,8 @@ public:
     ServerConnection& target() override { return *this; }
     /// A statement that runs on `target`'s connection of the moment, refused as this
     /// connection refuses statements now.
-    StatusOr<std::unique_ptr<sql::Statement>> prepareFor(StatementTarget& target, std::string_view sql);
+    StatusOr<std::unique_ptr<sql::Statement>> prepareFor(
+        StatementTarget& target, std::string_view sql);
     /// Opens a transaction: with `lockTarget` (a table, qualified and quoted) one that
     /// holds that table against other writers, else one that reads one state throughout.
     Status begin(const std::string& lockTarget);
@@ -99,6 +108,9 @@ public:
     /// In the server's single-row mode: one row held at a time.
     Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take) override;
+    /// Through a cursor, fetched some thousand rows at a time.
+    Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
+        const std::function<bool(const std::vector<Value>&)>& take) override;
     /// Listens for the changes that the tables' triggers announce.
     Status listenForChanges();
     /// The tables (schema.name) whose changes other connections than `own` (backend
@@ -109,6 +121,9 @@ public:
     int backendPid() const;
     /// False once the server has gone away.
     bool isOk() const;
+    /// The same after reading what the server sent meanwhile (no round trip): a server
+    /// that ended the connection (a restart) has said so.
+    bool stillThere();
 
     /// The status of a failed result (or of the connection, without one).
     Status failure(const PGresult* result) const;

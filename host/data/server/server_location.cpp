@@ -3,6 +3,7 @@
 
 #include "host/data/server/server_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <libpq-fe.h>
 #include <memory>
@@ -80,6 +81,78 @@ void takeKeywordSchema(std::string& conninfo, std::string& schema)
     }
 }
 
+/// True for the parameters whose values are secrets.
+bool isSecret(std::string_view key)
+{
+    return key == "password" || key == "sslpassword";
+}
+
+/// `uri` with the password of its user information and the values of its secret query
+/// parameters shown as "***".
+std::string maskedUri(std::string uri)
+{
+    const size_t authority = uri.find("://") + 3;
+    const size_t authorityEnd = std::min(uri.find_first_of("/?", authority), uri.size());
+    const size_t at = uri.rfind('@', authorityEnd);
+    if (at != std::string::npos && at >= authority) {
+        const size_t colon = uri.find(':', authority);
+        if (colon < at)
+            uri.replace(colon + 1, at - colon - 1, "***");
+    }
+    size_t start = uri.find('?');
+    while (start != std::string::npos && start < uri.size()) {
+        ++start;
+        const size_t end = std::min(uri.find('&', start), uri.size());
+        const size_t equals = uri.find('=', start);
+        if (equals < end && isSecret(std::string_view(uri).substr(start, equals - start))) {
+            uri.replace(equals + 1, end - equals - 1, "***");
+            start = uri.find('&', equals);
+        } else {
+            start = end < uri.size() ? end : std::string::npos;
+        }
+    }
+    return uri;
+}
+
+/// A keyword/value connection string with the values of its secret keywords (quoted or
+/// not) shown as "***".
+std::string maskedKeywords(std::string text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        const size_t keyStart = at;
+        while (at < text.size() && text[at] != '='
+            && !std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        const std::string key = text.substr(keyStart, at - keyStart);
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        if (at >= text.size() || text[at] != '=')
+            continue;
+        ++at;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        const size_t valueStart = at;
+        if (at < text.size() && text[at] == '\'') {
+            for (++at; at < text.size() && text[at] != '\''; ++at) {
+                if (text[at] == '\\')
+                    ++at;
+            }
+            at = std::min(at + 1, text.size());
+        } else {
+            while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])))
+                ++at;
+        }
+        if (isSecret(key)) {
+            text.replace(valueStart, at - valueStart, "***");
+            at = valueStart + 3;
+        }
+    }
+    return text;
+}
+
 /// True when `text` begins as a libpq keyword/value string does: a keyword libpq knows
 /// (or our "schema"), then "=". A directory named so is rare, and "./host=x" reaches it.
 bool startsWithKeyword(std::string_view text)
@@ -110,6 +183,12 @@ bool startsWithKeyword(std::string_view text)
 
 } // namespace
 
+std::string maskedLocation(std::string_view text)
+{
+    const bool uri = startsWith(text, "postgresql://") || startsWith(text, "postgres://");
+    return uri ? maskedUri(std::string(text)) : maskedKeywords(std::string(text));
+}
+
 std::optional<ServerLocation> parseServerLocation(std::string_view text, std::string& error)
 {
     error.clear();
@@ -117,7 +196,7 @@ std::optional<ServerLocation> parseServerLocation(std::string_view text, std::st
     if (!uri && !startsWithKeyword(text))
         return std::nullopt;
     ServerLocation location;
-    location.label = std::string(text);
+    location.label = maskedLocation(text);
     location.conninfo = std::string(text);
     if (uri) {
         if (!takeUriSchema(location.conninfo, location.schema, error))

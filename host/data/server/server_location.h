@@ -13,7 +13,7 @@ namespace host::data {
 struct ServerLocation {
     std::string conninfo; // for libpq, without our own "schema" parameter
     std::string schema = "velta";
-    std::string label; // as the user gave it, to show
+    std::string label; // as the user gave it, its secrets masked (maskedLocation): to show
     /// The schema is made when missing (velta sample, import, setup); else a missing one
     /// is refused, so that a mistyped name is never made.
     bool makesSchema = true;
@@ -25,6 +25,10 @@ struct ServerLocation {
 /// empty `error` when `text` names no server (a directory, then); nullopt with the
 /// reason when it does but can't be read.
 std::optional<ServerLocation> parseServerLocation(std::string_view text, std::string& error);
+/// A location as it may be shown or logged: the password of a URI's user information and
+/// the values of `password` and `sslpassword` (URI parameters or keywords) as "***"
+/// ("postgresql://me:***@host/db").
+std::string maskedLocation(std::string_view text);
 /// Connects to the server and makes the schema's tables of tables when they are missing
 /// (and the schema, where the location makes it).
 Status reachServer(const ServerLocation& location);

@@ -136,7 +136,11 @@ private:
     std::deque<Anchor> m_anchors;
     std::string m_descendingClause; // "ORDER BY ..." of the table order reversed
 
-    std::map<int64_t, int> m_recordLocks; // rowid: the holds of this process's cursors
+    struct RecordLock {
+        int holds = 0; // of this process's cursors
+        uint64_t generation = 0; // of the shared connection that took it
+    };
+    std::map<int64_t, RecordLock> m_recordLocks; // by rowid
 };
 
 } // namespace host::data

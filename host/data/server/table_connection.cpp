@@ -25,6 +25,15 @@ ServerConnection& TableConnection::target()
     return m_held ? *m_held : *m_pool->current();
 }
 
+Status TableConnection::failed(Status failure, bool wrote)
+{
+    if (!wrote && !m_held)
+        return failure;
+    // The transaction's connection is given back before the pool makes another.
+    releaseEnded();
+    return m_pool->lostChange(std::move(failure));
+}
+
 int64_t TableConnection::changes() const
 {
     return m_held ? m_held->changes() : m_pool->existing()->changes();
@@ -42,7 +51,10 @@ bool TableConnection::interrupted() const
 
 Status TableConnection::exec(std::string_view sql)
 {
+    const bool inOwn = m_held != nullptr;
     Status done = target().exec(sql);
+    if (done.is(StatusCode::Unreachable) && inOwn)
+        return failed(std::move(done), true);
     releaseEnded();
     return done;
 }
@@ -66,6 +78,16 @@ Status TableConnection::beginTransaction(bool immediate)
     m_held = *connection;
     Status begun = m_held->begin(immediate ? m_table : std::string());
     releaseEnded();
+    // Nothing is written yet: a connection the server dropped (a restart) is made again
+    // and the transaction begun on the new one.
+    if (begun.is(StatusCode::Unreachable)) {
+        auto again = m_pool->acquire();
+        if (!again.ok())
+            return begun;
+        m_held = *again;
+        begun = m_held->begin(immediate ? m_table : std::string());
+        releaseEnded();
+    }
     return begun;
 }
 
@@ -78,7 +100,8 @@ void TableConnection::rollbackTransaction(bool nested)
 
 void TableConnection::releaseEnded()
 {
-    if (m_held && !m_held->inTransaction()) {
+    // A connection the server dropped holds no transaction any more.
+    if (m_held && (!m_held->inTransaction() || !m_held->isOk())) {
         m_pool->release(m_held);
         m_held = nullptr;
     }

@@ -20,11 +20,19 @@ public:
     ~TableConnection() override;
 
     ServerConnection& target() override;
+    /// A write, or any statement of the table's transaction, that met a dropped
+    /// connection lost the change: said so once the server is back.
+    Status failed(Status failure, bool wrote) override;
 
     Status exec(std::string_view sql) override;
     StatusOr<std::unique_ptr<sql::Statement>> prepare(std::string_view sql) override;
     Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take) override;
+    Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
+        const std::function<bool(const std::vector<Value>&)>& take) override
+    {
+        return target().forEachRowInBulk(select, parameters, take);
+    }
     void setBusyTimeout(int ms) override { m_pool->setBusyTimeout(ms); }
     int64_t lastInsertRowId() override { return target().lastInsertRowId(); }
     int64_t changes() const override;

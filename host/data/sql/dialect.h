@@ -39,6 +39,13 @@ public:
     virtual std::optional<std::string> function(std::string_view name) const = 0;
     /// True when GLOB patterns match here.
     virtual bool hasGlob() const = 0;
+    /// An ORDER BY term that sorts `column` as SQLite sorts it: blanks first (last when
+    /// `descending`), a text (`text`) byte by byte.
+    virtual std::string orderTerm(const std::string& column, bool descending, bool text) const
+    {
+        (void)text;
+        return column + (descending ? " DESC" : "");
+    }
 };
 
 } // namespace host::data::sql

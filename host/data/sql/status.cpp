@@ -1,6 +1,9 @@
 // The names of the status codes, and a status's message with its context and holder.
 #include "host/data/sql/status.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace host::data {
 
 std::string_view codeName(StatusCode code)
@@ -34,6 +37,32 @@ std::string_view codeName(StatusCode code)
         return "failed";
     }
     return "failed";
+}
+
+Status systemError(int error, std::string_view what)
+{
+    StatusCode code = StatusCode::Io;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        code = StatusCode::Full;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        code = StatusCode::Permission;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        code = StatusCode::Gone;
+        break;
+    case EEXIST:
+        code = StatusCode::KeyViolation;
+        break;
+    default:
+        break;
+    }
+    return Status(code, std::string(what) + ": " + std::strerror(error));
 }
 
 Status Status::within(std::string_view what) const

@@ -76,6 +76,11 @@ inline Status okStatus()
     return {};
 }
 
+/// The failure of a system call that set `error` (an errno value) while it worked on
+/// `what`: "WHAT: No space left on device", coded by its kind (a full disk, a right the
+/// user lacks, a file that is not there).
+Status systemError(int error, std::string_view what);
+
 /// A value, or the failure that kept it from being made.
 template <typename T> class [[nodiscard]] StatusOr {
 public:

@@ -38,6 +38,10 @@ struct FieldDef {
     friend bool operator==(const FieldDef&, const FieldDef&) = default;
 };
 
+/// The most fields a table has: SQLite holds 2000 columns, one of which keeps the order.
+/// An import refuses a file with more as soon as it counts them.
+inline constexpr std::size_t MaxTableFields = 1999;
+
 /// Fields of one table in field order, and the names of its key fields (empty: no key).
 struct TableSchema {
     std::vector<FieldDef> fields;

@@ -7,6 +7,7 @@
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/wait.h>
@@ -102,13 +103,9 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
     makeTable(ws.session(), "A.DB", {{"Name", "A20"}}, {{Value("old a")}});
     makeTable(ws.session(), "B.DB", {{"Name", "A20"}}, {{Value("old b")}});
     // A run that builds the new A.DB and B.DB and is killed before it moves anything in,
-    // or (`whileMoving`) in the middle of moving them in, which a directory standing in
-    // B.DB's place holds up.
+    // or (`whileMoving`) in the middle of moving them in: the folder marked as commit()
+    // marks it, and A.DB moved in.
     const auto killedRun = [&](const char* purpose, bool whileMoving) {
-        if (whileMoving) {
-            std::filesystem::rename(ws.work() / "B.DB", ws.root() / "B.DB");
-            std::filesystem::create_directories(ws.work() / "B.DB" / "in the way");
-        }
         const pid_t child = fork();
         if (child == 0) {
             StagedTables staged;
@@ -121,17 +118,15 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
                     || !builder.finish().ok())
                     _exit(3);
             }
-            if (whileMoving && staged.commit().ok())
-                _exit(4);
+            if (whileMoving) {
+                std::ofstream(staged.folder() / ".moving").put('\n');
+                std::filesystem::rename(staged.folder() / "A.DB", ws.work() / "A.DB");
+            }
             _exit(0); // as a kill: no destructor runs
         }
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        if (whileMoving) {
-            std::filesystem::remove_all(ws.work() / "B.DB");
-            std::filesystem::rename(ws.root() / "B.DB", ws.work() / "B.DB");
-        }
     };
     const auto names = [&](const char* table) { return column(ws.session(), table, "Name"); };
 
@@ -142,6 +137,25 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
     EXPECT_EQ(names("A.DB"), Names {"old a"}) << "a run killed while building changed nothing";
     EXPECT_EQ(names("B.DB"), Names {"old b"});
     ASSERT_TRUE(next.commit().ok());
+
+    // A name that is no regular file refuses the move before anything moves.
+    {
+        std::filesystem::rename(ws.work() / "B.DB", ws.root() / "B.DB");
+        std::filesystem::create_directories(ws.work() / "B.DB" / "in the way");
+        StagedTables refused;
+        ASSERT_TRUE(refused.begin(ws.work(), "sample").ok());
+        Session session({refused.folder(), refused.folder(), refused.folder()});
+        for (const char* table : {"A.DB", "B.DB"}) {
+            TableBuilder builder(session);
+            ASSERT_TRUE(builder.begin(table, NameSchema).ok() && builder.append({Value("new")}).ok()
+                && builder.finish().ok());
+        }
+        const Status moved = refused.commit();
+        EXPECT_TRUE(moved.is(StatusCode::Invalid)) << moved.message();
+        std::filesystem::remove_all(ws.work() / "B.DB");
+        std::filesystem::rename(ws.root() / "B.DB", ws.work() / "B.DB");
+        EXPECT_EQ(names("A.DB"), Names {"old a"}) << "A.DB was moved in";
+    }
 
     killedRun("sample", true);
     EXPECT_EQ(names("B.DB"), Names {"old b"}) << "B.DB was moved in";

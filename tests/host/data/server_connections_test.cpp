@@ -68,7 +68,9 @@ TEST_F(ServerConnections, EveryTableOfAProcessSharesOneConnection)
     Session session(ws.aliases());
     TCursor a(session), b(session), c(session);
     for (TCursor* cursor : {&a, &b, &c})
-        ASSERT_TRUE(cursor->open(cursor == &a ? "A.DB" : cursor == &b ? "B.DB" : "C.DB")
+        ASSERT_TRUE(cursor->open(cursor == &a ? "A.DB"
+                            : cursor == &b    ? "B.DB"
+                                              : "C.DB")
             && cursor->edit())
             << cursor->status().message();
     ASSERT_TRUE(setNote(a, "a1") && setNote(b, "b1") && setNote(c, "c1"));

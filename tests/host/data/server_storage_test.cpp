@@ -134,8 +134,7 @@ TEST(ServerLocation, ReadsUrisAndServicesAndTakesOutTheSchema)
         }
     }
     for (const char* bad : {"postgresql://u@h/d?schema=", "postgresql://h/d?schema=%zz",
-             "postgresql://h/d?bogus=1", "service=office bogus",
-             "host=/run/pg bogus=1"}) {
+             "postgresql://h/d?bogus=1", "service=office bogus", "host=/run/pg bogus=1"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(parseServerLocation(bad, error));
@@ -535,17 +534,24 @@ TEST_F(ServerStorage, FailuresSayWhatKindTheyAreAndWhoHoldsALock)
         EXPECT_EQ(cursor.status().code(), StatusCode::Full) << cursor.status().message();
     }
     {
-        // The server ends the session's connections (an administrator, a restart).
+        // The server ends the session's connections (an administrator, a restart) while a
+        // record is being edited: its record lock went with them, and the post says the
+        // change was lost. Reads go on, on a connection made again.
         Session session(ws.aliases());
         TCursor cursor(session);
         ASSERT_TRUE(cursor.open("T.DB"));
+        ASSERT_TRUE(cursor.edit() && cursor.setValue("Name", Value("C")));
         ASSERT_TRUE(admin
                         ->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                                "pid <> pg_backend_pid() AND datname = current_database()")
                         .ok());
-        EXPECT_TRUE(seenWithin([&] {
-            return !cursor.edit() || !cursor.setValue("Name", Value("C")) || !cursor.postRecord();
-        })) << "the post went through a connection the server ended";
+        EXPECT_FALSE(cursor.postRecord()) << "the post went through a connection the server ended";
         EXPECT_EQ(cursor.status().code(), StatusCode::Unreachable) << cursor.status().message();
+        EXPECT_EQ(
+            cursor.status().message(), "the server was restarted; your last change was not saved");
+        cursor.cancelEdit();
+        EXPECT_EQ(rowsOf(session, "T.DB"), (Names {"A|1"})) << cursor.status().message();
+        ASSERT_TRUE(cursor.setValue("Name", Value("D")) && cursor.postRecord())
+            << "an edit begun afterwards: " << cursor.status().message();
     }
 }

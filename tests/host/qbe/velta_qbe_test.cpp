@@ -3,6 +3,7 @@
 #include "tests/host/qbe/query_fixture.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace velta::testing {
@@ -60,6 +61,23 @@ TEST_F(VeltaQbeTest, PrintsTheAnswerAsCsv)
     EXPECT_EQ(quoted.status, 0) << quoted.err;
     EXPECT_EQ(quoted.out, "CustNo,Name\r\n8,\"\"\") or 1=1 --\"\r\n");
     EXPECT_TRUE(std::filesystem::exists(workspace().priv() / "OTHER.DB"));
+}
+
+// An output that is no regular file (a pipe, a device such as /dev/null) is written to
+// as it is: the rename that makes a file appear whole would put a file in its place.
+TEST_F(VeltaQbeTest, WritesIntoAPipeItIsGivenAsItsOutput)
+{
+    const auto fifo = workspace().root() / "answer.pipe";
+    const auto got = workspace().root() / "got.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FILE* reader = popen(("cat " + fifo.string() + " >" + got.string()).c_str(), "w");
+    ASSERT_TRUE(reader);
+    const Output output = run("- --output " + fifo.string(),
+        queryText({"CUSTOMER.DB | Name | City |", " | check | check Paris |"}));
+    pclose(reader);
+    EXPECT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(TempWorkspace::readFile(got), "Name,City\r\nSmyth,Paris\r\nÉMILE Zola,Paris\r\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "the pipe was replaced";
 }
 
 TEST_F(VeltaQbeTest, PrintsTheErrorWithItsPlaceAndFails)

@@ -72,16 +72,13 @@ TEST(TableExport, WritesTheFileWholeOrLeavesNothing)
     host::data::TCursor cursor(workspace.session());
     ASSERT_TRUE(cursor.open("ROWS.DB"));
     const auto csv = workspace.root() / "rows.csv";
-    std::string error;
     std::vector<int64_t> heard;
-    ASSERT_TRUE(host::report::exportTable(
-        cursor, host::report::ExportFormat::Csv, csv,
-        [&heard](int64_t done) {
+    const host::data::Status exported = host::report::exportTable(
+        cursor, host::report::ExportFormat::Csv, csv, [&heard](int64_t done) {
             heard.push_back(done);
             return true;
-        },
-        error))
-        << error;
+        });
+    ASSERT_TRUE(exported.ok()) << exported.message();
     EXPECT_EQ(heard, (std::vector<int64_t> {4096, 8192}));
     const std::string text = testing_support::TempWorkspace::readFile(csv);
     EXPECT_EQ(text.substr(0, 24), "Id,Name\r\n1,name 1\r\n2,nam");
@@ -90,13 +87,16 @@ TEST(TableExport, WritesTheFileWholeOrLeavesNothing)
     // Stopped, or into a folder that is not there: the old file stays, nothing is added.
     for (const auto format : {host::report::ExportFormat::Csv, host::report::ExportFormat::Xlsx}) {
         SCOPED_TRACE(static_cast<int>(format));
-        EXPECT_FALSE(host::report::exportTable(
-            cursor, format, csv, [](int64_t) { return false; }, error));
-        EXPECT_EQ(error, "The export was stopped.");
+        const host::data::Status stopped
+            = host::report::exportTable(cursor, format, csv, [](int64_t) { return false; });
+        EXPECT_TRUE(stopped.is(host::data::StatusCode::Cancelled));
+        EXPECT_EQ(stopped.message(), "The export was stopped.");
         EXPECT_EQ(testing_support::TempWorkspace::readFile(csv), text);
-        EXPECT_FALSE(host::report::exportTable(
-            cursor, format, workspace.root() / "missing" / "rows.csv", {}, error));
-        EXPECT_NE(error.find("can't be written"), std::string::npos) << error;
+        const host::data::Status missing = host::report::exportTable(
+            cursor, format, workspace.root() / "missing" / "rows.csv", {});
+        EXPECT_TRUE(missing.is(host::data::StatusCode::Gone)) << missing.message();
+        EXPECT_NE(missing.message().find("can't be written"), std::string::npos)
+            << missing.message();
         std::size_t files = 0;
         for ([[maybe_unused]] const auto& entry :
             std::filesystem::directory_iterator(workspace.root()))
