@@ -1,7 +1,7 @@
-// Finding and loading the desktop library through the program's run path, once.
+// Finding and loading the desktop library beside the modules, once.
 #include "app/desktop_loader.h"
 
-#include "host/data/session.h"
+#include "app/installed_places.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -15,19 +15,6 @@ bool isSet(const char* name)
 {
     const char* value = std::getenv(name);
     return value && *value;
-}
-
-// The desktop library lies beside the host's other libraries, in the build tree and in the
-// installed one. It is named by its full path: a name alone would be looked up through the
-// run path of whoever calls dlopen, which under a sanitizer is the sanitizer's library.
-std::string desktopLibraryPath()
-{
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<void*>(&host::data::matchesWildcard), &info) == 0
-        || !info.dli_fname)
-        return host::qt::DesktopLibrary;
-    return (std::filesystem::path(info.dli_fname).parent_path() / host::qt::DesktopLibrary)
-        .string();
 }
 
 } // namespace
@@ -50,8 +37,11 @@ const host::qt::DesktopModule* desktopModule(std::string& error)
     static std::string failure;
     static const host::qt::DesktopModule* const module = []() -> const host::qt::DesktopModule* {
         // Kept loaded for the life of the process: Qt's statics may outlive any caller.
-        void* library = dlopen(desktopLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-
+        // Named by its full path beside the modules, where the build tree and an installed
+        // tree both keep it: no search path is asked (a sanitizer's dlopen would not read
+        // the program's run path).
+        const std::filesystem::path file = defaultModuleDirectory() / host::qt::DesktopLibrary;
+        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* reason = dlerror();
             failure = reason ? reason : "it can't be loaded";

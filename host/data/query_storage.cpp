@@ -7,6 +7,7 @@
 #include "host/data/cursor/table_handle.h"
 #include "host/data/file/directory_lock.h"
 #include "host/data/file/file_table.h"
+#include "host/data/file/output_file.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
@@ -94,15 +95,19 @@ Status AnswerWriter::begin(
     const std::filesystem::path& answerFile, const std::vector<TableRef>& tables)
 {
     abandon();
-    m_answer = answerFile;
-    if (std::string refusal = files::creationRefusal(answerFile); !refusal.empty())
+    // An answer named by a symbolic link replaces the table the link leads to; the link
+    // stays. (What is no table, a FIFO or a device among them, the query refuses before.)
+    auto target = files::outputTarget(answerFile);
+    m_answer = target.ok() && !target->inPlace ? target->path : answerFile;
+    m_named = answerFile;
+    if (std::string refusal = files::creationRefusal(m_answer); !refusal.empty())
         return Status(StatusCode::Invalid, std::move(refusal));
     auto sources = querySources(m_session, tables);
     if (!sources.ok())
         return sources.status();
     m_sources = std::move(*sources);
-    files::removeAbandonedTemporaries(answerFile.parent_path());
-    m_temporary = files::temporaryBeside(answerFile);
+    files::removeAbandonedTemporaries(m_answer.parent_path());
+    m_temporary = files::temporaryBeside(m_answer);
     files::removeWithJournal(m_temporary);
     // An answer is its user's alone: made with no rights for others before SQLite fills it.
     if (!files::createPrivateFile(m_temporary))
@@ -443,6 +448,8 @@ Status AnswerWriter::commit()
     m_written->renamed(TableRef::file(m_answer));
     files::syncDirectory(m_answer.parent_path());
     m_session.forget(TableRef::file(m_answer));
+    if (m_named != m_answer)
+        m_session.forget(TableRef::file(m_named));
     return {};
 }
 

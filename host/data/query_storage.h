@@ -146,6 +146,7 @@ private:
 
     Session& m_session;
     std::filesystem::path m_answer, m_temporary;
+    std::filesystem::path m_named; // the answer as named, when a symbolic link leads to m_answer
     std::unique_ptr<sql::SqliteConnection> m_connection;
     std::vector<QuerySource> m_sources;
     std::shared_ptr<TableHandle> m_written;

@@ -30,6 +30,7 @@ public:
     virtual ServerConnection& target() = 0;
     /// What a statement's failure says: a target that knows the change it belonged to was
     /// lost with a dropped connection says so.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): an override may return it changed
     virtual Status failed(Status failure, bool wrote) { return (void)wrote, failure; }
 
 protected:
