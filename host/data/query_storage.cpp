@@ -222,7 +222,8 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
     if (!planned.ok())
         return planned.status();
     // The engine finds the rows and sorts them as they are sorted here; they go into the
-    // answer as they come, in batches, so that their rowids number them in answer order.
+    // answer as they come (streamed: a cursor would cost the engine its parallel plans),
+    // so that their rowids number them in answer order.
     const PlannedRows& rows = planned->rows;
     std::string orderBy;
     for (const SortColumn& sort : planned->order) {
@@ -253,20 +254,19 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
         return insert.status();
     Status inserted;
     int64_t written = 0;
-    Status read
-        = engine.forEachRowInBulk(found, rows.parameters, [&](const std::vector<Value>& row) {
-              for (std::size_t i = 0; i < row.size(); ++i)
-                  (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
-              if ((*insert)->step() != sql::Statement::Step::Done)
-                  inserted = (*insert)->status();
-              (*insert)->reset();
-              ++written;
-              if (m_progress) {
-                  m_progress->addFoundRow();
-                  m_progress->setRows(written);
-              }
-              return inserted.ok() && !cancelled();
-          });
+    Status read = engine.forEachRow(found, rows.parameters, [&](const std::vector<Value>& row) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
+        if ((*insert)->step() != sql::Statement::Step::Done)
+            inserted = (*insert)->status();
+        (*insert)->reset();
+        ++written;
+        if (m_progress) {
+            m_progress->addFoundRow();
+            m_progress->setRows(written);
+        }
+        return inserted.ok() && !cancelled();
+    });
     if (!inserted.ok())
         return inserted;
     if (cancelled())
