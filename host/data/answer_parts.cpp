@@ -16,6 +16,9 @@ namespace host::data {
 
 namespace {
 
+/// Most parameters one statement takes (SQLite's own limit).
+constexpr int MaxParameters = 32766;
+
 Status notInParts(std::string why)
 {
     return Status(StatusCode::NotHere, std::move(why));
@@ -159,10 +162,19 @@ Status AnswerWriter::insertInParts(
         return made;
     }
     const int columns = static_cast<int>(answer.rows.columns.size());
+    // Rows go in many to a statement, which spares the cost of a statement for each; the
+    // last parameter says how many of them the statement takes.
+    const int batch = std::clamp((MaxParameters - 1) / std::max(columns, 1), 1, 64);
     std::string values;
-    for (int i = 1; i <= columns; ++i)
-        values += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    auto insert = m_connection->prepare(answerInsert(answer) + " VALUES(" + values + ")");
+    for (int row = 0; row < batch; ++row) {
+        values += row > 0 ? ", (" : "(";
+        for (int i = 1; i <= columns; ++i)
+            values += (i > 1 ? ", ?" : "?") + std::to_string(row * columns + i);
+        values += ")";
+    }
+    const int taken = batch * columns + 1;
+    auto insert = m_connection->prepare(answerInsert(answer) + " SELECT * FROM (VALUES " + values
+        + ") LIMIT ?" + std::to_string(taken));
     if (!insert.ok()) {
         leave();
         return insert.status();
@@ -173,17 +185,29 @@ Status AnswerWriter::insertInParts(
     file::RunMerge merge(*runs, std::move(order), answer.distinct);
     int64_t written = 0;
     Status inserted;
-    while (const sql::Statement* row = merge.next()) {
-        inserted = sql::bindColumns(**insert, *row, columns);
+    int held = 0; // rows bound to the statement, not yet inserted
+    const auto flush = [&] {
+        if (inserted.ok())
+            inserted = (*insert)->bind(taken, Value(int64_t {held}));
         if (inserted.ok() && (*insert)->step() != sql::Statement::Step::Done)
             inserted = (*insert)->status();
-        if (!inserted.ok())
-            break;
         (*insert)->reset();
-        ++written;
+        written += held;
+        held = 0;
         if (m_progress)
             m_progress->setRows(written);
+    };
+    while (const sql::Statement* row = merge.next()) {
+        inserted = sql::bindColumns(**insert, *row, columns, held * columns + 1);
+        if (!inserted.ok())
+            break;
+        if (++held == batch)
+            flush();
+        if (!inserted.ok())
+            break;
     }
+    if (inserted.ok() && merge.status().ok() && held > 0)
+        flush();
     insert->reset();
     leave();
     if (!inserted.ok())
