@@ -24,6 +24,10 @@ Status notInParts(std::string why)
     return Status(StatusCode::NotHere, std::move(why));
 }
 
+/// The sample that tells what share of the rows of a query of one table its answer keeps:
+/// this many runs of this many rowids, spread evenly over the table.
+constexpr uint64_t SampleRuns = 16, SampleRun = 512;
+
 /// The schema of a table's rows as the planner's targets name them ("s1"."data").
 std::string schemaOf(const std::string& table)
 {
@@ -41,6 +45,41 @@ bool ordersEveryColumn(const AnswerWriter::Answer& answer)
         taken[sort.column] = true;
     }
     return std::all_of(taken.begin(), taken.end(), [](bool column) { return column; });
+}
+
+/// True when the rows the answer finds in the sample of SampleRuns runs of rowids spread
+/// over `low` to `low + span` of table `table` are more than one in `share`.
+StatusOr<bool> keepsMoreThan(sql::SqliteConnection& connection,
+    const AnswerWriter::AnswerPlanner& plan, const PlanTarget& target, std::size_t table,
+    int64_t low, uint64_t span, uint64_t share)
+{
+    uint64_t sampled = 0, found = 0;
+    for (uint64_t run = 0; run < SampleRuns; ++run) {
+        const uint64_t from = span / SampleRuns * run;
+        const uint64_t to = std::min(span, from + SampleRun - 1);
+        // Without the counter of found rows: the sample's rows are no answer's.
+        const PlanTarget sample {target.dialect, target.tables, {},
+            PlanTarget::RowidRange {
+                table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
+            target.keySets};
+        auto planned = plan(sample);
+        if (!planned.ok())
+            return planned.status();
+        auto counted = connection.prepare("SELECT count(*) FROM (" + planned->rows.select + ")");
+        if (!counted.ok())
+            return counted.status();
+        for (std::size_t i = 0; i < planned->rows.parameters.size(); ++i) {
+            if (Status bound
+                = (*counted)->bind(static_cast<int>(i + 1), planned->rows.parameters[i]);
+                !bound.ok())
+                return bound;
+        }
+        if ((*counted)->step() != sql::Statement::Step::Row)
+            return (*counted)->status();
+        found += static_cast<uint64_t>((*counted)->column(0).integer());
+        sampled += to - from + 1;
+    }
+    return found * share > sampled;
 }
 
 } // namespace
@@ -77,6 +116,14 @@ Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& targ
     const uint64_t count = std::min<uint64_t>(workers.most, span / rowsEach + 1);
     if (count < 2)
         return notInParts("too few rows");
+    if (loops->size() == 1 && workers.wholeShare > 0) {
+        auto large
+            = keepsMoreThan(*m_connection, plan, target, table, low, span, workers.wholeShare);
+        if (!large.ok())
+            return large.status();
+        if (*large)
+            return notInParts("a large share of the table");
+    }
     const uint64_t width = span / count + 1;
     for (uint64_t part = 0; part < count; ++part) {
         const uint64_t from = part * width;
