@@ -32,7 +32,7 @@ HelpBrowser::HelpBrowser(QWidget* parent)
     , m_back(button(QStringLiteral("&Back"), this))
     , m_forward(button(QStringLiteral("&Forward"), this))
 {
-    setWindowTitle(QStringLiteral("Velta Help"));
+    setWindowTitle(QStringLiteral("Velta Manual"));
     setWindowIcon(applicationIcon());
     QToolButton* contents = button(QStringLiteral("&Contents"), this);
     auto* bar = new QHBoxLayout;
@@ -56,7 +56,7 @@ HelpBrowser::HelpBrowser(QWidget* parent)
     connect(m_text, &QTextBrowser::backwardAvailable, m_back, &QToolButton::setEnabled);
     connect(m_text, &QTextBrowser::forwardAvailable, m_forward, &QToolButton::setEnabled);
     connect(m_text, &QTextBrowser::sourceChanged, this,
-        [this] { setWindowTitle(QStringLiteral("Velta Help - ") + m_text->documentTitle()); });
+        [this] { setWindowTitle(QStringLiteral("Velta Manual - ") + m_text->documentTitle()); });
     resize(820, 680);
 }
 
