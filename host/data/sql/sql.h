@@ -70,8 +70,7 @@ public:
     virtual Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take);
     /// The same for many rows: the storage may send them in batches, few held at a time.
-    virtual Status forEachRowInBulk(std::string_view select,
-        const std::vector<Value>& parameters,
+    virtual Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take)
     {
         return forEachRow(select, parameters, take);
