@@ -10,6 +10,7 @@
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
+#include "links/join_fields.h"
 #include "links/link_edits.h"
 #include "query/working_table_schemas.h"
 
@@ -319,6 +320,11 @@ int link(const CatalogueOptions& options)
         const auto field2 = field1 ? fieldOf(run, table2, typed2) : std::nullopt;
         if (!field2)
             return 1;
+        // A pair that no query could use is not recorded.
+        if (const std::string fault
+            = links::joinFieldsFault(run.session(), table1, *field1, table2, *field2);
+            !fault.empty())
+            return run.fail("Invalid Join Fields: " + fault);
         fields.push_back({*field1, *field2});
     }
     // As Define Multi-Tables Links does before the link form opens: every pair has its row.

@@ -12,6 +12,7 @@
 #include "host/data/import/sqlite_import.h"
 #include "host/data/import/table_import.h"
 #include "host/data/import/table_names.h"
+#include "links/join_fields.h"
 #include "links/link_edits.h"
 #include "query/working_table_schemas.h"
 
@@ -248,6 +249,17 @@ int catalogueTables(host::data::Session& session, const std::vector<Planned>& pl
                     fields.push_back({key.fields[i], key.parentFields[i]});
                 else
                     fields.push_back({key.parentFields[i], key.fields[i]});
+            }
+            // A key whose fields no query could join on (a number to a text) is left out.
+            std::string fault;
+            for (const auto& field : fields) {
+                if (fault.empty())
+                    fault = links::joinFieldsFault(
+                        session, pair.first, field.first, pair.second, field.second);
+            }
+            if (!fault.empty()) {
+                skipped.push_back(what + ": " + fault);
+                continue;
             }
             const auto joined = joinFields(session, pair);
             if (!joined)

@@ -1,8 +1,11 @@
-// Finding and loading the desktop library through the program's run path, once.
+// Finding and loading the desktop library beside the modules, once.
 #include "app/desktop_loader.h"
+
+#include "app/installed_places.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 
 namespace app {
 
@@ -34,7 +37,11 @@ const host::qt::DesktopModule* desktopModule(std::string& error)
     static std::string failure;
     static const host::qt::DesktopModule* const module = []() -> const host::qt::DesktopModule* {
         // Kept loaded for the life of the process: Qt's statics may outlive any caller.
-        void* library = dlopen(host::qt::DesktopLibrary, RTLD_NOW | RTLD_LOCAL);
+        // Named by its full path beside the modules, where the build tree and an installed
+        // tree both keep it: no search path is asked (a sanitizer's dlopen would not read
+        // the program's run path).
+        const std::filesystem::path file = defaultModuleDirectory() / host::qt::DesktopLibrary;
+        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* reason = dlerror();
             failure = reason ? reason : "it can't be loaded";

@@ -20,9 +20,14 @@ using data::sql::Text;
 
 namespace {
 
+std::string imageName(std::size_t image)
+{
+    return "t" + std::to_string(image + 1);
+}
+
 std::string imageAlias(std::size_t image)
 {
-    return quoteIdentifier("t" + std::to_string(image + 1));
+    return quoteIdentifier(imageName(image));
 }
 
 std::string columnOf(const Analysis& analysis, std::size_t image, std::size_t field)
@@ -63,6 +68,7 @@ public:
             std::vector<Text> terms;
             if (!choiceTerms(choice, terms, error))
                 return false;
+            m_conditioned = m_conditioned || !terms.empty();
             alternatives.push_back(joinTerms(terms, "AND", m_parameters.dialect()));
         }
         return true;
@@ -81,6 +87,8 @@ public:
     }
 
     TermBudget& budget() { return m_budget; }
+    /// True when an alternative has a condition or a join: not every row is an answer's.
+    bool conditioned() const { return m_conditioned; }
 
 private:
     /// The conditions of one alternative: the rows it takes of every image.
@@ -156,6 +164,7 @@ private:
     std::vector<bool> m_calculated; // a calculated column's value is known
     std::vector<std::vector<FieldDef>> m_types; // of each expression's nodes
     std::map<const Cell*, std::size_t> m_calcColumn;
+    bool m_conditioned = false;
 };
 
 /// The conditions on the summaries: they hold for the groups of the answer.
@@ -251,6 +260,13 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     }
     select += fromClause(analysis, target.tables) + " WHERE ("
         + joinTerms(alternatives, "OR", target.dialect) + ")";
+    if (target.range) {
+        // One part of the answer: the rows that one range of a table's rows takes part in.
+        const Text rowid = imageAlias(target.range->table) + "._rowid_";
+        select += " AND " + rowid + " BETWEEN "
+            + parameters.add(&target.range->first, Value(target.range->first)) + " AND "
+            + parameters.add(&target.range->last, Value(target.range->last));
+    }
     if (!target.foundRowCounter.empty()) {
         // The last condition, and on every image's rows: the engine tests it once for
         // each row that met the others.
@@ -283,6 +299,13 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
 
     for (std::size_t index : analysis.sortOrder)
         plan.order.push_back({index, analysis.columns[index].check == CheckKind::CheckDescending});
+    // Rows of summaries stand for groups, which the parts of an answer would split. Where
+    // every row of a table is in the answer, the merge of the parts costs more than the
+    // one sort that the whole answer takes.
+    plan.inParts = !analysis.grouped && rows.conditioned();
+    plan.distinct = analysis.distinct && !analysis.grouped;
+    for (std::size_t i = 0; i < analysis.images.size(); ++i)
+        plan.aliases.push_back(imageName(i));
     return true;
 }
 

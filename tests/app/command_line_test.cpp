@@ -1,5 +1,6 @@
 // The velta command line: each case's exit status and the first line it writes to
 // standard error, and where a path typed on the command line leads.
+#include "tests/support/command_line.h"
 #include "tests/support/process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -10,27 +11,6 @@ using namespace testing_support;
 using velta::testing::runProcess;
 
 namespace {
-
-/// The first line, without its line end (the CSV answer ends lines with CR LF).
-std::string firstLine(const std::string& text)
-{
-    std::string line = text.substr(0, text.find('\n'));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
-/// `text` with {root}, {work} and {priv} replaced by the workspace's directories.
-std::string placed(std::string text, const TempWorkspace& ws)
-{
-    const std::pair<std::string, std::string> places[] = {{"{root}", ws.root().string()},
-        {"{work}", ws.work().string()}, {"{priv}", ws.priv().string()}};
-    for (const auto& [mark, path] : places) {
-        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-            text.replace(at, mark.size(), path);
-    }
-    return text;
-}
 
 class CommandLine : public ::testing::Test {
 protected:

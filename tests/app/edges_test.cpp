@@ -1,6 +1,7 @@
 // The velta command line at its edges, each case run against the built program: options
 // on either side of the command, outputs that are no regular file, leftovers of killed
 // runs, secrets in messages, the administrator's password, hostile files, private files.
+#include "tests/support/command_line.h"
 #include "tests/support/process.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
@@ -18,32 +19,12 @@ using velta::testing::runProcess;
 
 namespace {
 
-/// `text` with {root}, {work} and {priv} replaced by the workspace's directories.
-std::string placed(std::string text, const TempWorkspace& ws)
-{
-    const std::pair<std::string, std::string> places[] = {{"{root}", ws.root().string()},
-        {"{work}", ws.work().string()}, {"{priv}", ws.priv().string()}};
-    for (const auto& [mark, path] : places) {
-        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-            text.replace(at, mark.size(), path);
-    }
-    return text;
-}
-
 std::vector<std::string> placed(const std::vector<std::string>& args, const TempWorkspace& ws)
 {
     std::vector<std::string> out;
     for (const auto& arg : args)
         out.push_back(placed(arg, ws));
     return out;
-}
-
-std::string firstLine(const std::string& text)
-{
-    std::string line = text.substr(0, text.find('\n'));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
 }
 
 mode_t modeOf(const std::filesystem::path& path)
@@ -227,6 +208,18 @@ TEST_F(Edges, OutputsWriteThroughLinksAndIntoWhatIsNoRegularFileWithoutReplacing
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(answers))
         ++files;
     EXPECT_EQ(files, 12u);
+
+    // An answer table named by a link replaces the table it leads to.
+    std::filesystem::create_symlink("REAL.DB", answers / "ANSWER.DB");
+    for (int run = 0; run < 2; ++run) {
+        const auto answered = velta({"qbe", "{root}/good.qbe", "--work", "{work}", "--priv",
+            "{priv}", "--answer", (answers / "ANSWER.DB").string()});
+        EXPECT_EQ(answered.exitCode, 0) << answered.err;
+    }
+    EXPECT_TRUE(S_ISLNK(modeOf(answers / "ANSWER.DB")));
+    EXPECT_TRUE(S_ISREG(modeOf(answers / "REAL.DB")));
+    std::filesystem::remove(answers / "ANSWER.DB");
+    std::filesystem::remove(answers / "REAL.DB");
 
     // import --replace writes a link's target; what is no table file is refused, with the
     // table's name and why, before anything is made.
@@ -454,7 +447,7 @@ TEST_F(Edges, HostileFilesAreRefusedWithTheLineAndTheReason)
     EXPECT_EQ(tables, (std::set<std::string> {"CUSTOMER.DB", "ORDERS.DB"}));
 }
 
-TEST_F(Edges, TablesWhoseNamesTheQueryTextCantCarryAreNotCatalogued)
+TEST_F(Edges, TablesAndJoinsThatNoQueryCouldUseAreRefusedWhereTheyAreRecorded)
 {
     const struct {
         const char* file;
@@ -475,6 +468,18 @@ TEST_F(Edges, TablesWhoseNamesTheQueryTextCantCarryAreNotCatalogued)
         EXPECT_EQ(firstLine(result.err), c.err);
     }
     EXPECT_EQ(firstLine(velta({"catalogue", "list", "--work", "{work}"}).out), "");
+
+    // A join of a text to a number is refused with the two fields and their types, and
+    // nothing is recorded.
+    ASSERT_EQ(velta({"catalogue", "add", "CUSTOMER", "ORDERS", "--work", "{work}"}).exitCode, 0);
+    const auto result
+        = velta({"link", "CUSTOMER", "ORDERS", "--on", "Name=Amount", "--work", "{work}"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(firstLine(result.err),
+        "velta link: Invalid Join Fields: Unable to join Name of CUSTOMER.DB (A20) to Amount of "
+        "ORDERS.DB (I): a text field never matches a number field.");
+    ws.forgetSession();
+    EXPECT_EQ(column(ws.session(), "VLTJOINS.DB", "FldLink1"), Names {});
 }
 
 TEST_F(Edges, ThePrivateDirectoryAndTheAnswersAreTheUsersAloneAndExportsKeepTheUmask)

@@ -136,6 +136,7 @@ done
 [ "$(cat out)" = "schema typo: ready" ] || fail "velta setup said $(cat out)"
 "$velta" catalogue list --work "$VELTA_PG_URI&schema=typo" 2>err
 [ $? -eq 1 ] && grep -q "cannot be read" err || fail "the catalogue of a new schema: $(cat err)"
+"$velta" setup --work made/here >/dev/null && [ -d made/here ] || fail "velta setup of a directory"
 
 # A user who may read the schema but not make the sound-alike function in it: "like"
 # is answered as before, here instead of in the server.

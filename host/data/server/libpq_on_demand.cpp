@@ -45,6 +45,9 @@ template <typename Function> Function resolve(const char* name)
 } // namespace
 
 // Defines NAME forwarding to libpq's, or giving FALLBACK when libpq is not there.
+// PARAMETERS and ARGUMENTS are lists in their own parentheses and FALLBACK a statement:
+// parentheses around them would change what they are.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VELTA_LIBPQ(RESULT, NAME, PARAMETERS, ARGUMENTS, FALLBACK)                                 \
     extern "C" RESULT NAME PARAMETERS                                                              \
     {                                                                                              \
@@ -53,6 +56,7 @@ template <typename Function> Function resolve(const char* name)
             FALLBACK;                                                                              \
         return real ARGUMENTS;                                                                     \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Only a connection's start, a location's parse and their clean-up run without libpq;
 // anything else needs a connection or a result, which only libpq makes.
