@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace app {
@@ -128,29 +129,43 @@ int runCopy(const CopyCommand& command)
     }
 
     // Built beside the target's tables and moved in at once (a directory), or built apart
-    // and taken in by the target in one transaction (a server), which reads the source's
-    // own files when they are table files.
+    // and taken in by the target in one transaction (a server), which takes a source's
+    // own table files as they are (their counters with them).
     host::data::Storage& storage = target.storage(place->table());
-    host::data::StagedTables staging;
-    TemporaryDirectory temporary;
-    std::filesystem::path folder;
-    if (storage.buildsInPlace()) {
-        if (Status begun = staging.begin(target.workingDir(), "copy"); !begun.ok())
-            return failed(begun.message());
-        folder = staging.folder();
-    } else {
-        if (temporary.path.empty())
-            return failed("can't make a temporary directory");
-        folder = temporary.path;
-    }
+    const auto first = source.resolve(":WORK:" + names.front());
+    const bool sourceFiles = first && source.storage(first->table()).buildsInPlace();
     std::vector<std::string> lines;
-    for (const auto& name : names) {
-        int64_t rows = 0;
-        if (Status built = buildCopy(source, name, folder, rows); !built.ok())
-            return failed(name + ": " + built.message() + "; nothing was copied");
+    const auto counted = [&](const std::string& name, int64_t rows) {
         lines.push_back(name + ": " + std::to_string(rows) + (rows == 1 ? " row" : " rows"));
+    };
+    Status taken;
+    if (sourceFiles && !storage.buildsInPlace()) {
+        for (const auto& name : names) {
+            host::data::TCursor cursor(source);
+            if (!cursor.open(":WORK:" + name))
+                return failed(name + ": " + cursor.status().message() + "; nothing was copied");
+            counted(name, cursor.nRecords());
+        }
+        taken = storage.adopt(source.aliases().work, names);
+    } else {
+        host::data::StagedTables staging;
+        std::optional<TemporaryDirectory> temporary;
+        std::filesystem::path folder;
+        if (storage.buildsInPlace()) {
+            if (Status begun = staging.begin(target.workingDir(), "copy"); !begun.ok())
+                return failed(begun.message());
+            folder = staging.folder();
+        } else if (folder = temporary.emplace().path; folder.empty()) {
+            return failed("can't make a temporary directory");
+        }
+        for (const auto& name : names) {
+            int64_t rows = 0;
+            if (Status built = buildCopy(source, name, folder, rows); !built.ok())
+                return failed(name + ": " + built.message() + "; nothing was copied");
+            counted(name, rows);
+        }
+        taken = storage.buildsInPlace() ? staging.commit() : storage.adopt(folder, names);
     }
-    const Status taken = storage.buildsInPlace() ? staging.commit() : storage.adopt(folder, names);
     if (!taken.ok())
         return failed(taken.message() + "; nothing was copied");
     for (const auto& line : lines)

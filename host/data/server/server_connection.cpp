@@ -385,62 +385,6 @@ Status ServerConnection::forEachRow(std::string_view select, const std::vector<V
     return outcome;
 }
 
-Status ServerConnection::forEachRowInBulk(std::string_view select,
-    const std::vector<Value>& parameters,
-    const std::function<bool(const std::vector<Value>&)>& take)
-{
-    if (Status refused = refusal(static_cast<unsigned>(sql::FaultSite::Step)); !refused.ok())
-        return refused;
-    // A cursor lives in a transaction: one of its own unless the caller has one.
-    const bool own = !inTransaction();
-    if (own) {
-        if (Status begun = execUnchecked("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-            !begun.ok())
-            return begun;
-    }
-    std::vector<std::optional<std::string>> texts;
-    for (const Value& parameter : parameters)
-        texts.push_back(textOf(parameter));
-    std::vector<const char*> values;
-    for (const auto& parameter : texts)
-        values.push_back(parameter ? parameter->c_str() : nullptr);
-    const std::string declare = "DECLARE velta_bulk NO SCROLL CURSOR FOR " + std::string(select);
-    ResultPtr declared(PQexecParams(m_conn, declare.c_str(), static_cast<int>(values.size()),
-                           nullptr, values.data(), nullptr, nullptr, 0),
-        &PQclear);
-    Status outcome
-        = PQresultStatus(declared.get()) == PGRES_COMMAND_OK ? okStatus() : failure(declared.get());
-    std::vector<Value> row;
-    bool more = outcome.ok();
-    while (more) {
-        if (Status refused = refusal(static_cast<unsigned>(sql::FaultSite::Step)); !refused.ok()) {
-            outcome = std::move(refused);
-            break;
-        }
-        ResultPtr batch(PQexec(m_conn, "FETCH FORWARD 8192 FROM velta_bulk"), &PQclear);
-        if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
-            outcome = failure(batch.get());
-            break;
-        }
-        const int rows = PQntuples(batch.get()), columns = PQnfields(batch.get());
-        row.resize(static_cast<size_t>(columns));
-        for (int r = 0; r < rows && more; ++r) {
-            for (int c = 0; c < columns; ++c)
-                row[static_cast<size_t>(c)] = valueOf(batch.get(), r, c);
-            if (!take(row)) {
-                outcome = Status(StatusCode::Cancelled, "the rows were not taken");
-                more = false;
-            }
-        }
-        more = more && rows > 0;
-    }
-    if (own)
-        (void)execUnchecked(outcome.ok() ? "COMMIT" : "ROLLBACK");
-    else if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
-        (void)execUnchecked("CLOSE velta_bulk");
-    return outcome;
-}
-
 Status ServerConnection::listenForChanges()
 {
     return exec("LISTEN velta_changed");

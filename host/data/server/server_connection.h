@@ -30,8 +30,11 @@ public:
     virtual ServerConnection& target() = 0;
     /// What a statement's failure says: a target that knows the change it belonged to was
     /// lost with a dropped connection says so.
-    // NOLINTNEXTLINE(performance-unnecessary-value-param): an override may return it changed
-    virtual Status failed(Status failure, bool wrote) { return (void)wrote, failure; }
+    virtual Status failed(Status failure, bool wrote)
+    {
+        (void)wrote;
+        return failure;
+    }
 
 protected:
     ~StatementTarget() = default;
@@ -108,9 +111,6 @@ public:
         const std::vector<std::vector<Value>>& rows);
     /// In the server's single-row mode: one row held at a time.
     Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
-        const std::function<bool(const std::vector<Value>&)>& take) override;
-    /// Through a cursor, fetched some thousand rows at a time.
-    Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take) override;
     /// Listens for the changes that the tables' triggers announce.
     Status listenForChanges();

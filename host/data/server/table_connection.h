@@ -28,11 +28,6 @@ public:
     StatusOr<std::unique_ptr<sql::Statement>> prepare(std::string_view sql) override;
     Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take) override;
-    Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
-        const std::function<bool(const std::vector<Value>&)>& take) override
-    {
-        return target().forEachRowInBulk(select, parameters, take);
-    }
     void setBusyTimeout(int ms) override { m_pool->setBusyTimeout(ms); }
     int64_t lastInsertRowId() override { return target().lastInsertRowId(); }
     int64_t changes() const override;

@@ -69,12 +69,6 @@ public:
     /// that few rows are held at a time. A false from `take` stops the rows: Cancelled.
     virtual Status forEachRow(std::string_view select, const std::vector<Value>& parameters,
         const std::function<bool(const std::vector<Value>&)>& take);
-    /// The same for many rows: the storage may send them in batches, few held at a time.
-    virtual Status forEachRowInBulk(std::string_view select, const std::vector<Value>& parameters,
-        const std::function<bool(const std::vector<Value>&)>& take)
-    {
-        return forEachRow(select, parameters, take);
-    }
     /// How long a statement waits for a lock another connection holds.
     virtual void setBusyTimeout(int ms) = 0;
     /// The rowid of the row inserted last.
