@@ -286,6 +286,51 @@ int catalogueTables(host::data::Session& session, const std::vector<Planned>& pl
     return 0;
 }
 
+/// True when `field` is one of `fields`, without regard to case.
+bool hasField(const std::vector<std::string>& fields, std::string_view field)
+{
+    return std::any_of(fields.begin(), fields.end(),
+        [&field](const std::string& name) { return host::equalsIgnoreCase(name, field); });
+}
+
+/// Gives the tables of the databases the types --type names for them: TABLE.FIELD, or
+/// FIELD when the run imports one table of a database. Every --type must name a field of
+/// a file (`fileFields`) or of a table imported. The exit status: 0 when all is well.
+int giveDatabaseTypes(const std::vector<Planned>& planned,
+    const std::vector<std::pair<std::string, std::string>>& types,
+    const std::vector<std::string>& fileFields)
+{
+    const auto databaseTables = std::count_if(planned.begin(), planned.end(),
+        [](const Planned& table) { return table.database != nullptr; });
+    std::string error;
+    for (const auto& [name, spec] : types) {
+        bool known = hasField(fileFields, name);
+        for (const auto& table : planned) {
+            if (!table.database)
+                continue;
+            const auto fields = table.database->fieldNames(table.sourceTable);
+            const std::string& source = table.sourceTable;
+            std::string field = name;
+            if (name.size() > source.size() && name[source.size()] == '.'
+                && host::equalsIgnoreCase(std::string_view(name).substr(0, source.size()), source)
+                && hasField(fields, name.substr(source.size() + 1)))
+                field = name.substr(source.size() + 1);
+            else if (!hasField(fields, name))
+                continue;
+            else if (databaseTables > 1)
+                return usage("--type " + name + "=" + spec + ": more than one table of a database "
+                    + "is imported; --type TABLE." + name + "=" + spec + " names the table");
+            if (!table.database->giveType(source, field, spec, error))
+                return failed(error);
+            known = true;
+        }
+        if (!known)
+            return failed("--type " + name + "=" + spec + ": no file or table imported has a field "
+                + name + " (TABLE.FIELD names the field of a database's table)");
+    }
+    return 0;
+}
+
 /// Why --replace can't replace the file at `path` (a directory, a FIFO, a device), or
 /// empty when it can: a table file, or a symbolic link to one (whose target is replaced).
 std::string unreplaceable(const std::filesystem::path& path)
@@ -355,14 +400,8 @@ int runImport(const ImportCommand& command)
     }
     if (!command.tables.empty() && !anyDatabase)
         return usage("--table names tables of an SQLite database, and no FILE is one");
-    for (const auto& type : options.types) {
-        const std::string& field = type.first;
-        const bool known = std::any_of(fieldNames.begin(), fieldNames.end(),
-            [&field](const std::string& name) { return host::equalsIgnoreCase(name, field); });
-        if (!known)
-            return failed("--type " + field + "=" + type.second
-                + ": no CSV or JSON file has a field " + field);
-    }
+    if (const int status = giveDatabaseTypes(planned, options.types, fieldNames); status != 0)
+        return status;
     if (!command.name.empty() && planned.size() != 1)
         return usage("--name needs exactly one table to make (one file, or one --table)");
 
@@ -491,7 +530,7 @@ void addImportCommand(CLI::App& app, CommandContext& context)
     command
         ->add_option("--type", import->types,
             "The type of a field, as a header cell NAME:TYPE gives it (repeatable; * after "
-            "the type for a key field)")
+            "the type for a key field; TABLE.FIELD=TYPE for a database's table)")
         ->type_name("FIELD=TYPE");
     command
         ->add_option("--table", import->tables,

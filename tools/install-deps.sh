@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Velta need, when
 # any is missing. Usage: tools/install-deps.sh [run|test|bench]
-#   bench: the test packages and the benchmarks' peers (the PostgreSQL server)
+#   bench: the test packages and the benchmarks' peers (the PostgreSQL server; DuckDB's
+#          Node.js client from npm into VELTA_BENCH_NODE, by default ~/.cache/velta-bench)
 set -euo pipefail
 . "$(dirname "$0")/llvm-version.sh"
 
@@ -19,8 +20,19 @@ if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
 fi
 
 if [ "${1:-test}" = bench ]; then
-    packages+=(postgresql)
+    packages+=(postgresql nodejs)
+    # Debian's npm, where the nodejs installed brings none of its own.
+    command -v npm >/dev/null || packages+=(npm)
 fi
+
+# DuckDB, the benchmarks' third peer, comes as a Node.js package with its engine inside.
+install_duckdb() {
+    local node=${VELTA_BENCH_NODE:-${XDG_CACHE_HOME:-$HOME/.cache}/velta-bench}
+    [ -d "$node/node_modules/@duckdb/node-api" ] && return 0
+    echo "Installing DuckDB's Node.js client into $node"
+    mkdir -p "$node"
+    npm install --prefix "$node" --no-audit --no-fund --silent @duckdb/node-api@2.0.0-r.1
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,7 +40,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    [ "${1:-test}" = bench ] && install_duckdb
+    exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 sudo=""
@@ -39,3 +54,5 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}"
+[ "${1:-test}" = bench ] && install_duckdb
+exit 0

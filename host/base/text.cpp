@@ -1,9 +1,8 @@
 // Case folding for names, UTF-8 lengths and decimal formatting.
 #include "host/base/text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace host {
 
@@ -96,18 +95,31 @@ std::string formatNumber(double value)
 {
     if (std::isnan(value))
         return "NaN";
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-        return buf[0] == '-' && buf[1] == '0' && buf[2] == 0 ? "0" : buf;
-    }
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
     char buf[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, value);
-        if (std::strtod(buf, nullptr) == value)
-            break;
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        const auto whole = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        return {buf, whole.ptr};
     }
-    return buf;
+    // The fewest digits that read back as the value (to_chars finds them at once), laid
+    // out as printf's %g lays out that many: with an exponent when it is below -4 or
+    // not below the number of digits, else in fixed notation.
+    const auto scientific
+        = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<std::size_t>(scientific.ptr - buf));
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    const char* const exponentStart = text.data() + e + (text[e + 1] == '+' ? 2 : 1);
+    std::from_chars(exponentStart, text.data() + text.size(), exponent);
+    int digits = 0;
+    for (char c : text.substr(0, e))
+        digits += c >= '0' && c <= '9' ? 1 : 0;
+    if (exponent < -4 || exponent >= digits)
+        return std::string(text);
+    const auto fixed = std::to_chars(
+        buf, buf + sizeof buf, value, std::chars_format::fixed, digits - 1 - exponent);
+    return {buf, fixed.ptr};
 }
 
 } // namespace host

@@ -4,7 +4,9 @@
 // and renamed over the old answer.
 #include "host/data/query_storage.h"
 
+#include "host/data/answer_sql_internal.h"
 #include "host/data/cursor/table_handle.h"
+#include "host/data/file/answer_runs.h"
 #include "host/data/file/directory_lock.h"
 #include "host/data/file/file_table.h"
 #include "host/data/file/output_file.h"
@@ -22,6 +24,29 @@
 namespace host::data {
 
 using sql::quoteIdentifier;
+
+StatusOr<std::string> answerOrderBy(const AnswerWriter::Answer& answer)
+{
+    std::string orderBy;
+    for (const AnswerWriter::SortColumn& sort : answer.order) {
+        if (sort.column >= answer.rows.columns.size())
+            return Status(
+                StatusCode::Invalid, "no answer column " + std::to_string(sort.column + 1));
+        orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + std::to_string(sort.column + 1);
+        if (sort.descending)
+            orderBy += " DESC";
+    }
+    return orderBy;
+}
+
+std::string answerInsert(const AnswerWriter::Answer& answer)
+{
+    // The fields take the SELECT's columns in order.
+    std::string fields;
+    for (const FieldDef& field : answer.schema.fields)
+        fields += (fields.empty() ? "" : ", ") + quoteIdentifier(field.name);
+    return "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "(" + fields + ")";
+}
 
 StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table)
 {
@@ -61,6 +86,7 @@ const sql::Dialect& answerDialect()
 
 AnswerWriter::AnswerWriter(Session& session)
     : m_session(session)
+    , m_inWork(std::make_unique<file::ConnectionsInWork>())
 {
 }
 
@@ -75,6 +101,7 @@ void AnswerWriter::unwatch()
         return;
     m_progress->setInterrupt({});
     m_progress = nullptr;
+    m_inWork->clear();
     // The handler that counts the rows would outlive what it counts into.
     if (m_connection)
         m_connection->setProgressHandler({});
@@ -84,7 +111,11 @@ void AnswerWriter::abandon()
 {
     unwatch();
     m_sources.clear();
+    m_attached.clear();
+    m_moves.clear();
+    m_functions.clear();
     m_connection.reset();
+    removeCopies();
     m_written.reset();
     if (!m_temporary.empty())
         files::removeWithJournal(m_temporary);
@@ -129,28 +160,37 @@ sql::FunctionHost& AnswerWriter::functions()
     return *m_connection;
 }
 
+Status AnswerWriter::addFunctions(FunctionMaker make)
+{
+    if (Status made = make(*m_connection); !made.ok())
+        return made;
+    m_functions.push_back(std::move(make));
+    return {};
+}
+
+void AnswerWriter::interruptEngines()
+{
+    m_inWork->interruptAll();
+}
+
 Status AnswerWriter::watch(WorkProgress& progress)
 {
     WorkProgress* counted = &progress;
-    if (Status made = m_connection->createFunction(std::string(FoundRowCounter), -1,
-            [counted](const std::vector<Value>&) {
-                counted->addFoundRow();
-                return Value(int64_t {1});
-            });
+    if (Status made = m_connection->createCounter(
+            std::string(FoundRowCounter), [counted] { counted->addFoundRow(); });
         !made.ok())
         return made;
     m_progress = counted;
-    // Every engine the work runs on stops: this one and those the tables live in. The
-    // connections are held from begin() to the end, so none goes while this can run.
-    std::vector<sql::Connection*> engines {m_connection.get()};
+    // Every engine the work runs on stops: this one, those the tables live in, and the
+    // workers that find parts of the answer. The connections are held from begin() to
+    // the end, and a worker's is taken out of the work before it closes.
+    m_inWork->clear();
+    m_inWork->add(*m_connection);
     for (const QuerySource& source : m_sources) {
         if (source.engine)
-            engines.push_back(source.engine.get());
+            m_inWork->add(*source.engine);
     }
-    progress.setInterrupt([engines] {
-        for (sql::Connection* engine : engines)
-            engine->interrupt();
-    });
+    progress.setInterrupt([this] { interruptEngines(); });
     return {};
 }
 
@@ -159,14 +199,17 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
     if (Status found = answerInOneEngine(answer); !found.is(StatusCode::NotHere))
         return found;
     const std::size_t count = m_sources.size();
-    const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 1;
+    // Past the limit, room is kept for the file of copies and a table being copied.
+    const std::size_t inPlace = count <= MaxAttached ? count : MaxAttached - 2;
     std::vector<std::string> tables(count);
     std::size_t attached = 0;
     // A set of tables moved in together (velta sample, an import of several) is read as it
     // was before the move or after it: the files are opened while the moves wait, and once
     // open, a move no longer changes what they read. A move that a killed run left half
-    // done is finished first.
-    std::vector<files::DirectoryLock> moves;
+    // done is finished first. The workers that find parts of the answer open them before
+    // the moves go on too.
+    std::vector<files::DirectoryLock>& moves = m_moves;
+    moves.clear();
     {
         std::set<std::filesystem::path> directories;
         for (const QuerySource& source : m_sources) {
@@ -195,14 +238,19 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
                 return mapped;
         }
         tables[i] = alias + "." + quoteIdentifier(format::DataTable);
+        m_attached.push_back({alias, source.file});
         ++attached;
     }
-    moves.clear();
-    const PlanTarget here {
-        m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view()};
+    PlanTarget here {
+        m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view(), {}, {}};
     auto planned = answer(here);
     if (!planned.ok())
         return planned.status();
+    if (Status known = knowKeys(answer, here, *planned); !known.ok())
+        return known;
+    if (Status inParts = insertInParts(answer, here, *planned); !inParts.is(StatusCode::NotHere))
+        return inParts;
+    moves.clear();
     return insert(*planned, planned->rows.select, planned->rows.parameters);
 }
 
@@ -218,7 +266,7 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
             return elsewhere;
         tables.push_back(source.table);
     }
-    auto planned = answer(PlanTarget {engine.dialect(), tables, {}});
+    auto planned = answer(PlanTarget {engine.dialect(), tables, {}, {}, {}});
     if (!planned.ok())
         return planned.status();
     // The engine finds the rows and sorts them as they are sorted here; they go into the
@@ -285,8 +333,10 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
 Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::string& table)
 {
     const QuerySource& source = m_sources[index];
+    if (Status opened = openCopies(); !opened.ok())
+        return opened;
     const std::string name = "x" + std::to_string(index + 1);
-    table = "\"temp\"." + quoteIdentifier(name);
+    table = std::string(Copies) + "." + quoteIdentifier(name);
     if (!source.engine) {
         // A table past the attachment limit: attached alone, what the query needs of it
         // copied into a temporary table, detached.
@@ -297,10 +347,10 @@ Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::str
             return read;
         auto staged = plan(index, m_connection->dialect(),
             quoteIdentifier(alias) + "." + quoteIdentifier(format::DataTable), true);
-        Status made = staged.ok() ? m_connection->run("CREATE TEMP TABLE " + quoteIdentifier(name)
-                              + " AS " + staged->rows.select,
-                          staged->rows.parameters)
-                                  : staged.status();
+        Status made = staged.ok()
+            ? m_connection->run(
+                "CREATE TABLE " + table + " AS " + staged->rows.select, staged->rows.parameters)
+            : staged.status();
         if (made.ok())
             made = indexFields(name, staged->indexed);
         Status detached = m_connection->exec("DETACH DATABASE " + quoteIdentifier(alias));
@@ -310,7 +360,7 @@ Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::str
     // do, it leaves to the query here, sending the fields of every row.
     auto staged = plan(index, source.engine->dialect(), source.table, true);
     if (staged.ok()) {
-        Status copied = copyIn(*source.engine, staged->rows, name, false);
+        Status copied = copyIn(*source.engine, staged->rows, std::string(Copies), name);
         if (!copied.is(StatusCode::NotHere))
             return copied.ok() ? indexFields(name, staged->indexed) : copied;
     } else if (!staged.status().is(StatusCode::NotHere)) {
@@ -319,13 +369,37 @@ Status AnswerWriter::stage(std::size_t index, const StagePlanner& plan, std::str
     auto whole = plan(index, source.engine->dialect(), source.table, false);
     if (!whole.ok())
         return whole.status();
-    if (Status copied = copyIn(*source.engine, whole->rows, name, false); !copied.ok())
+    if (Status copied = copyIn(*source.engine, whole->rows, std::string(Copies), name);
+        !copied.ok())
         return copied;
     return indexFields(name, whole->indexed);
 }
 
-Status AnswerWriter::copyIn(
-    sql::Connection& engine, const PlannedRows& rows, const std::string& name, bool found)
+Status AnswerWriter::openCopies()
+{
+    if (!m_copies.empty())
+        return {};
+    m_copies = files::temporaryBeside(m_answer);
+    files::removeWithJournal(m_copies);
+    if (Status attached = m_connection->run(
+            "ATTACH DATABASE ?1 AS " + std::string(Copies), {Value(m_copies.string())});
+        !attached.ok())
+        return attached;
+    m_attached.push_back({std::string(Copies), m_copies});
+    const std::string copies(Copies);
+    return m_connection->exec(
+        "PRAGMA " + copies + ".journal_mode = OFF; PRAGMA " + copies + ".synchronous = OFF;");
+}
+
+void AnswerWriter::removeCopies()
+{
+    if (!m_copies.empty())
+        files::removeWithJournal(m_copies);
+    m_copies.clear();
+}
+
+Status AnswerWriter::copyIn(sql::Connection& engine, const PlannedRows& rows,
+    const std::string& schema, const std::string& name)
 {
     std::string columns, marks;
     for (std::size_t i = 0; i < rows.columns.size(); ++i) {
@@ -336,12 +410,10 @@ Status AnswerWriter::copyIn(
     sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
     if (!transaction.active())
         return transaction.status();
-    if (Status made
-        = m_connection->exec("CREATE TEMP TABLE " + quoteIdentifier(name) + "(" + columns + ")");
-        !made.ok())
+    const std::string table = schema + "." + quoteIdentifier(name);
+    if (Status made = m_connection->exec("CREATE TABLE " + table + "(" + columns + ")"); !made.ok())
         return made;
-    auto insert = m_connection->prepare(
-        "INSERT INTO \"temp\"." + quoteIdentifier(name) + " VALUES(" + marks + ")");
+    auto insert = m_connection->prepare("INSERT INTO " + table + " VALUES(" + marks + ")");
     if (!insert.ok())
         return insert.status();
     Status inserted;
@@ -352,8 +424,6 @@ Status AnswerWriter::copyIn(
               if ((*insert)->step() != sql::Statement::Step::Done)
                   inserted = (*insert)->status();
               (*insert)->reset();
-              if (found && m_progress)
-                  m_progress->addFoundRow();
               return inserted.ok() && !cancelled();
           });
     if (!inserted.ok())
@@ -369,7 +439,7 @@ Status AnswerWriter::copyIn(
 Status AnswerWriter::indexFields(const std::string& name, const std::vector<std::string>& fields)
 {
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (Status made = m_connection->exec("CREATE INDEX \"temp\"."
+        if (Status made = m_connection->exec("CREATE INDEX " + std::string(Copies) + "."
                 + quoteIdentifier(name + "_" + std::to_string(f)) + " ON " + quoteIdentifier(name)
                 + "(" + quoteIdentifier(fields[f]) + ")");
             !made.ok())
@@ -381,24 +451,14 @@ Status AnswerWriter::indexFields(const std::string& name, const std::vector<std:
 Status AnswerWriter::insert(
     const Answer& answer, const std::string& select, const std::vector<Value>& parameters)
 {
+    auto orderBy = answerOrderBy(answer);
+    if (!orderBy.ok())
+        return orderBy.status();
     if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
         return made;
-    // The fields take the SELECT's columns in order. The rows go in in answer order, so
-    // that their rowids number them: the answer's table order is its rowid order.
-    std::string fields;
-    for (const FieldDef& field : answer.schema.fields)
-        fields += (fields.empty() ? "" : ", ") + quoteIdentifier(field.name);
-    std::string orderBy;
-    for (const SortColumn& sort : answer.order) {
-        if (sort.column >= answer.rows.columns.size())
-            return Status(
-                StatusCode::Invalid, "no answer column " + std::to_string(sort.column + 1));
-        orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + std::to_string(sort.column + 1);
-        if (sort.descending)
-            orderBy += " DESC";
-    }
-    const std::string statement = "INSERT INTO \"main\"." + quoteIdentifier(format::DataTable) + "("
-        + fields + ") " + select + orderBy;
+    // The rows go in in answer order, so that their rowids number them: the answer's table
+    // order is its rowid order.
+    const std::string statement = answerInsert(answer) + " " + select + *orderBy;
     if (m_statement.empty())
         m_statement = statement;
     // While the work is watched, the rowid of the row inserted last counts the rows
@@ -427,6 +487,7 @@ Status AnswerWriter::commit()
 {
     unwatch();
     m_connection.reset();
+    removeCopies();
     m_sources.clear();
     if (!files::syncFile(m_temporary)) {
         abandon();

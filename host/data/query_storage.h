@@ -15,9 +15,12 @@
 #include "host/data/values/value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,13 @@ struct QuerySource;
 namespace sql {
 class SqliteConnection;
 }
+namespace file {
+class ConnectionsInWork;
+struct AttachedFile;
+} // namespace file
+namespace files {
+class DirectoryLock;
+} // namespace files
 
 /// The table's schema, read without keeping it open.
 StatusOr<TableSchema> readTableSchema(Session& session, const TableRef& table);
@@ -60,7 +70,27 @@ struct PlanTarget {
     /// as the last of its conditions, once for each row it keeps. It takes any arguments
     /// and returns 1.
     std::string_view foundRowCounter;
+    /// When set, the rows of one part of the answer: those whose rows of table `table` have
+    /// rowids from `first` to `last`.
+    struct RowidRange {
+        std::size_t table = 0;
+        int64_t first = 0, last = 0;
+    };
+    std::optional<RowidRange> range;
+    /// Fields whose values are known: where a row of another table is joined to a row of
+    /// table `table` on field `field`, the SELECT calls `KeyTest(set, value)` with the
+    /// other row's value, which is 0 when no row of that table that can meet its own
+    /// conditions holds it there.
+    struct KeySet {
+        std::size_t table = 0;
+        std::string field;
+        int set = 0;
+    };
+    std::vector<KeySet> keySets;
 };
+
+/// The SQL function of PlanTarget::keySets.
+inline constexpr std::string_view KeyTest = "velta_key_in";
 
 /// One answer being written. Abandoned (its new file removed) unless committed.
 class AnswerWriter {
@@ -79,6 +109,10 @@ public:
     Status begin(const std::filesystem::path& answerFile, const std::vector<TableRef>& tables);
     /// Where the planner's own functions go: those its SQL calls when it runs here.
     sql::FunctionHost& functions();
+    /// Makes the planner's own functions where its SQL runs here: on the answer's own
+    /// connection now, and on each worker that finds a part of the answer.
+    using FunctionMaker = std::function<Status(sql::FunctionHost&)>;
+    Status addFunctions(FunctionMaker make);
 
     /// A column the answer rows are ordered by.
     struct SortColumn {
@@ -91,6 +125,23 @@ public:
         PlannedRows rows;
         TableSchema schema;
         std::vector<SortColumn> order;
+        /// True when the answer may be found in parts, each over a range of one table's
+        /// rows, whose sorted rows merged are the answer: no group of rows makes a row.
+        bool inParts = false;
+        /// True when its rows are distinct: a row two parts find is one row.
+        bool distinct = false;
+        /// The name each table's rows go by in the SELECT, in the order of the tables.
+        std::vector<std::string> aliases;
+        /// Whole-number fields that join a table to another, and the SELECT of the values
+        /// they hold in the rows that can meet the table's own conditions: what a
+        /// PlanTarget::KeySet may stand for.
+        struct KeyValues {
+            std::size_t table = 0;
+            std::string field;
+            PlannedRows rows;
+            std::vector<std::size_t> joined; // the tables joined to it on the field
+        };
+        std::vector<KeyValues> keyValues;
     };
     using AnswerPlanner = std::function<StatusOr<Answer>(const PlanTarget& target)>;
     /// What of table `table` a query needs where its rows are copied in: with `filtered`,
@@ -129,19 +180,39 @@ public:
 
 private:
     static constexpr std::string_view FoundRowCounter = "velta_row_found";
+    /// The attached file of the rows copied in from elsewhere, which the workers that
+    /// find parts of an answer read too.
+    static constexpr std::string_view Copies = "\"copies\"";
 
     /// Where one engine holds every table and can run the statement, its answer rows.
     Status answerInOneEngine(const AnswerPlanner& answer);
     /// The rows of table `index` that the query needs, copied in from where they live.
     Status stage(std::size_t index, const StagePlanner& plan, std::string& table);
-    /// Runs `rows` on `engine` into a new temporary table `name` here.
-    Status copyIn(
-        sql::Connection& engine, const PlannedRows& rows, const std::string& name, bool found);
+    /// Attaches a new file for the rows copied in, once.
+    Status openCopies();
+    void removeCopies();
+    /// Runs `rows` on `engine` into a new table `name` of the attached `schema` here.
+    Status copyIn(sql::Connection& engine, const PlannedRows& rows, const std::string& schema,
+        const std::string& name);
     /// Indexes the fields of a temporary table that the query joins on.
     Status indexFields(const std::string& name, const std::vector<std::string>& fields);
     /// Makes the answer's table and inserts the rows of `select`, in answer order.
     Status insert(
         const Answer& answer, const std::string& select, const std::vector<Value>& parameters);
+    /// Where the answer is worth finding in parts side by side, finds them and inserts
+    /// their rows merged in answer order; NotHere where it is not.
+    Status insertInParts(const AnswerPlanner& plan, const PlanTarget& target, const Answer& answer);
+    /// The parts of the answer: the ranges of rows of the table read first, each planned.
+    Status planParts(const AnswerPlanner& plan, const PlanTarget& target, const Answer& answer,
+        std::vector<Answer>& parts);
+    /// Where the plan looks rows up in a table by a field that joins it and the table's
+    /// own conditions keep few of its rows, learns the values those rows hold there and
+    /// plans the answer again, with `target` testing them.
+    Status knowKeys(const AnswerPlanner& plan, PlanTarget& target, Answer& answer);
+    /// Makes a worker's connection ready for its part; with `mapLookedUp`, the tables a
+    /// join looks rows up in are mapped into memory.
+    Status setUpWorker(sql::SqliteConnection& connection, bool mapLookedUp) const;
+    void interruptEngines();
     void abandon();
 
     Session& m_session;
@@ -149,6 +220,12 @@ private:
     std::filesystem::path m_named; // the answer as named, when a symbolic link leads to m_answer
     std::unique_ptr<sql::SqliteConnection> m_connection;
     std::vector<QuerySource> m_sources;
+    std::vector<file::AttachedFile> m_attached; // the tables read in place
+    std::vector<files::DirectoryLock> m_moves; // held while the tables are opened
+    std::filesystem::path m_copies; // the file of the rows copied in, once made
+    std::set<std::string> m_seldomLookedUp; // schemas the parts of an answer read seldom
+    std::vector<FunctionMaker> m_functions;
+    std::unique_ptr<file::ConnectionsInWork> m_inWork;
     std::shared_ptr<TableHandle> m_written;
     WorkProgress* m_progress = nullptr;
     std::string m_statement;

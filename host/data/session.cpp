@@ -8,7 +8,9 @@
 #include "host/data/server/server_storage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace host::data {
 
@@ -17,6 +19,19 @@ struct Session::State {
     file::DirectoryStorage files;
     std::unique_ptr<server::ServerStorage> server;
 };
+
+QueryWorkers QueryWorkers::ofMachine()
+{
+    constexpr unsigned Most = 16;
+    QueryWorkers workers;
+    workers.most = std::clamp(std::thread::hardware_concurrency(), 1U, Most);
+    if (const char* given = std::getenv("VELTA_QUERY_WORKERS")) {
+        const long count = std::strtol(given, nullptr, 10);
+        if (count >= 1)
+            workers.most = static_cast<unsigned>(std::min<long>(count, Most));
+    }
+    return workers;
+}
 
 Session::Session(Aliases aliases)
     : m_aliases(std::move(aliases))

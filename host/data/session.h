@@ -7,6 +7,7 @@
 #include "host/data/sql/status.h"
 #include "host/data/table_ref.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,6 +51,18 @@ struct ResolvedPath {
     std::filesystem::path full() const { return directory / fileName; }
     /// The path as the user is shown it.
     std::string shown() const { return full().string(); }
+};
+
+/// How many worker connections one query may find its rows on side by side, and the
+/// fewest rows of the table it reads first that each must have before a worker is worth
+/// its start.
+struct QueryWorkers {
+    unsigned most = 1;
+    int64_t rowsEach = 65536;
+
+    /// As many as the machine has cores, at most 16; VELTA_QUERY_WORKERS, when set, says
+    /// how many (1: every query on one connection).
+    static QueryWorkers ofMachine();
 };
 
 class Session {
@@ -108,6 +121,10 @@ public:
     }
     void clearFailure() { m_lastFailure = {}; }
 
+    /// The workers a query may take.
+    const QueryWorkers& queryWorkers() const { return m_queryWorkers; }
+    void setQueryWorkers(QueryWorkers workers) { m_queryWorkers = workers; }
+
     /// Where long work runs (see runLongWork); null: at once, with nothing shown.
     WorkRunner* workRunner() const { return m_workRunner; }
     void setWorkRunner(WorkRunner* runner) { m_workRunner = runner; }
@@ -119,6 +136,7 @@ private:
 
     Aliases m_aliases;
     int m_busyTimeoutMs = 2000;
+    QueryWorkers m_queryWorkers = QueryWorkers::ofMachine();
     WorkRunner* m_workRunner = nullptr;
     Status m_lastFailure;
 

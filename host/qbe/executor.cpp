@@ -49,7 +49,7 @@ bool writeAnswer(data::Session& session, const Analysis& analysis,
         error = writeError(begun);
         return false;
     }
-    if (data::Status registered = registerSqlFunctions(writer.functions()); !registered.ok()) {
+    if (data::Status registered = writer.addFunctions(registerSqlFunctions); !registered.ok()) {
         error = writeError(registered);
         return false;
     }

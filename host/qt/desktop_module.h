@@ -24,7 +24,7 @@ struct DesktopModule {
 inline constexpr int DesktopModuleAbi = 1;
 /// The name of the library's entry point: `const DesktopModule* velta_desktop_module()`.
 inline constexpr const char* DesktopModuleEntry = "velta_desktop_module";
-/// The library's file name, which the program's run path finds.
+/// The library's file name; it lies beside the host's other libraries.
 inline constexpr const char* DesktopLibrary = "libvelta_host_qt.so";
 
 } // namespace host::qt

@@ -157,13 +157,17 @@ for bad in "postgresql://h/d?bogus=1" "postgresql://nobody@/none?host=$tmp/nothi
 done
 
 # libpq is loaded only when a server is reached; where it can't be, the server is refused
-# with the reason, and a working directory needs no libpq at all.
-mkdir -p broken-libpq && echo "not a library" >broken-libpq/libpq.so.5
-LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe stock.qbe --work "$VELTA_PG_URI" --priv priv2 >/dev/null 2>err
-status=$?
-[ $status -eq 1 ] && grep -q "libpq.so.5 can't be loaded" err || fail "without libpq: status $status, $(cat err)"
-LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe q2.qbe --work dir --priv priv1 >nolibpq.csv 2>err &&
-    cmp -s dir2.csv nolibpq.csv || fail "a working directory without libpq: $(cat err)"
+# with the reason, and a working directory needs no libpq at all. (The sanitizer build
+# loads libpq at start.)
+if ! ldd "$velta" | grep -q libpq; then
+    mkdir -p broken-libpq && echo "not a library" >broken-libpq/libpq.so.5
+    LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe stock.qbe --work "$VELTA_PG_URI" --priv priv2 >/dev/null 2>err
+    status=$?
+    [ $status -eq 1 ] && grep -q "libpq.so.5 can't be loaded" err || fail "without libpq: status $status, $(cat err)"
+    LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe q2.qbe --work dir --priv priv1 >nolibpq.csv 2>err &&
+        cmp -s dir2.csv nolibpq.csv || fail "a working directory without libpq: $(cat err)"
+fi
+
 
 
 # velta sample killed at moments through its run: the schema has all of it or none.

@@ -4,6 +4,8 @@
 
 #include "host/data/sql/sql_faults.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -298,6 +300,13 @@ public:
         return text ? text : "";
     }
 
+    sqlite3_stmt* handle() const { return m_stmt; }
+    Status bindRaw(int index, const sqlite3_value* value)
+    {
+        const int rc = sqlite3_bind_value(m_stmt, index, value);
+        return rc == SQLITE_OK ? okStatus() : m_connection.failure(rc);
+    }
+
 private:
     Status bindValue(int index, const Value& value, void (*lifetime)(void*))
     {
@@ -331,6 +340,102 @@ private:
     SqliteConnection& m_connection;
     sqlite3_stmt* m_stmt;
 };
+
+namespace {
+
+/// SQLite's order of a whole number and a decimal one, as its own comparison makes it.
+int compareWholeWithDecimal(sqlite3_int64 whole, double decimal)
+{
+    constexpr double Past = 9223372036854775808.0; // 2^63
+    if (decimal < -Past)
+        return 1;
+    if (decimal >= Past)
+        return -1;
+    const auto truncated = static_cast<sqlite3_int64>(decimal);
+    if (whole != truncated)
+        return whole < truncated ? -1 : 1;
+    const auto widened = static_cast<double>(whole);
+    return widened < decimal ? -1 : widened > decimal ? 1 : 0;
+}
+
+int compareBytes(const void* a, int aSize, const void* b, int bSize)
+{
+    const int common = std::min(aSize, bSize);
+    const int order = common > 0 ? std::memcmp(a, b, static_cast<std::size_t>(common)) : 0;
+    return order != 0 ? order : aSize - bSize;
+}
+
+int rankOf(int type)
+{
+    switch (type) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return 1;
+    case SQLITE_TEXT:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+} // namespace
+
+Status bindColumns(Statement& target, const Statement& source, int count)
+{
+    auto& to = static_cast<SqliteStatement&>(target);
+    sqlite3_stmt* from = static_cast<const SqliteStatement&>(source).handle();
+    for (int i = 0; i < count; ++i) {
+        if (Status bound = to.bindRaw(i + 1, sqlite3_column_value(from, i)); !bound.ok())
+            return bound;
+    }
+    return {};
+}
+
+int compareColumns(const Statement& a, const Statement& b, int column)
+{
+    sqlite3_stmt* left = static_cast<const SqliteStatement&>(a).handle();
+    sqlite3_stmt* right = static_cast<const SqliteStatement&>(b).handle();
+    const int leftType = sqlite3_column_type(left, column);
+    const int rightType = sqlite3_column_type(right, column);
+    if (const int rank = rankOf(leftType) - rankOf(rightType); rank != 0)
+        return rank;
+    switch (leftType) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (leftType == SQLITE_INTEGER && rightType == SQLITE_INTEGER) {
+            const sqlite3_int64 x = sqlite3_column_int64(left, column);
+            const sqlite3_int64 y = sqlite3_column_int64(right, column);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (leftType == SQLITE_INTEGER)
+            return compareWholeWithDecimal(
+                sqlite3_column_int64(left, column), sqlite3_column_double(right, column));
+        if (rightType == SQLITE_INTEGER)
+            return -compareWholeWithDecimal(
+                sqlite3_column_int64(right, column), sqlite3_column_double(left, column));
+        {
+            const double x = sqlite3_column_double(left, column);
+            const double y = sqlite3_column_double(right, column);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+    case SQLITE_TEXT: {
+        const unsigned char* x = sqlite3_column_text(left, column);
+        const int xSize = sqlite3_column_bytes(left, column);
+        const unsigned char* y = sqlite3_column_text(right, column);
+        return compareBytes(x, xSize, y, sqlite3_column_bytes(right, column));
+    }
+    default: {
+        const void* x = sqlite3_column_blob(left, column);
+        const int xSize = sqlite3_column_bytes(left, column);
+        const void* y = sqlite3_column_blob(right, column);
+        return compareBytes(x, xSize, y, sqlite3_column_bytes(right, column));
+    }
+    }
+}
 
 void configure()
 {
@@ -489,6 +594,38 @@ Status SqliteConnection::createFunction(
     // On failure SQLite calls destroyFunction itself.
     const int rc = sqlite3_create_function_v2(m_db, name.c_str(), argumentCount, SQLITE_UTF8,
         holder, callFunction, nullptr, nullptr, destroyFunction);
+    return rc == SQLITE_OK ? okStatus() : failure(rc);
+}
+
+Status SqliteConnection::createCounter(const std::string& name, std::function<void()> count)
+{
+    auto* holder = new std::function<void()>(std::move(count));
+    const int rc = sqlite3_create_function_v2(
+        m_db, name.c_str(), -1, SQLITE_UTF8, holder,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            (*static_cast<std::function<void()>*>(sqlite3_user_data(context)))();
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr,
+        [](void* counter) { delete static_cast<std::function<void()>*>(counter); });
+    return rc == SQLITE_OK ? okStatus() : failure(rc);
+}
+
+Status SqliteConnection::createWholeNumberTest(
+    const std::string& name, std::function<bool(int64_t set, int64_t value)> has)
+{
+    using Test = std::function<bool(int64_t, int64_t)>;
+    auto* holder = new Test(std::move(has));
+    const int rc = sqlite3_create_function_v2(
+        m_db, name.c_str(), 2, SQLITE_UTF8, holder,
+        [](sqlite3_context* context, int, sqlite3_value** argv) {
+            const bool whole = sqlite3_value_type(argv[0]) == SQLITE_INTEGER
+                && sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
+            const auto& test = *static_cast<Test*>(sqlite3_user_data(context));
+            sqlite3_result_int(context,
+                !whole || test(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])) ? 1 : 0);
+        },
+        nullptr, nullptr, [](void* test) { delete static_cast<Test*>(test); });
     return rc == SQLITE_OK ? okStatus() : failure(rc);
 }
 

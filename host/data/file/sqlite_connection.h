@@ -40,6 +40,13 @@ public:
     Status createFunction(const std::string& name, int argumentCount, Function function) override;
     Status createAggregate(
         const std::string& name, int argumentCount, AggregateFactory factory) override;
+    /// Registers `name`, a function of any arguments that calls `count` and returns 1
+    /// without reading them: it counts the rows a statement meets, at little cost a row.
+    Status createCounter(const std::string& name, std::function<void()> count);
+    /// Registers `name`(set, value), which is 0 when `has(set, value)` is false for two
+    /// whole numbers and 1 for anything else, without converting its arguments.
+    Status createWholeNumberTest(
+        const std::string& name, std::function<bool(int64_t set, int64_t value)> has);
     /// Calls `handler` every few thousand steps of SQLite's virtual machine while a
     /// statement runs, on the thread that runs it; an empty handler calls nothing.
     void setProgressHandler(std::function<void()> handler);
@@ -76,5 +83,12 @@ std::string openRefusal(const std::filesystem::path& file);
 
 /// SQLite's own dialect, for SQL written before any connection is at hand.
 const Dialect& sqliteDialect();
+
+/// For statements of SQLite connections only. Binds parameters 1 to `count` of `target` to
+/// the first `count` columns of the row `source` stands on, as SQLite holds them.
+Status bindColumns(Statement& target, const Statement& source, int count);
+/// SQLite's order of the values in column `column` of the rows `a` and `b` stand on (blank,
+/// numbers by value, text byte by byte, bytes): negative, zero or positive.
+int compareColumns(const Statement& a, const Statement& b, int column);
 
 } // namespace host::data::sql

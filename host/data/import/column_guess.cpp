@@ -19,6 +19,12 @@ unsigned orderBit(DateOrder order)
     return 1U << static_cast<unsigned>(order);
 }
 
+/// The decimal point that `point` is not.
+char otherPoint(char point)
+{
+    return point == ',' ? '.' : ',';
+}
+
 DateOrder orderOf(unsigned bits)
 {
     return static_cast<DateOrder>(std::countr_zero(bits));
@@ -33,10 +39,11 @@ unsigned consideredOrders(const ImportReading& reading)
 
 } // namespace
 
-ColumnGuess::ColumnGuess(const ImportReading& reading)
+ColumnGuess::ColumnGuess(const ImportReading& reading, bool hintBlanks)
     : m_reading(&reading)
     , m_orders(consideredOrders(reading))
     , m_dateOrders(m_orders)
+    , m_hintBlanks(hintBlanks)
 {
 }
 
@@ -60,11 +67,20 @@ void ColumnGuess::see(std::string_view text, bool ascii)
     }
     m_any = true;
     seeWidth(text, ascii);
+    const bool number = isPlainNumber(text, m_reading->decimalPoint);
+    if (number) {
+        ++m_numbers;
+    } else {
+        if (m_others++ == 0)
+            m_firstOther = std::string(text);
+        if (isPlainNumber(text, otherPoint(m_reading->decimalPoint)) && m_otherPoint++ == 0)
+            m_firstOtherPoint = std::string(text);
+    }
     if (m_candidates == 0)
         return;
     if ((m_candidates & Integer) && !readWholeNumber(text).has_value())
         m_candidates &= ~Integer;
-    if ((m_candidates & Number) && !isPlainNumber(text, m_reading->decimalPoint))
+    if (!number)
         m_candidates &= ~Number;
     if (m_candidates & (Date | Timestamp))
         seeDate(text);
@@ -141,7 +157,31 @@ bool ColumnGuess::keeps(const ColumnType& planned, std::string_view text, bool a
     }
 }
 
-ColumnType ColumnGuess::type(const std::string& name) const
+std::string ColumnGuess::textNote(std::string_view option, int64_t numbers) const
+{
+    numbers += m_numbers;
+    const std::string field(option);
+    const char point = otherPoint(m_reading->decimalPoint);
+    if (m_otherPoint > 0 && numbers + m_otherPoint > m_others - m_otherPoint)
+        return "text: \"" + m_firstOtherPoint + "\" has a decimal "
+            + (point == ',' ? "comma" : "point") + "; --decimal " + point
+            + " reads such values as numbers";
+    if (m_others == 0 || numbers <= m_others)
+        return {};
+    const std::string value = "\"" + m_firstOther + "\"";
+    if (readNumber(m_firstOther, m_reading->decimalPoint)) {
+        const bool whole = m_firstOther.find_first_not_of("-0123456789") == std::string::npos;
+        if (whole && m_firstOther.size() > 15)
+            return "text: " + value + " has more digits than a number keeps; --type " + field
+                + "=N reads such values rounded";
+        return "text: " + value + " is written as a code; --type " + field
+            + "=N reads such values as numbers";
+    }
+    return "text: " + value + " is no number"
+        + (m_hintBlanks ? "; --null names the texts that stand for a blank" : "");
+}
+
+ColumnType ColumnGuess::type(const std::string& name, std::string_view option) const
 {
     ColumnType out;
     out.field.name = name;
@@ -176,6 +216,8 @@ ColumnType ColumnGuess::type(const std::string& name) const
     if (ambiguous && m_any)
         out.note = "dates both as m/d/yyyy and as d/m/yyyy, kept as text: --date-order "
                    "settles it";
+    else
+        out.note = textNote(option.empty() ? std::string_view(name) : option);
     return out;
 }
 

@@ -144,6 +144,21 @@ CsvHeaderCell parseCsvHeaderCell(std::string_view cell)
     return out;
 }
 
+std::optional<CsvHeaderCell> givenType(
+    std::string_view name, std::string_view spec, std::string& error)
+{
+    CsvHeaderCell cell = parseCsvHeaderCell("-:" + std::string(spec));
+    if (!cell.field) {
+        error = "--type " + std::string(name) + "=" + std::string(spec) + ": \"" + std::string(spec)
+            + "\" is not a field type (A1 to A255, N, $, S, I, +, D, T, @, L, M, F, B; * after "
+              "it for a key field)";
+        return std::nullopt;
+    }
+    cell.name = name;
+    cell.field->name = name;
+    return cell;
+}
+
 std::unique_ptr<RecordSource> openCsvSource(const std::filesystem::path& file,
     std::unique_ptr<TextInput> input, char delimiter, std::string& error)
 {

@@ -11,6 +11,11 @@ namespace {
 // Every one starts with an N (ImportReading::isNull relies on it).
 const char* const DefaultMarkers[] = {"NA", "N/A", "NULL"};
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool isTextType(FieldType type)
 {
     return type == FieldType::Alpha || type == FieldType::Memo || type == FieldType::FormattedMemo;
@@ -59,28 +64,38 @@ std::optional<int32_t> readWholeNumber(std::string_view text)
 
 bool isPlainNumber(std::string_view text, char decimalPoint)
 {
-    // Digits a double keeps exactly: a longer number (an account number) is a code.
-    constexpr size_t MaxDigits = 15;
+    // A whole number of more digits than a double keeps exactly (an account number) is a
+    // code; a decimal or an exponent form of any length is a number, rounded to the
+    // nearest double as every program that reads numbers rounds it.
+    constexpr size_t MaxWholeDigits = 15;
+    if (text.empty() || !(isDigit(text[0]) || text[0] == '-' || text[0] == decimalPoint))
+        return false;
     auto allDigits = [](std::string_view part) {
         for (char c : part) {
-            if (c < '0' || c > '9')
+            if (!isDigit(c))
                 return false;
         }
         return !part.empty();
     };
-    auto whole = [&allDigits](std::string_view part) {
-        if (!part.empty() && part[0] == '-')
-            part.remove_prefix(1);
-        return allDigits(part) && (part.size() == 1 || part[0] != '0');
-    };
-    const size_t point = text.find(decimalPoint);
-    const std::string_view wholePart = text.substr(0, point);
-    const size_t digits = wholePart.size() - (!wholePart.empty() && wholePart[0] == '-' ? 1 : 0);
+    std::string_view mantissa = text;
+    const size_t e = text.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        std::string_view exponent = text.substr(e + 1);
+        if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+            exponent.remove_prefix(1);
+        if (!allDigits(exponent))
+            return false;
+        mantissa = text.substr(0, e);
+    }
+    if (mantissa[0] == '-')
+        mantissa.remove_prefix(1);
+    const size_t point = mantissa.find(decimalPoint);
+    const std::string_view whole = mantissa.substr(0, point);
+    // No leading zeros: "0171" is a code.
+    const bool wholeOk = allDigits(whole) && (whole.size() == 1 || whole[0] != '0');
     if (point == std::string_view::npos)
-        return whole(wholePart) && digits <= MaxDigits;
-    const std::string_view fraction = text.substr(point + 1);
-    const bool wholeOk = wholePart.empty() || wholePart == "-" || whole(wholePart);
-    return wholeOk && allDigits(fraction) && digits + fraction.size() <= MaxDigits;
+        return wholeOk && (e != std::string_view::npos || whole.size() <= MaxWholeDigits);
+    return (whole.empty() || wholeOk) && allDigits(mantissa.substr(point + 1));
 }
 
 ValueConverter::ValueConverter(const FieldDef& field, DateOrder order, const ImportReading& reading)

@@ -44,9 +44,9 @@ public:
 /// A whole number as a column of them is written: no sign but '-', no leading zeros (a
 /// code such as "0171" is text), within 32 bits.
 std::optional<int32_t> readWholeNumber(std::string_view text);
-/// True when `text` is a decimal number as a column of them is written: digits with
-/// `decimalPoint` between whole part and fraction, no exponent, no more digits than a
-/// double keeps exactly (a longer one is a code, kept as text).
+/// True when `text` is a number as a column of them is written: digits with
+/// `decimalPoint` between whole part and fraction, or with an exponent ("1e-05"), no
+/// leading zeros; a whole number of more digits than a double keeps exactly is a code.
 bool isPlainNumber(std::string_view text, char decimalPoint);
 
 /// Reads texts into the values a field stores: a blank or a null marker is blank, and

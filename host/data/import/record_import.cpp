@@ -10,7 +10,6 @@
 #include "host/data/import/table_builder.h"
 #include "host/data/values/field_value.h"
 
-#include <algorithm>
 #include <fstream>
 
 namespace host::data {
@@ -113,9 +112,8 @@ struct FileImport::Impl {
 
     bool applyTypes(std::string& error);
     bool run(std::string_view tablePath, ImportedTable& result, std::string& error);
-    /// Reads every record into the guesses of the columns not given a type, or with
-    /// `checkGiven` the values of those given one through their type.
-    bool readAll(bool checkGiven, int64_t& rows, std::string& error);
+    /// Reads every record into the guesses of the columns.
+    bool readAll(std::string& error);
     /// Sets each column's mode and type from its guess; `final` when all records are in it.
     void plan(bool final);
     /// False on an error; `broken` when a value broke an inferred type.
@@ -204,18 +202,14 @@ bool FileImport::Impl::applyTypes(std::string& error)
             if (equalsIgnoreCase(header[i].name, name))
                 index = i;
         }
-        const CsvHeaderCell cell = parseCsvHeaderCell("-:" + spec);
-        if (!cell.field) {
-            error = "--type " + name + "=" + spec + ": \"" + spec
-                + "\" is not a field type (A1 to A255, N, $, S, I, +, D, T, @, L, M, F, B; * "
-                  "after it for a key field)";
+        const auto cell = givenType(name, spec, error);
+        if (!cell)
             return false;
-        }
         if (!index)
             continue;
-        header[*index].field = cell.field;
+        header[*index].field = cell->field;
         header[*index].field->name = header[*index].name;
-        header[*index].key = cell.key;
+        header[*index].key = cell->key;
     }
     return true;
 }
@@ -255,9 +249,8 @@ void FileImport::Impl::describe(ImportedTable& result) const
     }
 }
 
-bool FileImport::Impl::readAll(bool checkGiven, int64_t& rows, std::string& error)
+bool FileImport::Impl::readAll(std::string& error)
 {
-    rows = 0;
     std::vector<std::string_view> fields;
     while (true) {
         const auto read = source->next(fields);
@@ -267,20 +260,9 @@ bool FileImport::Impl::readAll(bool checkGiven, int64_t& rows, std::string& erro
             error = source->error();
             return false;
         }
-        ++rows;
         const bool ascii = source->recordIsAscii();
-        for (size_t i = 0; i < columns.size(); ++i) {
-            auto& column = columns[i];
-            if (!checkGiven) {
-                column.guess.see(fields[i], ascii);
-                continue;
-            }
-            if (column.mode != Mode::Given)
-                continue;
-            auto value = (*column.convert)(fields[i]);
-            if (!value || !fitsWidth(column.planned.field, *value))
-                return valueError(i, fields[i], error);
-        }
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i].guess.see(fields[i], ascii);
     }
 }
 
@@ -320,44 +302,25 @@ bool FileImport::Impl::run(std::string_view tablePath, ImportedTable& result, st
     std::vector<std::string_view> fields;
     size_t sampleText = 0;
     bool ended = false;
-    if (!options.dryRun) {
-        while (sample.size() < SampleRecords && sampleText < SampleText) {
-            const auto read = source->next(fields);
-            if (read == RecordSource::Result::Error) {
-                error = source->error();
-                return false;
-            }
-            if (read == RecordSource::Result::End) {
-                ended = true;
-                break;
-            }
-            const bool ascii = source->recordIsAscii();
-            auto& record = sample.emplace_back(fields.begin(), fields.end());
-            sampleAscii.push_back(ascii ? 1 : 0);
-            for (size_t i = 0; i < columns.size(); ++i) {
-                sampleText += record[i].size();
-                columns[i].guess.see(record[i], ascii);
-            }
-        }
-    } else {
-        if (!readAll(false, result.rows, error))
+    while (sample.size() < SampleRecords && sampleText < SampleText) {
+        const auto read = source->next(fields);
+        if (read == RecordSource::Result::Error) {
+            error = source->error();
             return false;
-        ended = true;
+        }
+        if (read == RecordSource::Result::End) {
+            ended = true;
+            break;
+        }
+        const bool ascii = source->recordIsAscii();
+        auto& record = sample.emplace_back(fields.begin(), fields.end());
+        sampleAscii.push_back(ascii ? 1 : 0);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sampleText += record[i].size();
+            columns[i].guess.see(record[i], ascii);
+        }
     }
     plan(ended);
-    if (options.dryRun) {
-        // The values that don't fit a given type are found all the same.
-        const bool anyGiven = std::any_of(columns.begin(), columns.end(),
-            [](const Column& column) { return column.mode == Mode::Given; });
-        int64_t rows = 0;
-        if (anyGiven && (!source->rewind() || !readAll(true, rows, error))) {
-            if (error.empty())
-                error = source->error();
-            return false;
-        }
-        describe(result);
-        return true;
-    }
 
     bool broken = false;
     if (!build(tablePath, sample, sampleAscii, result, broken, error))
@@ -375,8 +338,7 @@ bool FileImport::Impl::run(std::string_view tablePath, ImportedTable& result, st
     columns.clear();
     for (const auto& cell : header)
         columns.emplace_back(cell, reading);
-    int64_t rows = 0;
-    if (!source->rewind() || !readAll(false, rows, error) || !source->rewind()) {
+    if (!source->rewind() || !readAll(error) || !source->rewind()) {
         if (error.empty())
             error = source->error();
         return false;
@@ -397,7 +359,9 @@ bool FileImport::Impl::build(std::string_view tablePath,
             schema.key.push_back(header[i].name);
     }
     TableBuilder builder(session);
-    if (Status begun = builder.begin(tablePath, schema, options.replace); !begun.ok()) {
+    // A dry run's table is thrown away: it replaces nothing.
+    if (Status begun = builder.begin(tablePath, schema, options.replace || options.dryRun);
+        !begun.ok()) {
         error = source->where(-2) + begun.message();
         return false;
     }
@@ -484,12 +448,15 @@ bool FileImport::Impl::build(std::string_view tablePath,
         }
     }
     result.rows = builder.rowCount();
+    describe(result);
+    if (options.dryRun) {
+        builder.abandon();
+        return true;
+    }
     if (Status finished = builder.finish(); !finished.ok()) {
         error = source->where(-1) + finished.message();
         return false;
     }
-
-    describe(result);
     result.file = session.resolve(tablePath)->full();
     return true;
 }

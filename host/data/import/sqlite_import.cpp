@@ -1,183 +1,39 @@
-// Reading another program's SQLite database into tables: its schema through SQLite's
-// own pragmas, each column's type from the declared type and a scan of the values, then
-// a copy of the rows through the table builder.
+// Reading another program's SQLite database into tables: its schema through SQLite's own
+// pragmas, the types that must hold before a row is copied (given ones, the key's, those
+// of the fields foreign keys join, each group of joined fields of one type), whether its
+// key can be kept, then the bulk copy of its rows.
 #include "host/data/import/sqlite_import.h"
 
 #include "host/base/field_names.h"
 #include "host/base/text.h"
-#include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_format.h"
-#include "host/data/import/column_guess.h"
-#include "host/data/import/csv_reader.h"
-#include "host/data/import/table_builder.h"
+#include "host/data/import/sqlite_copy.h"
+#include "host/data/import/sqlite_types.h"
 
 #include <algorithm>
-#include <functional>
+#include <map>
+#include <numeric>
+#include <set>
 
 namespace host::data {
 
 namespace {
 
-struct Column {
-    std::string name;
-    std::string declared; // upper case
-    int keyPosition = 0; // 1-based position in the primary key, 0 when not in it
-};
+/// A field of the database: its table's name and its index there.
+using FieldAt = std::pair<std::string, int>;
 
-struct SourceTable {
-    std::string name;
-    std::vector<Column> columns;
-};
-
-enum class Affinity { Integer, Text, Blob, Real, Numeric };
-
-// SQLite's rules for the affinity of a declared type.
-Affinity affinityOf(const std::string& declared)
+std::string fieldName(const FieldAt& field, const std::vector<SourceTable>& tables)
 {
-    if (declared.find("INT") != std::string::npos)
-        return Affinity::Integer;
-    if (declared.find("CHAR") != std::string::npos || declared.find("CLOB") != std::string::npos
-        || declared.find("TEXT") != std::string::npos)
-        return Affinity::Text;
-    if (declared.empty() || declared.find("BLOB") != std::string::npos)
-        return Affinity::Blob;
-    if (declared.find("REAL") != std::string::npos || declared.find("FLOA") != std::string::npos
-        || declared.find("DOUB") != std::string::npos)
-        return Affinity::Real;
-    return Affinity::Numeric;
+    const SourceTable* table = findSourceTable(tables, field.first);
+    return field.first + "." + table->columns[static_cast<size_t>(field.second)].name;
 }
 
-/// The type a declared type names beyond its affinity: BOOLEAN, DATE, DATETIME, TIME.
-std::optional<FieldType> namedType(const std::string& declared)
+std::string listed(const std::vector<std::string>& names)
 {
-    if (declared.find("BOOL") != std::string::npos)
-        return FieldType::Logical;
-    if (declared.find("DATETIME") != std::string::npos
-        || declared.find("TIMESTAMP") != std::string::npos)
-        return FieldType::Timestamp;
-    if (declared.find("DATE") != std::string::npos)
-        return FieldType::Date;
-    if (declared.find("TIME") != std::string::npos)
-        return FieldType::Time;
-    return std::nullopt;
-}
-
-/// The n of "VARCHAR(n)", or 0.
-int declaredLength(const std::string& declared)
-{
-    const size_t open = declared.find('(');
-    if (open == std::string::npos)
-        return 0;
-    int length = 0;
-    for (size_t i = open + 1; i < declared.size() && declared[i] >= '0' && declared[i] <= '9'; ++i)
-        length = std::min(length * 10 + (declared[i] - '0'), 100000);
-    return length;
-}
-
-/// Steps `statement` to its end, calling `row` on each row; false on an error.
-/// Calls `row` on every row of `statement`; its failure, if any.
-Status eachRow(sql::Statement& statement, const std::function<void()>& row)
-{
-    while (true) {
-        const auto step = statement.step();
-        if (step != sql::Statement::Step::Row)
-            return step == sql::Statement::Step::Done ? okStatus() : statement.status();
-        row();
-    }
-}
-
-/// What the values of one column are.
-struct ColumnScan {
-    explicit ColumnScan(const ImportReading& reading)
-        : text(reading)
-    {
-    }
-    void see(const Value& value)
-    {
-        switch (value.kind()) {
-        case Value::Kind::Blank:
-            return;
-        case Value::Kind::Integer:
-        case Value::Kind::Logical:
-            ++integers;
-            low = std::min(low, value.integer());
-            high = std::max(high, value.integer());
-            break;
-        case Value::Kind::Number:
-            ++reals;
-            break;
-        case Value::Kind::Text:
-            ++texts;
-            break;
-        case Value::Kind::Bytes:
-            ++blobs;
-            return;
-        }
-        const std::string shown = value.display();
-        text.see(shown, isAscii(shown));
-    }
-
-    FieldDef type(const Column& column) const;
-
-    ColumnGuess text; // over every value as text
-    int64_t integers = 0, reals = 0, texts = 0, blobs = 0;
-    int64_t low = INT64_MAX, high = INT64_MIN;
-};
-
-FieldDef ColumnScan::type(const Column& column) const
-{
-    FieldDef def {column.name};
-    const Affinity affinity = affinityOf(column.declared);
-    const auto named = namedType(column.declared);
-    const ColumnType guessed = text.type(column.name);
-    auto textType = [&]() {
-        def = guessed.field;
-        const int length = declaredLength(column.declared);
-        if (def.type == FieldType::Alpha && length >= def.width && length <= 255)
-            def.width = length;
-        return def;
-    };
-    if (blobs > 0) {
-        def.type = FieldType::Binary;
-        return def;
-    }
-    if (integers + reals + texts == 0) {
-        // No values: the declared type alone.
-        if (named)
-            def.type = *named;
-        else if (affinity == Affinity::Integer)
-            def.type = FieldType::Long;
-        else if (affinity == Affinity::Real || affinity == Affinity::Numeric)
-            def.type = FieldType::Number;
-        else if (affinity == Affinity::Text)
-            return textType();
-        else
-            def.width = 1;
-        return def;
-    }
-    if (named && guessed.field.type == *named)
-        return guessed.field;
-    if (named == FieldType::Logical && texts == 0 && low >= 0 && high <= 1) {
-        def.type = FieldType::Logical;
-        return def;
-    }
-    if (texts == 0) {
-        // Numbers only: I within 32 bits, N while a double holds them exactly.
-        constexpr int64_t Exact = int64_t(1) << 53;
-        if (reals == 0 && low >= INT32_MIN && high <= INT32_MAX)
-            def.type = FieldType::Long;
-        else if (reals > 0 || (low >= -Exact && high <= Exact))
-            def.type = FieldType::Number;
-        else
-            return textType();
-        return def;
-    }
-    // Text in a text column stays text, unless it is dates, times or timestamps.
-    const FieldType type = guessed.field.type;
-    if (affinity == Affinity::Text && type != FieldType::Date && type != FieldType::Timestamp
-        && type != FieldType::Time)
-        return textType();
-    return guessed.field.type == FieldType::Alpha ? textType() : guessed.field;
+    std::string out;
+    for (const auto& name : names)
+        out += (out.empty() ? "" : ", ") + name;
+    return out;
 }
 
 } // namespace
@@ -189,22 +45,22 @@ struct DatabaseImport::Impl {
         , reading(options)
     {
     }
-    const SourceTable* find(std::string_view name) const
-    {
-        for (const auto& table : tables) {
-            if (table.name == name)
-                return &table;
-        }
-        for (const auto& table : tables) {
-            if (equalsIgnoreCase(table.name, name))
-                return &table;
-        }
-        return nullptr;
-    }
     std::string where(const SourceTable& table) const
     {
         return file.string() + ": table " + table.name + ": ";
     }
+    /// Puts the fields that foreign keys join to each other into groups.
+    void groupJoinedFields();
+    /// The values of `columns` of `table` read whole, for those not read yet.
+    Status scanColumns(const SourceTable& table, const std::vector<int>& columns);
+    /// The type of a field given or read whole.
+    ColumnType ownType(const FieldAt& field) const;
+    /// The types that hold before the copy of `table`, by field, with their notes.
+    Status settleTypes(const SourceTable& table, std::vector<std::optional<ColumnType>>& settled);
+    /// The key the copy of `table` keeps: nullopt with the reason in `note` when the
+    /// database's values repeat it.
+    Status keptKey(const SourceTable& table, const std::vector<std::string>& key,
+        std::vector<std::string>& kept, std::string& note);
 
     Session& session;
     ImportOptions options;
@@ -213,7 +69,194 @@ struct DatabaseImport::Impl {
     std::unique_ptr<sql::SqliteConnection> db;
     std::vector<SourceTable> tables;
     std::vector<ForeignKey> keys;
+    std::map<FieldAt, CsvHeaderCell> given;
+    std::map<FieldAt, ValueScan> scans;
+    std::map<FieldAt, size_t> groupOf;
+    std::vector<std::vector<FieldAt>> groups; // the fields of each, in the order met
+    std::set<std::pair<FieldAt, FieldAt>> joins; // the pairs of the foreign keys, both ways
 };
+
+void DatabaseImport::Impl::groupJoinedFields()
+{
+    std::vector<FieldAt> fields;
+    std::map<FieldAt, size_t> index;
+    std::vector<size_t> parent;
+    const auto node = [&](const FieldAt& field) {
+        auto [found, added] = index.emplace(field, fields.size());
+        if (added) {
+            fields.push_back(field);
+            parent.push_back(parent.size());
+        }
+        return found->second;
+    };
+    const auto root = [&parent](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (const auto& key : keys) {
+        const SourceTable* child = findSourceTable(tables, key.table);
+        const SourceTable* parentTable = findSourceTable(tables, key.parent);
+        if (!child || !parentTable)
+            continue;
+        for (size_t i = 0; i < key.fields.size(); ++i) {
+            const int from = child->columnIndex(key.fields[i]);
+            const int to = parentTable->columnIndex(key.parentFields[i]);
+            if (from < 0 || to < 0)
+                continue;
+            const FieldAt a {child->name, from}, b {parentTable->name, to};
+            joins.insert({a, b});
+            joins.insert({b, a});
+            parent[root(node(a))] = root(node(b));
+        }
+    }
+    std::map<size_t, size_t> groupOfRoot;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto [found, added] = groupOfRoot.emplace(root(i), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[found->second].push_back(fields[i]);
+        groupOf[fields[i]] = found->second;
+    }
+}
+
+Status DatabaseImport::Impl::scanColumns(const SourceTable& table, const std::vector<int>& columns)
+{
+    std::vector<int> open;
+    for (int column : columns) {
+        if (!scans.count({table.name, column}) && !given.count({table.name, column})
+            && std::find(open.begin(), open.end(), column) == open.end())
+            open.push_back(column);
+    }
+    if (open.empty())
+        return {};
+    std::vector<ValueScan> seen(open.size(), ValueScan(reading));
+    const std::string from = " FROM " + sql::quoteIdentifier(table.name);
+    if (table.rowidKey && open.size() == 1
+        && table.columns[static_cast<size_t>(open[0])].keyPosition > 0) {
+        // The rowid's ends are at hand in its b-tree.
+        const std::string name
+            = sql::quoteIdentifier(table.columns[static_cast<size_t>(open[0])].name);
+        auto ends = db->prepare("SELECT min(" + name + "), max(" + name + ")" + from);
+        if (!ends.ok())
+            return ends.status();
+        if ((*ends)->step() != sql::Statement::Step::Row)
+            return (*ends)->status();
+        if (!(*ends)->column(0).isBlank())
+            seen[0].seeWholeNumbers((*ends)->column(0).integer(), (*ends)->column(1).integer(), 1);
+    } else {
+        std::string select;
+        for (int column : open)
+            select += (select.empty() ? "" : ", ")
+                + sql::quoteIdentifier(table.columns[static_cast<size_t>(column)].name);
+        auto rows = db->prepare("SELECT " + select + from);
+        if (!rows.ok())
+            return rows.status();
+        while (true) {
+            const auto step = (*rows)->step();
+            if (step == sql::Statement::Step::Error)
+                return (*rows)->status();
+            if (step == sql::Statement::Step::Done)
+                break;
+            for (size_t i = 0; i < open.size(); ++i)
+                seen[i].see((*rows)->column(static_cast<int>(i)));
+        }
+    }
+    for (size_t i = 0; i < open.size(); ++i)
+        scans.emplace(FieldAt {table.name, open[i]}, std::move(seen[i]));
+    return {};
+}
+
+ColumnType DatabaseImport::Impl::ownType(const FieldAt& field) const
+{
+    if (auto found = given.find(field); found != given.end()) {
+        ColumnType type;
+        type.field = *found->second.field;
+        return type;
+    }
+    const SourceTable* table = findSourceTable(tables, field.first);
+    const SourceColumn& column = table->columns[static_cast<size_t>(field.second)];
+    return scans.at(field).type(column, field.first + "." + column.name);
+}
+
+Status DatabaseImport::Impl::settleTypes(
+    const SourceTable& table, std::vector<std::optional<ColumnType>>& settled)
+{
+    settled.assign(table.columns.size(), std::nullopt);
+    // What must be read whole first, table by table.
+    std::map<std::string, std::vector<int>> toScan;
+    for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
+        const FieldAt field {table.name, i};
+        if (table.columns[static_cast<size_t>(i)].keyPosition > 0)
+            toScan[table.name].push_back(i);
+        if (auto group = groupOf.find(field); group != groupOf.end()) {
+            for (const auto& member : groups[group->second])
+                toScan[member.first].push_back(member.second);
+        }
+    }
+    for (const auto& [name, columns] : toScan) {
+        if (Status scanned = scanColumns(*findSourceTable(tables, name), columns); !scanned.ok())
+            return scanned;
+    }
+    for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
+        const FieldAt field {table.name, i};
+        const bool isGiven = given.count(field) > 0;
+        const auto group = groupOf.find(field);
+        if (!isGiven && group == groupOf.end() && !scans.count(field))
+            continue;
+        ColumnType type = ownType(field);
+        if (group != groupOf.end() && !isGiven) {
+            std::vector<JoinedField> members;
+            for (const auto& member : groups[group->second]) {
+                const auto scan = scans.find(member);
+                members.push_back({member.first, {}, ownType(member).field,
+                    scan == scans.end() ? 0 : scan->second.width(), given.count(member) > 0});
+            }
+            FieldDef common = commonType(members);
+            common.name = type.field.name;
+            if (common != type.field) {
+                // Named after a field it joins directly, one of the common type if it can.
+                std::string partner;
+                for (const auto& member : groups[group->second]) {
+                    if (!joins.count({field, member}))
+                        continue;
+                    if (partner.empty() || ownType(member).field.type == common.type)
+                        partner = fieldName(member, tables);
+                }
+                type.field = common;
+                type.note = "as " + partner + ", which a foreign key joins it to";
+            }
+        }
+        settled[static_cast<size_t>(i)] = std::move(type);
+    }
+    return {};
+}
+
+Status DatabaseImport::Impl::keptKey(const SourceTable& table, const std::vector<std::string>& key,
+    std::vector<std::string>& kept, std::string& note)
+{
+    kept = key;
+    note.clear();
+    if (key.empty() || !table.keyMayRepeat)
+        return {};
+    // Blanks in a key are as many keys for SQLite: rows may repeat one.
+    std::string fields;
+    for (const auto& name : key)
+        fields += (fields.empty() ? "" : ", ") + sql::quoteIdentifier(name);
+    auto repeats = db->prepare("SELECT sum(n) FROM (SELECT count(*) AS n FROM "
+        + sql::quoteIdentifier(table.name) + " GROUP BY " + fields + " HAVING count(*) > 1)");
+    if (!repeats.ok())
+        return repeats.status();
+    if ((*repeats)->step() != sql::Statement::Step::Row)
+        return (*repeats)->status();
+    const Value rows = (*repeats)->column(0);
+    if (rows.isBlank())
+        return {};
+    kept.clear();
+    note = "no key: " + std::to_string(rows.integer()) + " rows repeat the key " + listed(key)
+        + ", with blanks in it, which SQLite allows and a Velta key does not";
+    return {};
+}
 
 DatabaseImport::DatabaseImport(Session& session, ImportOptions options)
     : m_impl(std::make_unique<Impl>(session, std::move(options)))
@@ -237,77 +280,11 @@ bool DatabaseImport::open(const std::filesystem::path& file, std::string& error)
             + ": the file is a table already; copy it into the working directory to use it";
         return false;
     }
-    auto fail = [&](const Status& status) {
-        error = file.string() + ": " + status.message();
+    if (Status read = readSourceSchema(*impl.db, impl.tables, impl.keys); !read.ok()) {
+        error = file.string() + ": " + read.message();
         return false;
-    };
-    {
-        auto list = impl.db->prepare(
-            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-            "ESCAPE '\\' AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY rowid");
-        if (!list.ok())
-            return fail(list.status());
-        auto& names = **list;
-        if (Status listed = eachRow(names,
-                [&]() {
-                    impl.tables.push_back({names.column(0).display(), {}});
-                });
-            !listed.ok())
-            return fail(listed);
     }
-    for (auto& table : impl.tables) {
-        auto prepared = impl.db->prepare("PRAGMA table_info(" + sql::quoteString(table.name) + ")");
-        if (!prepared.ok())
-            return fail(prepared.status());
-        auto& columns = *prepared;
-        while (columns->step() == sql::Statement::Step::Row) {
-            table.columns.push_back(
-                {columns->column(1).display(), toUpper(columns->column(2).display()),
-                    static_cast<int>(columns->column(5).integer())});
-        }
-    }
-    for (const auto& table : impl.tables) {
-        auto prepared
-            = impl.db->prepare("PRAGMA foreign_key_list(" + sql::quoteString(table.name) + ")");
-        if (!prepared.ok())
-            return fail(prepared.status());
-        auto& keys = *prepared;
-        // SQLite numbers a table's keys from the last declared.
-        const size_t first = impl.keys.size();
-        int64_t id = -1;
-        while (keys->step() == sql::Statement::Step::Row) {
-            if (keys->column(0).integer() != id) {
-                id = keys->column(0).integer();
-                impl.keys.push_back({table.name, keys->column(2).display(), {}, {}});
-            }
-            impl.keys.back().fields.push_back(keys->column(3).display());
-            impl.keys.back().parentFields.push_back(keys->column(4).display());
-        }
-        std::reverse(impl.keys.begin() + static_cast<std::ptrdiff_t>(first), impl.keys.end());
-    }
-    // A key that names no parent field means the parent's primary key.
-    for (auto& key : impl.keys) {
-        const SourceTable* parent = impl.find(key.parent);
-        if (!parent)
-            continue;
-        key.parent = parent->name;
-        std::vector<std::string> primary;
-        for (int position = 1; primary.size() < parent->columns.size(); ++position) {
-            bool found = false;
-            for (const auto& column : parent->columns) {
-                if (column.keyPosition == position) {
-                    primary.push_back(column.name);
-                    found = true;
-                }
-            }
-            if (!found)
-                break;
-        }
-        for (size_t i = 0; i < key.parentFields.size(); ++i) {
-            if (key.parentFields[i].empty() && i < primary.size())
-                key.parentFields[i] = primary[i];
-        }
-    }
+    impl.groupJoinedFields();
     return true;
 }
 
@@ -322,7 +299,7 @@ std::vector<std::string> DatabaseImport::tableNames() const
 std::vector<std::string> DatabaseImport::fieldNames(std::string_view table) const
 {
     std::vector<std::string> names;
-    if (const SourceTable* found = m_impl->find(table)) {
+    if (const SourceTable* found = findSourceTable(m_impl->tables, table)) {
         for (const auto& column : found->columns)
             names.push_back(column.name);
     }
@@ -336,7 +313,7 @@ const std::vector<ForeignKey>& DatabaseImport::foreignKeys() const
 
 bool DatabaseImport::check(std::string_view table, std::string& error) const
 {
-    const SourceTable* found = m_impl->find(table);
+    const SourceTable* found = findSourceTable(m_impl->tables, table);
     if (!found) {
         error = m_impl->file.string() + ": the database has no table " + std::string(table);
         return false;
@@ -356,6 +333,25 @@ bool DatabaseImport::check(std::string_view table, std::string& error) const
     return true;
 }
 
+bool DatabaseImport::giveType(
+    std::string_view table, std::string_view field, std::string_view spec, std::string& error)
+{
+    const SourceTable* found = findSourceTable(m_impl->tables, table);
+    const int column = found ? found->columnIndex(field) : -1;
+    if (column < 0) {
+        error = "--type " + std::string(table) + "." + std::string(field) + "=" + std::string(spec)
+            + ": " + m_impl->file.string() + " has no field " + std::string(field)
+            + (found ? " in table " + found->name : " and no table " + std::string(table));
+        return false;
+    }
+    const std::string name = found->columns[static_cast<size_t>(column)].name;
+    auto cell = givenType(name, spec, error);
+    if (!cell)
+        return false;
+    m_impl->given[{found->name, column}] = std::move(*cell);
+    return true;
+}
+
 bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     ImportedTable& result, std::string& error)
 {
@@ -363,102 +359,65 @@ bool DatabaseImport::run(std::string_view tableName, std::string_view tablePath,
     auto& impl = *m_impl;
     if (!check(tableName, error))
         return false;
-    const SourceTable& table = *impl.find(tableName);
-    std::string select;
-    for (const auto& column : table.columns)
-        select += (select.empty() ? "" : ", ") + sql::quoteIdentifier(column.name);
-    select = "SELECT " + select + " FROM " + sql::quoteIdentifier(table.name);
-    auto fail = [&](const Status& status) {
+    const SourceTable& table = *findSourceTable(impl.tables, tableName);
+    const auto fail = [&](const Status& status) {
         error = impl.where(table) + status.message();
         return false;
     };
 
-    // The types, from a first look at every value.
-    std::vector<ColumnScan> scans;
-    for (size_t i = 0; i < table.columns.size(); ++i)
-        scans.emplace_back(impl.reading);
-    auto prepared = impl.db->prepare(select);
-    if (!prepared.ok())
-        return fail(prepared.status());
-    auto& rows = *prepared;
-    const auto scan = [&]() {
-        for (size_t i = 0; i < scans.size(); ++i)
-            scans[i].see(rows->column(static_cast<int>(i)));
-    };
-    if (Status scanned = eachRow(*rows, scan); !scanned.ok())
-        return fail(scanned);
-    rows->reset();
-    TableSchema schema;
-    std::vector<std::pair<int, std::string>> key;
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-        const FieldDef def = scans[i].type(table.columns[i]);
-        schema.fields.push_back(def);
-        result.fields.push_back({def, {}});
-        if (table.columns[i].keyPosition > 0)
-            key.emplace_back(table.columns[i].keyPosition, def.name);
+    CopyPlan plan;
+    plan.table = &table;
+    if (Status settled = impl.settleTypes(table, plan.settled); !settled.ok())
+        return fail(settled);
+    // The key: the fields given with a *, else the database's.
+    std::vector<std::string> key;
+    for (const auto& column : table.columns) {
+        plan.options.push_back(table.name + "." + column.name);
+        const auto found = impl.given.find({table.name, table.columnIndex(column.name)});
+        if (found != impl.given.end() && found->second.key)
+            key.push_back(column.name);
     }
-    std::sort(key.begin(), key.end());
-    for (const auto& [position, name] : key)
-        schema.key.push_back(name);
-    if (Status keyFault = schema.key.empty() ? okStatus() : format::validateSchema(schema);
-        !keyFault.ok()) {
-        schema.key.clear(); // a memo or binary key: the table keeps the database's order
-        result.fields.front().note = "no key: " + keyFault.message();
+    const bool keyGiven = !key.empty();
+    if (!keyGiven)
+        key = table.key();
+    std::string keyNote;
+    if (!keyGiven) {
+        if (Status checked = impl.keptKey(table, key, plan.key, keyNote); !checked.ok())
+            return fail(checked);
+    } else {
+        plan.key = key;
     }
-    result.schema = schema;
-    if (impl.options.dryRun) {
-        while (rows->step() == sql::Statement::Step::Row)
-            ++result.rows;
-        return true;
-    }
-
-    // The rows.
-    TableBuilder builder(impl.session);
-    if (Status begun = builder.begin(tablePath, schema, impl.options.replace); !begun.ok())
-        return fail(begun);
-    std::vector<ValueConverter> converters;
-    for (const auto& field : schema.fields)
-        converters.emplace_back(field, DateOrder::MonthDayYear, impl.reading);
-    std::vector<Value> values(schema.fields.size());
-    int64_t row = 0;
-    while (true) {
-        const auto step = rows->step();
-        if (step == sql::Statement::Step::Error)
-            return fail(rows->status());
-        if (step == sql::Statement::Step::Done)
-            break;
-        ++row;
-        for (size_t i = 0; i < values.size(); ++i) {
-            Value value = rows->column(static_cast<int>(i));
-            const FieldType type = schema.fields[i].type;
-            if (value.kind() == Value::Kind::Text && type != FieldType::Binary) {
-                auto converted = converters[i](value.text());
-                if (!converted) {
-                    error = impl.where(table) + "row " + std::to_string(row) + ", field "
-                        + schema.fields[i].name + ": \"" + value.text() + "\" is not a valid "
-                        + schema.fields[i].typeSpec();
-                    return false;
-                }
-                value = std::move(*converted);
-            } else if (type == FieldType::Alpha || type == FieldType::Memo) {
-                value = Value(value.display());
-            }
-            values[i] = std::move(value);
-        }
-        if (Status appended = builder.append(values); !appended.ok()) {
-            error = impl.where(table) + "row " + std::to_string(row)
-                + (builder.failedField() >= 0 ? ", field "
-                            + schema.fields[static_cast<size_t>(builder.failedField())].name
-                                              : std::string())
-                + ": " + appended.message();
-            return false;
+    if (!plan.key.empty()) {
+        // A memo or binary key: the table keeps the database's order instead. (The key's
+        // fields are settled before the copy.)
+        TableSchema schema;
+        for (const auto& name : plan.key)
+            schema.fields.push_back(
+                plan.settled[static_cast<size_t>(table.columnIndex(name))]->field);
+        schema.key = plan.key;
+        if (Status keyFault = format::validateSchema(schema); !keyFault.ok()) {
+            keyNote = "no key: " + keyFault.message();
+            plan.key.clear();
         }
     }
-    result.rows = builder.rowCount();
-    if (Status finished = builder.finish(); !finished.ok())
-        return fail(finished);
 
-    result.file = impl.session.resolve(tablePath)->full();
+    Status copied = copyTable(*impl.db, impl.session, impl.reading, plan, tablePath,
+        impl.options.replace, impl.options.dryRun, result);
+    if (copied.is(StatusCode::KeyViolation) && !keyGiven && !plan.key.empty()) {
+        // Values that differ in the database and not once converted ("1" and 1).
+        keyNote = "no key: rows repeat the key " + listed(plan.key)
+            + " once its values are converted (" + copied.message() + ")";
+        plan.key.clear();
+        copied = copyTable(*impl.db, impl.session, impl.reading, plan, tablePath,
+            impl.options.replace, impl.options.dryRun, result);
+    }
+    if (!copied.ok())
+        return fail(copied);
+    if (!keyNote.empty()) {
+        const int first = table.columnIndex(key.front());
+        auto& note = result.fields[static_cast<size_t>(first)].note;
+        note = keyNote + (note.empty() ? "" : "; " + note);
+    }
     return true;
 }
 

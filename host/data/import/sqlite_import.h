@@ -1,8 +1,10 @@
 // Makes tables of the tables of an SQLite database that is not one of ours: each field's
-// type from its declared type and its values, the key from its PRIMARY KEY, the rows
-// in the database's order. The database is only read.
+// type from its declared type and its values (the fields a foreign key joins of one type,
+// whichever tables are imported), the key from its PRIMARY KEY where its values allow one,
+// the rows in the database's order. The database is only read.
 #pragma once
 
+#include "host/data/import/sqlite_source.h"
 #include "host/data/import/table_import.h"
 #include "host/data/session.h"
 
@@ -13,12 +15,6 @@
 #include <vector>
 
 namespace host::data {
-
-/// A foreign key of the database: fields of `table` that name a row of `parent`.
-struct ForeignKey {
-    std::string table, parent; // as the database names them
-    std::vector<std::string> fields, parentFields; // in pairs
-};
 
 class DatabaseImport {
 public:
@@ -41,7 +37,13 @@ public:
     /// False, with the reason, when `table` is not one of the database's or has a field
     /// that the query forms can't carry.
     [[nodiscard]] bool check(std::string_view table, std::string& error) const;
-    /// Makes `table` into a table at `tablePath` (only reads it in a dry run). False on
+    /// Gives `field` of `table` the type `spec` as --type does ("A9"; "I*" for a key field:
+    /// the fields given with a * are then the table's key). False, with the reason, when
+    /// the table, the field or the type is none.
+    [[nodiscard]] bool giveType(
+        std::string_view table, std::string_view field, std::string_view spec, std::string& error);
+    /// Makes `table` into a table at `tablePath`; a dry run builds it and throws it away.
+    /// A key that its values repeat is left out, and the field's note says so. False on
     /// failure, with an error naming the database, the table and the field.
     [[nodiscard]] bool run(std::string_view table, std::string_view tablePath,
         ImportedTable& result, std::string& error);

@@ -98,5 +98,8 @@ struct CsvHeaderCell {
     bool key = false;
 };
 CsvHeaderCell parseCsvHeaderCell(std::string_view cell);
+/// The field that `--type NAME=SPEC` gives; nullopt, with the reason, when SPEC is no type.
+std::optional<CsvHeaderCell> givenType(
+    std::string_view name, std::string_view spec, std::string& error);
 
 } // namespace host::data

@@ -112,14 +112,18 @@ TEST(VeltaImport, NamesEachTableAndTellsItsTypes)
             "DIR); give the name without an alias\n",
             {"WHEN.DB"}},
         {"a type for no field", {"when.csv", "--type", "Day=D", "--replace"}, 1, "",
-            "velta import: --type Day=D: no CSV or JSON file has a field Day\n", {"WHEN.DB"}},
+            "velta import: --type Day=D: no file or table imported has a field Day (TABLE.FIELD "
+            "names the field of a database's table)\n",
+            {"WHEN.DB"}},
         {"a type given", {"when.csv", "--type", "when=D", "--replace"}, 0,
             "WHEN.DB: 1 row from when.csv; When D\n", "", {"WHEN.DB"}},
         {"standard input needs a name", {"-"}, 2, "",
             "velta import: standard input (-) needs --name NAME for its table\n", {"WHEN.DB"}},
         {"standard input from a pipe, read again for a late value",
             {"sh:cat big.csv | " + velta + " import - --name BIG --work " + work}, 0,
-            "BIG.DB: 20001 rows from standard input; Id I, Code A2\n", "", {"BIG.DB", "WHEN.DB"}},
+            "BIG.DB: 20001 rows from standard input; Id I, Code A2 (text: \"x1\" is no number; "
+            "--null names the texts that stand for a blank)\n",
+            "", {"BIG.DB", "WHEN.DB"}},
         {"JSON on standard input, known by its first character",
             {"sh:cat people.json | " + velta + " import - --name PEOPLE --work " + work}, 0,
             "PEOPLE.DB: 1 row from standard input; Name A3, Age I\n", "",
@@ -242,6 +246,55 @@ TEST(VeltaImport, CataloguesTablesAndLinksThemAlongForeignKeys)
         "velta import: MEETINGNOTES.DB: the catalogue holds table names of at most 12 "
         "characters; --name gives a shorter name\n");
     EXPECT_FALSE(std::filesystem::exists(ws.work() / "MEETINGNOTES.DB"));
+}
+
+TEST(VeltaImport, TypesTheFieldsOfADatabasesTablesAsGiven)
+{
+    TempWorkspace ws;
+    const auto file = ws.root() / "shop.sqlite";
+    {
+        std::string error;
+        auto db = testing_support::openSqlite(file, sql::OpenMode::Create, error);
+        ASSERT_TRUE(db) << error;
+        ASSERT_TRUE(
+            db->exec("CREATE TABLE customers(id INTEGER PRIMARY KEY, zip INTEGER);"
+                     "CREATE TABLE orders(id INTEGER PRIMARY KEY, zip INTEGER);"
+                     "INSERT INTO customers VALUES(1, 1234); INSERT INTO orders VALUES(7, 1);")
+                .ok());
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"FIELD when one table is imported", {"--table", "orders", "--type", "zip=A5"}, 0,
+            "ORDERS.DB (dry run, nothing written): 1 row from shop.sqlite, table orders; id I*, "
+            "zip A5\n",
+            ""},
+        {"TABLE.FIELD among several", {"--type", "Customers.zip=A4"}, 0,
+            "CUSTOMER.DB (dry run, nothing written): 1 row from shop.sqlite, table customers; id "
+            "I*, zip A4\n"
+            "ORDERS.DB (dry run, nothing written): 1 row from shop.sqlite, table orders; id I*, "
+            "zip I\n",
+            ""},
+        {"FIELD among several", {"--type", "zip=A5"}, 2, "",
+            "velta import: --type zip=A5: more than one table of a database is imported; --type "
+            "TABLE.zip=A5 names the table\n"},
+        {"a field of no table", {"--type", "orders.total=N"}, 1, "",
+            "velta import: --type orders.total=N: no file or table imported has a field "
+            "orders.total (TABLE.FIELD names the field of a database's table)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args
+            = {"import", "shop.sqlite", "--dry-run", "--work", ws.work().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto result = runProcess(VELTA_BINARY, args, ws.root(), ws.root());
+        EXPECT_EQ(result.exitCode, c.status) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 TEST(VeltaSample, BuildsTablesCatalogueLinksAndJoins)

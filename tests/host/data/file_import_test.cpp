@@ -144,7 +144,11 @@ TEST(FileImport, InfersTheTypesOfValuesAsPeopleWriteThem)
             {"3.14|2", "-0.5|3"}, with([](ImportOptions& o) { o.decimalPoint = ','; })},
         {"a decimal comma in a quoted field", "Price,Qty\n\"3,14\",2\n", {"Price N", "Qty I"},
             {"3.14|2"}, with([](ImportOptions& o) { o.decimalPoint = ','; })},
-        {"without it, text", "Price;Qty\n3,14;2\n", {"Price A4", "Qty I"}, {"3,14|2"}},
+        {"without it, text", "Price;Qty\n3,14;2\n",
+            {"Price A4 (text: \"3,14\" has a decimal comma; --decimal , reads such values as "
+             "numbers)",
+                "Qty I"},
+            {"3,14|2"}},
         {"numbers too long for a double are codes", "Card\n1234567890123456\n7\n", {"Card A16"},
             {"1234567890123456", "7"}},
     });
@@ -193,7 +197,10 @@ TEST(FileImport, ReadsTheFileAgainWhenALaterValueBreaksTheTypeOfTheFirstRecords)
         bool readAgain;
     };
     const Case cases[] = {
-        {"a whole number column with text late", "Code", "7", "x7", {"Code A2"}, "7", "x7", true},
+        {"a whole number column with text late", "Code", "7", "x7",
+            {"Code A2 (text: \"x7\" is no number; --null names the texts that stand for a "
+             "blank)"},
+            "7", "x7", true},
         {"with a decimal late", "Qty", "7", "7.5", {"Qty N"}, "7", "7.5", true},
         {"a blank column with numbers late", "Late", "", "12", {"Late I"}, "", "12", false},
         {"ISO dates with a day-first one late", "Day", "2020-01-02", "13/01/2020", {"Day D"},

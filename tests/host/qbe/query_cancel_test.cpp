@@ -92,15 +92,20 @@ TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
         EXPECT_EQ(TempWorkspace::readFile(answerFile()), bytes);
     }
 
-    CancellingRunner runner(CancelAt::Never);
-    session().setWorkRunner(&runner);
-    Query query(session());
-    ASSERT_TRUE(query.readFromString(text));
-    EXPECT_TRUE(query.executeQBE(":PRIV:ANSWER.DB"));
-    session().setWorkRunner(nullptr);
-    EXPECT_EQ(runner.found(), 70000);
-    EXPECT_EQ(runner.rows(), 70000);
-    EXPECT_EQ(answerRows(text).size(), 70000u);
+    // The rows found and written are counted, also where four workers find them.
+    for (unsigned workers : {1U, 4U}) {
+        SCOPED_TRACE(workers);
+        session().setQueryWorkers({workers, 1});
+        CancellingRunner runner(CancelAt::Never);
+        session().setWorkRunner(&runner);
+        Query query(session());
+        ASSERT_TRUE(query.readFromString(text));
+        EXPECT_TRUE(query.executeQBE(":PRIV:ANSWER.DB"));
+        session().setWorkRunner(nullptr);
+        EXPECT_EQ(runner.found(), 70000);
+        EXPECT_EQ(runner.rows(), 70000);
+        EXPECT_EQ(answerRows(text).size(), 70000u);
+    }
 }
 
 // Each row of one table with each of the other: a million rows that the run, uncancelled,
@@ -119,13 +124,18 @@ TEST_F(QbeTest, CancelStopsTheWorkFarShortOfItsEnd)
     constexpr int64_t Total = 1'000'000;
     const std::string text = queryText(
         {"LEFT.DB | N | M |", " | check | _m |", "", "RIGHT.DB | N | M |", " | check | _m |"});
+    // Found whole on one connection, and in parts on four workers, each of which stops.
     struct Case {
         const char* name;
         CancelAt at;
-    } cases[] = {{"while rows are found", CancelAt::WhileFinding},
-        {"while rows are written", CancelAt::WhileWriting}};
+        unsigned workers;
+    } cases[] = {{"while rows are found", CancelAt::WhileFinding, 1},
+        {"while rows are written", CancelAt::WhileWriting, 1},
+        {"while rows are found in parts", CancelAt::WhileFinding, 4},
+        {"while rows found in parts are written", CancelAt::WhileWriting, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        session().setQueryWorkers({c.workers, 1});
         CancellingRunner runner(c.at);
         session().setWorkRunner(&runner);
         Query query(session());

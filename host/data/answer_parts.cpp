@@ -1,0 +1,201 @@
+// An answer found in parts side by side: where the table read first is large enough, its
+// rows are split into ranges of rowids, each range's rows found and sorted on a worker
+// connection of its own, and the sorted runs merged in answer order into the answer.
+#include "host/data/answer_sql_internal.h"
+#include "host/data/file/answer_runs.h"
+#include "host/data/file/directory_lock.h"
+#include "host/data/file/sqlite_connection.h"
+#include "host/data/file/table_format.h"
+#include "host/data/query_storage.h"
+#include "host/data/storage.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace host::data {
+
+namespace {
+
+Status notInParts(std::string why)
+{
+    return Status(StatusCode::NotHere, std::move(why));
+}
+
+/// The schema of a table's rows as the planner's targets name them ("s1"."data").
+std::string schemaOf(const std::string& table)
+{
+    return table.substr(0, table.find('.'));
+}
+
+/// True when the order takes in every column of the answer once, so that rows equal in
+/// it are equal in every column.
+bool ordersEveryColumn(const AnswerWriter::Answer& answer)
+{
+    std::vector<bool> taken(answer.rows.columns.size(), false);
+    for (const AnswerWriter::SortColumn& sort : answer.order) {
+        if (sort.column >= taken.size() || taken[sort.column])
+            return false;
+        taken[sort.column] = true;
+    }
+    return std::all_of(taken.begin(), taken.end(), [](bool column) { return column; });
+}
+
+} // namespace
+
+Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& target,
+    const Answer& answer, std::vector<Answer>& parts)
+{
+    const QueryWorkers& workers = m_session.queryWorkers();
+    if (workers.most < 2)
+        return notInParts("one worker");
+    auto orderBy = answerOrderBy(answer);
+    if (!orderBy.ok())
+        return orderBy.status();
+    auto loops = planLoops(
+        *m_connection, answer.rows.select + *orderBy, answer.rows.parameters, answer.aliases);
+    if (!loops.ok())
+        return loops.status();
+    if (loops->empty() || !loops->front().whole)
+        return notInParts("no table read whole");
+    const std::size_t table = loops->front().table;
+    m_seldomLookedUp.clear();
+    for (const PlanTarget::KeySet& known : target.keySets)
+        m_seldomLookedUp.insert(schemaOf(target.tables.at(known.table)));
+    m_seldomLookedUp.insert(schemaOf(target.tables.at(table)));
+    auto bounds = rowidBounds(*m_connection, target.tables.at(table));
+    if (!bounds.ok())
+        return bounds.status();
+    if (!*bounds)
+        return notInParts("no rows");
+    const auto [low, high] = **bounds;
+    // Rowids run from low to high with few gaps: the span stands for the rows.
+    const auto span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    const auto rowsEach = static_cast<uint64_t>(std::max<int64_t>(workers.rowsEach, 1));
+    const uint64_t count = std::min<uint64_t>(workers.most, span / rowsEach + 1);
+    if (count < 2)
+        return notInParts("too few rows");
+    const uint64_t width = span / count + 1;
+    for (uint64_t part = 0; part < count; ++part) {
+        const uint64_t from = part * width;
+        const uint64_t to = std::min(span, from + width - 1);
+        const PlanTarget range {target.dialect, target.tables, target.foundRowCounter,
+            PlanTarget::RowidRange {
+                table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
+            target.keySets};
+        auto planned = plan(range);
+        if (!planned.ok())
+            return planned.status();
+        parts.push_back(std::move(*planned));
+    }
+    return {};
+}
+
+Status AnswerWriter::setUpWorker(sql::SqliteConnection& connection, bool mapLookedUp) const
+{
+    for (const FunctionMaker& make : m_functions) {
+        if (Status made = make(connection); !made.ok())
+            return made;
+    }
+    if (WorkProgress* counted = m_progress) {
+        if (Status made = connection.createCounter(
+                std::string(FoundRowCounter), [counted] { counted->addFoundRow(); });
+            !made.ok())
+            return made;
+    }
+    // A worker's sort spills to a file past a few megabytes rather than grow. The tables a
+    // join looks rows up in are mapped, which spares a read of a page for every look; the
+    // table read first is read once, in order, and those whose values are known are
+    // looked in seldom: neither gains from it.
+    std::string pragmas = "PRAGMA temp_store = FILE; PRAGMA cache_size = -8192;";
+    if (mapLookedUp && m_sources.size() > 1) {
+        for (const file::AttachedFile& attached : m_attached) {
+            if (attached.schema == Copies || !m_seldomLookedUp.contains(attached.schema))
+                pragmas += "PRAGMA " + attached.schema + ".mmap_size = 1073741824;";
+        }
+    }
+    return connection.exec(pragmas);
+}
+
+Status AnswerWriter::insertInParts(
+    const AnswerPlanner& plan, const PlanTarget& target, const Answer& answer)
+{
+    if (!answer.inParts || !ordersEveryColumn(answer))
+        return notInParts("not in parts");
+    std::vector<Answer> planned;
+    if (Status split = planParts(plan, target, answer, planned); !split.ok())
+        return split;
+    std::vector<file::PartRows> parts;
+    for (const Answer& part : planned) {
+        auto orderBy = answerOrderBy(part);
+        if (!orderBy.ok())
+            return orderBy.status();
+        parts.push_back({part.rows.select + *orderBy, part.rows.parameters});
+    }
+    // The read locks held here from before the first worker starts to the end keep every
+    // writer out: the parts read the tables as they are at one moment.
+    sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
+    if (!transaction.active())
+        return transaction.status();
+    for (const file::AttachedFile& attached : m_attached) {
+        if (Status held = m_connection->exec("SELECT 1 FROM " + attached.schema + ".sqlite_master");
+            !held.ok())
+            return held;
+    }
+    auto runs = file::startRuns(
+        m_attached, parts, [this](sql::SqliteConnection& c) { return setUpWorker(c, true); },
+        m_session.busyTimeoutMs() * 2, *m_inWork);
+    m_moves.clear();
+    if (!runs.ok())
+        return runs.status();
+    const auto leave = [&] {
+        for (file::SortedRun& run : *runs)
+            m_inWork->remove(*run.connection);
+        runs->clear();
+    };
+    if (auto orderBy = answerOrderBy(answer); orderBy.ok() && m_statement.empty())
+        m_statement = answerInsert(answer) + " " + answer.rows.select + *orderBy;
+    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok()) {
+        leave();
+        return made;
+    }
+    const int columns = static_cast<int>(answer.rows.columns.size());
+    std::string values;
+    for (int i = 1; i <= columns; ++i)
+        values += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    auto insert = m_connection->prepare(answerInsert(answer) + " VALUES(" + values + ")");
+    if (!insert.ok()) {
+        leave();
+        return insert.status();
+    }
+    std::vector<file::RunMerge::Column> order;
+    for (const SortColumn& sort : answer.order)
+        order.push_back({static_cast<int>(sort.column), sort.descending});
+    file::RunMerge merge(*runs, std::move(order), answer.distinct);
+    int64_t written = 0;
+    Status inserted;
+    while (const sql::Statement* row = merge.next()) {
+        inserted = sql::bindColumns(**insert, *row, columns);
+        if (inserted.ok() && (*insert)->step() != sql::Statement::Step::Done)
+            inserted = (*insert)->status();
+        if (!inserted.ok())
+            break;
+        (*insert)->reset();
+        ++written;
+        if (m_progress)
+            m_progress->setRows(written);
+    }
+    insert->reset();
+    leave();
+    if (!inserted.ok())
+        return inserted;
+    if (!merge.status().ok())
+        return merge.status();
+    const TableSchema schema {answer.schema.fields, {}};
+    if (Status counted = format::writeStatistics(
+            *m_connection, "main", format::newLayout(schema), schema, written);
+        !counted.ok())
+        return counted;
+    return transaction.commit();
+}
+
+} // namespace host::data
