@@ -6,7 +6,10 @@
 set -uo pipefail
 velta=$1
 [ -n "${VELTA_PG_URI:-}" ] || { echo "no server: run under tests/support/pg_cluster.sh"; exit 1; }
-command -v pgbouncer >/dev/null || { echo "pgbouncer is not installed (tools/install-deps.sh)"; exit 1; }
+# Debian puts it in /usr/sbin, which an unprivileged user's PATH may lack. Without it the
+# test is skipped (tools/install-deps.sh installs it).
+pgbouncer=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+[ -x "$pgbouncer" ] || { echo "pgbouncer is not installed (tools/install-deps.sh): skipped"; exit 77; }
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 as_postgres() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
@@ -38,7 +41,7 @@ pool_mode = $1
 logfile = $tmp/pooler/pgbouncer.log
 pidfile = $tmp/pooler/pgbouncer.pid
 INI
-    as_postgres pgbouncer -d pooler/pgbouncer.ini || { cat pooler/pgbouncer.log; return 1; }
+    as_postgres "$pgbouncer" -d pooler/pgbouncer.ini || { cat pooler/pgbouncer.log; return 1; }
     for _ in $(seq 1 50); do [ -S pooler/.s.PGSQL.6432 ] && return 0; sleep 0.1; done
     return 1
 }
