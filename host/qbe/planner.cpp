@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace host::qbe {
 
@@ -43,10 +44,10 @@ std::string columnOf(const Analysis& analysis, std::size_t image, std::size_t fi
 class StatementPlanner {
 public:
     StatementPlanner(const Analysis& analysis, Parameters& parameters,
-        const std::vector<data::PlanTarget::KeySet>& keySets = {})
+        std::vector<data::PlanTarget::KeySet> keySets = {})
         : m_analysis(analysis)
         , m_parameters(parameters)
-        , m_keySets(keySets)
+        , m_keySets(std::move(keySets))
     {
     }
 
@@ -187,7 +188,8 @@ private:
 
     const Analysis& m_analysis;
     Parameters& m_parameters;
-    const std::vector<data::PlanTarget::KeySet>& m_keySets;
+    // A copy: a planner made without key sets would otherwise refer to a temporary.
+    std::vector<data::PlanTarget::KeySet> m_keySets;
     TermBudget m_budget;
     std::vector<Text> m_values;
     std::vector<bool> m_calculated; // a calculated column's value is known
