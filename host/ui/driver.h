@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::report {
 class Report;
@@ -44,6 +45,14 @@ public:
         (void)folder;
         (void)filter;
         (void)forSaving;
+        return prompt(title, {}, false);
+    }
+    /// Asks for one of `items` (a list the user picks from); the item chosen, empty when
+    /// the user cancels. A driver without lists asks with a prompt, whose answer the
+    /// caller matches against the items.
+    virtual std::string chooseItem(std::string_view title, const std::vector<std::string>& items)
+    {
+        (void)items;
         return prompt(title, {}, false);
     }
     /// The system wrote the status line.
