@@ -195,7 +195,7 @@ void VeltaForm::fillFromSelection(const Selection& selection, const std::string&
     runtime().setAnswerChart(selection.chart);
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
-    std::vector<std::string> leftOut;
+    std::vector<query::LeftOutRow> leftOut;
     const auto kept = availableRows(session(), rows, leftOut);
     EmptySourceTable(*this);
     host::data::TCursor cursor(session());
@@ -216,11 +216,7 @@ void VeltaForm::fillFromSelection(const Selection& selection, const std::string&
         UpdateLists(cursor);
     }
     delayScreenUpdates(false);
-    std::string status = "Selection opened:" + shown;
-    for (std::size_t i = 0; i < leftOut.size(); ++i)
-        status += (i == 0 ? "; left out, no longer catalogued or no longer in its table: " : ", ")
-            + leftOut[i];
-    message(status);
+    message("Selection opened:" + shown + (leftOut.empty() ? "" : "; " + leftOutText(leftOut)));
 }
 
 void VeltaForm::rememberSelection(const std::filesystem::path& file)
