@@ -154,6 +154,41 @@ TEST(FileImport, InfersTheTypesOfValuesAsPeopleWriteThem)
     });
 }
 
+TEST(FileImport, TypesFilesThatRWritesAsRTypesThem)
+{
+    // write.csv quotes the header and every text, "NA" too, and writes a missing value
+    // of any type as an unquoted NA, a number with up to 15 significant digits.
+    const std::string countries
+        = "\"country\",\"continent\",\"pop\",\"change\",\"lat\",\"year\",\"member\","
+          "\"joined\"\n"
+          "\"Canada\",\"NA\",38005238,0.899999999999999,56.130366,2020,TRUE,\"1945-11-09\"\n"
+          "\"Namibia\",\"AF\",NA,-5.4223198890686035,-22.95764,2020,FALSE,NA\n"
+          "\"Chile\",\"SA\",19116201,1e-05,NA,NA,NA,\"1945-10-24\"\n"
+          "\"Kenya\",NA,53771296,NA,-0.023559,2019,TRUE,\"1963-12-16\"\n";
+    runCases({
+        {"write.csv", countries,
+            {"country A7", "continent A2 (NA as blank)", "pop I (NA as blank)",
+                "change N (NA as blank)", "lat N (NA as blank)", "year I (NA as blank)",
+                "member L (NA as blank)", "joined D (NA as blank)"},
+            {"Canada|NA|38005238|0.899999999999999|56.130366|2020|True|1945-11-09",
+                "Namibia|AF||-5.4223198890686035|-22.95764|2020|False|",
+                "Chile|SA|19116201|1e-05||||1945-10-24",
+                "Kenya||53771296||-0.023559|2019|True|1963-12-16"}},
+        {"a column of NA alone", "\"id\",\"note\"\n1,NA\n2,NA\n", {"id I", "note A1 (NA as blank)"},
+            {"1|", "2|"}},
+        {"without quotes an NA is text in a text column",
+            "country,continent\nCanada,NA\nChile,SA\n", {"country A6", "continent A2"},
+            {"Canada|NA", "Chile|SA"}},
+        {"--null sets the markers",
+            countries.substr(0, countries.find('\n') + 1)
+                + "\"Canada\",\"NA\",-,0.5,1,2020,TRUE,\"1945-11-09\"\n",
+            {"country A6", "continent A1", "pop A1", "change N", "lat I", "year I", "member L",
+                "joined D"},
+            {"Canada||-|0.5|1|2020|True|1945-11-09"},
+            with([](ImportOptions& o) { o.nullMarkers = {"NA"}; })},
+    });
+}
+
 TEST(FileImport, ReadsEveryValueTheQueryLanguageTakesForAGivenType)
 {
     runCases({
