@@ -346,28 +346,36 @@ TEST(FileImport, ADryRunTellsTheTypesAndWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(ws.work()));
 }
 
-TEST(TableNames, AreWhatTheCatalogueHolds)
+TEST(TableNames, AreWhatTheCatalogueHoldsAndStayPutWhicheverOthersAreNamed)
 {
     const struct {
-        const char* from;
-        Names taken;
-        const char* name;
+        const char* what;
+        std::vector<SourceName> sources;
+        Names names;
     } cases[] = {
-        {"Album", {}, "ALBUM.DB"},
-        {"flights-airport", {}, "FLIGHTS.DB"},
-        {"flights-airport", {"FLIGHTS.DB"}, "FLIGHTS2.DB"},
-        {"flights-airport", {"flights.db", "FLIGHTS2.DB"}, "FLIGHTS3.DB"},
-        {"customers", {"CUSTOMER.DB"}, "CUSTOME2.DB"},
-        {"order items", {}, "ORDER_IT.DB"},
-        {"a--b", {}, "A_B.DB"},
-        {"Łódź 2020", {}, "D_2020.DB"},
-        {"---", {}, "TABLE.DB"},
+        {"cut to eight", {{"Album", {}}, {"flights-airport", {}}, {"order items", {}}},
+            {"ALBUM.DB", "FLIGHTS.DB", "ORDER_IT.DB"}},
+        {"characters that are no name's", {{"a--b", {}}, {"Łódź 2020", {}}, {"---", {}}},
+            {"A_B.DB", "D_2020.DB", "TABLE.DB"}},
+        {"a name of its own is kept beside one cut alike", {{"customers", {}}, {"customer", {}}},
+            {"CUSTOM6Y.DB", "CUSTOMER.DB"}},
+        {"names cut alike", {{"geodetic_crs", {}}, {"geodetic_datum", {}}, {"ellipsoid", {}}},
+            {"GEODETYJ.DB", "GEODETV1.DB", "ELLIPSOI.DB"}},
+        {"the same name in two databases", {{"orders", "a.sqlite"}, {"orders", "b.sqlite"}},
+            {"ORDERSE1.DB", "ORDERSRC.DB"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.from);
-        const std::string name = tableNameFor(c.from, c.taken);
-        EXPECT_EQ(name, c.name);
-        // What the catalogue's TblName column holds.
-        EXPECT_LE(name.size(), 12u);
+        SCOPED_TRACE(c.what);
+        const Names names = tableNamesFor(c.sources);
+        EXPECT_EQ(names, c.names);
+        for (const auto& name : names)
+            EXPECT_LE(name.size(), 12u) << "the catalogue's TblName holds 12";
+        // Each name is the same among any others that don't begin alike.
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            std::vector<SourceName> more = c.sources;
+            more.push_back({"unrelated_table", {}});
+            more.insert(more.begin(), {"another", {}});
+            EXPECT_EQ(tableNamesFor(more)[i + 1], names[i]);
+        }
     }
 }
