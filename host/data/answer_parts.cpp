@@ -21,6 +21,12 @@ Status notInParts(std::string why)
     return Status(StatusCode::NotHere, std::move(why));
 }
 
+/// The schema of a table's rows as the planner's targets name them ("s1"."data").
+std::string schemaOf(const std::string& table)
+{
+    return table.substr(0, table.find('.'));
+}
+
 /// True when the order takes in every column of the answer once, so that rows equal in
 /// it are equal in every column.
 bool ordersEveryColumn(const AnswerWriter::Answer& answer)
@@ -34,37 +40,6 @@ bool ordersEveryColumn(const AnswerWriter::Answer& answer)
     return std::all_of(taken.begin(), taken.end(), [](bool column) { return column; });
 }
 
-/// The table whose rows the plan of `select` reads first in a loop over all of them, as
-/// the answer's connection would run it; nullopt when it reads none so.
-StatusOr<std::optional<std::size_t>> tableReadFirst(sql::SqliteConnection& connection,
-    const std::string& select, const std::vector<Value>& parameters,
-    const std::vector<std::string>& aliases)
-{
-    auto plan = connection.prepare("EXPLAIN QUERY PLAN " + select);
-    if (!plan.ok())
-        return plan.status();
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        (void)(*plan)->bind(static_cast<int>(i + 1), parameters[i]);
-    for (;;) {
-        const sql::Statement::Step step = (*plan)->step();
-        if (step == sql::Statement::Step::Error)
-            return (*plan)->status();
-        if (step == sql::Statement::Step::Done)
-            return std::optional<std::size_t>();
-        const Value detail = (*plan)->column(3);
-        const std::string& text = detail.text();
-        if (text.rfind("SCAN ", 0) != 0 && text.rfind("SEARCH ", 0) != 0)
-            continue;
-        // The first loop of the plan; a search of some of the rows is no loop over all.
-        for (std::size_t table = 0; table < aliases.size(); ++table) {
-            const std::string scan = "SCAN " + aliases[table];
-            if (text == scan || text.rfind(scan + " ", 0) == 0)
-                return std::optional<std::size_t>(table);
-        }
-        return std::optional<std::size_t>();
-    }
-}
-
 } // namespace
 
 Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& target,
@@ -76,25 +51,25 @@ Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& targ
     auto orderBy = answerOrderBy(answer);
     if (!orderBy.ok())
         return orderBy.status();
-    auto first = tableReadFirst(
+    auto loops = planLoops(
         *m_connection, answer.rows.select + *orderBy, answer.rows.parameters, answer.aliases);
-    if (!first.ok())
-        return first.status();
-    if (!*first)
+    if (!loops.ok())
+        return loops.status();
+    if (loops->empty() || !loops->front().whole)
         return notInParts("no table read whole");
-    const std::size_t table = **first;
-    m_readFirst = target.tables.at(table);
-    auto bounds = m_connection->prepare(
-        "SELECT min(_rowid_), max(_rowid_) FROM " + target.tables.at(table));
+    const std::size_t table = loops->front().table;
+    m_seldomLookedUp.clear();
+    for (const PlanTarget::KeySet& known : target.keySets)
+        m_seldomLookedUp.insert(schemaOf(target.tables.at(known.table)));
+    m_seldomLookedUp.insert(schemaOf(target.tables.at(table)));
+    auto bounds = rowidBounds(*m_connection, target.tables.at(table));
     if (!bounds.ok())
         return bounds.status();
-    if ((*bounds)->step() != sql::Statement::Step::Row)
-        return (*bounds)->status().ok() ? notInParts("no rows") : (*bounds)->status();
-    const Value low = (*bounds)->column(0), high = (*bounds)->column(1);
-    if (low.kind() != Value::Kind::Integer || high.kind() != Value::Kind::Integer)
+    if (!*bounds)
         return notInParts("no rows");
+    const auto [low, high] = **bounds;
     // Rowids run from low to high with few gaps: the span stands for the rows.
-    const auto span = static_cast<uint64_t>(high.integer()) - static_cast<uint64_t>(low.integer());
+    const auto span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
     const auto rowsEach = static_cast<uint64_t>(std::max<int64_t>(workers.rowsEach, 1));
     const uint64_t count = std::min<uint64_t>(workers.most, span / rowsEach + 1);
     if (count < 2)
@@ -104,8 +79,9 @@ Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& targ
         const uint64_t from = part * width;
         const uint64_t to = std::min(span, from + width - 1);
         const PlanTarget range {target.dialect, target.tables, target.foundRowCounter,
-            PlanTarget::RowidRange {table, low.integer() + static_cast<int64_t>(from),
-                low.integer() + static_cast<int64_t>(to)}};
+            PlanTarget::RowidRange {
+                table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
+            target.keySets};
         auto planned = plan(range);
         if (!planned.ok())
             return planned.status();
@@ -114,7 +90,7 @@ Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& targ
     return {};
 }
 
-Status AnswerWriter::setUpWorker(sql::SqliteConnection& connection) const
+Status AnswerWriter::setUpWorker(sql::SqliteConnection& connection, bool mapLookedUp) const
 {
     for (const FunctionMaker& make : m_functions) {
         if (Status made = make(connection); !made.ok())
@@ -128,11 +104,12 @@ Status AnswerWriter::setUpWorker(sql::SqliteConnection& connection) const
     }
     // A worker's sort spills to a file past a few megabytes rather than grow. The tables a
     // join looks rows up in are mapped, which spares a read of a page for every look; the
-    // table read first is read once, in order, and gains nothing from it.
+    // table read first is read once, in order, and those whose values are known are
+    // looked in seldom: neither gains from it.
     std::string pragmas = "PRAGMA temp_store = FILE; PRAGMA cache_size = -8192;";
-    if (m_sources.size() > 1) {
+    if (mapLookedUp && m_sources.size() > 1) {
         for (const file::AttachedFile& attached : m_attached) {
-            if (m_readFirst.rfind(attached.schema + ".", 0) != 0 || attached.schema == Copies)
+            if (attached.schema == Copies || !m_seldomLookedUp.contains(attached.schema))
                 pragmas += "PRAGMA " + attached.schema + ".mmap_size = 1073741824;";
         }
     }
@@ -165,7 +142,7 @@ Status AnswerWriter::insertInParts(
             return held;
     }
     auto runs = file::startRuns(
-        m_attached, parts, [this](sql::SqliteConnection& c) { return setUpWorker(c); },
+        m_attached, parts, [this](sql::SqliteConnection& c) { return setUpWorker(c, true); },
         m_session.busyTimeoutMs() * 2, *m_inWork);
     m_moves.clear();
     if (!runs.ok())

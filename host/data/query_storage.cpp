@@ -241,11 +241,13 @@ Status AnswerWriter::write(const AnswerPlanner& answer, const StagePlanner& stag
         m_attached.push_back({alias, source.file});
         ++attached;
     }
-    const PlanTarget here {
-        m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view(), {}};
+    PlanTarget here {
+        m_connection->dialect(), tables, m_progress ? FoundRowCounter : std::string_view(), {}, {}};
     auto planned = answer(here);
     if (!planned.ok())
         return planned.status();
+    if (Status known = knowKeys(answer, here, *planned); !known.ok())
+        return known;
     if (Status inParts = insertInParts(answer, here, *planned); !inParts.is(StatusCode::NotHere))
         return inParts;
     moves.clear();
@@ -264,7 +266,7 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
             return elsewhere;
         tables.push_back(source.table);
     }
-    auto planned = answer(PlanTarget {engine.dialect(), tables, {}, {}});
+    auto planned = answer(PlanTarget {engine.dialect(), tables, {}, {}, {}});
     if (!planned.ok())
         return planned.status();
     // The engine finds the rows and sorts them as they are sorted here; they go into the

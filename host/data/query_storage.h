@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,20 @@ struct PlanTarget {
         int64_t first = 0, last = 0;
     };
     std::optional<RowidRange> range;
+    /// Fields whose values are known: where a row of another table is joined to a row of
+    /// table `table` on field `field`, the SELECT calls `KeyTest(set, value)` with the
+    /// other row's value, which is 0 when no row of that table that can meet its own
+    /// conditions holds it there.
+    struct KeySet {
+        std::size_t table = 0;
+        std::string field;
+        int set = 0;
+    };
+    std::vector<KeySet> keySets;
 };
+
+/// The SQL function of PlanTarget::keySets.
+inline constexpr std::string_view KeyTest = "velta_key_in";
 
 /// One answer being written. Abandoned (its new file removed) unless committed.
 class AnswerWriter {
@@ -118,6 +132,16 @@ public:
         bool distinct = false;
         /// The name each table's rows go by in the SELECT, in the order of the tables.
         std::vector<std::string> aliases;
+        /// Whole-number fields that join a table to another, and the SELECT of the values
+        /// they hold in the rows that can meet the table's own conditions: what a
+        /// PlanTarget::KeySet may stand for.
+        struct KeyValues {
+            std::size_t table = 0;
+            std::string field;
+            PlannedRows rows;
+            std::vector<std::size_t> joined; // the tables joined to it on the field
+        };
+        std::vector<KeyValues> keyValues;
     };
     using AnswerPlanner = std::function<StatusOr<Answer>(const PlanTarget& target)>;
     /// What of table `table` a query needs where its rows are copied in: with `filtered`,
@@ -181,8 +205,13 @@ private:
     /// The parts of the answer: the ranges of rows of the table read first, each planned.
     Status planParts(const AnswerPlanner& plan, const PlanTarget& target, const Answer& answer,
         std::vector<Answer>& parts);
-    /// Makes a worker's connection ready for its part.
-    Status setUpWorker(sql::SqliteConnection& connection) const;
+    /// Where the plan looks rows up in a table by a field that joins it and the table's
+    /// own conditions keep few of its rows, learns the values those rows hold there and
+    /// plans the answer again, with `target` testing them.
+    Status knowKeys(const AnswerPlanner& plan, PlanTarget& target, Answer& answer);
+    /// Makes a worker's connection ready for its part; with `mapLookedUp`, the tables a
+    /// join looks rows up in are mapped into memory.
+    Status setUpWorker(sql::SqliteConnection& connection, bool mapLookedUp) const;
     void interruptEngines();
     void abandon();
 
@@ -194,7 +223,7 @@ private:
     std::vector<file::AttachedFile> m_attached; // the tables read in place
     std::vector<files::DirectoryLock> m_moves; // held while the tables are opened
     std::filesystem::path m_copies; // the file of the rows copied in, once made
-    std::string m_readFirst; // the rows of the table read first, of an answer found in parts
+    std::set<std::string> m_seldomLookedUp; // schemas the parts of an answer read seldom
     std::vector<FunctionMaker> m_functions;
     std::unique_ptr<file::ConnectionsInWork> m_inWork;
     std::shared_ptr<TableHandle> m_written;

@@ -10,6 +10,8 @@
 #include "host/qbe/condition_sql.h"
 
 #include <map>
+#include <optional>
+#include <set>
 
 namespace host::qbe {
 
@@ -40,9 +42,11 @@ std::string columnOf(const Analysis& analysis, std::size_t image, std::size_t fi
 /// conditions, and the value of every answer column.
 class StatementPlanner {
 public:
-    StatementPlanner(const Analysis& analysis, Parameters& parameters)
+    StatementPlanner(const Analysis& analysis, Parameters& parameters,
+        const std::vector<data::PlanTarget::KeySet>& keySets = {})
         : m_analysis(analysis)
         , m_parameters(parameters)
+        , m_keySets(keySets)
     {
     }
 
@@ -95,16 +99,27 @@ private:
     bool choiceTerms(const Choice& choice, std::vector<Text>& terms, QueryError& error)
     {
         std::map<std::string, Text> representative;
+        std::map<std::string, std::pair<std::size_t, std::size_t>> definedAt; // image, field
         for (std::size_t i = 0; i < choice.size(); ++i) {
             for (const ImageCell& cell : m_analysis.images[i].rows[choice[i]].cells) {
                 for (const ElementOccurrence& definition : cell.cell->definitions) {
                     const Text column = columnOf(m_analysis, i, cell.field);
-                    auto [found, added] = representative.emplace(toUpper(definition.name), column);
+                    const std::string name = toUpper(definition.name);
+                    auto [found, added] = representative.emplace(name, column);
+                    if (added)
+                        definedAt.emplace(name, std::pair(i, cell.field));
                     if (added || found->second == column)
                         continue;
                     if (!m_budget.take(definition.pos, error))
                         return false;
                     terms.push_back("(" + column + " = " + found->second + ")");
+                    // A row joined to a row whose values of the field are known has one
+                    // of them: a test that spares a look for the rows that have none.
+                    const auto [image, field] = definedAt.at(name);
+                    if (auto test = keyTest(i, cell.field, found->second))
+                        terms.push_back(*test);
+                    if (auto test = keyTest(image, field, column))
+                        terms.push_back(*test);
                 }
             }
         }
@@ -130,6 +145,19 @@ private:
             }
         }
         return true;
+    }
+
+    /// The test of `value` against the known values of field `field` of image `image`, if
+    /// they are known.
+    std::optional<Text> keyTest(std::size_t image, std::size_t field, const Text& value) const
+    {
+        const std::string& name = m_analysis.images[image].schema.fields[field].name;
+        for (const data::PlanTarget::KeySet& keys : m_keySets) {
+            if (keys.table == image && keys.field == name)
+                return std::string(data::KeyTest) + "(" + std::to_string(keys.set) + ", " + value
+                    + ")";
+        }
+        return std::nullopt;
     }
 
     /// The value of every calculated column in one alternative, which must be the one
@@ -159,6 +187,7 @@ private:
 
     const Analysis& m_analysis;
     Parameters& m_parameters;
+    const std::vector<data::PlanTarget::KeySet>& m_keySets;
     TermBudget m_budget;
     std::vector<Text> m_values;
     std::vector<bool> m_calculated; // a calculated column's value is known
@@ -205,6 +234,128 @@ std::string fromClause(const Analysis& analysis, const std::vector<std::string>&
 
 } // namespace
 
+namespace {
+
+/// What of one image's table a copy of it needs: the fields the query uses, those that
+/// join it to others, and (unless `filtered` is false or some row of the image has none)
+/// the conditions of its own that its rows can meet.
+struct StageTerms {
+    std::vector<bool> used, linked;
+    bool everyRow = true;
+    Text filter; // unless everyRow
+};
+
+bool stageTerms(const Analysis& analysis, std::size_t imageIndex, Parameters& parameters,
+    bool filtered, StageTerms& stage, QueryError& error)
+{
+    const Image& image = analysis.images[imageIndex];
+    stage.used.assign(image.schema.fields.size(), false);
+    stage.linked.assign(image.schema.fields.size(), false);
+    for (const AnswerColumn& column : analysis.columns) {
+        if (column.image == imageIndex)
+            stage.used[column.field] = true;
+    }
+    TermBudget budget;
+    std::vector<Text> rows;
+    bool everyRow = !filtered;
+    for (const ImageRow& row : image.rows) {
+        std::vector<Text> terms;
+        for (const ImageCell& cell : row.cells) {
+            stage.used[cell.field] = true;
+            bool usesElement = !cell.cell->definitions.empty();
+            for (const Disjunction& disjunction : cell.cell->conditions) {
+                for (const Condition& condition : disjunction.alternatives)
+                    usesElement = usesElement || condition.operand.kind == Operand::Kind::Element;
+            }
+            stage.linked[cell.field] = stage.linked[cell.field] || usesElement;
+            // The conditions beside a calc are on its value, which the copy can't know.
+            if (cell.cell->calc || !filtered)
+                continue;
+            FieldContext context;
+            context.column = quoteIdentifier(image.schema.fields[cell.field].name);
+            context.field = &image.schema.fields[cell.field];
+            if (!cellTerms(*cell.cell, context, parameters, budget, terms, error, true))
+                return false;
+        }
+        everyRow = everyRow || terms.empty();
+        rows.push_back(joinTerms(terms, "AND", parameters.dialect()));
+    }
+    stage.everyRow = everyRow;
+    if (!everyRow)
+        stage.filter = joinTerms(rows, "OR", parameters.dialect());
+    return true;
+}
+
+/// The images other than `image` that an example element in field `field` joins it to.
+std::vector<std::size_t> joinedOn(const Analysis& analysis, std::size_t image, std::size_t field)
+{
+    std::set<std::string> names;
+    for (const ImageRow& row : analysis.images[image].rows) {
+        for (const ImageCell& cell : row.cells) {
+            if (cell.field != field)
+                continue;
+            for (const ElementOccurrence& definition : cell.cell->definitions)
+                names.insert(toUpper(definition.name));
+        }
+    }
+    std::vector<std::size_t> joined;
+    for (std::size_t other = 0; other < analysis.images.size(); ++other) {
+        bool shares = false;
+        for (const ImageRow& row : analysis.images[other].rows) {
+            for (const ImageCell& cell : row.cells) {
+                for (const ElementOccurrence& definition : cell.cell->definitions)
+                    shares = shares || names.count(toUpper(definition.name)) > 0;
+            }
+        }
+        if (other != image && shares)
+            joined.push_back(other);
+    }
+    return joined;
+}
+
+bool isWholeNumber(data::FieldType type)
+{
+    return type == data::FieldType::Short || type == data::FieldType::Long
+        || type == data::FieldType::AutoIncrement;
+}
+
+/// The whole-number fields that join an image to another, each with the SELECT of its
+/// values in the rows that can meet the image's own conditions, from a range of rowids
+/// (its last two parameters); none for an image whose every row can.
+bool planKeyValues(const Analysis& analysis, const data::PlanTarget& target,
+    std::vector<data::AnswerWriter::Answer::KeyValues>& keys, QueryError& error)
+{
+    for (std::size_t image = 0; image < analysis.images.size(); ++image) {
+        std::vector<Value> values;
+        Parameters parameters(values, target.dialect);
+        StageTerms stage;
+        if (!stageTerms(analysis, image, parameters, true, stage, error))
+            return false;
+        if (stage.everyRow)
+            continue;
+        const auto& fields = analysis.images[image].schema.fields;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (!stage.linked[f] || !isWholeNumber(fields[f].type))
+                continue;
+            static const int first = 0, last = 0;
+            data::AnswerWriter::Answer::KeyValues key {image, fields[f].name, {}, {}};
+            key.joined = joinedOn(analysis, image, f);
+            if (key.joined.empty())
+                continue;
+            const Text select = "SELECT " + quoteIdentifier(fields[f].name) + " FROM "
+                + target.tables.at(image) + " WHERE (" + stage.filter + ") AND _rowid_ BETWEEN "
+                + parameters.add(&first, Value(int64_t {0})) + " AND "
+                + parameters.add(&last, Value(int64_t {0}));
+            key.rows.select = select.render(target.dialect, values, key.rows.parameters);
+            key.rows.columns = {fields[f].name};
+            keys.push_back(std::move(key));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool planJoinedRows(const Analysis& analysis, const data::sql::Dialect& dialect,
     const std::vector<std::string>& tables, std::size_t image, std::string& select,
     std::vector<Value>& parameters, QueryError& error)
@@ -228,7 +379,7 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     plan = data::AnswerWriter::Answer {};
     std::vector<Value> values;
     Parameters parameters(values, target.dialect);
-    StatementPlanner rows(analysis, parameters);
+    StatementPlanner rows(analysis, parameters, target.keySets);
     std::vector<Text> alternatives;
     if (!rows.plan(alternatives, error))
         return false;
@@ -306,7 +457,8 @@ bool planQuery(const Analysis& analysis, const data::PlanTarget& target,
     plan.distinct = analysis.distinct && !analysis.grouped;
     for (std::size_t i = 0; i < analysis.images.size(); ++i)
         plan.aliases.push_back(imageName(i));
-    return true;
+    return analysis.images.size() < 2 || !target.keySets.empty() || target.range
+        || planKeyValues(analysis, target, plan.keyValues, error);
 }
 
 bool planStage(const Analysis& analysis, std::size_t imageIndex, const data::sql::Dialect& dialect,
@@ -314,52 +466,24 @@ bool planStage(const Analysis& analysis, std::size_t imageIndex, const data::sql
 {
     plan = data::AnswerWriter::Stage {};
     const Image& image = analysis.images[imageIndex];
-    std::vector<bool> used(image.schema.fields.size(), false);
-    std::vector<bool> linked(image.schema.fields.size(), false);
-    for (const AnswerColumn& column : analysis.columns) {
-        if (column.image == imageIndex)
-            used[column.field] = true;
-    }
     std::vector<Value> values;
     Parameters parameters(values, dialect);
-    TermBudget budget;
-    std::vector<Text> rows;
-    bool everyRow = !filtered;
-    for (const ImageRow& row : image.rows) {
-        std::vector<Text> terms;
-        for (const ImageCell& cell : row.cells) {
-            used[cell.field] = true;
-            bool usesElement = !cell.cell->definitions.empty();
-            for (const Disjunction& disjunction : cell.cell->conditions) {
-                for (const Condition& condition : disjunction.alternatives)
-                    usesElement = usesElement || condition.operand.kind == Operand::Kind::Element;
-            }
-            linked[cell.field] = linked[cell.field] || usesElement;
-            // The conditions beside a calc are on its value, which the copy can't know.
-            if (cell.cell->calc || !filtered)
-                continue;
-            FieldContext context;
-            context.column = quoteIdentifier(image.schema.fields[cell.field].name);
-            context.field = &image.schema.fields[cell.field];
-            if (!cellTerms(*cell.cell, context, parameters, budget, terms, error, true))
-                return false;
-        }
-        everyRow = everyRow || terms.empty();
-        rows.push_back(joinTerms(terms, "AND", dialect));
-    }
+    StageTerms stage;
+    if (!stageTerms(analysis, imageIndex, parameters, filtered, stage, error))
+        return false;
     std::string columns;
-    for (std::size_t f = 0; f < used.size(); ++f) {
-        if (!used[f])
+    for (std::size_t f = 0; f < stage.used.size(); ++f) {
+        if (!stage.used[f])
             continue;
         const std::string& name = image.schema.fields[f].name;
         columns += (columns.empty() ? "" : ", ") + quoteIdentifier(name);
         plan.rows.columns.push_back(name);
-        if (linked[f])
+        if (stage.linked[f])
             plan.indexed.push_back(name);
     }
     Text select = "SELECT " + columns + " FROM " + source;
-    if (!everyRow)
-        select += " WHERE " + joinTerms(rows, "OR", dialect);
+    if (!stage.everyRow)
+        select += " WHERE " + stage.filter;
     plan.rows.select = select.render(dialect, values, plan.rows.parameters);
     return true;
 }

@@ -49,8 +49,8 @@ SortedRun::~SortedRun()
 
 namespace {
 
-/// Opens a worker's connection and runs its part up to the first row.
-Status startRun(const std::vector<AttachedFile>& files, const PartRows& part,
+/// Opens a worker's connection with its part prepared.
+Status openPart(const std::vector<AttachedFile>& files, const PartRows& part,
     const WorkerSetUp& setUp, int busyTimeoutMs, ConnectionsInWork& inWork, SortedRun& run)
 {
     auto opened = sql::SqliteConnection::open(":memory:", sql::OpenMode::Create);
@@ -76,6 +76,15 @@ Status startRun(const std::vector<AttachedFile>& files, const PartRows& part,
         if (Status bound = run.rows->bind(static_cast<int>(i + 1), part.parameters[i]); !bound.ok())
             return bound;
     }
+    return {};
+}
+
+/// Opens a worker's connection and runs its part up to the first row.
+Status startRun(const std::vector<AttachedFile>& files, const PartRows& part,
+    const WorkerSetUp& setUp, int busyTimeoutMs, ConnectionsInWork& inWork, SortedRun& run)
+{
+    if (Status opened = openPart(files, part, setUp, busyTimeoutMs, inWork, run); !opened.ok())
+        return opened;
     switch (run.rows->step()) {
     case sql::Statement::Step::Row:
         return {};
@@ -86,6 +95,18 @@ Status startRun(const std::vector<AttachedFile>& files, const PartRows& part,
         break;
     }
     return run.rows->status();
+}
+
+/// The failure that says most of those of the parts: one for its own reason rather than
+/// one stopped after it; ok when none failed.
+Status firstFailure(const std::vector<Status>& statuses)
+{
+    auto failed = std::find_if(statuses.begin(), statuses.end(),
+        [](const Status& status) { return !status.ok() && !status.is(StatusCode::Cancelled); });
+    if (failed == statuses.end())
+        failed = std::find_if(
+            statuses.begin(), statuses.end(), [](const Status& status) { return !status.ok(); });
+    return failed == statuses.end() ? Status() : *failed;
 }
 
 } // namespace
@@ -105,20 +126,52 @@ StatusOr<std::vector<SortedRun>> startRuns(const std::vector<AttachedFile>& file
             });
         }
     }
-    // A part that failed for its own reason says why rather than one stopped after it.
-    auto failed = std::find_if(started.begin(), started.end(),
-        [](const Status& status) { return !status.ok() && !status.is(StatusCode::Cancelled); });
-    if (failed == started.end())
-        failed = std::find_if(
-            started.begin(), started.end(), [](const Status& status) { return !status.ok(); });
-    if (failed == started.end())
+    Status failure = firstFailure(started);
+    if (failure.ok())
         return runs;
-    Status failure = *failed;
     for (SortedRun& run : runs) {
         if (run.connection)
             inWork.remove(*run.connection);
     }
     return failure;
+}
+
+StatusOr<std::vector<int64_t>> collectWholeNumbers(const std::vector<AttachedFile>& files,
+    const std::vector<PartRows>& parts, const WorkerSetUp& setUp, int busyTimeoutMs,
+    ConnectionsInWork& inWork)
+{
+    std::vector<std::vector<int64_t>> found(parts.size());
+    std::vector<Status> collected(parts.size());
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            workers.emplace_back([&, i] {
+                SortedRun run;
+                Status status = openPart(files, parts[i], setUp, busyTimeoutMs, inWork, run);
+                for (sql::Statement::Step step = sql::Statement::Step::Row;
+                     status.ok() && step == sql::Statement::Step::Row;) {
+                    step = run.rows->step();
+                    if (step == sql::Statement::Step::Error)
+                        status = run.rows->status();
+                    else if (step == sql::Statement::Step::Row) {
+                        const Value value = run.rows->column(0);
+                        if (value.kind() == Value::Kind::Integer)
+                            found[i].push_back(value.integer());
+                    }
+                }
+                if (run.connection)
+                    inWork.remove(*run.connection);
+                collected[i] = status;
+            });
+        }
+    }
+    if (Status failure = firstFailure(collected); !failure.ok())
+        return failure;
+    std::vector<int64_t> all;
+    for (const auto& part : found)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 RunMerge::RunMerge(std::vector<SortedRun>& runs, std::vector<Column> columns, bool distinct)

@@ -7,6 +7,7 @@
 #include "host/data/sql/sql.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -68,6 +69,12 @@ using WorkerSetUp = std::function<Status(sql::SqliteConnection&)>;
 /// runs, in the order of `parts`. Each connection is in `inWork` while its thread runs;
 /// the caller adds them again for the merge. The first failure when any part fails.
 StatusOr<std::vector<SortedRun>> startRuns(const std::vector<AttachedFile>& files,
+    const std::vector<PartRows>& parts, const WorkerSetUp& setUp, int busyTimeoutMs,
+    ConnectionsInWork& inWork);
+
+/// Runs each part to its end on a connection of its own, side by side: the whole numbers
+/// of their first column (other values are left out). The first failure when any fails.
+StatusOr<std::vector<int64_t>> collectWholeNumbers(const std::vector<AttachedFile>& files,
     const std::vector<PartRows>& parts, const WorkerSetUp& setUp, int busyTimeoutMs,
     ConnectionsInWork& inWork);
 

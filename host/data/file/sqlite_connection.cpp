@@ -611,6 +611,24 @@ Status SqliteConnection::createCounter(const std::string& name, std::function<vo
     return rc == SQLITE_OK ? okStatus() : failure(rc);
 }
 
+Status SqliteConnection::createWholeNumberTest(
+    const std::string& name, std::function<bool(int64_t set, int64_t value)> has)
+{
+    using Test = std::function<bool(int64_t, int64_t)>;
+    auto* holder = new Test(std::move(has));
+    const int rc = sqlite3_create_function_v2(
+        m_db, name.c_str(), 2, SQLITE_UTF8, holder,
+        [](sqlite3_context* context, int, sqlite3_value** argv) {
+            const bool whole = sqlite3_value_type(argv[0]) == SQLITE_INTEGER
+                && sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
+            const auto& test = *static_cast<Test*>(sqlite3_user_data(context));
+            sqlite3_result_int(context,
+                !whole || test(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1])) ? 1 : 0);
+        },
+        nullptr, nullptr, [](void* test) { delete static_cast<Test*>(test); });
+    return rc == SQLITE_OK ? okStatus() : failure(rc);
+}
+
 Status SqliteConnection::createAggregate(
     const std::string& name, int argumentCount, AggregateFactory factory)
 {

@@ -43,6 +43,10 @@ public:
     /// Registers `name`, a function of any arguments that calls `count` and returns 1
     /// without reading them: it counts the rows a statement meets, at little cost a row.
     Status createCounter(const std::string& name, std::function<void()> count);
+    /// Registers `name`(set, value), which is 0 when `has(set, value)` is false for two
+    /// whole numbers and 1 for anything else, without converting its arguments.
+    Status createWholeNumberTest(
+        const std::string& name, std::function<bool(int64_t set, int64_t value)> has);
     /// Calls `handler` every few thousand steps of SQLite's virtual machine while a
     /// statement runs, on the thread that runs it; an empty handler calls nothing.
     void setProgressHandler(std::function<void()> handler);

@@ -1,10 +1,12 @@
-// An answer found in parts on several workers is the answer found on one: random queries
+// An answer found in parts on several workers, with the values of its joins learnt first,
+// is the answer found whole on one: random queries
 // (checks of every kind, conditions, alternatives, joins on example elements, sorts,
 // calculations and summaries) over random tables with repeated values, blanks and texts
 // that differ only in case, each run on one worker and on four, every row compared.
 #include "host/data/import/table_builder.h"
 #include "tests/host/qbe/query_fixture.h"
 
+#include <limits>
 #include <random>
 
 namespace velta::testing {
@@ -147,10 +149,12 @@ private:
 class QueryPartsTest : public QbeTest {
 protected:
     /// The answer rows with the query's rows found by `workers` workers, each of any
-    /// number of rows; empty, with the error, when the query is refused.
+    /// number of rows, the values of the joins learnt first wherever they can be; or by
+    /// one worker that takes no part and learns nothing first. Empty, with the error,
+    /// when the query is refused.
     std::vector<std::string> answerOn(const std::string& text, unsigned workers)
     {
-        session().setQueryWorkers({workers, 1});
+        session().setQueryWorkers({workers, workers > 1 ? 1 : std::numeric_limits<int64_t>::max()});
         copyTablesToServer();
         host::qbe::Query query(session());
         if (!query.readFromString(text) || !query.executeQBE(":PRIV:ANSWER.DB"))
