@@ -410,6 +410,11 @@ void QtDriver::openMenu(const std::string& label)
     m_window->openMenu(QString::fromStdString(label));
 }
 
+std::vector<std::string> QtDriver::ownMenus() const
+{
+    return m_window->ownMenuLabels();
+}
+
 void QtDriver::assistantChanged()
 {
     m_assistant->refresh();

@@ -71,6 +71,7 @@ public:
     void runModal(const std::function<bool()>& done) override;
     void menuBarChanged() override;
     void openMenu(const std::string& label) override;
+    std::vector<std::string> ownMenus() const override;
     void modelChanged() override;
     void setScreenUpdates(bool enabled) override;
     void setMouseShape(host::ui::MouseShape shape) override;

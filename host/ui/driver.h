@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::report {
 class Report;
@@ -62,6 +63,9 @@ public:
     virtual void menuBarChanged() = 0;
     /// Alt with a menu's mnemonic, when no handler took the key.
     virtual void openMenu(const std::string& label) = 0;
+    /// The labels of the menus that the driver's window shows of its own after the
+    /// system's (the desktop's Window and Help), which Alt with their mnemonic opens too.
+    virtual std::vector<std::string> ownMenus() const { return {}; }
     /// Something in the model changed; redraw when convenient.
     virtual void modelChanged() = 0;
     virtual void setScreenUpdates(bool enabled) = 0;
