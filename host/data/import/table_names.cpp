@@ -100,9 +100,10 @@ std::vector<std::string> tableNamesFor(const std::vector<SourceName>& sources)
         std::map<std::string, std::vector<std::size_t>> byName;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             auto& entry = entries[i];
-            entry.name = entry.suffix == 0
-                ? entry.stem
-                : entry.stem.substr(0, MaxStem - entry.suffix) + hashSuffix(entry.key, entry.suffix);
+            entry.name = entry.stem;
+            if (entry.suffix > 0)
+                entry.name = entry.stem.substr(0, MaxStem - entry.suffix)
+                    + hashSuffix(entry.key, entry.suffix);
             byName[entry.name].push_back(i);
         }
         clash = false;
@@ -126,9 +127,9 @@ std::vector<std::string> tableNamesFor(const std::vector<SourceName>& sources)
     for (const auto& entry : entries) {
         // Only the same source given twice gets this far alike: numbered in order.
         const int repeat = seen[entry.name]++;
-        names.push_back(repeat == 0 ? entry.name + ".DB"
-                                    : entry.name.substr(0, MaxStem - 1) + std::to_string(repeat + 1)
-                + ".DB");
+        names.push_back(repeat == 0
+                ? entry.name + ".DB"
+                : entry.name.substr(0, MaxStem - 1) + std::to_string(repeat + 1) + ".DB");
     }
     return names;
 }
