@@ -448,12 +448,17 @@ int runImport(const ImportCommand& command)
                 + std::to_string(catalogue::MaxTableNameLength)
                 + " characters; --name gives a shorter name");
         const auto at = session.resolve(table.target);
-        if (at && at->exists && !command.replace && !command.dryRun)
-            return failed(
-                "a file is already there: " + at->full().string() + " (--replace replaces it)");
-        if (at && at->exists && at->home == host::data::TableRef::Home::Directory) {
-            if (const std::string why = unreplaceable(at->full()); !why.empty())
+        if (at && at->exists) {
+            // What is no table's file is named as it is, with --replace or without: the
+            // option would not replace it.
+            const std::string why = at->home == host::data::TableRef::Home::Directory
+                ? unreplaceable(at->full())
+                : std::string();
+            if (!why.empty() && (command.replace || !command.dryRun))
                 return failed(why);
+            if (!command.replace && !command.dryRun)
+                return failed(
+                    "a file is already there: " + at->full().string() + " (--replace replaces it)");
         }
     }
 

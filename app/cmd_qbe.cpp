@@ -190,13 +190,10 @@ std::optional<query::Selection> readSelection(const QbeOptions& options)
                   << "\n";
         return std::nullopt;
     }
-    std::vector<std::string> leftOut;
+    std::vector<query::LeftOutRow> leftOut;
     selection->rows = query::availableRows(session, selection->rows, leftOut);
-    for (std::size_t i = 0; i < leftOut.size(); ++i)
-        std::cerr << (i == 0 ? "velta qbe: left out, no longer catalogued or no longer in its "
-                               "table: "
-                             : ", ")
-                  << leftOut[i] << (i + 1 == leftOut.size() ? "\n" : "");
+    if (!leftOut.empty())
+        std::cerr << "velta qbe: " << query::leftOutText(leftOut) << "\n";
     return selection;
 }
 

@@ -113,7 +113,7 @@ void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
     runtime().setAnswerChart(selection->chart);
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
-    std::vector<std::string> leftOut;
+    std::vector<query::LeftOutRow> leftOut;
     const auto kept = availableRows(session(), rows, leftOut);
     EmptySourceTable(*this);
     host::data::TCursor cursor(session());
@@ -136,11 +136,7 @@ void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
     delayScreenUpdates(false);
     if (!isLast)
         rememberSelection(file);
-    std::string status = "Selection opened:" + shown;
-    for (std::size_t i = 0; i < leftOut.size(); ++i)
-        status += (i == 0 ? "; left out, no longer catalogued or no longer in its table: " : ", ")
-            + leftOut[i];
-    message(status);
+    message("Selection opened:" + shown + (leftOut.empty() ? "" : "; " + leftOutText(leftOut)));
 }
 
 void VeltaForm::rememberSelection(const std::filesystem::path& file)

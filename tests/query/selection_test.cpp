@@ -143,31 +143,41 @@ TEST(SelectionRows, OnlyThoseTheQueryCanTakeAreKept)
     testing_support::makeTable(session, ":WORK:ODD.DB", {{"a|b", "I"}}, {});
     testing_support::makeTable(session, ":WORK:LOOSE.DB", {{"Name", "A40"}}, {});
     const std::string longFilter(41, 'x');
+    const std::string gone = "no longer catalogued or no longer in its table";
+    const std::string tooLong = "a filter can't have more than 40 characters";
+    // Each row left out says why: its reason, or none when it is kept.
     struct Case {
         SelectionRow row;
-        bool kept;
+        std::string reason;
     } cases[] = {
-        {{"ALBUM.DB", "Title", "A.."}, true},
-        {{"ALBUM.DB", "title", ""}, true}, // field names match without case, as the query's
-        {{"ALBUM.DB", "Rating", ""}, false}, // the field is gone from the table
-        {{"GONE.DB", "Name", ""}, false}, // catalogued, the table gone
-        {{"LOOSE.DB", "Name", ""}, false}, // a table, but not catalogued
-        {{"ODD.DB", "a|b", ""}, false}, // a field the query can't carry
-        {{"ALBUM.DB", "AlbumId", longFilter}, false}, // more than the filter column holds
-        {{"ALBUM.DB", "AlbumId", std::string(40, 'x')}, true},
+        {{"ALBUM.DB", "Title", "A.."}, ""},
+        {{"ALBUM.DB", "title", ""}, ""}, // field names match without case, as the query's
+        {{"ALBUM.DB", "Rating", ""}, gone}, // the field is gone from the table
+        {{"GONE.DB", "Name", ""}, gone}, // catalogued, the table gone
+        {{"LOOSE.DB", "Name", ""}, gone}, // a table, but not catalogued
+        {{"ODD.DB", "a|b", ""}, "a field name can't hold \"|\""},
+        {{"ALBUM.DB", "AlbumId", longFilter}, tooLong}, // more than the filter column holds
+        {{"ALBUM.DB", "Title", std::string(39, 'x') + "\r\n"}, tooLong},
+        {{"ALBUM.DB", "AlbumId", std::string(40, 'x')}, ""},
     };
     std::vector<SelectionRow> rows, expectedKept;
-    std::vector<std::string> expectedLeftOut;
+    std::vector<query::LeftOutRow> expectedLeftOut;
     for (const auto& c : cases) {
         rows.push_back(c.row);
-        if (c.kept)
+        if (c.reason.empty())
             expectedKept.push_back(c.row);
         else
-            expectedLeftOut.push_back(c.row.table + ":" + c.row.field);
+            expectedLeftOut.push_back({c.row.table + ":" + c.row.field, c.reason});
     }
-    std::vector<std::string> leftOut;
+    std::vector<query::LeftOutRow> leftOut;
     EXPECT_EQ(query::availableRows(session, rows, leftOut), expectedKept);
     EXPECT_EQ(leftOut, expectedLeftOut);
+    // The rows are named in groups, each after its reason, the reasons in their first order.
+    EXPECT_EQ(query::leftOutText(leftOut),
+        "left out, " + gone
+            + ": ALBUM.DB:Rating, GONE.DB:Name, LOOSE.DB:Name; left out, a "
+              "field name can't hold \"|\": ODD.DB:a|b; left out, "
+            + tooLong + ": ALBUM.DB:AlbumId, ALBUM.DB:Title");
 }
 
 TEST(RecentSelections, KeepTheEightLatestFilesThatAreStillThere)
