@@ -385,7 +385,8 @@ int runImport(const ImportCommand& command)
             for (const auto& table : chosen) {
                 if (!database->check(table, error))
                     return failed(error);
-                planned.push_back({input, nullptr, database, table, {}});
+                // As the database names it.
+                planned.push_back({input, nullptr, database, database->tableNamed(table), {}});
             }
             continue;
         }
@@ -405,7 +406,25 @@ int runImport(const ImportCommand& command)
     if (!command.name.empty() && planned.size() != 1)
         return usage("--name needs exactly one table to make (one file, or one --table)");
 
-    std::vector<std::string> taken;
+    // Named among every table of each database, so that a table's name is the same
+    // whichever of them are imported.
+    std::vector<host::data::SourceName> sources;
+    std::map<std::pair<std::string, std::string>, size_t> sourceIndex; // (input, table)
+    for (const auto& table : planned) {
+        if (!table.database) {
+            sourceIndex[{table.input, {}}] = sources.size();
+            sources.push_back({std::filesystem::path(table.input).stem().string(), {}});
+            continue;
+        }
+        const auto names = table.database->tableNames();
+        if (sourceIndex.count({table.input, names.front()}) > 0)
+            continue;
+        for (const auto& name : names) {
+            sourceIndex[{table.input, name}] = sources.size();
+            sources.push_back({name, std::filesystem::path(table.input).filename().string()});
+        }
+    }
+    const std::vector<std::string> sourceNames = host::data::tableNamesFor(sources);
     for (auto& table : planned) {
         if (!command.name.empty()) {
             table.target = command.name;
@@ -422,12 +441,8 @@ int runImport(const ImportCommand& command)
                       "without an alias");
         } else {
             // Standard input always has --name.
-            const std::string stem = table.database
-                ? table.sourceTable
-                : std::filesystem::path(table.input).stem().string();
-            table.target = host::data::tableNameFor(stem, taken);
+            table.target = sourceNames[sourceIndex.at({table.input, table.sourceTable})];
         }
-        taken.push_back(table.target);
         if (command.catalogue && !catalogue::fitsCatalogue(table.target))
             return failed(table.target + ": the catalogue holds table names of at most "
                 + std::to_string(catalogue::MaxTableNameLength)

@@ -17,6 +17,7 @@
 #include "host/report/table_export.h"
 #include "host/ui/script.h"
 #include "query/answer_report.h"
+#include "query/composed_errors.h"
 #include "query/included_rows.h"
 #include "query/selection_query.h"
 #include "query/stored_selections.h"
@@ -393,7 +394,12 @@ int runQbe(const QbeOptions& options)
         && (answer.aliasPath.empty() ? query.executeQBEIntoFile(answer.file)
                                      : query.executeQBE(answer.aliasPath));
     if (!ran) {
-        std::cerr << "velta qbe: " << query.errorMessage() << "\n";
+        // A text the user wrote is told by line and column, a selection's by its fields.
+        std::cerr << "velta qbe: "
+                  << (options.selection.empty()
+                             ? query.errorMessage()
+                             : query::composedError(session, context.queryText, query.lastError()))
+                  << "\n";
         return 1;
     }
     // The rows this run wrote, even when another run has renamed its answer over ours.
