@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <utility>
 
 namespace host::qbe {
 
@@ -44,10 +43,10 @@ std::string columnOf(const Analysis& analysis, std::size_t image, std::size_t fi
 class StatementPlanner {
 public:
     StatementPlanner(const Analysis& analysis, Parameters& parameters,
-        std::vector<data::PlanTarget::KeySet> keySets = {})
+        const std::vector<data::PlanTarget::KeySet>& keySets = {})
         : m_analysis(analysis)
         , m_parameters(parameters)
-        , m_keySets(std::move(keySets))
+        , m_keySets(keySets)
     {
     }
 
@@ -188,8 +187,8 @@ private:
 
     const Analysis& m_analysis;
     Parameters& m_parameters;
-    // A copy: a planner made without key sets would otherwise refer to a temporary.
-    std::vector<data::PlanTarget::KeySet> m_keySets;
+    // A copy (a few entries): the constructor's default is a temporary.
+    const std::vector<data::PlanTarget::KeySet> m_keySets;
     TermBudget m_budget;
     std::vector<Text> m_values;
     std::vector<bool> m_calculated; // a calculated column's value is known
