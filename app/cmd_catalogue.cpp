@@ -12,6 +12,7 @@
 #include "host/data/table.h"
 #include "links/join_fields.h"
 #include "links/link_edits.h"
+#include "query/selection_query.h"
 #include "query/working_table_schemas.h"
 
 #include <iostream>
@@ -157,6 +158,18 @@ private:
 int list(const CatalogueOptions& options)
 {
     Run run("velta catalogue list", options);
+    if (std::string error; options.host.check(error)) {
+        // Nothing is catalogued where there is no catalogue: how to make one is said.
+        host::data::Session session(options.host.aliases());
+        const auto catalogue = session.resolve(query::tables::Catalogue.path);
+        if (catalogue && !catalogue->exists) {
+            std::cerr << "velta catalogue list: " << query::workingSetName(options.host.aliases())
+                      << " has no catalogue (VLTTBLS.DB) yet: velta import FILE... --catalogue "
+                         "makes one of the tables it imports, velta catalogue add TABLE... of "
+                         "tables already there\n";
+            return 0;
+        }
+    }
     if (const auto failed = run.begin(false))
         return *failed;
     for (const auto& row : run.catalogue())

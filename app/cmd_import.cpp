@@ -385,7 +385,8 @@ int runImport(const ImportCommand& command)
             for (const auto& table : chosen) {
                 if (!database->check(table, error))
                     return failed(error);
-                planned.push_back({input, nullptr, database, table, {}});
+                // As the database names it.
+                planned.push_back({input, nullptr, database, database->tableNamed(table), {}});
             }
             continue;
         }
@@ -405,7 +406,25 @@ int runImport(const ImportCommand& command)
     if (!command.name.empty() && planned.size() != 1)
         return usage("--name needs exactly one table to make (one file, or one --table)");
 
-    std::vector<std::string> taken;
+    // Named among every table of each database, so that a table's name is the same
+    // whichever of them are imported.
+    std::vector<host::data::SourceName> sources;
+    std::map<std::pair<std::string, std::string>, size_t> sourceIndex; // (input, table)
+    for (const auto& table : planned) {
+        if (!table.database) {
+            sourceIndex[{table.input, {}}] = sources.size();
+            sources.push_back({std::filesystem::path(table.input).stem().string(), {}});
+            continue;
+        }
+        const auto names = table.database->tableNames();
+        if (sourceIndex.count({table.input, names.front()}) > 0)
+            continue;
+        for (const auto& name : names) {
+            sourceIndex[{table.input, name}] = sources.size();
+            sources.push_back({name, std::filesystem::path(table.input).filename().string()});
+        }
+    }
+    const std::vector<std::string> sourceNames = host::data::tableNamesFor(sources);
     for (auto& table : planned) {
         if (!command.name.empty()) {
             table.target = command.name;
@@ -422,23 +441,24 @@ int runImport(const ImportCommand& command)
                       "without an alias");
         } else {
             // Standard input always has --name.
-            const std::string stem = table.database
-                ? table.sourceTable
-                : std::filesystem::path(table.input).stem().string();
-            table.target = host::data::tableNameFor(stem, taken);
+            table.target = sourceNames[sourceIndex.at({table.input, table.sourceTable})];
         }
-        taken.push_back(table.target);
         if (command.catalogue && !catalogue::fitsCatalogue(table.target))
             return failed(table.target + ": the catalogue holds table names of at most "
                 + std::to_string(catalogue::MaxTableNameLength)
                 + " characters; --name gives a shorter name");
         const auto at = session.resolve(table.target);
-        if (at && at->exists && !command.replace && !command.dryRun)
-            return failed(
-                "a file is already there: " + at->full().string() + " (--replace replaces it)");
-        if (at && at->exists && at->home == host::data::TableRef::Home::Directory) {
-            if (const std::string why = unreplaceable(at->full()); !why.empty())
+        if (at && at->exists) {
+            // What is no table's file is named as it is, with --replace or without: the
+            // option would not replace it.
+            const std::string why = at->home == host::data::TableRef::Home::Directory
+                ? unreplaceable(at->full())
+                : std::string();
+            if (!why.empty() && (command.replace || !command.dryRun))
                 return failed(why);
+            if (!command.replace && !command.dryRun)
+                return failed(
+                    "a file is already there: " + at->full().string() + " (--replace replaces it)");
         }
     }
 

@@ -17,6 +17,7 @@
 #include "host/report/table_export.h"
 #include "host/ui/script.h"
 #include "query/answer_report.h"
+#include "query/composed_errors.h"
 #include "query/included_rows.h"
 #include "query/selection_query.h"
 #include "query/stored_selections.h"
@@ -189,13 +190,10 @@ std::optional<query::Selection> readSelection(const QbeOptions& options)
                   << "\n";
         return std::nullopt;
     }
-    std::vector<std::string> leftOut;
+    std::vector<query::LeftOutRow> leftOut;
     selection->rows = query::availableRows(session, selection->rows, leftOut);
-    for (std::size_t i = 0; i < leftOut.size(); ++i)
-        std::cerr << (i == 0 ? "velta qbe: left out, no longer catalogued or no longer in its "
-                               "table: "
-                             : ", ")
-                  << leftOut[i] << (i + 1 == leftOut.size() ? "\n" : "");
+    if (!leftOut.empty())
+        std::cerr << "velta qbe: " << query::leftOutText(leftOut) << "\n";
     return selection;
 }
 
@@ -396,7 +394,12 @@ int runQbe(const QbeOptions& options)
         && (answer.aliasPath.empty() ? query.executeQBEIntoFile(answer.file)
                                      : query.executeQBE(answer.aliasPath));
     if (!ran) {
-        std::cerr << "velta qbe: " << query.errorMessage() << "\n";
+        // A text the user wrote is told by line and column, a selection's by its fields.
+        std::cerr << "velta qbe: "
+                  << (options.selection.empty()
+                             ? query.errorMessage()
+                             : query::composedError(session, context.queryText, query.lastError()))
+                  << "\n";
         return 1;
     }
     // The rows this run wrote, even when another run has renamed its answer over ours.

@@ -142,10 +142,12 @@ bool HostOptions::check(std::string& error) const
     if (server) {
         server->makesSchema = makesSchema;
         if (host::data::Status reached = host::data::reachServer(*server); !reached.ok()) {
-            // A schema that is not there says so itself.
-            error = reached.is(host::data::StatusCode::Gone) ? reached.message()
-                                                             : "the working database "
-                    + server->label + " can't be reached: " + reached.message();
+            // A schema that is not there, or a pooler Velta can't work behind, says so itself.
+            error = reached.is(host::data::StatusCode::Gone)
+                    || reached.is(host::data::StatusCode::Invalid)
+                ? reached.message()
+                : "the working database " + server->label
+                    + " can't be reached: " + reached.message();
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include "host/base/text.h"
 #include "host/data/table.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace catalogue {
@@ -124,9 +125,12 @@ bool isOffered(host::data::Session& session, std::string_view fileName)
     return table.attach(fileName) && table.isTable();
 }
 
-std::vector<std::string> uncataloguedTables(
-    host::data::Session& session, const std::vector<CatalogueRow>& catalogue)
+std::vector<std::string> uncataloguedTables(host::data::Session& session,
+    const std::vector<CatalogueRow>& catalogue, std::vector<std::string>* locked)
 {
+    // A file that stays locked this long is taken for a table that is locked, not waited
+    // out: the list is only offered, and the table opens once its writer is done.
+    constexpr int LockedAfterMs = 100;
     std::unordered_set<std::string> names;
     for (const auto& row : catalogue)
         names.insert(row.name);
@@ -136,12 +140,25 @@ std::vector<std::string> uncataloguedTables(
         if (!name.empty() && !names.contains(name))
             candidates.push_back(std::move(name));
     }
-    const std::vector<bool> tables = session.opensAsTables(candidates);
+    const std::vector<host::data::Status> tables
+        = session.probeTables(candidates, std::min(LockedAfterMs, session.busyTimeoutMs()));
     for (size_t i = 0; i < candidates.size(); ++i) {
-        if (tables[i])
+        const bool busy = tables[i].is(host::data::StatusCode::Busy);
+        if (busy && locked)
+            locked->push_back(candidates[i]);
+        if (tables[i].ok() || busy)
             offered.push_back(std::move(candidates[i]));
     }
     return offered;
+}
+
+std::string lockedTablesMessage(const std::vector<std::string>& locked)
+{
+    std::string names;
+    for (const auto& name : locked)
+        names += (names.empty() ? "" : ", ") + name;
+    return names + (locked.size() == 1 ? " is" : " are")
+        + " locked by another user: listed, and readable once they are done.";
 }
 
 Outcome addTables(host::data::Session& session, const std::vector<CatalogueRow>& tables,

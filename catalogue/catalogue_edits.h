@@ -49,9 +49,12 @@ bool readCatalogue(
 bool isOffered(host::data::Session& session, std::string_view fileName);
 
 /// The tables of the working directory that the catalogue form offers and `catalogue`
-/// does not hold, in the order the directory lists them.
-std::vector<std::string> uncataloguedTables(
-    host::data::Session& session, const std::vector<CatalogueRow>& catalogue);
+/// does not hold, in the order the directory lists them. A table that another process
+/// holds locked is offered too, without waiting for it, and named in `locked` when given.
+std::vector<std::string> uncataloguedTables(host::data::Session& session,
+    const std::vector<CatalogueRow>& catalogue, std::vector<std::string>* locked = nullptr);
+/// What the status line says of the tables offered while another user holds them locked.
+std::string lockedTablesMessage(const std::vector<std::string>& locked);
 
 /// Appends a row for each table, in order, in one transaction. A blank name is passed
 /// over; a name that does not fit or that the catalogue holds already is refused with

@@ -211,7 +211,10 @@ void CatalogueForm::openSourceList()
         m_sourceList->setCount(0);
         msgStop("File Error", "Unable to open the Source Table,:Work:VLTTBLS.DB");
     } else {
-        setSourceList(uncataloguedTables(session(), catalogue));
+        std::vector<std::string> locked;
+        setSourceList(uncataloguedTables(session(), catalogue, &locked));
+        if (!locked.empty())
+            message(lockedTablesMessage(locked));
     }
     if (m_sourceList->count() > 0)
         selectRow(*m_sourceList, 1);

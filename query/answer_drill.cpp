@@ -4,6 +4,7 @@
 #include "host/qbe/query.h"
 #include "host/report/report.h"
 #include "query/answer_report.h"
+#include "query/composed_errors.h"
 #include "query/query_composer.h"
 #include "query/selection_query.h"
 
@@ -31,7 +32,7 @@ bool AnswerDrillDown::drill(const host::report::AnswerContext& answer,
     host::qbe::Query query(m_session);
     const std::string table = ":PRIV:__DRILL" + std::to_string(++m_drills) + ".DB";
     if (!query.readFromString(drilled.queryText) || !query.executeQBE(table)) {
-        error = query.errorMessage();
+        error = composedError(m_session, drilled.queryText, query.lastError());
         return false;
     }
     if (!loadAnswerReport(report, table)) {

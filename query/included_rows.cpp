@@ -44,7 +44,7 @@ bool appendIncludedRow(
 }
 
 std::vector<SelectionRow> availableRows(host::data::Session& session,
-    const std::vector<SelectionRow>& rows, std::vector<std::string>& leftOut)
+    const std::vector<SelectionRow>& rows, std::vector<LeftOutRow>& leftOut)
 {
     TCursor catalogue(session);
     const bool catalogueOpen = catalogue.open(tables::Catalogue.path);
@@ -61,13 +61,36 @@ std::vector<SelectionRow> availableRows(host::data::Session& session,
             }
         }
         const auto& schema = found->second;
-        if (schema && schema->indexOf(row.field) && host::queryFieldNameFault(row.field).empty()
-            && host::utf8Length(row.filter) <= MaxFilterLength)
+        std::string reason;
+        if (!schema || !schema->indexOf(row.field))
+            reason = "no longer catalogued or no longer in its table";
+        else if (std::string fault = host::queryFieldNameFault(row.field); !fault.empty())
+            reason = std::move(fault);
+        else if (host::utf8Length(row.filter) > MaxFilterLength)
+            reason = "a filter can't have more than " + std::to_string(MaxFilterLength)
+                + " characters";
+        if (reason.empty())
             kept.push_back(row);
         else
-            leftOut.push_back(row.table + ":" + row.field);
+            leftOut.push_back({row.table + ":" + row.field, std::move(reason)});
     }
     return kept;
+}
+
+std::string leftOutText(const std::vector<LeftOutRow>& leftOut)
+{
+    std::vector<std::string> reasons;
+    std::map<std::string, std::string> namesByReason;
+    for (const LeftOutRow& row : leftOut) {
+        auto [names, added] = namesByReason.try_emplace(row.reason);
+        if (added)
+            reasons.push_back(row.reason);
+        names->second += (added ? "" : ", ") + row.name;
+    }
+    std::string text;
+    for (const std::string& reason : reasons)
+        text += (text.empty() ? "" : "; ") + ("left out, " + reason + ": ") + namesByReason[reason];
+    return text;
 }
 
 } // namespace query

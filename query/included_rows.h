@@ -21,11 +21,23 @@ std::optional<std::vector<SelectionRow>> readIncludedRows(host::data::Session& s
 bool appendIncludedRow(host::data::TCursor& cursor, const std::string& table,
     const std::string& field, const std::string& filter = {});
 
+/// A row of a selection that the query can't take, and why.
+struct LeftOutRow {
+    std::string name; ///< "TABLE:FIELD"
+    std::string reason; ///< "no longer catalogued or no longer in its table", ...
+
+    bool operator==(const LeftOutRow&) const = default;
+};
+
 /// The rows of `rows` that the query can take as they stand: a table that is catalogued
 /// and a table in the working directory, a field it has and that the query can carry, a
-/// filter the included-fields table holds. The others are left out, each named in
-/// `leftOut` as "TABLE:FIELD".
+/// filter the included-fields table holds. The others are left out, each in `leftOut`
+/// with its reason.
 std::vector<SelectionRow> availableRows(host::data::Session& session,
-    const std::vector<SelectionRow>& rows, std::vector<std::string>& leftOut);
+    const std::vector<SelectionRow>& rows, std::vector<LeftOutRow>& leftOut);
+
+/// The rows left out, grouped by reason in the order each reason first comes: "left out,
+/// REASON: A.DB:F, B.DB:G; left out, REASON: C.DB:H".
+std::string leftOutText(const std::vector<LeftOutRow>& leftOut);
 
 } // namespace query

@@ -3,7 +3,9 @@
 // catalogue order, from every table already joined to the first at once.
 #include "query/join_paths.h"
 
+#include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
+#include "host/data/table.h"
 #include "host/qbe/query.h"
 #include "query/cursor_rows.h"
 #include "query/names.h"
@@ -64,6 +66,100 @@ struct LinkGraph {
         return true;
     }
 };
+
+/// The tables that `from` reaches through links, nearest first (`from` among them).
+std::vector<std::size_t> reachedFrom(const LinkGraph& graph, std::vector<std::size_t> from)
+{
+    std::vector<bool> seen(graph.tables.size(), false);
+    for (std::size_t t : from)
+        seen[t] = true;
+    for (std::size_t at = 0; at < from.size(); ++at) {
+        for (std::size_t next : graph.neighbours[from[at]]) {
+            if (!seen[next]) {
+                seen[next] = true;
+                from.push_back(next);
+            }
+        }
+    }
+    return from;
+}
+
+/// True when a field named `name` that two tables have may well join them: one that
+/// names a row by its number or code ("AlbumId", "album_id", "ID"), or a key's.
+bool joinsLikeAKey(const std::string& name, bool inKey)
+{
+    const std::string lower = host::toLower(name);
+    return inKey || (lower.size() >= 2 && lower.compare(lower.size() - 2, 2, "id") == 0);
+}
+
+/// Where no path joins the two sides: the nearest pair of tables, one of each side, that
+/// have a field of one name that joins like a key, told as the link that would join them
+/// and the tables it would bring in ("ALBUM.DB would join them, with a link of ALBUM.DB
+/// and TRACK.DB on AlbumId"); empty when no such pair is among the tables nearest to
+/// each side.
+std::string missingLink(host::data::Session& session, const LinkGraph& graph,
+    const std::set<std::string>& joined, const std::vector<std::string>& included,
+    const std::vector<std::string>& unreached)
+{
+    // A few tables of each side are looked at, so that a catalogue of thousands answers
+    // at once.
+    constexpr std::size_t Nearest = 32;
+    std::vector<std::size_t> first, second;
+    for (std::size_t t = 0; t < graph.tables.size(); ++t) {
+        const std::string& name = graph.tables[t];
+        if (joined.contains(name))
+            first.push_back(t);
+        else if (std::find(unreached.begin(), unreached.end(), name) != unreached.end())
+            second.push_back(t);
+    }
+    first = reachedFrom(graph, first);
+    second = reachedFrom(graph, second);
+    first.resize(std::min(first.size(), Nearest));
+    second.resize(std::min(second.size(), Nearest));
+    // The fields of each table that may join it, with whether they are of its key.
+    std::map<std::size_t, std::map<std::string, bool>> fieldsOf;
+    const auto fields = [&](std::size_t t) -> const std::map<std::string, bool>& {
+        auto [found, added] = fieldsOf.try_emplace(t);
+        host::data::Table table(session);
+        if (added && table.attach(":WORK:" + graph.tables[t])) {
+            const auto schema = table.schema();
+            for (const auto& field : schema.fields) {
+                found->second[field.name]
+                    = std::find(schema.key.begin(), schema.key.end(), field.name)
+                    != schema.key.end();
+            }
+        }
+        return found->second;
+    };
+    // Pairs by how far apart their tables are from the sides, nearest first.
+    for (std::size_t distance = 0; distance + 1 < first.size() + second.size(); ++distance) {
+        for (std::size_t a = 0; a <= distance && a < first.size(); ++a) {
+            const std::size_t b = distance - a;
+            if (b >= second.size())
+                continue;
+            const std::string& one = graph.tables[first[a]];
+            const std::string& other = graph.tables[second[b]];
+            for (const auto& [field, inKey] : fields(first[a])) {
+                const auto& theirs = fields(second[b]);
+                const auto same = theirs.find(field);
+                if (same == theirs.end() || !joinsLikeAKey(field, inKey || same->second))
+                    continue;
+                std::vector<std::string> bridges;
+                for (const std::string* table : {&one, &other}) {
+                    if (std::find(included.begin(), included.end(), *table) == included.end())
+                        bridges.push_back(*table);
+                }
+                const std::string link = one + " and " + other + " on " + field
+                    + " (Define Multi-Tables Links, or velta link " + one + " " + other + " --on "
+                    + field + "=" + field + ")";
+                if (bridges.empty())
+                    return one + " and " + other + " have no join fields: link " + link;
+                return listed(bridges) + " would join them, with a link of " + link;
+            }
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -151,8 +247,9 @@ JoinPaths findJoinPaths(host::data::Session& session, const std::vector<std::str
         (joined.contains(table) ? linked : unreached).push_back(table);
     }
     if (!unreached.empty()) {
-        paths.refusal
-            = "No path of links joins " + listed(linked) + " to " + listed(unreached) + ".";
+        paths.refusal = "No path of links joins " + listed(linked) + " to " + listed(unreached);
+        const std::string missing = missingLink(session, graph, joined, tables, unreached);
+        paths.refusal += missing.empty() ? "." : ": " + missing + ".";
         paths.bridges.clear();
         paths.notes.clear();
     }

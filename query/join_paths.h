@@ -20,7 +20,10 @@ struct JoinPaths {
     /// One line for each path taken: "ARTIST.DB joined to TRACK.DB through ALBUM.DB".
     std::vector<std::string> notes;
     /// Where no path joins the tables: "No path of links joins GENRES.DB to TRACKS.DB,
-    /// ALBUMS.DB." (the tables linked to the first one, then those no path reaches).
+    /// ALBUMS.DB." (the tables linked to the first one, then those no path reaches), and
+    /// where two tables of the two sides have a field that joins like a key, the link that
+    /// would join them: "...: ALBUM.DB would join them, with a link of ALBUM.DB and
+    /// TRACK.DB on AlbumId (Define Multi-Tables Links, or velta link ...)."
     std::string refusal;
 };
 

@@ -9,6 +9,7 @@
 #include "host/ui/runtime.h"
 #include "query/answer_drill.h"
 #include "query/answer_report.h"
+#include "query/composed_errors.h"
 #include "query/included_rows.h"
 #include "query/join_paths.h"
 #include "query/names.h"
@@ -45,7 +46,7 @@ void VeltaForm::runQuery()
         msgStop("Query Error", "Could not build the Query String, check for invalid filters.");
         // The box can't say which filter or which tables: the host's status line does.
         if (!m_composer.hasLineBreak())
-            runtime().noteStatus(query.lastError().reason());
+            runtime().noteStatus(composedError(session(), m_composer.text(), query.lastError()));
         if (!paths.refusal.empty())
             runtime().assistant().setLines({paths.refusal});
         return;

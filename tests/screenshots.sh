@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the desktop under xvfb-run on a fresh sample working directory, plays a session
 # that shows every form and the report window of a query over two joined tables (its
-# chart, its rows grouped with subtotals, a drill-down), and saves a PNG of the screen at
-# each step. The pictures are for people to look at; no
-# test compares them with anything.
+# chart, its rows grouped with subtotals, a drill-down) and the Help menu's browser, and
+# saves a PNG of the screen at each step. The pictures are for people to look at; no test
+# compares them with anything. docs/images/ keeps the README's from among them.
 #   tests/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -189,6 +189,10 @@ type AI_FldFilter "Rokc"
 push AQ_QueryButton
 pause 500
 snap $out/21-why-no-rows.png
+# The Help menu's page on writing conditions, in the help browser.
+ownmenu "&Help" "&Writing conditions"
+pause 300
+snap $out/22-help.png
 SCRIPT
 xvfb-run -a -s "-screen 0 1280x800x24" "$velta" --work "$tmp/work" --priv "$tmp/priv3" \
     --app "$tmp/app" --desktop-script "$tmp/assist.vsc" --desktop-delay 200 >>"$tmp/transcript"

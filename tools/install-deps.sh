@@ -16,7 +16,7 @@ if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
                "clang-$llvm_version" "libclang-rt-$llvm_version-dev" "clang-tidy-$llvm_version"
                "clang-format-$llvm_version" clang-format
                xvfb xauth poppler-utils python3-openpyxl
-               dpkg-dev desktop-file-utils man-db postgresql)
+               dpkg-dev desktop-file-utils man-db postgresql pgbouncer)
 fi
 
 if [ "${1:-test}" = bench ]; then

@@ -142,19 +142,13 @@ private:
     std::string m_awaitedKind;
 };
 
+// The lines without the blanks after their text, which a page does not show.
 std::vector<std::string_view> linesOf(std::string_view text)
 {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    std::vector<std::string_view> lines = splitLines(text);
+    for (std::string_view& line : lines) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
     }
     return lines;
 }

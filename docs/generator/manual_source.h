@@ -58,6 +58,9 @@ struct Page {
 bool parsePage(std::string_view text, std::string_view sourceName, Page& page,
     std::vector<std::string>& errors);
 
+/// The lines of `text`, each without its line end (LF or CR LF).
+std::vector<std::string_view> splitLines(std::string_view text);
+
 /// The anchor of a heading in a page's HTML: its words in lower case joined by dashes
 /// ("Writing conditions" is "writing-conditions").
 std::string anchorOf(std::string_view heading);

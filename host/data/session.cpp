@@ -247,10 +247,18 @@ bool Session::enumDataBaseTables(
 
 std::vector<bool> Session::opensAsTables(const std::vector<std::string>& paths) const
 {
+    std::vector<bool> opens;
+    for (const Status& probed : probeTables(paths, m_busyTimeoutMs))
+        opens.push_back(probed.ok());
+    return opens;
+}
+
+std::vector<Status> Session::probeTables(const std::vector<std::string>& paths, int waitMs) const
+{
     // Each storage checks its own tables at once.
     std::map<Storage*, std::vector<size_t>> byStorage;
     std::vector<TableRef> tables(paths.size());
-    std::vector<bool> opens(paths.size(), false);
+    std::vector<Status> opens(paths.size(), Status(StatusCode::Gone, "no such table"));
     for (size_t i = 0; i < paths.size(); ++i) {
         auto resolved = resolve(paths[i]);
         if (!resolved || !resolved->exists)
@@ -262,7 +270,7 @@ std::vector<bool> Session::opensAsTables(const std::vector<std::string>& paths) 
         std::vector<TableRef> asked;
         for (size_t i : indexes)
             asked.push_back(tables[i]);
-        const std::vector<bool> answers = home->opensAsTables(asked, m_busyTimeoutMs);
+        const std::vector<Status> answers = home->probeTables(asked, waitMs);
         for (size_t k = 0; k < indexes.size(); ++k)
             opens[indexes[k]] = answers[k];
     }

@@ -99,6 +99,9 @@ public:
     /// For each of `paths` (as Table::attach takes them), whether it opens as a table: the
     /// check Table::isTable makes, for many tables at once (side by side where it can).
     std::vector<bool> opensAsTables(const std::vector<std::string>& paths) const;
+    /// The same, each with its Status: ok, Busy for a table that another process held
+    /// locked past `waitMs`, else why it is no table (Gone: no file there).
+    std::vector<Status> probeTables(const std::vector<std::string>& paths, int waitMs) const;
 
     /// The storage of `table`.
     Storage& storage(const TableRef& table) const;

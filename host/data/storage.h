@@ -46,8 +46,9 @@ public:
     virtual Status create(const TableRef& table, const TableSchema& schema) = 0;
     /// The table's schema, read without keeping the table open.
     virtual StatusOr<TableSchema> readSchema(const TableRef& table, int busyTimeoutMs) = 0;
-    /// For each of `tables`, whether it opens as a table.
-    virtual std::vector<bool> opensAsTables(const std::vector<TableRef>& tables, int busyTimeoutMs)
+    /// For each of `tables`, whether it opens as a table: ok, or Busy for a table that
+    /// another process held locked past `busyTimeoutMs`, or why it is no table.
+    virtual std::vector<Status> probeTables(const std::vector<TableRef>& tables, int busyTimeoutMs)
         = 0;
     /// Where a table that is built whole (an import) is built before it takes its place:
     /// the table's own directory, where it is renamed into place; or a directory of its

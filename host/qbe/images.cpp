@@ -469,7 +469,7 @@ private:
     bool checkElements(QueryError& error)
     {
         // One element stands for values of one kind wherever it occurs.
-        std::map<std::string, TypeClass> typeOf;
+        std::map<std::string, std::pair<TypeClass, Pos>> typeOf; // and where it stands first
         for (std::size_t i = 0; i < m_analysis.images.size(); ++i) {
             const Image& image = m_analysis.images[i];
             for (std::size_t r = 0; r < image.rows.size(); ++r) {
@@ -483,11 +483,13 @@ private:
                             "Binary fields can't be linked by example elements.");
                         return false;
                     }
-                    auto [found, added] = typeOf.emplace(name, type);
-                    if (!added && found->second != type) {
+                    auto [found, added] = typeOf.emplace(name, std::pair {type, occurrence.pos});
+                    if (!added && found->second.first != type) {
                         error = makeError(ErrorCode::TypeMismatch, occurrence.pos,
-                            "The example element stands for a " + typeName(found->second)
+                            "The example element stands for a " + typeName(found->second.first)
                                 + " field elsewhere and for a " + typeName(type) + " field here.");
+                        error.otherLine = found->second.second.line;
+                        error.otherColumn = found->second.second.column;
                         return false;
                     }
                 }

@@ -42,6 +42,10 @@ struct QueryError {
     ErrorCode code = ErrorCode::None;
     int line = 0;
     int column = 0;
+    /// For an error two places make, the other: where an example element stands for a
+    /// value of another kind before it stands here. 0 when there is none.
+    int otherLine = 0;
+    int otherColumn = 0;
     std::string detail;
     /// For an answer that could not be written: the table engine's failure, whose code
     /// says what kind it was (a lock, a storage gone, a full disk, ...).

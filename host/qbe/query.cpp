@@ -27,8 +27,8 @@ bool check(const QueryText& text, data::Session& session, Analysis& analysis, Qu
 {
     if (!analyseQuery(text, session, analysis, error))
         return false;
-    const data::PlanTarget target {
-        data::answerDialect(), std::vector<std::string>(analysis.images.size(), "\"t\""), {}, {}, {}};
+    const data::PlanTarget target {data::answerDialect(),
+        std::vector<std::string>(analysis.images.size(), "\"t\""), {}, {}, {}};
     data::AnswerWriter::Answer plan;
     return planQuery(analysis, target, plan, error);
 }

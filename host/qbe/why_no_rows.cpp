@@ -197,7 +197,8 @@ public:
             if (!m_counter.hasEveryTable())
                 return true;
             data::AnswerWriter::Answer plan;
-            if (!planQuery(m_analysis, {m_counter.dialect(), m_counter.rows(), {}, {}, {}}, plan, error)
+            if (!planQuery(
+                    m_analysis, {m_counter.dialect(), m_counter.rows(), {}, {}, {}}, plan, error)
                 || !m_counter.count("SELECT count(*) FROM (" + plan.rows.select + ") AS answer",
                     plan.rows.parameters, rows, error))
                 return false;

@@ -171,6 +171,14 @@ bool DesktopScript::executeExtra(const ScriptLine& line)
             fail(line.number, "usage: arrange cascade|tile");
         return true;
     }
+    if (line.words[0] == "ownmenu") {
+        // An item of the application window's own Window or Help menu, clicked.
+        need(line, 3, "ownmenu MENU ITEM");
+        if (!m_driver.mainWindow().chooseOwnMenu(
+                QString::fromStdString(line.words[1]), QString::fromStdString(line.words[2])))
+            fail(line.number, "the window has no menu item " + line.words[1] + " " + line.words[2]);
+        return true;
+    }
     if (line.words[0] == "pause") {
         need(line, 2, "pause MS");
         // The next command waits this much longer.

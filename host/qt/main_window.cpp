@@ -2,6 +2,7 @@
 #include "host/qt/main_window.h"
 
 #include "host/qt/application_icon.h"
+#include "host/qt/help_browser.h"
 #include "host/qt/qt_driver.h"
 #include "host/ui/menu.h"
 #include "host/ui/runtime.h"
@@ -23,6 +24,7 @@ MainWindow::MainWindow(QtDriver& driver)
     , m_status(new QLabel(this))
     , m_formMenu(new QMenu(this))
     , m_windowMenu(new QMenu(QStringLiteral("&Window"), this))
+    , m_helpMenu(new QMenu(QStringLiteral("&Help"), this))
     , m_arrangement(std::make_unique<WindowArrangement>(*m_area))
 {
     setWindowTitle(QStringLiteral("Velta"));
@@ -39,7 +41,9 @@ MainWindow::MainWindow(QtDriver& driver)
     statusBar()->setSizeGripEnabled(true);
     connect(m_windowMenu, &QMenu::aboutToShow, this, [this] { fillWindowMenu(); });
     connect(m_formMenu, &QMenu::aboutToShow, this, [this] { fillFormMenu(); });
+    fillHelpMenu();
     menuBar()->addMenu(m_windowMenu);
+    menuBar()->addMenu(m_helpMenu);
     resize(1024, 700);
 }
 
@@ -60,6 +64,7 @@ void MainWindow::showMenu(const host::ui::Menu& menu)
     for (const auto& [label, popUp] : menu.popUps())
         addItems(*bar->addMenu(QString::fromStdString(label)), popUp);
     bar->addMenu(m_windowMenu);
+    bar->addMenu(m_helpMenu);
     updateFormMenu();
 }
 
@@ -122,6 +127,43 @@ void MainWindow::fillWindowMenu()
                 area->setActiveSubWindow(window);
         });
     }
+}
+
+void MainWindow::fillHelpMenu()
+{
+    for (const HelpTopic& topic : HelpTopics) {
+        const QString page = QString::fromLatin1(topic.page);
+        m_helpMenu->addAction(
+            QString::fromLatin1(topic.label), this, [this, page] { showHelp(page); });
+    }
+}
+
+void MainWindow::showHelp(const QString& page)
+{
+    if (!m_help)
+        m_help = new HelpBrowser(this);
+    m_help->showPage(page);
+}
+
+std::vector<std::string> MainWindow::ownMenuLabels() const
+{
+    return {m_windowMenu->title().toStdString(), m_helpMenu->title().toStdString()};
+}
+
+bool MainWindow::chooseOwnMenu(const QString& menu, const QString& item)
+{
+    for (QMenu* own : {m_windowMenu, m_helpMenu}) {
+        if (own->title() != menu)
+            continue;
+        emit own->aboutToShow();
+        for (QAction* action : own->actions()) {
+            if (action->text() == item) {
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void MainWindow::openMenu(const QString& label)

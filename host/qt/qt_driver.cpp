@@ -275,6 +275,29 @@ std::string QtDriver::chooseFile(std::string_view title, const std::filesystem::
                                                                      : std::string();
 }
 
+std::string QtDriver::chooseItem(std::string_view title, const std::vector<std::string>& items)
+{
+    // A played script answers with its queued texts, as for any prompt.
+    if (m_transcript) {
+        std::string answer = prompt(title, {}, false);
+        m_transcript->choices(items);
+        return answer;
+    }
+    restoreCursor();
+    QInputDialog dialog(m_window.get());
+    const QString asked = QString::fromStdString(std::string(title));
+    dialog.setWindowTitle(asked);
+    dialog.setLabelText(asked + QLatin1Char(':'));
+    QStringList shown;
+    for (const auto& item : items)
+        shown.append(QString::fromStdString(item));
+    dialog.setComboBoxItems(shown);
+    dialog.setComboBoxEditable(false);
+    dialog.setMinimumWidth(promptWidthFor(asked, dialog.font()));
+    execDialog(dialog);
+    return dialog.result() == QDialog::Accepted ? dialog.textValue().toStdString() : std::string();
+}
+
 void QtDriver::statusChanged(const std::string& text)
 {
     if (m_transcript)
@@ -408,6 +431,11 @@ void QtDriver::openMenu(const std::string& label)
     if (m_transcript)
         m_transcript->menuOpened(label);
     m_window->openMenu(QString::fromStdString(label));
+}
+
+std::vector<std::string> QtDriver::ownMenus() const
+{
+    return m_window->ownMenuLabels();
 }
 
 void QtDriver::assistantChanged()

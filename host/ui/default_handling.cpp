@@ -213,6 +213,8 @@ void openMenu(const KeyContext& context)
     }
     if (const WindowMenu* menu = runtime.windowMenu())
         labels.push_back(menu->label);
+    for (std::string& label : runtime.driver().ownMenus())
+        labels.push_back(std::move(label));
     for (const std::string& label : labels) {
         if (mnemonic(label) == context.key.vChar()) {
             runtime.driver().openMenu(label);

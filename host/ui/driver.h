@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::report {
 class Report;
@@ -46,6 +47,14 @@ public:
         (void)forSaving;
         return prompt(title, {}, false);
     }
+    /// Asks for one of `items` (a list the user picks from); the item chosen, empty when
+    /// the user cancels. A driver without lists asks with a prompt, whose answer the
+    /// caller matches against the items.
+    virtual std::string chooseItem(std::string_view title, const std::vector<std::string>& items)
+    {
+        (void)items;
+        return prompt(title, {}, false);
+    }
     /// The system wrote the status line.
     virtual void statusChanged(const std::string& text) = 0;
     /// The host shows `text` on the status line itself (or clears it): no write of the
@@ -62,6 +71,9 @@ public:
     virtual void menuBarChanged() = 0;
     /// Alt with a menu's mnemonic, when no handler took the key.
     virtual void openMenu(const std::string& label) = 0;
+    /// The labels of the menus that the driver's window shows of its own after the
+    /// system's (the desktop's Window and Help), which Alt with their mnemonic opens too.
+    virtual std::vector<std::string> ownMenus() const { return {}; }
     /// Something in the model changed; redraw when convenient.
     virtual void modelChanged() = 0;
     virtual void setScreenUpdates(bool enabled) = 0;

@@ -40,6 +40,11 @@ holds() {
     [ "$got" = "$2" ] || { echo "FAILED: $1 holds:"; echo "$got"; echo "expected:"; echo "$2"; failed=1; }
 }
 
+# No catalogue yet: the list is empty, and how to make one is said.
+out=$("$velta" catalogue list --work "$work" 2>&1)
+[ $? -eq 0 ] && [ "$out" = "velta catalogue list: $work has no catalogue (VLTTBLS.DB) yet: velta \
+import FILE... --catalogue makes one of the tables it imports, velta catalogue add TABLE... of \
+tables already there" ] || { echo "FAILED: velta catalogue list without a catalogue: $out"; failed=1; }
 step 0 'ALBUM.DB: catalogued as "ALBUM"' catalogue add album ARTIST.DB
 holds catalogue $'ALBUM.DB\tALBUM\nARTIST.DB\tARTIST'
 holds :WORK:VLTLINKS.DB 'row "ALBUM.DB" "ARTIST.DB" "1"'

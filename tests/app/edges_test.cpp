@@ -232,21 +232,29 @@ TEST_F(Edges, OutputsWriteThroughLinksAndIntoWhatIsNoRegularFileWithoutReplacing
     EXPECT_EQ(column(ws.session(), "CUSTOMER.DB", "Name"), Names {"Lee"});
     std::filesystem::create_directory(ws.work() / "FOLDER.DB");
     ASSERT_EQ(::mkfifo((ws.work() / "PIPE.DB").c_str(), 0600), 0);
+    // Without --replace too, the directory is named, not a file said to be there.
     const struct {
         const char* name;
+        bool replace;
         std::string err;
     } refused[] = {
-        {"FOLDER",
+        {"FOLDER", true,
             "velta import: {work}/FOLDER.DB is a directory: --replace replaces only a "
             "table's file"},
-        {"PIPE",
+        {"FOLDER", false,
+            "velta import: {work}/FOLDER.DB is a directory: --replace replaces only a "
+            "table's file"},
+        {"PIPE", true,
             "velta import: {work}/PIPE.DB is no regular file: --replace replaces only a "
             "table's file"},
     };
     for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        result = velta(
-            {"import", "{root}/Customer.csv", "--name", c.name, "--replace", "--work", "{work}"});
+        SCOPED_TRACE(std::string(c.name) + (c.replace ? " --replace" : ""));
+        std::vector<std::string> args {
+            "import", "{root}/Customer.csv", "--name", c.name, "--work", "{work}"};
+        if (c.replace)
+            args.emplace_back("--replace");
+        result = velta(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(firstLine(result.err), placed(c.err, ws));
     }

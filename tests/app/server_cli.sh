@@ -134,8 +134,9 @@ done
     fail "a missing schema was made"
 "$velta" setup --work "$VELTA_PG_URI&schema=typo" >out || fail "velta setup"
 [ "$(cat out)" = "schema typo: ready" ] || fail "velta setup said $(cat out)"
-"$velta" catalogue list --work "$VELTA_PG_URI&schema=typo" 2>err
-[ $? -eq 1 ] && grep -q "cannot be read" err || fail "the catalogue of a new schema: $(cat err)"
+"$velta" catalogue list --work "$VELTA_PG_URI&schema=typo" >out 2>err
+[ $? -eq 0 ] && [ ! -s out ] && grep -q "has no catalogue (VLTTBLS.DB) yet: velta import" err ||
+    fail "the catalogue of a new schema: $(cat out err)"
 "$velta" setup --work made/here >/dev/null && [ -d made/here ] || fail "velta setup of a directory"
 
 # A user who may read the schema but not make the sound-alike function in it: "like"

@@ -130,9 +130,10 @@ TEST(CatalogueEdits, UnderAnotherUsersLockShowTheLockBoxAndChangeNothing)
     }
 }
 
-// On a server's working database a row another user is editing (in a frame, holding its
-// record lock) is not written over either: the edits that would change it show the lock box
-// and change nothing. Run with VELTA_TEST_WORK_SERVER.
+// On a server's working database a record being edited is locked alone (in a frame, its
+// record lock held): the edits that would change that row show the lock box, change
+// nothing and leave who holds it for the status line; edits of the other rows go on.
+// Needs VELTA_TEST_WORK_SERVER (catalogue.record_locks_on_server sets it).
 TEST(CatalogueEdits, OnAServerARowAnotherUserEditsShowsTheLockBox)
 {
     if (!std::getenv("VELTA_TEST_WORK_SERVER"))
@@ -145,18 +146,24 @@ TEST(CatalogueEdits, OnAServerARowAnotherUserEditsShowsTheLockBox)
         const char* editedTable;
         std::vector<host::data::Criterion> editedRow; // the row the other user edits
         const char* field;
-        std::string shownPath; // in the lock box
+        std::string shownPath; // in the lock box; none: the edit goes on
         std::function<Outcome(Session&)> edit;
     } cases[] = {
         {"describe", ":WORK:VLTTBLS.DB", {{1, Value("A.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
+            [](Session& s) { return describeTable(s, "A.DB", "Other"); }},
+        {"describe another row", ":WORK:VLTTBLS.DB", {{1, Value("C.DB")}}, "TblDesc", "",
             [](Session& s) { return describeTable(s, "A.DB", "Other"); }},
         {"remove", ":WORK:VLTTBLS.DB", {{1, Value("C.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
             [](Session& s) {
                 return removeTables(s, {"A.DB", "C.DB"});
             }},
+        {"remove another row", ":WORK:VLTTBLS.DB", {{1, Value("B.DB")}}, "TblDesc", "",
+            [](Session& s) { return removeTables(s, {"C.DB"}); }},
         {"remove all", ":WORK:VLTTBLS.DB", {{1, Value("B.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
             [&names](Session& s) { return removeAllTables(s, names); }},
         {"move", ":WORK:VLTTBLS.DB", {{1, Value("B.DB")}}, "TblDesc", ":WORK:VLTTBLS.DB",
+            [](Session& s) { return moveTable(s, "B.DB", Direction::Up); }},
+        {"move past another row", ":WORK:VLTTBLS.DB", {{1, Value("C.DB")}}, "TblDesc", "",
             [](Session& s) { return moveTable(s, "B.DB", Direction::Up); }},
         {"rebuild", ":WORK:VLTLINKS.DB", {{1, Value("A.DB")}, {2, Value("B.DB")}}, "TblName2",
             ":WORK:VLTLINKS.DB",
@@ -182,10 +189,20 @@ TEST(CatalogueEdits, OnAServerARowAnotherUserEditsShowsTheLockBox)
         const auto before = snapshot(ws);
         Session session(ws.aliases());
         const Outcome outcome = c.edit(session);
-        EXPECT_EQ(outcome.status, Status::Locked);
-        ASSERT_FALSE(outcome.notices.empty());
-        EXPECT_EQ(outcome.notices.back(), lockBox(c.shownPath));
-        EXPECT_EQ(snapshot(ws, {c.editedTable}).at(c.editedTable), before.at(c.editedTable));
+        if (c.shownPath.empty()) {
+            EXPECT_EQ(outcome.status, Status::Done);
+            EXPECT_TRUE(outcome.notices.empty());
+            EXPECT_NE(snapshot(ws, {c.editedTable}).at(c.editedTable), before.at(c.editedTable));
+        } else {
+            EXPECT_EQ(outcome.status, Status::Locked);
+            ASSERT_FALSE(outcome.notices.empty());
+            EXPECT_EQ(outcome.notices.back(), lockBox(c.shownPath));
+            EXPECT_EQ(snapshot(ws, {c.editedTable}).at(c.editedTable), before.at(c.editedTable));
+            // The status line under the box names the other user and since when.
+            const std::string explained = session.lastFailure().explained();
+            EXPECT_EQ(explained.rfind("Another user is editing the record (", 0), 0u) << explained;
+            EXPECT_NE(explained.find(" since "), std::string::npos) << explained;
+        }
         editing.cancelEdit();
     }
 }

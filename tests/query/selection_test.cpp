@@ -3,6 +3,7 @@
 #include "query/included_rows.h"
 #include "query/recent_selections.h"
 #include "query/selection_file.h"
+#include "query/stored_selections.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -143,31 +144,41 @@ TEST(SelectionRows, OnlyThoseTheQueryCanTakeAreKept)
     testing_support::makeTable(session, ":WORK:ODD.DB", {{"a|b", "I"}}, {});
     testing_support::makeTable(session, ":WORK:LOOSE.DB", {{"Name", "A40"}}, {});
     const std::string longFilter(41, 'x');
+    const std::string gone = "no longer catalogued or no longer in its table";
+    const std::string tooLong = "a filter can't have more than 40 characters";
+    // Each row left out says why: its reason, or none when it is kept.
     struct Case {
         SelectionRow row;
-        bool kept;
+        std::string reason;
     } cases[] = {
-        {{"ALBUM.DB", "Title", "A.."}, true},
-        {{"ALBUM.DB", "title", ""}, true}, // field names match without case, as the query's
-        {{"ALBUM.DB", "Rating", ""}, false}, // the field is gone from the table
-        {{"GONE.DB", "Name", ""}, false}, // catalogued, the table gone
-        {{"LOOSE.DB", "Name", ""}, false}, // a table, but not catalogued
-        {{"ODD.DB", "a|b", ""}, false}, // a field the query can't carry
-        {{"ALBUM.DB", "AlbumId", longFilter}, false}, // more than the filter column holds
-        {{"ALBUM.DB", "AlbumId", std::string(40, 'x')}, true},
+        {{"ALBUM.DB", "Title", "A.."}, ""},
+        {{"ALBUM.DB", "title", ""}, ""}, // field names match without case, as the query's
+        {{"ALBUM.DB", "Rating", ""}, gone}, // the field is gone from the table
+        {{"GONE.DB", "Name", ""}, gone}, // catalogued, the table gone
+        {{"LOOSE.DB", "Name", ""}, gone}, // a table, but not catalogued
+        {{"ODD.DB", "a|b", ""}, "a field name can't hold \"|\""},
+        {{"ALBUM.DB", "AlbumId", longFilter}, tooLong}, // more than the filter column holds
+        {{"ALBUM.DB", "Title", std::string(39, 'x') + "\r\n"}, tooLong},
+        {{"ALBUM.DB", "AlbumId", std::string(40, 'x')}, ""},
     };
     std::vector<SelectionRow> rows, expectedKept;
-    std::vector<std::string> expectedLeftOut;
+    std::vector<query::LeftOutRow> expectedLeftOut;
     for (const auto& c : cases) {
         rows.push_back(c.row);
-        if (c.kept)
+        if (c.reason.empty())
             expectedKept.push_back(c.row);
         else
-            expectedLeftOut.push_back(c.row.table + ":" + c.row.field);
+            expectedLeftOut.push_back({c.row.table + ":" + c.row.field, c.reason});
     }
-    std::vector<std::string> leftOut;
+    std::vector<query::LeftOutRow> leftOut;
     EXPECT_EQ(query::availableRows(session, rows, leftOut), expectedKept);
     EXPECT_EQ(leftOut, expectedLeftOut);
+    // The rows are named in groups, each after its reason, the reasons in their first order.
+    EXPECT_EQ(query::leftOutText(leftOut),
+        "left out, " + gone
+            + ": ALBUM.DB:Rating, GONE.DB:Name, LOOSE.DB:Name; left out, a "
+              "field name can't hold \"|\": ODD.DB:a|b; left out, "
+            + tooLong + ": ALBUM.DB:AlbumId, ALBUM.DB:Title");
 }
 
 TEST(RecentSelections, KeepTheEightLatestFilesThatAreStillThere)
@@ -221,3 +232,40 @@ TEST(SelectionNames, TypedNamesAreInTheWorkingDirectoryAndShownFromIt)
 }
 
 } // namespace
+
+TEST(StoredSelections, ListedEveryVersionLatestFirstAndChosenByLabelNameOrVersion)
+{
+    TempWorkspace ws;
+    for (const auto& [name, owner] :
+        {std::pair {"bands", "alice"}, {"Albums", "carol"}, {"bands", "bob"}}) {
+        ASSERT_TRUE(query::storeSelection(ws.session(), name, "{}", owner).ok());
+    }
+    const auto offered = query::everyStoredVersion(ws.session());
+    ASSERT_TRUE(offered.ok());
+    std::vector<std::string> shown;
+    for (const auto& stored : *offered)
+        shown.push_back(stored.name + " " + std::to_string(stored.version) + " " + stored.owner);
+    EXPECT_EQ(shown, (std::vector<std::string> {"Albums 1 carol", "bands 2 bob", "bands 1 alice"}));
+    struct Case {
+        std::string answer;
+        const char* chosen; // name and version; null: none
+    } cases[] = {
+        {query::offeredLabel((*offered)[2]), "bands 1"},
+        {"bands, version 1", "bands 1"},
+        {"bands", "bands 2"},
+        {"Albums", "Albums 1"},
+        {"albums", nullptr},
+        {"bands, version 3", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const query::StoredSelection* chosen = query::chosenVersion(*offered, c.answer);
+        if (!c.chosen) {
+            EXPECT_EQ(chosen, nullptr);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->name + " " + std::to_string(chosen->version), c.chosen);
+    }
+}

@@ -108,16 +108,18 @@ StatusOr<TableSchema> DirectoryStorage::readSchema(const TableRef& table, int bu
     return format::readSchema(**connection, "main");
 }
 
-std::vector<bool> DirectoryStorage::opensAsTables(
+std::vector<Status> DirectoryStorage::probeTables(
     const std::vector<TableRef>& tables, int busyTimeoutMs)
 {
     // Each check opens a handle of its own, apart from the session's shared ones: a
     // handle touches nothing of another, so the checks can run on their own threads.
-    std::vector<char> opens(tables.size(), 0);
+    std::vector<Status> opens(tables.size());
     std::atomic<size_t> next {0};
     auto check = [&] {
-        for (size_t i = next++; i < tables.size(); i = next++)
-            opens[i] = FileTable::open(tables[i], busyTimeoutMs).ok();
+        for (size_t i = next++; i < tables.size(); i = next++) {
+            auto opened = FileTable::open(tables[i], busyTimeoutMs);
+            opens[i] = opened.ok() ? Status() : opened.status();
+        }
     };
     const unsigned threads
         = std::min<unsigned>({MaxThreads, std::max(1U, std::thread::hardware_concurrency()),
@@ -133,7 +135,7 @@ std::vector<bool> DirectoryStorage::opensAsTables(
     check();
     for (auto& worker : workers)
         worker.join();
-    return {opens.begin(), opens.end()};
+    return opens;
 }
 
 Status DirectoryStorage::adopt(const std::filesystem::path&, const std::vector<std::string>&)

@@ -16,7 +16,7 @@ public:
     StatusOr<TableSchema> readSchema(const TableRef& table, int busyTimeoutMs) override;
     /// Checks several files side by side: a large directory would otherwise wait for each
     /// file in turn.
-    std::vector<bool> opensAsTables(
+    std::vector<Status> probeTables(
         const std::vector<TableRef>& tables, int busyTimeoutMs) override;
     bool buildsInPlace() const override { return true; }
     Status adopt(

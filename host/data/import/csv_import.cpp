@@ -10,10 +10,12 @@ namespace {
 
 class CsvSource : public RecordSource {
 public:
-    CsvSource(std::filesystem::path file, std::unique_ptr<TextInput> input, char delimiter)
+    CsvSource(std::filesystem::path file, std::unique_ptr<TextInput> input, char delimiter,
+        const ImportReading& reading)
         : m_file(std::move(file))
         , m_input(std::move(input))
         , m_reader(*m_input, delimiter)
+        , m_reading(reading)
     {
     }
 
@@ -30,6 +32,11 @@ public:
             return false;
         }
         m_headerLine = m_reader.recordLine();
+        // The markers given with --null are blank wherever they stand.
+        m_blankUnquoted = !m_reading.markersGiven;
+        for (size_t i = 0; i < fields.size(); ++i)
+            m_blankUnquoted = m_blankUnquoted && m_reader.fieldQuoted(i);
+        m_blanked.assign(fields.size(), {});
         for (size_t i = 0; i < fields.size(); ++i) {
             m_header.push_back(parseCsvHeaderCell(fields[i]));
             if (m_header.back().name.empty()) {
@@ -65,6 +72,8 @@ public:
                 + std::to_string(fields.size());
             return Result::Error;
         }
+        if (m_blankUnquoted)
+            blankUnquotedMarkers(fields);
         return Result::Record;
     }
 
@@ -91,8 +100,24 @@ public:
 
     const std::string& error() const override { return m_error; }
     char delimiter() const override { return m_reader.delimiter(); }
+    std::string markerBlanked(size_t index) const override
+    {
+        return index < m_blanked.size() ? m_blanked[index] : std::string();
+    }
 
 private:
+    /// R writes a missing value as an unquoted NA and a text as a quoted one, "NA" too.
+    void blankUnquotedMarkers(std::vector<std::string_view>& fields)
+    {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].empty() || m_reader.fieldQuoted(i) || !m_reading.isNull(fields[i], false))
+                continue;
+            if (m_blanked[i].empty())
+                m_blanked[i] = std::string(fields[i]);
+            fields[i] = {};
+        }
+    }
+
     std::string at(int64_t line) const
     {
         return m_file.string() + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
@@ -115,6 +140,9 @@ private:
     std::filesystem::path m_file;
     std::unique_ptr<TextInput> m_input;
     CsvReader m_reader;
+    const ImportReading& m_reading;
+    bool m_blankUnquoted = false; // the file quotes its texts
+    std::vector<std::string> m_blanked; // per field, the first marker given as a blank
     std::vector<CsvHeaderCell> m_header;
     int64_t m_headerLine = 1;
     std::string m_error;
@@ -160,9 +188,10 @@ std::optional<CsvHeaderCell> givenType(
 }
 
 std::unique_ptr<RecordSource> openCsvSource(const std::filesystem::path& file,
-    std::unique_ptr<TextInput> input, char delimiter, std::string& error)
+    std::unique_ptr<TextInput> input, char delimiter, const ImportReading& reading,
+    std::string& error)
 {
-    auto source = std::make_unique<CsvSource>(file, std::move(input), delimiter);
+    auto source = std::make_unique<CsvSource>(file, std::move(input), delimiter, reading);
     if (!source->open(error))
         return nullptr;
     return source;

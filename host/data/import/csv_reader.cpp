@@ -223,10 +223,11 @@ CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
             }
             if (escaped) {
                 m_unescaped.append(piece, static_cast<size_t>(p - piece));
-                m_spans.push_back({true, unescapedStart, m_unescaped.size() - unescapedStart});
-            } else {
                 m_spans.push_back(
-                    {false, static_cast<size_t>(piece - begin), static_cast<size_t>(p - piece)});
+                    {true, true, unescapedStart, m_unescaped.size() - unescapedStart});
+            } else {
+                m_spans.push_back({false, true, static_cast<size_t>(piece - begin),
+                    static_cast<size_t>(p - piece)});
             }
             ++p; // the closing quote
             if (p == end && !m_eof)
@@ -249,7 +250,7 @@ CsvReader::Parse CsvReader::parse(std::vector<std::string_view>& fields)
             if (p == end && !m_eof)
                 return Parse::NeedMore;
             m_spans.push_back(
-                {false, static_cast<size_t>(start - begin), static_cast<size_t>(p - start)});
+                {false, false, static_cast<size_t>(start - begin), static_cast<size_t>(p - start)});
         }
         // Counted as they come: a hostile line of fields is refused before it is read whole.
         if (m_spans.size() > MaxTableFields)

@@ -34,6 +34,8 @@ public:
     int64_t recordLine() const { return m_recordLine; }
     /// The line on which field `index` (0-based) of the last record starts.
     int64_t fieldLine(size_t index) const;
+    /// True when field `index` of the last record was in double quotes.
+    bool fieldQuoted(size_t index) const { return index < m_spans.size() && m_spans[index].quoted; }
 
     int64_t errorLine() const { return m_errorLine; }
     /// The field (1-based) where the error is; 0 when the error is the input's.
@@ -44,6 +46,7 @@ private:
     enum class Parse { Record, End, NeedMore, Error };
     struct Span {
         bool unescaped; // in m_unescaped rather than in m_buffer
+        bool quoted;
         size_t offset, size;
     };
     Parse parse(std::vector<std::string_view>& fields);

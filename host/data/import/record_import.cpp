@@ -182,8 +182,9 @@ bool FileImport::open(const std::filesystem::path& file, std::string& error)
     std::error_code ec;
     if (!json && (file == "-" || !std::filesystem::is_regular_file(file, ec)))
         json = startsLikeJson(input->peek());
-    impl.source = json ? openJsonSource(file, std::move(input), error)
-                       : openCsvSource(file, std::move(input), impl.options.delimiter, error);
+    impl.source = json
+        ? openJsonSource(file, std::move(input), error)
+        : openCsvSource(file, std::move(input), impl.options.delimiter, impl.reading, error);
     if (!impl.source)
         return false;
     impl.header = impl.source->header();
@@ -243,7 +244,13 @@ void FileImport::Impl::describe(ImportedTable& result) const
 {
     for (size_t i = 0; i < columns.size(); ++i) {
         result.schema.fields.push_back(columns[i].planned.field);
-        result.fields.push_back({columns[i].planned.field, columns[i].planned.note});
+        std::string note = columns[i].planned.note;
+        if (const std::string blanked = source->markerBlanked(i); !blanked.empty()) {
+            const std::string said = blanked + " as blank";
+            if (note.rfind(said, 0) != 0)
+                note = said + (note.empty() ? "" : "; " + note);
+        }
+        result.fields.push_back({columns[i].planned.field, note});
         if (header[i].key)
             result.schema.key.push_back(header[i].name);
     }

@@ -3,6 +3,7 @@
 // go back to its first record.
 #pragma once
 
+#include "host/data/import/import_values.h"
 #include "host/data/import/table_import.h"
 #include "host/data/import/text_input.h"
 
@@ -35,12 +36,19 @@ public:
     virtual const std::string& error() const = 0;
     /// The delimiter of a CSV file, else 0.
     virtual char delimiter() const { return 0; }
+    /// The first null marker that the source gave as a blank in field `index`, though
+    /// it would be text in a text field, or empty: an unquoted NA of a file that quotes
+    /// its texts.
+    virtual std::string markerBlanked(size_t /*index*/) const { return {}; }
 };
 
 /// Reads the header line of the CSV text of `file`, open in `input`. Null on failure,
-/// with the reason.
+/// with the reason. A file whose header cells are all in double quotes quotes its texts,
+/// as R's write.csv writes them: there a null marker of `reading` that is not quoted is
+/// a blank in every field (a quoted one is what it is in any file).
 std::unique_ptr<RecordSource> openCsvSource(const std::filesystem::path& file,
-    std::unique_ptr<TextInput> input, char delimiter, std::string& error);
+    std::unique_ptr<TextInput> input, char delimiter, const ImportReading& reading,
+    std::string& error);
 /// Reads the JSON text of `file`, open in `input`, whole. Null on failure, with the reason.
 std::unique_ptr<RecordSource> openJsonSource(
     const std::filesystem::path& file, std::unique_ptr<TextInput> input, std::string& error);

@@ -296,6 +296,12 @@ std::vector<std::string> DatabaseImport::tableNames() const
     return names;
 }
 
+std::string DatabaseImport::tableNamed(std::string_view table) const
+{
+    const SourceTable* found = findSourceTable(m_impl->tables, table);
+    return found ? found->name : std::string();
+}
+
 std::vector<std::string> DatabaseImport::fieldNames(std::string_view table) const
 {
     std::vector<std::string> names;

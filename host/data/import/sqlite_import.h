@@ -28,6 +28,8 @@ public:
     [[nodiscard]] bool open(const std::filesystem::path& file, std::string& error);
     /// Its tables, in the order they were made (views and SQLite's own are left out).
     std::vector<std::string> tableNames() const;
+    /// The name the database gives `table` (found without regard to case), or empty.
+    std::string tableNamed(std::string_view table) const;
     /// The fields of `table`, in order.
     std::vector<std::string> fieldNames(std::string_view table) const;
     /// Every foreign key, table by table in the order they were declared, the parent's

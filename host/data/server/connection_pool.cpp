@@ -161,4 +161,40 @@ size_t ConnectionPool::openConnections() const
     return (m_shared ? 1 : 0) + m_spares.size();
 }
 
+namespace {
+
+/// The server process of `connection` (through a pooler, the server's, not the pooler's).
+int64_t serverProcess(ServerConnection& connection)
+{
+    int64_t pid = 0;
+    (void)connection.forEachRow("SELECT pg_backend_pid()", {}, [&](const std::vector<Value>& row) {
+        pid = row[0].integer();
+        return true;
+    });
+    return pid;
+}
+
+} // namespace
+
+Status checkSessionsKept(const ServerLocation& location, ServerConnection& first)
+{
+    const int64_t mine = serverProcess(first);
+    auto second = ServerConnection::open(location);
+    if (!second.ok() || mine == 0)
+        return {};
+    // A pooler that keeps sessions has given the first one's server session to it alone;
+    // one that does not hands the idle session on to the next transaction.
+    if (!(*second)->exec("BEGIN").ok())
+        return {};
+    const int64_t theirs = serverProcess(**second);
+    (void)(*second)->exec("ROLLBACK");
+    if (theirs != mine)
+        return {};
+    return Status(StatusCode::Invalid,
+        "the working database is reached through a pooler that gives each transaction "
+        "another server session (pgbouncer's pool_mode = transaction or statement), where "
+        "Velta's record locks (advisory locks), change notices (LISTEN) and session settings "
+        "do not hold: use pool_mode = session for its database");
+}
+
 } // namespace host::data::server

@@ -79,6 +79,13 @@ private:
     uint64_t m_generation = 0;
 };
 
+/// Refuses a pooler that hands each transaction another server session (pgbouncer's
+/// transaction or statement mode), in which record locks, change notices and session
+/// settings don't hold: a second connection's transaction is given the server session
+/// that `first` used outside one only when sessions are not kept. Ok when they are, or
+/// when it can't be told.
+Status checkSessionsKept(const ServerLocation& location, ServerConnection& first);
+
 /// What a user is told of a change lost when the server was restarted under it.
 inline constexpr std::string_view ServerRestarted
     = "the server was restarted; your last change was not saved";

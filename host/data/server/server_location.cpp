@@ -1,6 +1,7 @@
 // Parsing a server location: our "schema" parameter taken out, the rest checked by libpq.
 #include "host/data/server/server_location.h"
 
+#include "host/data/server/connection_pool.h"
 #include "host/data/server/server_format.h"
 
 #include <algorithm>
@@ -226,6 +227,8 @@ Status reachServer(const ServerLocation& location)
     auto connection = server::ServerConnection::open(location);
     if (!connection.ok())
         return connection.status();
+    if (Status kept = server::checkSessionsKept(location, **connection); !kept.ok())
+        return kept;
     return server::prepareSchema(**connection, location.schema, location.makesSchema);
 }
 

@@ -72,9 +72,9 @@ StatusOr<TableSchema> ServerStorage::readSchema(const TableRef& table, int)
     return readTable(**server, m_location.schema, tableName(table.fileName()));
 }
 
-std::vector<bool> ServerStorage::opensAsTables(const std::vector<TableRef>& tables, int)
+std::vector<Status> ServerStorage::probeTables(const std::vector<TableRef>& tables, int)
 {
-    return std::vector<bool>(tables.size(), true);
+    return std::vector<Status>(tables.size());
 }
 
 Status ServerStorage::adopt(

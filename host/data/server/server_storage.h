@@ -23,7 +23,7 @@ public:
     Status create(const TableRef& table, const TableSchema& schema) override;
     StatusOr<TableSchema> readSchema(const TableRef& table, int busyTimeoutMs) override;
     /// What the schema lists is a table, with its fields.
-    std::vector<bool> opensAsTables(
+    std::vector<Status> probeTables(
         const std::vector<TableRef>& tables, int busyTimeoutMs) override;
     bool buildsInPlace() const override { return false; }
     Status adopt(

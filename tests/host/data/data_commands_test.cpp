@@ -92,12 +92,13 @@ TEST(VeltaImport, NamesEachTableAndTellsItsTypes)
         std::string out, err;
         Names made; // the work directory afterwards
     } cases[] = {
-        {"names made from the files", {"flights-airport.csv", "flights.csv", "people.json"}, 0,
-            "FLIGHTS.DB: 2 rows from flights-airport.csv (fields separated by \";\"); Origin A3, "
+        {"names made from the files, the one cut told apart by two characters",
+            {"flights-airport.csv", "flights.csv", "people.json"}, 0,
+            "FLIGHTM9.DB: 2 rows from flights-airport.csv (fields separated by \";\"); Origin A3, "
             "Delay I (NA as blank), Day D\n"
-            "FLIGHTS2.DB: 1 row from flights.csv; Origin A3, Flown L\n"
+            "FLIGHTS.DB: 1 row from flights.csv; Origin A3, Flown L\n"
             "PEOPLE.DB: 1 row from people.json; Name A3, Age I\n",
-            "", {"FLIGHTS.DB", "FLIGHTS2.DB", "PEOPLE.DB"}},
+            "", {"FLIGHTM9.DB", "FLIGHTS.DB", "PEOPLE.DB"}},
         {"a dry run makes nothing", {"when.csv", "--dry-run"}, 0,
             "WHEN.DB (dry run, nothing written): 1 row from when.csv; When A10 (dates both as "
             "m/d/yyyy and as d/m/yyyy, kept as text: --date-order settles it)\n",
@@ -155,7 +156,7 @@ TEST(VeltaImport, NamesEachTableAndTellsItsTypes)
         std::sort(made.begin(), made.end());
         EXPECT_EQ(made, c.made);
         for (const auto& name : made) {
-            if (name.rfind("FLIGHTS", 0) == 0 || name == "PEOPLE.DB")
+            if (name.rfind("FLIGHT", 0) == 0 || name == "PEOPLE.DB")
                 std::filesystem::remove(ws.work() / name);
         }
     }

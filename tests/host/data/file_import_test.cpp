@@ -154,6 +154,41 @@ TEST(FileImport, InfersTheTypesOfValuesAsPeopleWriteThem)
     });
 }
 
+TEST(FileImport, TypesFilesThatRWritesAsRTypesThem)
+{
+    // write.csv quotes the header and every text, "NA" too, and writes a missing value
+    // of any type as an unquoted NA, a number with up to 15 significant digits.
+    const std::string countries
+        = "\"country\",\"continent\",\"pop\",\"change\",\"lat\",\"year\",\"member\","
+          "\"joined\"\n"
+          "\"Canada\",\"NA\",38005238,0.899999999999999,56.130366,2020,TRUE,\"1945-11-09\"\n"
+          "\"Namibia\",\"AF\",NA,-5.4223198890686035,-22.95764,2020,FALSE,NA\n"
+          "\"Chile\",\"SA\",19116201,1e-05,NA,NA,NA,\"1945-10-24\"\n"
+          "\"Kenya\",NA,53771296,NA,-0.023559,2019,TRUE,\"1963-12-16\"\n";
+    runCases({
+        {"write.csv", countries,
+            {"country A7", "continent A2 (NA as blank)", "pop I (NA as blank)",
+                "change N (NA as blank)", "lat N (NA as blank)", "year I (NA as blank)",
+                "member L (NA as blank)", "joined D (NA as blank)"},
+            {"Canada|NA|38005238|0.899999999999999|56.130366|2020|True|1945-11-09",
+                "Namibia|AF||-5.4223198890686035|-22.95764|2020|False|",
+                "Chile|SA|19116201|1e-05||||1945-10-24",
+                "Kenya||53771296||-0.023559|2019|True|1963-12-16"}},
+        {"a column of NA alone", "\"id\",\"note\"\n1,NA\n2,NA\n", {"id I", "note A1 (NA as blank)"},
+            {"1|", "2|"}},
+        {"without quotes an NA is text in a text column",
+            "country,continent\nCanada,NA\nChile,SA\n", {"country A6", "continent A2"},
+            {"Canada|NA", "Chile|SA"}},
+        {"--null sets the markers",
+            countries.substr(0, countries.find('\n') + 1)
+                + "\"Canada\",\"NA\",-,0.5,1,2020,TRUE,\"1945-11-09\"\n",
+            {"country A6", "continent A1", "pop A1", "change N", "lat I", "year I", "member L",
+                "joined D"},
+            {"Canada||-|0.5|1|2020|True|1945-11-09"},
+            with([](ImportOptions& o) { o.nullMarkers = {"NA"}; })},
+    });
+}
+
 TEST(FileImport, ReadsEveryValueTheQueryLanguageTakesForAGivenType)
 {
     runCases({
@@ -311,28 +346,36 @@ TEST(FileImport, ADryRunTellsTheTypesAndWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(ws.work()));
 }
 
-TEST(TableNames, AreWhatTheCatalogueHolds)
+TEST(TableNames, AreWhatTheCatalogueHoldsAndStayPutWhicheverOthersAreNamed)
 {
     const struct {
-        const char* from;
-        Names taken;
-        const char* name;
+        const char* what;
+        std::vector<SourceName> sources;
+        Names names;
     } cases[] = {
-        {"Album", {}, "ALBUM.DB"},
-        {"flights-airport", {}, "FLIGHTS.DB"},
-        {"flights-airport", {"FLIGHTS.DB"}, "FLIGHTS2.DB"},
-        {"flights-airport", {"flights.db", "FLIGHTS2.DB"}, "FLIGHTS3.DB"},
-        {"customers", {"CUSTOMER.DB"}, "CUSTOME2.DB"},
-        {"order items", {}, "ORDER_IT.DB"},
-        {"a--b", {}, "A_B.DB"},
-        {"Łódź 2020", {}, "D_2020.DB"},
-        {"---", {}, "TABLE.DB"},
+        {"cut to eight", {{"Album", {}}, {"flights-airport", {}}, {"order items", {}}},
+            {"ALBUM.DB", "FLIGHTS.DB", "ORDER_IT.DB"}},
+        {"characters that are no name's", {{"a--b", {}}, {"Łódź 2020", {}}, {"---", {}}},
+            {"A_B.DB", "D_2020.DB", "TABLE.DB"}},
+        {"a name of its own is kept beside one cut alike", {{"customers", {}}, {"customer", {}}},
+            {"CUSTOM6Y.DB", "CUSTOMER.DB"}},
+        {"names cut alike", {{"geodetic_crs", {}}, {"geodetic_datum", {}}, {"ellipsoid", {}}},
+            {"GEODETYJ.DB", "GEODETV1.DB", "ELLIPSOI.DB"}},
+        {"the same name in two databases", {{"orders", "a.sqlite"}, {"orders", "b.sqlite"}},
+            {"ORDERSE1.DB", "ORDERSRC.DB"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.from);
-        const std::string name = tableNameFor(c.from, c.taken);
-        EXPECT_EQ(name, c.name);
-        // What the catalogue's TblName column holds.
-        EXPECT_LE(name.size(), 12u);
+        SCOPED_TRACE(c.what);
+        const Names names = tableNamesFor(c.sources);
+        EXPECT_EQ(names, c.names);
+        for (const auto& name : names)
+            EXPECT_LE(name.size(), 12u) << "the catalogue's TblName holds 12";
+        // Each name is the same among any others that don't begin alike.
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            std::vector<SourceName> more = c.sources;
+            more.push_back({"unrelated_table", {}});
+            more.insert(more.begin(), {"another", {}});
+            EXPECT_EQ(tableNamesFor(more)[i + 1], names[i]);
+        }
     }
 }

@@ -288,10 +288,11 @@ TEST_F(DesktopTest, MenuBarMirrorsTheModelAndItsChoicesReachTheForm)
     ASSERT_TRUE(form);
     QMenuBar* bar = driver.mainWindow().menuBar();
     ASSERT_TRUE(bar->isVisible());
-    // The form's menus, then the application window's own Window menu.
-    ASSERT_EQ(bar->actions().size(), 2);
+    // The form's menus, then the application window's own Window and Help menus.
+    ASSERT_EQ(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[0]->text(), "&File");
     EXPECT_EQ(bar->actions()[1]->text(), "&Window");
+    EXPECT_EQ(bar->actions()[2]->text(), "&Help");
     const auto items = bar->actions()[0]->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "&New");
@@ -337,7 +338,7 @@ TEST_F(DesktopTest, TheWindowShowsTheActiveFormsOwnMenuBeforeItsWindowMenu)
     };
     auto form = open("WM");
     ASSERT_TRUE(form);
-    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "Se&lection", "&Window"}));
+    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "Se&lection", "&Window", "&Help"}));
     QMenu* menu = driver.mainWindow().menuBar()->actions()[1]->menu();
     ASSERT_TRUE(menu);
     emit menu->aboutToShow();
@@ -353,9 +354,9 @@ TEST_F(DesktopTest, TheWindowShowsTheActiveFormsOwnMenuBeforeItsWindowMenu)
     // Another form on top has no such menu; the menu comes back with the form below.
     auto top = open("TOP");
     ASSERT_TRUE(top);
-    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "&Window"}));
+    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "&Window", "&Help"}));
     top->close();
-    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "Se&lection", "&Window"}));
+    EXPECT_EQ(labels(), (std::vector<QString> {"&File", "Se&lection", "&Window", "&Help"}));
 }
 
 TEST_F(DesktopTest, BoxesAndPromptsAreShownAndDismissed)

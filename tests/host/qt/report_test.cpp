@@ -236,7 +236,9 @@ TEST_F(ReportTest, OpensCascadedFromTheActiveWindowAndIsListedInTheWindowMenu)
 
     QMenuBar* bar = driver.mainWindow().menuBar();
     ASSERT_FALSE(bar->actions().isEmpty());
-    QMenu* menu = bar->actions().back()->menu();
+    // The Window menu, before the Help menu at the end of the bar.
+    ASSERT_GE(bar->actions().size(), 2);
+    QMenu* menu = bar->actions()[bar->actions().size() - 2]->menu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), "&Window");
     emit menu->aboutToShow();
