@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A filter on one table: three checked fields of the customer table of bench/qbe_join_data,
-# one of them equal to a value and one at least a number (a quarter of the rows in all),
+# one of them equal to a value and one at least a number (one row in 40 in all),
 # through `velta qbe` and, in the same run, the same query for the sqlite3 shell over the
 # same file, for PostgreSQL and for DuckDB; each side keeps the answer as a table and
 # writes it as CSV, and every answer must be the same. Prints the median times, Velta's
