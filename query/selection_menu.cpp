@@ -1,14 +1,18 @@
 // The Selection menu the application window shows beside the main form's bar: saving
-// the included rows to a selection file, opening one, the recent files, and the last
-// selection, which the form saves whenever it closes.
+// the included rows to a selection file, opening one, the recent files, the last
+// selection, which the form saves whenever it closes, and the selections stored in the
+// working set itself for everyone who works on it.
 #include "host/base/text.h"
 #include "host/ui/menu.h"
 #include "host/ui/runtime.h"
 #include "query/included_rows.h"
 #include "query/names.h"
 #include "query/recent_selections.h"
+#include "query/selection_file.h"
+#include "query/stored_selections.h"
 #include "query/velta_form.h"
 #include "query/wait_pointer.h"
+#include "query/working_table_schemas.h"
 #include "query/working_tables.h"
 
 namespace query {
@@ -25,8 +29,14 @@ constexpr std::string_view SelectionMenuLabel = "Se&lection";
 constexpr int SaveSelectionItem = UserMenu + 901;
 constexpr int OpenSelectionItem = UserMenu + 902;
 constexpr int LastSelectionItem = UserMenu + 903;
+constexpr int SaveStoredItem = UserMenu + 904;
+constexpr int OpenStoredItem = UserMenu + 905;
 constexpr int FirstRecentItem = UserMenu + 911;
 constexpr std::string_view SelectionFilter = "Selections (*.vsel)";
+constexpr std::string_view SaveStoredTitle = "Save to the Working Database";
+constexpr std::string_view OpenStoredTitle = "Open from the Working Database";
+// The width of a stored selection's name in its table.
+constexpr std::size_t StoredNameWidth = 40;
 
 } // namespace
 
@@ -39,6 +49,8 @@ void VeltaForm::installSelectionMenu()
         PopUpMenu items;
         items.addText("&Save Selection As\u2026", MenuEnabled, SaveSelectionItem);
         items.addText("&Open Selection\u2026", MenuEnabled, OpenSelectionItem);
+        items.addText("Save to the &Working Database\u2026", MenuEnabled, SaveStoredItem);
+        items.addText("Open from the Working &Database\u2026", MenuEnabled, OpenStoredItem);
         const auto recent = RecentSelections(aliases).files();
         if (!recent.empty())
             items.addSeparator();
@@ -65,6 +77,10 @@ void VeltaForm::chooseSelectionItem(int id)
             = runtime().driver().chooseFile("Open Selection", aliases.work, SelectionFilter, false);
         if (!typed.empty())
             openSelection(selectionPath(aliases, typed));
+    } else if (id == SaveStoredItem) {
+        saveToWorkingDatabase();
+    } else if (id == OpenStoredItem) {
+        openFromWorkingDatabase();
     } else if (id == LastSelectionItem) {
         openSelection(lastSelectionFile(aliases), true);
     } else if (id >= FirstRecentItem) {
@@ -100,6 +116,65 @@ void VeltaForm::saveSelectionAs()
     message("Selection saved:" + shownPath(aliases, file));
 }
 
+void VeltaForm::saveToWorkingDatabase()
+{
+    postPendingFilter();
+    const auto rows = readIncludedRows(session());
+    if (!rows) {
+        msgStop("File Error",
+            "Unable to open the Included Fields Table:" + std::string(IncludedSourceTable));
+        return;
+    }
+    const std::string name = runtime().viewAtMost(SaveStoredTitle, {}, StoredNameWidth);
+    if (name.empty())
+        return;
+    const WaitPointer busy(*this);
+    const auto version = storeSelection(
+        session(), name, selectionDocument(*rows, runtime().answerChart()), selectionOwner());
+    if (!version.ok()) {
+        msgStop("Selection Error",
+            "Unable to save the selection (" + version.status().message() + "):" + name);
+        return;
+    }
+    message("Selection saved to the working database:" + name + ", version "
+        + std::to_string(*version));
+}
+
+void VeltaForm::openFromWorkingDatabase()
+{
+    const auto offered = everyStoredVersion(session());
+    if (!offered.ok()) {
+        msgStop("Selection Error",
+            "Unable to read the stored selections (" + offered.status().message()
+                + "):" + std::string(tables::StoredSelections.path));
+        return;
+    }
+    if (offered->empty()) {
+        msgInfo("No Stored Selections", "No selection is stored in the working database.");
+        return;
+    }
+    std::vector<std::string> labels;
+    for (const auto& stored : *offered)
+        labels.push_back(offeredLabel(stored));
+    const std::string answer = runtime().driver().chooseItem(OpenStoredTitle, labels);
+    if (answer.empty())
+        return;
+    const StoredSelection* chosen = chosenVersion(*offered, answer);
+    if (!chosen) {
+        msgStop("Selection Error",
+            "Unable to open the selection (no such selection is stored):" + answer);
+        return;
+    }
+    const std::string shown = chosen->name + ", version " + std::to_string(chosen->version);
+    std::string error;
+    const auto selection = parseSelection(chosen->document, error);
+    if (!selection) {
+        msgStop("Selection Error", "Unable to open the selection (" + error + "):" + shown);
+        return;
+    }
+    fillFromSelection(*selection, shown + " (" + chosen->owner + ")");
+}
+
 void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
 {
     const std::string shown = isLast ? "Last Selection" : shownPath(session().aliases(), file);
@@ -109,8 +184,15 @@ void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
         msgStop("Selection Error", "Unable to open the selection (" + error + "):" + shown);
         return;
     }
-    const auto& rows = selection->rows;
-    runtime().setAnswerChart(selection->chart);
+    fillFromSelection(*selection, shown);
+    if (!isLast)
+        rememberSelection(file);
+}
+
+void VeltaForm::fillFromSelection(const Selection& selection, const std::string& shown)
+{
+    const auto& rows = selection.rows;
+    runtime().setAnswerChart(selection.chart);
     const WaitPointer busy(*this);
     delayScreenUpdates(true);
     std::vector<query::LeftOutRow> leftOut;
@@ -134,8 +216,6 @@ void VeltaForm::openSelection(const std::filesystem::path& file, bool isLast)
         UpdateLists(cursor);
     }
     delayScreenUpdates(false);
-    if (!isLast)
-        rememberSelection(file);
     message("Selection opened:" + shown + (leftOut.empty() ? "" : "; " + leftOutText(leftOut)));
 }
 

@@ -149,6 +149,38 @@ StatusOr<std::vector<StoredSelection>> storedVersions(
     return versions;
 }
 
+StatusOr<std::vector<StoredSelection>> everyStoredVersion(host::data::Session& session)
+{
+    auto rows = allRows(session);
+    if (!rows.ok())
+        return rows.status();
+    std::stable_sort(rows->begin(), rows->end(), [](const auto& a, const auto& b) {
+        const std::string lowerA = host::toLower(a.name), lowerB = host::toLower(b.name);
+        if (lowerA != lowerB)
+            return lowerA < lowerB;
+        return a.name != b.name ? a.name < b.name : a.version > b.version;
+    });
+    return rows;
+}
+
+std::string offeredLabel(const StoredSelection& stored)
+{
+    return stored.name + ", version " + std::to_string(stored.version) + " (" + stored.owner + ", "
+        + stored.saved + ")";
+}
+
+const StoredSelection* chosenVersion(
+    const std::vector<StoredSelection>& offered, std::string_view answer)
+{
+    // The latest version of a name comes first among its versions.
+    for (const auto& stored : offered) {
+        const std::string version = stored.name + ", version " + std::to_string(stored.version);
+        if (answer == stored.name || answer == version || answer == offeredLabel(stored))
+            return &stored;
+    }
+    return nullptr;
+}
+
 StatusOr<StoredSelection> storedSelection(
     host::data::Session& session, const std::string& name, std::optional<int64_t> version)
 {

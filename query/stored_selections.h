@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace query {
@@ -33,6 +34,15 @@ host::data::StatusOr<std::vector<StoredSelection>> storedSelections(host::data::
 /// Every version of `name`, the latest first; none when the name is not stored.
 host::data::StatusOr<std::vector<StoredSelection>> storedVersions(
     host::data::Session& session, const std::string& name);
+/// Every version of every stored name, as a list to choose from offers them: the names
+/// sorted without case, each name's latest version first.
+host::data::StatusOr<std::vector<StoredSelection>> everyStoredVersion(host::data::Session& session);
+/// A stored version as that list shows it: "NAME, version N (OWNER, SAVED)".
+std::string offeredLabel(const StoredSelection& stored);
+/// The version of `offered` an answer names: its label, "NAME, version N", or NAME alone
+/// for its latest version; null when it names none.
+const StoredSelection* chosenVersion(
+    const std::vector<StoredSelection>& offered, std::string_view answer);
 /// Version `version` of `name` (without one, the latest); Gone when there is none.
 host::data::StatusOr<StoredSelection> storedSelection(host::data::Session& session,
     const std::string& name, std::optional<int64_t> version = std::nullopt);

@@ -21,6 +21,8 @@ class Query;
 
 namespace query {
 
+struct Selection;
+
 class VeltaForm final : public host::ui::Form {
 public:
     explicit VeltaForm(host::ui::Runtime& runtime);
@@ -92,6 +94,13 @@ private:
     /// can still take. A file the user named is put first among the recent ones; the last
     /// selection is not.
     void openSelection(const std::filesystem::path& file, bool isLast = false);
+    /// Fills the included-fields table with the rows of `selection` as openSelection does;
+    /// `shown` names it on the status line.
+    void fillFromSelection(const Selection& selection, const std::string& shown);
+    /// The selections stored in the working set itself, for everyone who works on it:
+    /// the included rows saved as the next version of a name, and a version opened.
+    void saveToWorkingDatabase();
+    void openFromWorkingDatabase();
     void rememberSelection(const std::filesystem::path& file);
     /// Saves the included rows as the last selection, as the form closes.
     void saveLastSelection();

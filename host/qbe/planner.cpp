@@ -187,7 +187,8 @@ private:
 
     const Analysis& m_analysis;
     Parameters& m_parameters;
-    const std::vector<data::PlanTarget::KeySet>& m_keySets;
+    // A copy (a few entries): the constructor's default is a temporary.
+    const std::vector<data::PlanTarget::KeySet> m_keySets;
     TermBudget m_budget;
     std::vector<Text> m_values;
     std::vector<bool> m_calculated; // a calculated column's value is known

@@ -275,6 +275,29 @@ std::string QtDriver::chooseFile(std::string_view title, const std::filesystem::
                                                                      : std::string();
 }
 
+std::string QtDriver::chooseItem(std::string_view title, const std::vector<std::string>& items)
+{
+    // A played script answers with its queued texts, as for any prompt.
+    if (m_transcript) {
+        std::string answer = prompt(title, {}, false);
+        m_transcript->choices(items);
+        return answer;
+    }
+    restoreCursor();
+    QInputDialog dialog(m_window.get());
+    const QString asked = QString::fromStdString(std::string(title));
+    dialog.setWindowTitle(asked);
+    dialog.setLabelText(asked + QLatin1Char(':'));
+    QStringList shown;
+    for (const auto& item : items)
+        shown.append(QString::fromStdString(item));
+    dialog.setComboBoxItems(shown);
+    dialog.setComboBoxEditable(false);
+    dialog.setMinimumWidth(promptWidthFor(asked, dialog.font()));
+    execDialog(dialog);
+    return dialog.result() == QDialog::Accepted ? dialog.textValue().toStdString() : std::string();
+}
+
 void QtDriver::statusChanged(const std::string& text)
 {
     if (m_transcript)

@@ -63,6 +63,7 @@ public:
         std::string_view title, const std::string& initial, std::size_t width) override;
     std::string chooseFile(std::string_view title, const std::filesystem::path& folder,
         std::string_view filter, bool forSaving) override;
+    std::string chooseItem(std::string_view title, const std::vector<std::string>& items) override;
     void statusChanged(const std::string& text) override;
     void statusNoted(const std::string& text) override;
     void formOpened(host::ui::Form& form) override;

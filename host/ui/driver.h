@@ -47,6 +47,14 @@ public:
         (void)forSaving;
         return prompt(title, {}, false);
     }
+    /// Asks for one of `items` (a list the user picks from); the item chosen, empty when
+    /// the user cancels. A driver without lists asks with a prompt, whose answer the
+    /// caller matches against the items.
+    virtual std::string chooseItem(std::string_view title, const std::vector<std::string>& items)
+    {
+        (void)items;
+        return prompt(title, {}, false);
+    }
     /// The system wrote the status line.
     virtual void statusChanged(const std::string& text) = 0;
     /// The host shows `text` on the status line itself (or clears it): no write of the

@@ -66,6 +66,14 @@ std::string HeadlessDriver::prompt(std::string_view title, const std::string& in
     return m_player ? m_player->answerPrompt(initial) : initial;
 }
 
+std::string HeadlessDriver::chooseItem(
+    std::string_view title, const std::vector<std::string>& items)
+{
+    std::string answer = prompt(title, {}, false);
+    m_transcript.choices(items);
+    return answer;
+}
+
 void HeadlessDriver::statusChanged(const std::string& text)
 {
     m_transcript.status(text);

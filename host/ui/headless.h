@@ -29,6 +29,7 @@ public:
     void stopBox(std::string_view title, std::string_view text) override;
     void infoBox(std::string_view title, std::string_view text) override;
     std::string prompt(std::string_view title, const std::string& initial, bool masked) override;
+    std::string chooseItem(std::string_view title, const std::vector<std::string>& items) override;
     void statusChanged(const std::string& text) override;
     void formOpened(Form& form) override;
     void formShown(Form&) override { }

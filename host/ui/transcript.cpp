@@ -26,6 +26,12 @@ void Transcript::prompt(std::string_view title, bool masked)
     m_out << "prompt " << (masked ? "masked " : "") << quote(title) << '\n';
 }
 
+void Transcript::choices(const std::vector<std::string>& items)
+{
+    for (const auto& item : items)
+        m_out << "choice " << quote(item) << '\n';
+}
+
 void Transcript::status(std::string_view text)
 {
     m_out << "status " << quote(text) << '\n';

@@ -32,6 +32,8 @@ public:
     void stopBox(std::string_view title, std::string_view text);
     void infoBox(std::string_view title, std::string_view text);
     void prompt(std::string_view title, bool masked);
+    /// `choice "ITEM"` for each item of the list a prompt offered.
+    void choices(const std::vector<std::string>& items);
     void status(std::string_view text);
     /// `statusline "TEXT"`: what the status line shows now, whoever wrote it.
     void statusLine(std::string_view text);

@@ -3,6 +3,7 @@
 #include "query/included_rows.h"
 #include "query/recent_selections.h"
 #include "query/selection_file.h"
+#include "query/stored_selections.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
 
@@ -231,3 +232,40 @@ TEST(SelectionNames, TypedNamesAreInTheWorkingDirectoryAndShownFromIt)
 }
 
 } // namespace
+
+TEST(StoredSelections, ListedEveryVersionLatestFirstAndChosenByLabelNameOrVersion)
+{
+    TempWorkspace ws;
+    for (const auto& [name, owner] :
+        {std::pair {"bands", "alice"}, {"Albums", "carol"}, {"bands", "bob"}}) {
+        ASSERT_TRUE(query::storeSelection(ws.session(), name, "{}", owner).ok());
+    }
+    const auto offered = query::everyStoredVersion(ws.session());
+    ASSERT_TRUE(offered.ok());
+    std::vector<std::string> shown;
+    for (const auto& stored : *offered)
+        shown.push_back(stored.name + " " + std::to_string(stored.version) + " " + stored.owner);
+    EXPECT_EQ(shown, (std::vector<std::string> {"Albums 1 carol", "bands 2 bob", "bands 1 alice"}));
+    struct Case {
+        std::string answer;
+        const char* chosen; // name and version; null: none
+    } cases[] = {
+        {query::offeredLabel((*offered)[2]), "bands 1"},
+        {"bands, version 1", "bands 1"},
+        {"bands", "bands 2"},
+        {"Albums", "Albums 1"},
+        {"albums", nullptr},
+        {"bands, version 3", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const query::StoredSelection* chosen = query::chosenVersion(*offered, c.answer);
+        if (!c.chosen) {
+            EXPECT_EQ(chosen, nullptr);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->name + " " + std::to_string(chosen->version), c.chosen);
+    }
+}
