@@ -16,10 +16,17 @@ namespace host::data {
 
 namespace {
 
+/// Most parameters one statement takes (SQLite's own limit).
+constexpr int MaxParameters = 32766;
+
 Status notInParts(std::string why)
 {
     return Status(StatusCode::NotHere, std::move(why));
 }
+
+/// The sample that tells what share of the rows of a query of one table its answer keeps:
+/// this many runs of this many rowids, spread evenly over the table.
+constexpr uint64_t SampleRuns = 16, SampleRun = 512;
 
 /// The schema of a table's rows as the planner's targets name them ("s1"."data").
 std::string schemaOf(const std::string& table)
@@ -38,6 +45,41 @@ bool ordersEveryColumn(const AnswerWriter::Answer& answer)
         taken[sort.column] = true;
     }
     return std::all_of(taken.begin(), taken.end(), [](bool column) { return column; });
+}
+
+/// True when the rows the answer finds in the sample of SampleRuns runs of rowids spread
+/// over `low` to `low + span` of table `table` are more than one in `share`.
+StatusOr<bool> keepsMoreThan(sql::SqliteConnection& connection,
+    const AnswerWriter::AnswerPlanner& plan, const PlanTarget& target, std::size_t table,
+    int64_t low, uint64_t span, uint64_t share)
+{
+    uint64_t sampled = 0, found = 0;
+    for (uint64_t run = 0; run < SampleRuns; ++run) {
+        const uint64_t from = span / SampleRuns * run;
+        const uint64_t to = std::min(span, from + SampleRun - 1);
+        // Without the counter of found rows: the sample's rows are no answer's.
+        const PlanTarget sample {target.dialect, target.tables, {},
+            PlanTarget::RowidRange {
+                table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
+            target.keySets};
+        auto planned = plan(sample);
+        if (!planned.ok())
+            return planned.status();
+        auto counted = connection.prepare("SELECT count(*) FROM (" + planned->rows.select + ")");
+        if (!counted.ok())
+            return counted.status();
+        for (std::size_t i = 0; i < planned->rows.parameters.size(); ++i) {
+            if (Status bound
+                = (*counted)->bind(static_cast<int>(i + 1), planned->rows.parameters[i]);
+                !bound.ok())
+                return bound;
+        }
+        if ((*counted)->step() != sql::Statement::Step::Row)
+            return (*counted)->status();
+        found += static_cast<uint64_t>((*counted)->column(0).integer());
+        sampled += to - from + 1;
+    }
+    return found * share > sampled;
 }
 
 } // namespace
@@ -74,6 +116,14 @@ Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& targ
     const uint64_t count = std::min<uint64_t>(workers.most, span / rowsEach + 1);
     if (count < 2)
         return notInParts("too few rows");
+    if (loops->size() == 1 && workers.wholeShare > 0) {
+        auto large
+            = keepsMoreThan(*m_connection, plan, target, table, low, span, workers.wholeShare);
+        if (!large.ok())
+            return large.status();
+        if (*large)
+            return notInParts("a large share of the table");
+    }
     const uint64_t width = span / count + 1;
     for (uint64_t part = 0; part < count; ++part) {
         const uint64_t from = part * width;
@@ -159,10 +209,19 @@ Status AnswerWriter::insertInParts(
         return made;
     }
     const int columns = static_cast<int>(answer.rows.columns.size());
+    // Rows go in many to a statement, which spares the cost of a statement for each; the
+    // last parameter says how many of them the statement takes.
+    const int batch = std::clamp((MaxParameters - 1) / std::max(columns, 1), 1, 64);
     std::string values;
-    for (int i = 1; i <= columns; ++i)
-        values += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    auto insert = m_connection->prepare(answerInsert(answer) + " VALUES(" + values + ")");
+    for (int row = 0; row < batch; ++row) {
+        values += row > 0 ? ", (" : "(";
+        for (int i = 1; i <= columns; ++i)
+            values += (i > 1 ? ", ?" : "?") + std::to_string(row * columns + i);
+        values += ")";
+    }
+    const int taken = batch * columns + 1;
+    auto insert = m_connection->prepare(answerInsert(answer) + " SELECT * FROM (VALUES " + values
+        + ") LIMIT ?" + std::to_string(taken));
     if (!insert.ok()) {
         leave();
         return insert.status();
@@ -173,17 +232,29 @@ Status AnswerWriter::insertInParts(
     file::RunMerge merge(*runs, std::move(order), answer.distinct);
     int64_t written = 0;
     Status inserted;
-    while (const sql::Statement* row = merge.next()) {
-        inserted = sql::bindColumns(**insert, *row, columns);
+    int held = 0; // rows bound to the statement, not yet inserted
+    const auto flush = [&] {
+        if (inserted.ok())
+            inserted = (*insert)->bind(taken, Value(int64_t {held}));
         if (inserted.ok() && (*insert)->step() != sql::Statement::Step::Done)
             inserted = (*insert)->status();
-        if (!inserted.ok())
-            break;
         (*insert)->reset();
-        ++written;
+        written += held;
+        held = 0;
         if (m_progress)
             m_progress->setRows(written);
+    };
+    while (const sql::Statement* row = merge.next()) {
+        inserted = sql::bindColumns(**insert, *row, columns, held * columns + 1);
+        if (!inserted.ok())
+            break;
+        if (++held == batch)
+            flush();
+        if (!inserted.ok())
+            break;
     }
+    if (inserted.ok() && merge.status().ok() && held > 0)
+        flush();
     insert->reset();
     leave();
     if (!inserted.ok())

@@ -59,6 +59,11 @@ struct ResolvedPath {
 struct QueryWorkers {
     unsigned most = 1;
     int64_t rowsEach = 65536;
+    /// A query of one table whose answer keeps more than one of this many of its rows is
+    /// found whole (0: never). Past it, the merge of the parts, on one thread, costs more
+    /// than the workers save on the read: of 10^7 rows, a million answer rows took 1.0 s
+    /// whole and 1.5 s in parts, 250,000 the same 0.6 s either way, every core busy.
+    uint64_t wholeShare = 16;
 
     /// As many as the machine has cores, at most 16; VELTA_QUERY_WORKERS, when set, says
     /// how many (1: every query on one connection).

@@ -382,12 +382,12 @@ int rankOf(int type)
 
 } // namespace
 
-Status bindColumns(Statement& target, const Statement& source, int count)
+Status bindColumns(Statement& target, const Statement& source, int count, int first)
 {
     auto& to = static_cast<SqliteStatement&>(target);
     sqlite3_stmt* from = static_cast<const SqliteStatement&>(source).handle();
     for (int i = 0; i < count; ++i) {
-        if (Status bound = to.bindRaw(i + 1, sqlite3_column_value(from, i)); !bound.ok())
+        if (Status bound = to.bindRaw(first + i, sqlite3_column_value(from, i)); !bound.ok())
             return bound;
     }
     return {};

@@ -84,9 +84,10 @@ std::string openRefusal(const std::filesystem::path& file);
 /// SQLite's own dialect, for SQL written before any connection is at hand.
 const Dialect& sqliteDialect();
 
-/// For statements of SQLite connections only. Binds parameters 1 to `count` of `target` to
-/// the first `count` columns of the row `source` stands on, as SQLite holds them.
-Status bindColumns(Statement& target, const Statement& source, int count);
+/// For statements of SQLite connections only. Binds parameters `first` to `first + count - 1`
+/// of `target` to the first `count` columns of the row `source` stands on, as SQLite holds
+/// them.
+Status bindColumns(Statement& target, const Statement& source, int count, int first = 1);
 /// SQLite's order of the values in column `column` of the rows `a` and `b` stand on (blank,
 /// numbers by value, text byte by byte, bytes): negative, zero or positive.
 int compareColumns(const Statement& a, const Statement& b, int column);

@@ -95,7 +95,7 @@ TEST_F(QbeTest, ACancelledRunKeepsTheOldAnswerByteForByte)
     // The rows found and written are counted, also where four workers find them.
     for (unsigned workers : {1U, 4U}) {
         SCOPED_TRACE(workers);
-        session().setQueryWorkers({workers, 1});
+        session().setQueryWorkers({workers, 1, 0});
         CancellingRunner runner(CancelAt::Never);
         session().setWorkRunner(&runner);
         Query query(session());
@@ -135,7 +135,7 @@ TEST_F(QbeTest, CancelStopsTheWorkFarShortOfItsEnd)
         {"while rows found in parts are written", CancelAt::WhileWriting, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        session().setQueryWorkers({c.workers, 1});
+        session().setQueryWorkers({c.workers, 1, 0});
         CancellingRunner runner(c.at);
         session().setWorkRunner(&runner);
         Query query(session());

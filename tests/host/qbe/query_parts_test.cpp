@@ -150,11 +150,14 @@ class QueryPartsTest : public QbeTest {
 protected:
     /// The answer rows with the query's rows found by `workers` workers, each of any
     /// number of rows, the values of the joins learnt first wherever they can be; or by
-    /// one worker that takes no part and learns nothing first. Empty, with the error,
-    /// when the query is refused.
-    std::vector<std::string> answerOn(const std::string& text, unsigned workers)
+    /// one worker that takes no part and learns nothing first. A query of one table is
+    /// found whole where a sample says it keeps more than one row in `wholeShare` (0:
+    /// never). Empty, with the error, when the query is refused.
+    std::vector<std::string> answerOn(
+        const std::string& text, unsigned workers, uint64_t wholeShare = 0)
     {
-        session().setQueryWorkers({workers, workers > 1 ? 1 : std::numeric_limits<int64_t>::max()});
+        session().setQueryWorkers(
+            {workers, workers > 1 ? 1 : std::numeric_limits<int64_t>::max(), wholeShare});
         copyTablesToServer();
         host::qbe::Query query(session());
         if (!query.readFromString(text) || !query.executeQBE(":PRIV:ANSWER.DB"))
@@ -193,6 +196,8 @@ TEST_F(QueryPartsTest, AnswersFoundInPartsAreTheAnswersFoundWhole)
         SCOPED_TRACE(text);
         const auto whole = answerOn(text, 1);
         EXPECT_EQ(answerOn(text, 4), whole);
+        // In parts or whole as the sample of the table read first says.
+        EXPECT_EQ(answerOn(text, 4, host::data::QueryWorkers {}.wholeShare), whole);
         answered += whole.empty() || whole.front().rfind("refused", 0) != 0 ? 1 : 0;
     }
     // The queries made are mostly ones the engine takes.
