@@ -457,6 +457,9 @@ void addQbeCommand(CLI::App& app, CommandContext& context)
     CLI::App* command = app.add_subcommand("qbe",
         "Run a QBE query text and write the answer as CSV or XLSX, or "
         "print its report to PDF");
+    command->footer("The query text: man velta-query (conditions, blanks, patterns, dates, calc "
+                    "totals, example elements and joins).\n"
+        + command->get_footer());
     auto* file
         = command->add_option("FILE", options->file, "The query text, or - for standard input");
     command

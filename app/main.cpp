@@ -63,7 +63,9 @@ int main(int argc, char** argv)
     app::addCatalogueCommands(velta, context);
     app::addCopyCommand(velta, context);
     app::addSelectionCommands(velta, context);
-    velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n");
+    velta.footer(exitStatus + "Run `velta COMMAND --help` for a command's options.\n"
+        + "The manual: man velta (the commands), velta-query (conditions, calc totals, "
+          "joins), velta-admin (the catalogue, settings, a server), velta-script.\n");
 
     int status = 0;
     try {

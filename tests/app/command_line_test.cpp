@@ -123,6 +123,28 @@ TEST_F(CommandLine, ExitsWithTheStatusOfEachCaseAndSaysWhyFirst)
     EXPECT_FALSE(std::filesystem::exists(ws.work() / "BAD.DB"));
 }
 
+TEST_F(CommandLine, HelpNamesTheManualPagesThatGoFurther)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> pages; // each named in the help's closing lines
+    } cases[] = {
+        {{"--help"}, {"man velta ", "velta-query", "velta-admin", "velta-script"}},
+        {{"qbe", "--help"}, {"man velta-query", "calc totals", "example elements"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size() == 1 ? c.args.front() : c.args.front() + " --help");
+        const auto result = runProcess(VELTA_BINARY, c.args, ws.root(), ws.root());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // The lines after the options, from the last blank line before the exit status.
+        const std::size_t status = result.out.find("Exit status:");
+        ASSERT_NE(status, std::string::npos) << result.out;
+        const std::string closing = result.out.substr(result.out.rfind("\n\n", status));
+        for (const std::string& page : c.pages)
+            EXPECT_NE(closing.find(page), std::string::npos) << page << " in\n" << closing;
+    }
+}
+
 TEST_F(CommandLine, AScriptThatShowsWhatIsNoTableFails)
 {
     const std::string table = TempWorkspace::readFile(ws.work() / "CUSTOMER.DB");
