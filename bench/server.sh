@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A working database on PostgreSQL, in a throwaway cluster: the three-table join of
-# bench/qbe_join.sh through `velta qbe --work URI`, against psql running the same query as
-# CREATE TABLE ... AS and reading its rows out, in the same run over the same rows (the
-# answers must be the same); and a cursor on the server's largest table against psql
-# running the statements its moves stand for.
+# bench/qbe_join.sh and the large answer (every row of a table checked) through
+# `velta qbe --work URI`, against psql running the same query as CREATE TABLE ... AS and
+# copying its rows out, in the same run over the same rows (the answers must be the same);
+# and a cursor on the server's largest table against psql running the statements its
+# moves stand for.
 # Usage: bench/server.sh [ROWS...]   (default: 100000 1000000; see bench/lib.sh for the
 # environment)
 set -euo pipefail

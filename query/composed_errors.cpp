@@ -67,7 +67,7 @@ std::string fieldWithType(host::data::Session& session, const Block& block)
 std::string composedError(
     host::data::Session& session, std::string_view text, const host::qbe::QueryError& error)
 {
-    const std::string reason = error.reason();
+    std::string reason = error.reason(); // not const: returned by moving
     const auto here = blockAt(text, error.line);
     if (!here)
         return reason;

@@ -4,9 +4,11 @@
 # application window's Selection menu saves the included rows under a name, a second save
 # of the name by another user is a new version beside the first, Open lists every version
 # with its owner and opens the one chosen; the command line finds the same.
-#   stored_selections.sh VELTA APP_DIR   (with VELTA_PG_URI set)
+# With DESKTOP set to 1, alice's Open is played on the desktop (offscreen) too, where the
+# list is a dialog of its own.
+#   stored_selections.sh VELTA APP_DIR [DESKTOP]   (with VELTA_PG_URI set)
 set -uo pipefail
-velta=$1 app=$2
+velta=$1 app=$2 desktop=${3:-0}
 [ -n "${VELTA_PG_URI:-}" ] || { echo "no server: run under tests/support/pg_cluster.sh"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -15,10 +17,12 @@ export XDG_CONFIG_HOME=$tmp/config VELTA_SYSTEM_SETTINGS=$tmp/system/velta.setti
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-# A desktop session of USER on the working set, its times of saving left out.
+# A session of USER on the working set (headless, or with a fourth argument on the
+# desktop), its times of saving left out.
 session() {
-    local user=$1 set=$2 script=$3
-    LOGNAME=$user USER=$user "$velta" --headless --script "$script" --work "$set" \
+    local user=$1 set=$2 script=$3 how=(--headless --script "$3")
+    [ -n "${4:-}" ] && how=(--desktop-script "$script" --desktop-delay 0)
+    LOGNAME=$user USER=$user QT_QPA_PLATFORM=offscreen "$velta" "${how[@]}" --work "$set" \
         --priv "priv-$user" --app "$app" 2>&1 |
         sed -E 's/, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\)/, TIME)/'
 }
@@ -61,6 +65,11 @@ for set in "$VELTA_PG_URI&schema=office" dir; do
     session bob "$set" bob-save.vsc | grep -qx 'status "Selection saved to the working database:bands, version 2"' ||
         fail "bob's save on $set"
     session alice "$set" alice-open.vsc >alice.out
+    if [ "$desktop" = 1 ]; then
+        session alice "$set" alice-open.vsc desktop >alice-desktop.out
+        diff -u --label headless --label desktop alice.out alice-desktop.out ||
+            fail "alice's session on the desktop on $set"
+    fi
     if ! diff -u - alice.out <<'END'; then
 open VELTA
 prompt "Open from the Working Database"
