@@ -47,6 +47,17 @@ bool ordersEveryColumn(const AnswerWriter::Answer& answer)
     return std::all_of(taken.begin(), taken.end(), [](bool column) { return column; });
 }
 
+/// `target` narrowed to the rows of table `table` whose rowids are `low + from` to
+/// `low + to`, the found rows counted by `counter`.
+PlanTarget rowidRange(const PlanTarget& target, std::string_view counter, std::size_t table,
+    int64_t low, uint64_t from, uint64_t to)
+{
+    return {target.dialect, target.tables, counter,
+        PlanTarget::RowidRange {
+            table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
+        target.keySets};
+}
+
 /// True when the rows the answer finds in the sample of SampleRuns runs of rowids spread
 /// over `low` to `low + span` of table `table` are more than one in `share`.
 StatusOr<bool> keepsMoreThan(sql::SqliteConnection& connection,
@@ -58,11 +69,7 @@ StatusOr<bool> keepsMoreThan(sql::SqliteConnection& connection,
         const uint64_t from = span / SampleRuns * run;
         const uint64_t to = std::min(span, from + SampleRun - 1);
         // Without the counter of found rows: the sample's rows are no answer's.
-        const PlanTarget sample {target.dialect, target.tables, {},
-            PlanTarget::RowidRange {
-                table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
-            target.keySets};
-        auto planned = plan(sample);
+        auto planned = plan(rowidRange(target, {}, table, low, from, to));
         if (!planned.ok())
             return planned.status();
         auto counted = connection.prepare("SELECT count(*) FROM (" + planned->rows.select + ")");
@@ -128,11 +135,7 @@ Status AnswerWriter::planParts(const AnswerPlanner& plan, const PlanTarget& targ
     for (uint64_t part = 0; part < count; ++part) {
         const uint64_t from = part * width;
         const uint64_t to = std::min(span, from + width - 1);
-        const PlanTarget range {target.dialect, target.tables, target.foundRowCounter,
-            PlanTarget::RowidRange {
-                table, low + static_cast<int64_t>(from), low + static_cast<int64_t>(to)},
-            target.keySets};
-        auto planned = plan(range);
+        auto planned = plan(rowidRange(target, target.foundRowCounter, table, low, from, to));
         if (!planned.ok())
             return planned.status();
         parts.push_back(std::move(*planned));
