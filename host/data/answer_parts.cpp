@@ -237,8 +237,7 @@ Status AnswerWriter::insertInParts(
     Status inserted;
     int held = 0; // rows bound to the statement, not yet inserted
     const auto flush = [&] {
-        if (inserted.ok())
-            inserted = (*insert)->bind(taken, Value(int64_t {held}));
+        inserted = (*insert)->bind(taken, Value(int64_t {held}));
         if (inserted.ok() && (*insert)->step() != sql::Statement::Step::Done)
             inserted = (*insert)->status();
         (*insert)->reset();
@@ -249,9 +248,7 @@ Status AnswerWriter::insertInParts(
     };
     while (const sql::Statement* row = merge.next()) {
         inserted = sql::bindColumns(**insert, *row, columns, held * columns + 1);
-        if (!inserted.ok())
-            break;
-        if (++held == batch)
+        if (inserted.ok() && ++held == batch)
             flush();
         if (!inserted.ok())
             break;
