@@ -15,7 +15,10 @@ DirectoryLock::DirectoryLock(const std::filesystem::path& directory, Mode mode)
 {
     if (m_fd < 0)
         return;
-    const int operation = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
+    const int operation = mode == Mode::Shared ? LOCK_SH
+        : mode == Mode::Exclusive              ? LOCK_EX
+                                               : LOCK_EX | LOCK_NB;
+
     while (::flock(m_fd, operation) != 0) {
         if (errno != EINTR) {
             ::close(m_fd);

@@ -9,7 +9,10 @@ namespace host::data::files {
 
 class DirectoryLock {
 public:
-    enum class Mode { Shared, Exclusive };
+    /// ExclusiveIfFree takes the exclusive lock only where nobody holds one (this process
+    /// neither, on another descriptor), without waiting; held() says whether it did.
+    enum class Mode { Shared, Exclusive, ExclusiveIfFree };
+
     /// Waits for the lock on `directory` (flock on the directory itself, which needs no
     /// file of its own and no right to write). A directory that can't be opened is not
     /// locked, and nothing waits.

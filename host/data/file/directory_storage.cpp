@@ -6,6 +6,7 @@
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_files.h"
 #include "host/data/file/table_format.h"
+#include "host/data/import/staged_tables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,8 +39,13 @@ StatusOr<std::string> DirectoryStorage::find(
         if (equalsIgnoreCase(candidate, fileName) && (!found || candidate < *found))
             found = candidate;
     }
-    if (!found)
+    if (!found) {
+        // It may be among the tables a run was moving in when it was stopped.
+        if (StagedTables::completeStoppedMovesIfFree(place))
+            return find(place, fileName);
         return Status(StatusCode::Gone, "no such file: " + (place / fileName).string());
+    }
+
     return *found;
 }
 

@@ -179,6 +179,20 @@ Status StagedTables::completeStoppedMoves(const std::filesystem::path& directory
     return recover(abandonedFolders(directory, {}, true), directory, recovered);
 }
 
+bool StagedTables::completeStoppedMovesIfFree(const std::filesystem::path& directory)
+{
+    if (abandonedFolders(directory, {}, true).empty())
+        return false;
+    const files::DirectoryLock moving(directory, files::DirectoryLock::Mode::ExclusiveIfFree);
+    if (!moving.held())
+        return false;
+    // Under the lock no run is moving: every marked folder is one whose run was stopped.
+    bool moved = false;
+    for (const auto& folder : abandonedFolders(directory, {}, true))
+        moved = moveIn(folder, directory).ok() || moved;
+    return moved;
+}
+
 files::DirectoryLock StagedTables::readLock(const std::filesystem::path& directory)
 {
     for (int tries = 0;; ++tries) {

@@ -34,6 +34,10 @@ public:
     /// Moves in the tables of every run of any purpose that was stopped while it moved them
     /// into `directory`.
     static Status completeStoppedMoves(const std::filesystem::path& directory);
+    /// The same where nobody holds the directory's lock, without waiting (the caller may
+    /// hold the shared lock itself); true when tables were moved in.
+    static bool completeStoppedMovesIfFree(const std::filesystem::path& directory);
+
     /// The shared lock on `directory` that a query holds while it opens its tables there,
     /// taken once what a stopped run was moving in is in: the query sees the tables before
     /// a move or after it.

@@ -1,6 +1,7 @@
 // What a killed run leaves beside the tables it was making: temporary files, removed by
 // the next run that makes a table there, and staged tables, which the next run of the
 // same purpose either moves in completely or drops.
+#include "host/data/file/directory_lock.h"
 #include "host/data/import/staged_tables.h"
 #include "host/data/import/table_builder.h"
 #include "host/data/query_storage.h"
@@ -12,6 +13,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace host::data;
 using namespace testing_support;
@@ -38,6 +40,37 @@ std::set<std::string> filesIn(const std::filesystem::path& directory)
 }
 
 const TableSchema NameSchema {{*FieldDef::make("Name", "A20")}, {}};
+
+/// Where a killed run stopped: building its tables, once it marked its folder as commit()
+/// does, or in the middle of moving them in (the first moved in).
+enum class Stop { Building, Marked, Moving };
+
+/// A run that builds `tables` of the one row "new" for `work` and is killed at `stop`.
+void killedRun(const std::filesystem::path& work, const char* purpose, Stop stop,
+    const std::vector<const char*>& tables = {"A.DB", "B.DB"})
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        StagedTables staged;
+        if (!staged.begin(work, purpose).ok())
+            _exit(2);
+        Session session({staged.folder(), staged.folder(), staged.folder()});
+        for (const char* table : tables) {
+            TableBuilder builder(session);
+            if (!builder.begin(table, NameSchema).ok() || !builder.append({Value("new")}).ok()
+                || !builder.finish().ok())
+                _exit(3);
+        }
+        if (stop != Stop::Building)
+            std::ofstream(staged.folder() / ".moving").put('\n');
+        if (stop == Stop::Moving)
+            std::filesystem::rename(staged.folder() / tables.front(), work / tables.front());
+        _exit(0); // as a kill: no destructor runs
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 } // namespace
 
@@ -102,35 +135,9 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
     TempWorkspace ws;
     makeTable(ws.session(), "A.DB", {{"Name", "A20"}}, {{Value("old a")}});
     makeTable(ws.session(), "B.DB", {{"Name", "A20"}}, {{Value("old b")}});
-    // A run that builds the new A.DB and B.DB and is killed before it moves anything in,
-    // or (`whileMoving`) in the middle of moving them in: the folder marked as commit()
-    // marks it, and A.DB moved in.
-    const auto killedRun = [&](const char* purpose, bool whileMoving) {
-        const pid_t child = fork();
-        if (child == 0) {
-            StagedTables staged;
-            if (!staged.begin(ws.work(), purpose).ok())
-                _exit(2);
-            Session session({staged.folder(), staged.folder(), staged.folder()});
-            for (const char* table : {"A.DB", "B.DB"}) {
-                TableBuilder builder(session);
-                if (!builder.begin(table, NameSchema).ok() || !builder.append({Value("new")}).ok()
-                    || !builder.finish().ok())
-                    _exit(3);
-            }
-            if (whileMoving) {
-                std::ofstream(staged.folder() / ".moving").put('\n');
-                std::filesystem::rename(staged.folder() / "A.DB", ws.work() / "A.DB");
-            }
-            _exit(0); // as a kill: no destructor runs
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    };
     const auto names = [&](const char* table) { return column(ws.session(), table, "Name"); };
 
-    killedRun("sample", false);
+    killedRun(ws.work(), "sample", Stop::Building);
     StagedTables next;
     ASSERT_TRUE(next.begin(ws.work(), "sample").ok());
     EXPECT_EQ(next.recovered(), "");
@@ -157,7 +164,7 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
         EXPECT_EQ(names("A.DB"), Names {"old a"}) << "A.DB was moved in";
     }
 
-    killedRun("sample", true);
+    killedRun(ws.work(), "sample", Stop::Moving);
     EXPECT_EQ(names("B.DB"), Names {"old b"}) << "B.DB was moved in";
     // A run of another purpose leaves the folder alone.
     StagedTables other;
@@ -172,4 +179,26 @@ TEST(Leftovers, StagedTablesOfAKilledRunAreMovedInWholeOrDropped)
     EXPECT_EQ(names("B.DB"), Names {"new"});
     ASSERT_TRUE(last.commit().ok());
     EXPECT_EQ(filesIn(ws.work()), (std::set<std::string> {"A.DB", "B.DB"}));
+}
+
+// A query that looks for a table a stopped run was still moving in finishes the move and
+// finds it; where the directory's lock is held, this process's own shared one too, it
+// does not wait for it and finds the tables as they were.
+TEST(Leftovers, ATableOfAStoppedMoveIsMovedInByTheFirstLookForIt)
+{
+    TempWorkspace ws;
+    makeTable(ws.session(), "A.DB", {{"Name", "A20"}}, {{Value("old a")}});
+    killedRun(ws.work(), "import", Stop::Marked, {"A.DB", "NEWT.DB"});
+    {
+        const files::DirectoryLock reading(ws.work(), files::DirectoryLock::Mode::Shared);
+        const auto resolved = ws.session().resolve("NEWT.DB");
+        ASSERT_TRUE(resolved);
+        EXPECT_FALSE(resolved->exists);
+    }
+    const auto resolved = ws.session().resolve("NEWT.DB");
+    ASSERT_TRUE(resolved);
+    EXPECT_TRUE(resolved->exists);
+    EXPECT_EQ(column(ws.session(), "NEWT.DB", "Name"), Names {"new"});
+    EXPECT_EQ(column(ws.session(), "A.DB", "Name"), Names {"new"});
+    EXPECT_EQ(filesIn(ws.work()), (std::set<std::string> {"A.DB", "NEWT.DB"}));
 }
