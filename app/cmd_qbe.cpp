@@ -4,6 +4,7 @@
 // to standard output or a file; with --about, how the answer was computed.
 #include "app/host_options.h"
 #include "app/standard_output.h"
+#include "app/streamed_csv.h"
 #include "host/base/text.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/data/file/output_file.h"
@@ -148,16 +149,22 @@ bool writeAnswerTo(const QbeOptions& options, const Answer& answer, std::ostream
     return ok;
 }
 
+/// True when `output` names a regular file or none: it is written whole or not at all,
+/// beside it and renamed over it. A device or a pipe is written to as it is (a rename
+/// would replace it).
+bool writtenWhole(const std::string& output)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(output, ec);
+    return ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+}
+
 /// Writes the answer to standard output or the output file; the reason in `error`.
 bool writeAnswer(const QbeOptions& options, const Answer& answer, std::string& error)
 {
     if (options.output.empty())
         return writeAnswerTo(options, answer, std::cout, "standard output", error);
-    // A regular file is written whole or not at all, beside it and renamed over it; a
-    // device or a pipe is written to as it is (a rename would replace it).
-    std::error_code ec;
-    const auto status = std::filesystem::status(options.output, ec);
-    if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+    if (writtenWhole(options.output))
         return writeAnswerFile(options, answer, options.output, error);
     std::ofstream out(options.output, std::ios::binary);
     if (!out) {
@@ -389,10 +396,26 @@ int runQbe(const QbeOptions& options)
     }
     host::data::Session session(options.host.aliases());
     host::qbe::Query query(session);
+    // A CSV answer is written from its rows as they go into the answer table, instead of
+    // being read back from it afterwards.
+    std::unique_ptr<StreamedCsv> streamed;
+    if (options.format == "csv" && options.chart.empty()
+        && (options.output.empty() || writtenWhole(options.output))) {
+        streamed = StreamedCsv::open(options.output, error);
+        if (!streamed) {
+            std::cerr << "velta qbe: " << error << "\n";
+            return 1;
+        }
+        query.passRowsTo(&streamed->rows());
+    }
     context.time = host::report::timeNow();
     const bool ran = query.readFromString(context.queryText)
         && (answer.aliasPath.empty() ? query.executeQBEIntoFile(answer.file)
                                      : query.executeQBE(answer.aliasPath));
+    if (!ran && streamed && !streamed->failure().empty()) {
+        std::cerr << "velta qbe: " << streamed->failure() << "\n";
+        return 1;
+    }
     if (!ran) {
         // A text the user wrote is told by line and column, a selection's by its fields.
         std::cerr << "velta qbe: "
@@ -439,7 +462,8 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    const bool written = options.chart.empty() || options.format == "pdf"
+    const bool written = streamed ? streamed->finish(error)
+        : options.chart.empty() || options.format == "pdf"
         ? writeAnswer(options, {session, query, cursor, extras, context}, error)
         : writeChart(options, cursor, context, error);
     if (!written) {

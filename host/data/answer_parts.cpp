@@ -16,9 +16,6 @@ namespace host::data {
 
 namespace {
 
-/// Most parameters one statement takes (SQLite's own limit).
-constexpr int MaxParameters = 32766;
-
 Status notInParts(std::string why)
 {
     return Status(StatusCode::NotHere, std::move(why));
@@ -207,24 +204,11 @@ Status AnswerWriter::insertInParts(
     };
     if (auto orderBy = answerOrderBy(answer); orderBy.ok() && m_statement.empty())
         m_statement = answerInsert(answer) + " " + answer.rows.select + *orderBy;
-    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok()) {
+    if (Status made = startAnswer(answer.schema); !made.ok()) {
         leave();
         return made;
     }
-    const int columns = static_cast<int>(answer.rows.columns.size());
-    // Rows go in many to a statement, which spares the cost of a statement for each; the
-    // last parameter says how many of them the statement takes.
-    const int batch = std::clamp((MaxParameters - 1) / std::max(columns, 1), 1, 64);
-    std::string values;
-    for (int row = 0; row < batch; ++row) {
-        values += row > 0 ? ", (" : "(";
-        for (int i = 1; i <= columns; ++i)
-            values += (i > 1 ? ", ?" : "?") + std::to_string(row * columns + i);
-        values += ")";
-    }
-    const int taken = batch * columns + 1;
-    auto insert = m_connection->prepare(answerInsert(answer) + " SELECT * FROM (VALUES " + values
-        + ") LIMIT ?" + std::to_string(taken));
+    auto insert = BatchedInsert::prepare(*m_connection, answer);
     if (!insert.ok()) {
         leave();
         return insert.status();
@@ -233,29 +217,16 @@ Status AnswerWriter::insertInParts(
     for (const SortColumn& sort : answer.order)
         order.push_back({static_cast<int>(sort.column), sort.descending});
     file::RunMerge merge(*runs, std::move(order), answer.distinct);
-    int64_t written = 0;
     Status inserted;
-    int held = 0; // rows bound to the statement, not yet inserted
-    const auto flush = [&] {
-        inserted = (*insert)->bind(taken, Value(int64_t {held}));
-        if (inserted.ok() && (*insert)->step() != sql::Statement::Step::Done)
-            inserted = (*insert)->status();
-        (*insert)->reset();
-        written += held;
-        held = 0;
-        if (m_progress)
-            m_progress->setRows(written);
-    };
     while (const sql::Statement* row = merge.next()) {
-        inserted = sql::bindColumns(**insert, *row, columns, held * columns + 1);
-        if (inserted.ok() && ++held == batch)
-            flush();
+        inserted = m_rows ? passRow(answer.schema.fields, *row) : Status();
+        if (inserted.ok())
+            inserted = insert->add(*row, m_progress);
         if (!inserted.ok())
             break;
     }
-    if (inserted.ok() && merge.status().ok() && held > 0)
-        flush();
-    insert->reset();
+    if (inserted.ok() && merge.status().ok())
+        inserted = insert->finish(m_progress);
     leave();
     if (!inserted.ok())
         return inserted;
@@ -263,7 +234,7 @@ Status AnswerWriter::insertInParts(
         return merge.status();
     const TableSchema schema {answer.schema.fields, {}};
     if (Status counted = format::writeStatistics(
-            *m_connection, "main", format::newLayout(schema), schema, written);
+            *m_connection, "main", format::newLayout(schema), schema, insert->written());
         !counted.ok())
         return counted;
     return transaction.commit();

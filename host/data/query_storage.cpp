@@ -15,6 +15,7 @@
 #include "host/data/file/table_format.h"
 #include "host/data/import/staged_tables.h"
 #include "host/data/storage.h"
+#include "host/data/values/field_value.h"
 
 #include <cerrno>
 #include <map>
@@ -286,7 +287,7 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
                 "found." + quoteIdentifier(rows.columns[sort.column]), sort.descending, text);
     }
     const std::string found = "SELECT * FROM (" + rows.select + ") AS found" + orderBy;
-    if (Status made = format::writeSchema(*m_connection, "main", planned->schema); !made.ok())
+    if (Status made = startAnswer(planned->schema); !made.ok())
         return made;
     std::string fields, marks;
     for (std::size_t i = 0; i < planned->schema.fields.size(); ++i) {
@@ -302,12 +303,26 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
         return insert.status();
     Status inserted;
     int64_t written = 0;
+    const std::vector<FieldDef>& answerFields = planned->schema.fields;
     Status read = engine.forEachRow(found, rows.parameters, [&](const std::vector<Value>& row) {
         for (std::size_t i = 0; i < row.size(); ++i)
             (void)(*insert)->bindUncopied(static_cast<int>(i + 1), row[i]);
         if ((*insert)->step() != sql::Statement::Step::Done)
             inserted = (*insert)->status();
         (*insert)->reset();
+        if (m_rows && inserted.ok()) {
+            // As the answer's table reads them back: a logical is stored as a number, an
+            // empty text as blank.
+            m_passed.resize(answerFields.size());
+            for (std::size_t i = 0; i < answerFields.size() && i < row.size(); ++i) {
+                const Value& value = row[i];
+                m_passed[i] = fromStored(answerFields[i],
+                    value.kind() == Value::Kind::Logical ? Value(value.integer())
+                        : value.isBlank()                ? Value()
+                                                         : value);
+            }
+            inserted = m_rows->row(m_passed);
+        }
         ++written;
         if (m_progress) {
             m_progress->addFoundRow();
@@ -454,13 +469,15 @@ Status AnswerWriter::insert(
     auto orderBy = answerOrderBy(answer);
     if (!orderBy.ok())
         return orderBy.status();
-    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
-        return made;
     // The rows go in in answer order, so that their rowids number them: the answer's table
     // order is its rowid order.
     const std::string statement = answerInsert(answer) + " " + select + *orderBy;
     if (m_statement.empty())
         m_statement = statement;
+    if (m_rows)
+        return insertPassing(answer, select + *orderBy, parameters);
+    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
+        return made;
     // While the work is watched, the rowid of the row inserted last counts the rows
     // written so far.
     if (m_progress) {

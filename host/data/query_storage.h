@@ -92,6 +92,18 @@ struct PlanTarget {
 /// The SQL function of PlanTarget::keySets.
 inline constexpr std::string_view KeyTest = "velta_key_in";
 
+/// Where an answer's rows go beside its table: each row in answer order as it is written,
+/// its values as the table reads them back, so that a file can be written from the same
+/// rows instead of from the table once it is whole.
+class AnswerRows {
+public:
+    virtual ~AnswerRows() = default;
+    /// Called once, before the first row, with the answer's fields.
+    virtual Status start(const TableSchema& schema) = 0;
+    /// A failure stops the work.
+    virtual Status row(const std::vector<Value>& values) = 0;
+};
+
 /// One answer being written. Abandoned (its new file removed) unless committed.
 class AnswerWriter {
 public:
@@ -161,6 +173,8 @@ public:
     Status write(const AnswerPlanner& answer, const StagePlanner& stage);
     /// The statement that found the answer rows.
     const std::string& statement() const { return m_statement; }
+    /// Passes every row written into the answer on to `rows` too (none: null). Before write().
+    void passRowsTo(AnswerRows* rows) { m_rows = rows; }
 
     /// Counts the rows the work finds and writes into `progress`, and lets `progress`
     /// stop every statement of the work, on every engine, until unwatch(). After begin().
@@ -199,6 +213,13 @@ private:
     /// Makes the answer's table and inserts the rows of `select`, in answer order.
     Status insert(
         const Answer& answer, const std::string& select, const std::vector<Value>& parameters);
+    /// The same, the rows stepped through here so that each is passed on as it goes in.
+    Status insertPassing(const Answer& answer, const std::string& statement,
+        const std::vector<Value>& parameters);
+    /// Makes the answer's table for `schema`, and tells the rows passed on of it.
+    Status startAnswer(const TableSchema& schema);
+    /// Passes the row the statement stands on, stored as the answer's `fields`, on.
+    Status passRow(const std::vector<FieldDef>& fields, const sql::Statement& row);
     /// Where the answer is worth finding in parts side by side, finds them and inserts
     /// their rows merged in answer order; NotHere where it is not.
     Status insertInParts(const AnswerPlanner& plan, const PlanTarget& target, const Answer& answer);
@@ -229,6 +250,8 @@ private:
     std::shared_ptr<TableHandle> m_written;
     WorkProgress* m_progress = nullptr;
     std::string m_statement;
+    AnswerRows* m_rows = nullptr;
+    std::vector<Value> m_passed; // the row being passed on, its room kept for the next
 };
 
 } // namespace host::data

@@ -38,13 +38,14 @@ data::Status planned(bool ok, const QueryError& error, QueryError& kept)
 
 bool writeAnswer(data::Session& session, const Analysis& analysis,
     const std::filesystem::path& answerFile, QueryError& error, std::string& sql,
-    std::shared_ptr<data::TableHandle>& written)
+    std::shared_ptr<data::TableHandle>& written, data::AnswerRows* passed)
 {
     error = QueryError {};
     std::vector<data::TableRef> tables;
     for (const Image& image : analysis.images)
         tables.push_back(image.source);
     data::AnswerWriter writer(session);
+    writer.passRowsTo(passed);
     if (data::Status begun = writer.begin(answerFile, tables); !begun.ok()) {
         error = writeError(begun);
         return false;

@@ -99,7 +99,7 @@ bool Query::executeInto(const std::filesystem::path& file, std::string_view show
     Analysis analysis;
     if (!analyseQuery(*m_text, m_session, analysis, m_error))
         return false;
-    if (!writeAnswer(m_session, analysis, file, m_error, m_sql, m_written)) {
+    if (!writeAnswer(m_session, analysis, file, m_error, m_sql, m_written, m_passed)) {
         m_session.noteFailure(m_error.cause);
         return false;
     }

@@ -11,8 +11,9 @@
 #include <string_view>
 
 namespace host::data {
+class AnswerRows;
 class TCursor;
-}
+} // namespace host::data
 
 namespace host::qbe {
 
@@ -37,6 +38,10 @@ public:
     /// The same into the file `answerFile`, a path given on a command line: it is taken
     /// as it is, not confined to an alias's directory.
     [[nodiscard]] bool executeQBEIntoFile(const std::filesystem::path& answerFile);
+
+    /// Passes the rows of every run from now on to `rows` too, as they go into the answer
+    /// (none: null); `rows` outlives the runs.
+    void passRowsTo(data::AnswerRows* rows) { m_passed = rows; }
 
     const QueryError& lastError() const { return m_error; }
     /// "line 3, column 14: Field not found in table. ..."
@@ -63,6 +68,7 @@ private:
     std::filesystem::path m_answerFile;
     std::shared_ptr<data::TableHandle> m_written;
     std::string m_sql;
+    data::AnswerRows* m_passed = nullptr;
 };
 
 } // namespace host::qbe

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/data/cursor/tcursor.h"
+#include "host/data/query_storage.h"
 #include "host/report/table_export.h"
 
 #include <ostream>
@@ -27,5 +28,30 @@ void appendTabLine(std::string& out, const std::vector<std::string>& fields);
 /// order, values as the user reads them. False when a row can't be read, the stream
 /// fails, or `progress` stops it.
 bool writeCsv(data::TCursor& cursor, std::ostream& out, const ExportProgress& progress = {});
+
+/// The same file written from the rows of an answer as they go into its table (see
+/// AnswerWriter::passRowsTo): the header line when the answer starts, then each row.
+/// A stream that fails stops the answer.
+class CsvRows : public data::AnswerRows {
+public:
+    explicit CsvRows(std::ostream& out)
+        : m_out(out)
+    {
+    }
+    data::Status start(const data::TableSchema& schema) override;
+    data::Status row(const std::vector<data::Value>& values) override;
+    /// Writes what is held yet; false when the stream failed.
+    bool finish();
+    /// True once the stream failed; the reason, as the system told it, in failure().
+    bool failed() const { return !m_failure.empty(); }
+    const std::string& failure() const { return m_failure; }
+
+private:
+    data::Status flushed(std::size_t above);
+
+    std::ostream& m_out;
+    std::string m_text;
+    std::string m_failure;
+};
 
 } // namespace host::report
