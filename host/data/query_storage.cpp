@@ -311,16 +311,10 @@ Status AnswerWriter::answerInOneEngine(const AnswerPlanner& answer)
             inserted = (*insert)->status();
         (*insert)->reset();
         if (m_rows && inserted.ok()) {
-            // As the answer's table reads them back: a logical is stored as a number, an
-            // empty text as blank.
+            // As the answer's table reads them back.
             m_passed.resize(answerFields.size());
-            for (std::size_t i = 0; i < answerFields.size() && i < row.size(); ++i) {
-                const Value& value = row[i];
-                m_passed[i] = fromStored(answerFields[i],
-                    value.kind() == Value::Kind::Logical ? Value(value.integer())
-                        : value.isBlank()                ? Value()
-                                                         : value);
-            }
+            for (std::size_t i = 0; i < answerFields.size() && i < row.size(); ++i)
+                m_passed[i] = fromStored(answerFields[i], row[i]);
             inserted = m_rows->row(m_passed);
         }
         ++written;
