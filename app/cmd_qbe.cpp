@@ -396,8 +396,8 @@ int runQbe(const QbeOptions& options)
     }
     host::data::Session session(options.host.aliases());
     host::qbe::Query query(session);
-    // A CSV answer is written from its rows as they go into the answer table, instead of
-    // being read back from it afterwards.
+    // A CSV answer is written from its rows as they go into the answer table, where they
+    // pass through here, instead of being read back from it afterwards.
     std::unique_ptr<StreamedCsv> streamed;
     if (options.format == "csv" && options.chart.empty()
         && (options.output.empty() || writtenWhole(options.output))) {
@@ -462,7 +462,7 @@ int runQbe(const QbeOptions& options)
         std::cerr << "velta qbe: " << error << "\n";
         return 1;
     }
-    const bool written = streamed ? streamed->finish(error)
+    const bool written = streamed ? streamed->finish(cursor, error)
         : options.chart.empty() || options.format == "pdf"
         ? writeAnswer(options, {session, query, cursor, extras, context}, error)
         : writeChart(options, cursor, context, error);

@@ -36,8 +36,14 @@ std::string StreamedCsv::failure() const
                   : "cannot write the answer to " + m_shown + ": " + m_rows.failure();
 }
 
-bool StreamedCsv::finish(std::string& error)
+bool StreamedCsv::finish(host::data::TCursor& cursor, std::string& error)
 {
+    std::ostream& out = m_file ? static_cast<std::ostream&>(m_stream) : std::cout;
+    if (!m_rows.started() && !host::report::writeCsv(cursor, out) && out) {
+        error = (m_file ? "a row can't be read: " : "cannot write the answer: ")
+            + cursor.status().message();
+        return false;
+    }
     if (!m_file) {
         std::string reason;
         if (m_rows.finish() && flushStandardOutput(reason))

@@ -1,6 +1,7 @@
-// A CSV answer of velta qbe written from its rows as they go into the answer table, to
-// standard output or to a file written whole (a run that fails or is stopped leaves no
-// file, and the old one as it was).
+// A CSV answer of velta qbe written from its rows as they go into the answer table (where
+// they pass through this process), else from the table once it is whole, to standard
+// output or to a file written whole (a run that fails or is stopped leaves no file, and
+// the old one as it was).
 #pragma once
 
 #include "host/data/file/output_file.h"
@@ -23,8 +24,9 @@ public:
     /// Why the rows could not be written, in the words of a failed write: empty when they
     /// could.
     std::string failure() const;
-    /// Writes what is held yet and, for a file, puts it under its name; false with `error`.
-    bool finish(std::string& error);
+    /// Writes what is held yet, or the whole answer from `cursor` when its rows were not
+    /// passed here, and, for a file, puts it under its name; false with `error`.
+    bool finish(host::data::TCursor& cursor, std::string& error);
 
 private:
     StreamedCsv(std::optional<host::data::files::OutputFile> file, std::string shown);

@@ -81,44 +81,4 @@ Status AnswerWriter::passRow(const std::vector<FieldDef>& fields, const sql::Sta
     return m_rows->row(m_passed);
 }
 
-Status AnswerWriter::insertPassing(
-    const Answer& answer, const std::string& statement, const std::vector<Value>& parameters)
-{
-    if (Status made = startAnswer(answer.schema); !made.ok())
-        return made;
-    sql::Transaction transaction(*m_connection, sql::Transaction::Kind::Deferred);
-    if (!transaction.active())
-        return transaction.status();
-    auto select = m_connection->prepare(statement);
-    if (!select.ok())
-        return select.status();
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (Status bound = (*select)->bind(static_cast<int>(i + 1), parameters[i]); !bound.ok())
-            return bound;
-    }
-    auto insert = BatchedInsert::prepare(*m_connection, answer);
-    if (!insert.ok())
-        return insert.status();
-    Status written;
-    sql::Statement::Step step = sql::Statement::Step::Row;
-    while (written.ok() && (step = (*select)->step()) == sql::Statement::Step::Row) {
-        written = passRow(answer.schema.fields, **select);
-        if (written.ok())
-            written = insert->add(**select, m_progress);
-    }
-    if (written.ok() && step != sql::Statement::Step::Done)
-        written = (*select)->status();
-    (*select)->reset();
-    if (written.ok())
-        written = insert->finish(m_progress);
-    if (!written.ok())
-        return cancelled() ? Status(StatusCode::Cancelled, "the query was cancelled") : written;
-    const TableSchema schema {answer.schema.fields, {}};
-    if (Status counted = format::writeStatistics(
-            *m_connection, "main", format::newLayout(schema), schema, insert->written());
-        !counted.ok())
-        return counted;
-    return transaction.commit();
-}
-
 } // namespace host::data

@@ -468,8 +468,6 @@ Status AnswerWriter::insert(
     const std::string statement = answerInsert(answer) + " " + select + *orderBy;
     if (m_statement.empty())
         m_statement = statement;
-    if (m_rows)
-        return insertPassing(answer, select + *orderBy, parameters);
     if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
         return made;
     // While the work is watched, the rowid of the row inserted last counts the rows

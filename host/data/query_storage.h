@@ -94,7 +94,10 @@ inline constexpr std::string_view KeyTest = "velta_key_in";
 
 /// Where an answer's rows go beside its table: each row in answer order as it is written,
 /// its values as the table reads them back, so that a file can be written from the same
-/// rows instead of from the table once it is whole.
+/// rows instead of from the table once it is whole. Only rows that pass through this
+/// process on their way in are passed on (an answer found in parts, or by a server): an
+/// answer that one SQLite statement finds and inserts is written faster that way and
+/// read back after, and its rows are never started.
 class AnswerRows {
 public:
     virtual ~AnswerRows() = default;
@@ -213,9 +216,6 @@ private:
     /// Makes the answer's table and inserts the rows of `select`, in answer order.
     Status insert(
         const Answer& answer, const std::string& select, const std::vector<Value>& parameters);
-    /// The same, the rows stepped through here so that each is passed on as it goes in.
-    Status insertPassing(const Answer& answer, const std::string& statement,
-        const std::vector<Value>& parameters);
     /// Makes the answer's table for `schema`, and tells the rows passed on of it.
     Status startAnswer(const TableSchema& schema);
     /// Passes the row the statement stands on, stored as the answer's `fields`, on.

@@ -113,6 +113,7 @@ data::Status CsvRows::start(const data::TableSchema& schema)
         names.push_back(field.name);
     m_text.clear();
     appendCsvLine(m_text, names);
+    m_started = true;
     return flushed(FlushAbove);
 }
 

@@ -42,6 +42,8 @@ public:
     data::Status row(const std::vector<data::Value>& values) override;
     /// Writes what is held yet; false when the stream failed.
     bool finish();
+    /// True once the answer's rows started coming here.
+    bool started() const { return m_started; }
     /// True once the stream failed; the reason, as the system told it, in failure().
     bool failed() const { return !m_failure.empty(); }
     const std::string& failure() const { return m_failure; }
@@ -52,6 +54,7 @@ private:
     std::ostream& m_out;
     std::string m_text;
     std::string m_failure;
+    bool m_started = false;
 };
 
 } // namespace host::report
