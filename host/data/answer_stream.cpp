@@ -1,5 +1,5 @@
 // The answer's rows inserted many to a statement, and passed on as they go in (to a file
-// written from the same rows): the rows of one statement stepped through in answer order.
+// written from the same rows).
 #include "host/data/answer_sql_internal.h"
 #include "host/data/file/sqlite_connection.h"
 #include "host/data/file/table_format.h"

@@ -463,13 +463,13 @@ Status AnswerWriter::insert(
     auto orderBy = answerOrderBy(answer);
     if (!orderBy.ok())
         return orderBy.status();
+    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
+        return made;
     // The rows go in in answer order, so that their rowids number them: the answer's table
     // order is its rowid order.
     const std::string statement = answerInsert(answer) + " " + select + *orderBy;
     if (m_statement.empty())
         m_statement = statement;
-    if (Status made = format::writeSchema(*m_connection, "main", answer.schema); !made.ok())
-        return made;
     // While the work is watched, the rowid of the row inserted last counts the rows
     // written so far.
     if (m_progress) {

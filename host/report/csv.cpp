@@ -1,12 +1,13 @@
-// CSV fields and lines, tab-separated lines, and a table written through a cursor.
+// CSV fields and lines, tab-separated lines, and a table written through a cursor or
+// from an answer's rows as they come.
 #include "host/report/csv.h"
 
 #include "host/report/table_rows.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <cstdint>
+#include <system_error>
 
 namespace host::report {
 
