@@ -396,11 +396,13 @@ int runQbe(const QbeOptions& options)
     }
     host::data::Session session(options.host.aliases());
     host::qbe::Query query(session);
-    // A CSV answer is written from its rows as they go into the answer table, where they
-    // pass through here, instead of being read back from it afterwards.
+    // A CSV answer file is written from its rows as they go into the answer table, where
+    // they pass through here, instead of being read back from it afterwards. Standard
+    // output is written once the answer is whole, so that a failed run leaves none of it.
     std::unique_ptr<StreamedCsv> streamed;
-    if (options.format == "csv" && options.chart.empty()
-        && (options.output.empty() || writtenWhole(options.output))) {
+    if (options.format == "csv" && options.chart.empty() && !options.output.empty()
+        && writtenWhole(options.output)) {
+
         streamed = StreamedCsv::open(options.output, error);
         if (!streamed) {
             std::cerr << "velta qbe: " << error << "\n";

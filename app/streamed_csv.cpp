@@ -1,16 +1,10 @@
-// The CSV answer written as the rows go into the answer table.
+// The CSV answer file written as the rows go into the answer table.
 #include "app/streamed_csv.h"
-
-#include "app/standard_output.h"
-
-#include <iostream>
 
 namespace app {
 
 std::unique_ptr<StreamedCsv> StreamedCsv::open(const std::string& output, std::string& error)
 {
-    if (output.empty())
-        return std::unique_ptr<StreamedCsv>(new StreamedCsv(std::nullopt, "standard output"));
     auto file = host::data::files::OutputFile::begin(output);
     if (!file.ok()) {
         error = file.status().message();
@@ -19,37 +13,23 @@ std::unique_ptr<StreamedCsv> StreamedCsv::open(const std::string& output, std::s
     return std::unique_ptr<StreamedCsv>(new StreamedCsv(std::move(*file), output));
 }
 
-StreamedCsv::StreamedCsv(std::optional<host::data::files::OutputFile> file, std::string shown)
+StreamedCsv::StreamedCsv(host::data::files::OutputFile file, std::string shown)
     : m_file(std::move(file))
     , m_shown(std::move(shown))
-    , m_rows(m_file ? static_cast<std::ostream&>(m_stream) : std::cout)
+    , m_stream(m_file.path(), std::ios::binary | std::ios::trunc)
+    , m_rows(m_stream)
 {
-    if (m_file)
-        m_stream.open(m_file->path(), std::ios::binary | std::ios::trunc);
 }
 
 std::string StreamedCsv::failure() const
 {
-    if (!m_rows.failed())
-        return {};
-    return m_file ? m_shown + " can't be written"
-                  : "cannot write the answer to " + m_shown + ": " + m_rows.failure();
+    return m_rows.failed() ? m_shown + " can't be written" : std::string();
 }
 
 bool StreamedCsv::finish(host::data::TCursor& cursor, std::string& error)
 {
-    std::ostream& out = m_file ? static_cast<std::ostream&>(m_stream) : std::cout;
-    if (!m_rows.started() && !host::report::writeCsv(cursor, out) && out) {
-        error = (m_file ? "a row can't be read: " : "cannot write the answer: ")
-            + cursor.status().message();
-        return false;
-    }
-    if (!m_file) {
-        std::string reason;
-        if (m_rows.finish() && flushStandardOutput(reason))
-            return true;
-        error = "cannot write the answer to " + m_shown + ": "
-            + (reason.empty() ? m_rows.failure() : reason);
+    if (!m_rows.started() && !host::report::writeCsv(cursor, m_stream) && m_stream) {
+        error = "a row can't be read: " + cursor.status().message();
         return false;
     }
     const bool written = m_rows.finish();
@@ -58,7 +38,7 @@ bool StreamedCsv::finish(host::data::TCursor& cursor, std::string& error)
         error = m_shown + " can't be written";
         return false;
     }
-    const host::data::Status committed = m_file->commit();
+    const host::data::Status committed = m_file.commit();
     error = committed.message();
     return committed.ok();
 }

@@ -53,12 +53,10 @@ for i in "${!questions[@]}"; do
         run() { "$velta" qbe "q$i.qbe" --work "${works[$where]}" --priv "priv-$where" "$@"; }
         run -o /dev/stdout | cat >"read-back.csv" || fail "q$i on $where to a pipe"
         run -o streamed.csv || fail "q$i on $where to a file"
-        run >stdout.csv || fail "q$i on $where to standard output"
         [ "$(wc -l <read-back.csv)" -gt 1 ] || fail "q$i on $where: no rows"
-        for written in streamed.csv stdout.csv; do
-            cmp -s read-back.csv "$written" \
-                || fail "q$i on $where: $written is not the answer table read back"
-        done
+        cmp -s read-back.csv streamed.csv \
+            || fail "q$i on $where: streamed.csv is not the answer table read back"
+
         cp read-back.csv "q$i-$where.csv"
     done
     cmp -s "q$i-dir.csv" "q$i-srv.csv" || fail "q$i: the directory and the server differ"
