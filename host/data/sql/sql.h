@@ -98,6 +98,8 @@ protected:
 
 private:
     friend class Transaction;
+    // Transactions begun on this connection and not yet ended, savepoints included.
+    int m_openTransactions = 0;
 };
 
 /// One transaction on a connection: rolled back when it goes out of scope uncommitted.

@@ -67,9 +67,19 @@ Transaction::Transaction(Connection& connection, Kind kind)
     : m_connection(connection)
     , m_nested(connection.inTransaction())
 {
+    // The engine may end a transaction by itself (SQLite rolls one back on some errors): a
+    // part begun after that would otherwise be a transaction of its own and commit alone,
+    // without the writes before it that it belongs with.
+    if (m_connection.m_openTransactions > 0 && !m_nested) {
+        m_begun
+            = Status(StatusCode::Failed, "the transaction this write belongs to was rolled back");
+        return;
+    }
     m_begun = m_nested ? m_connection.exec("SAVEPOINT velta_nested")
                        : m_connection.beginTransaction(kind == Kind::Immediate);
     m_active = m_begun.ok();
+    if (m_active)
+        ++m_connection.m_openTransactions;
 }
 
 Transaction::~Transaction()
@@ -82,8 +92,10 @@ Status Transaction::commit()
     if (!m_active)
         return m_begun.ok() ? Status(StatusCode::Failed, "the transaction has ended") : m_begun;
     Status committed = m_connection.exec(m_nested ? "RELEASE velta_nested" : "COMMIT");
-    if (committed.ok())
+    if (committed.ok()) {
         m_active = false;
+        --m_connection.m_openTransactions;
+    }
     return committed; // on failure still active: the destructor rolls it back
 }
 
@@ -92,6 +104,8 @@ void Transaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    --m_connection.m_openTransactions;
+
     if (m_connection.inTransaction())
         m_connection.rollbackTransaction(m_nested);
 }

@@ -118,7 +118,31 @@ TEST(SqlTransaction, RollsBackUnlessCommitted)
     EXPECT_FALSE(db->inTransaction());
 }
 
+// Where the engine ended a transaction by itself, the parts begun after it are refused:
+// begun as transactions of their own they would commit apart from the writes before them.
+TEST(SqlTransaction, APartOfATransactionTheEngineEndedIsRefused)
+{
+    TempWorkspace ws;
+    auto db = openDb(ws.work() / "tx.sqlite");
+    ASSERT_TRUE(db->exec("CREATE TABLE t(x)").ok());
+    {
+        sql::Transaction outer(*db);
+        ASSERT_TRUE(outer.active());
+        ASSERT_TRUE(db->exec("INSERT INTO t VALUES(1)").ok());
+        ASSERT_TRUE(db->exec("ROLLBACK").ok()); // as SQLite does on some errors
+        sql::Transaction part(*db);
+        EXPECT_FALSE(part.active());
+        EXPECT_EQ(part.status().code(), StatusCode::Failed);
+        EXPECT_FALSE(outer.commit().ok());
+    }
+    EXPECT_EQ(selectOne(*db, "SELECT count(*) FROM t").integer(), 0);
+    // Once the outer one has ended, transactions begin again.
+    sql::Transaction next(*db);
+    EXPECT_TRUE(next.active()) << next.status().message();
+}
+
 TEST(SqlTransaction, LockedDatabaseFailsAfterBoundedWait)
+
 {
     TempWorkspace ws;
     auto holder = openDb(ws.work() / "lock.sqlite");
