@@ -162,7 +162,14 @@ Status FileTable::prepareFileStatements()
     if (!cookie.ok())
         return cookie.status();
     m_schemaCookie = *cookie;
-    return {};
+    // The layout was read before the cookie: another process's change of layout between
+    // the two (a row put between others, which gives the rows positions) would go
+    // unnoticed, and this handle would then make that change again over it. Read after
+    // the cookie, a later change moves the cookie and is seen.
+    format::Layout layout = m_layout;
+    if (auto read = format::readSchema(connection(), "main", &layout); !read.ok())
+        return read.status();
+    return layout == m_layout ? okStatus() : setLayout(layout);
 }
 
 Status FileTable::prepareOrder()
