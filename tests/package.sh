@@ -94,7 +94,7 @@ check_tree() {
     [ "$(wc -l <"$tmp/out")" -eq 26 ] || fail "velta qbe printed $(wc -l <"$tmp/out") lines, not 26"
 
     # velta starts without Qt and loads the desktop library from its own tree for a PDF.
-    if ldd "$velta" | grep -q libQt6; then fail "velta links Qt; only its desktop library should"; fi
+    if ldd "$velta" | grep libQt6 >/dev/null; then fail "velta links Qt; only its desktop library should"; fi
     printf 'Query\nGENRE.DB | Name |\n | check |\nEndQuery\n' |
         QT_QPA_PLATFORM=offscreen "$velta" qbe - --work "$work" --format pdf -o "$tmp/genres.pdf" 2>"$tmp/err" ||
         fail "velta qbe --format pdf: $(cat "$tmp/err")"

@@ -160,7 +160,8 @@ done
 # libpq is loaded only when a server is reached; where it can't be, the server is refused
 # with the reason, and a working directory needs no libpq at all. (The sanitizer build
 # loads libpq at start.)
-if ! ldd "$velta" | grep -q libpq; then
+# grep reads all of ldd's lines: stopping at the first, it could end ldd with SIGPIPE.
+if ! ldd "$velta" | grep libpq >/dev/null; then
     mkdir -p broken-libpq && echo "not a library" >broken-libpq/libpq.so.5
     LD_LIBRARY_PATH=$PWD/broken-libpq "$velta" qbe stock.qbe --work "$VELTA_PG_URI" --priv priv2 >/dev/null 2>err
     status=$?
