@@ -31,7 +31,8 @@ public:
     const host::report::ChartSpec& spec() const { return m_spec; }
     /// Chooses another chart, as the controls above it would.
     void setSpec(host::report::ChartSpec spec);
-    /// The values drawn; none when the spec does not fit the answer (the view says why).
+    /// The values drawn; none when the chart's settings do not fit the answer (the view
+    /// says why).
     const std::optional<host::report::ChartData>& data() const { return m_data; }
 
     /// Writes the chart as drawn to `path`: SVG when it ends in ".svg", else PNG. False,

@@ -54,15 +54,15 @@ struct ChartData {
     std::vector<ChartSeries> series;
 };
 
-/// The spec with its defaults filled in for the table's fields: the first text or date
-/// field as the category (the first number for a scatter), the number fields as series
-/// (one for a pie). False, with the reason, when a named field is missing or is of a
-/// type that can't take its place, or when there is no number to show.
+/// The chart's settings with their defaults filled in for the table's fields: the first
+/// text or date field as the category (the first number for a scatter), the number fields
+/// as series (one for a pie). False, with the reason, when a named field is missing or is
+/// of a type that can't take its place, or when there is no number to show.
 bool resolveChart(const std::vector<data::FieldDef>& fields, ChartSpec& spec, std::string& error);
 
 /// Reads the cursor's table into the chart `spec` asks for (resolved first). Rows with
 /// the same category add up; past MaxChartCategories the largest stay, in their order,
-/// and the rest become "Other". False, with the reason, when the spec does not fit the
+/// and the rest become "Other". False, with the reason, when the settings do not fit the
 /// table or a row can't be read.
 bool chartData(data::TCursor& cursor, ChartSpec spec, ChartData& data, std::string& error);
 

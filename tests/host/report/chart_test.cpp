@@ -1,5 +1,6 @@
-// The chart model on real answer tables: the default fields, the fields a spec names and
-// refuses, categories that add up and are bounded with "Other", and dates on a time axis.
+// The chart model on real answer tables: the default fields, the fields a chart's settings
+// name and refuses, categories that add up and are bounded with "Other", and dates on a
+// time axis.
 #include "host/report/chart.h"
 #include "tests/support/tables.h"
 #include "tests/support/temp_workspace.h"
