@@ -6,11 +6,11 @@
 #include "host/data/cursor/table_transaction.h"
 #include "host/data/cursor/tcursor.h"
 #include "host/data/table.h"
+#include "host/report/answer_context.h"
 #include "query/working_table_schemas.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -26,16 +26,6 @@ using host::data::Value;
 namespace t = tables;
 
 const std::string Path(t::StoredSelections.path);
-
-std::string now()
-{
-    const std::time_t clock = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&clock, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
 
 /// Opens the table; with `make`, makes it first when it is not there.
 Status openTable(host::data::Session& session, TCursor& cursor, bool make)
@@ -108,7 +98,7 @@ StatusOr<int64_t> storeSelection(host::data::Session& session, const std::string
     const bool written = cursor.insertRecord() && cursor.setValue(std::string(t::SelName), name)
         && cursor.setValue(std::string(t::Version), Value(version))
         && cursor.setValue(std::string(t::Owner), owner)
-        && cursor.setValue(std::string(t::Saved), now())
+        && cursor.setValue(std::string(t::Saved), host::report::timeNow())
         && cursor.setValue(std::string(t::Document), document) && cursor.postRecord();
     if (!written)
         return cursor.status();
