@@ -34,15 +34,7 @@ fi
 printf "$format\n" "${header[@]}"
 for n in "${sizes[@]}"; do
     csv=$tmp/orders-$n.csv
-    awk -v n="$n" 'BEGIN {
-        srand(17)
-        print "Id,Name,City,Amount,Day,Paid"
-        for (i = 1; i <= n; i++) {
-            day = sprintf("20%02d-%02d-%02d", 10 + i % 14, 1 + i % 12, 1 + i % 28)
-            printf "%d,Name%07d,City%02d,%d.%02d,%s,%s\n", i, i, int(rand() * 20),
-                int(rand() * 1000), int(rand() * 100), day, (rand() < 0.5 ? "yes" : "no")
-        }
-    }' >"$csv"
+    orders_csv "$n" >"$csv"
     sed '1s/^Id,/Id:I*,/' "$csv" >"$tmp/keyed-$n.csv"
     db=$tmp/orders-$n.sqlite
     rm -f "$db"

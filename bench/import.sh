@@ -24,15 +24,7 @@ printf '%-9s %8s %8s %8s %8s %9s %9s %9s %6s  %s\n' rows "velta ms" sqlite3 post
     /sqlite3 /postgres /duckdb MB "peak MB resident/anonymous"
 for n in "${sizes[@]}"; do
     csv=$tmp/orders-$n.csv
-    awk -v n="$n" 'BEGIN {
-        srand(17)
-        print "Id,Name,City,Amount,Day,Paid"
-        for (i = 1; i <= n; i++) {
-            day = sprintf("20%02d-%02d-%02d", 10 + i % 14, 1 + i % 12, 1 + i % 28)
-            printf "%d,Name%07d,City%02d,%d.%02d,%s,%s\n", i, i, int(rand() * 20),
-                int(rand() * 1000), int(rand() * 100), day, (rand() < 0.5 ? "yes" : "no")
-        }
-    }' >"$csv"
+    orders_csv "$n" >"$csv"
     mkdir -p "$tmp/work"
     printf '%s\n' "CREATE OR REPLACE TABLE orders AS SELECT * FROM read_csv('$csv', header = true);" \
         >"$tmp/duckdb.sql"

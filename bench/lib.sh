@@ -28,6 +28,20 @@ bench_make() {
 # elapsed, median and ratio.
 source "$bench_root/bench/timing.sh"
 
+# The orders the import benchmarks read, N rows of six fields as CSV on standard output:
+# the same rows in every run (a fixed seed).   orders_csv N
+orders_csv() {
+    awk -v n="$1" 'BEGIN {
+        srand(17)
+        print "Id,Name,City,Amount,Day,Paid"
+        for (i = 1; i <= n; i++) {
+            day = sprintf("20%02d-%02d-%02d", 10 + i % 14, 1 + i % 12, 1 + i % 28)
+            printf "%d,Name%07d,City%02d,%d.%02d,%s,%s\n", i, i, int(rand() * 20),
+                int(rand() * 1000), int(rand() * 100), day, (rand() < 0.5 ? "yes" : "no")
+        }
+    }'
+}
+
 # Runs the command with its standard input from the file IN and its output into OUT, and
 # prints the peak of its resident memory and of its anonymous memory (heap and stacks,
 # not the pages of the files it maps), in MB: the first is the kernel's own count, the
